@@ -1,0 +1,28 @@
+// Per-processor trace hook slots. A core calls its slot at every opcode
+// fetch; the slot holds Dbg_NoTrace unless a trace writer is installed, so
+// the hot path pays one indirect call to an empty routine.
+#pragma once
+
+using TTraceHook = void (*)();
+
+void Dbg_NoTrace();
+
+extern TTraceHook SFC_TraceHook;
+extern TTraceHook SMP_TraceHook;
+extern TTraceHook SA1_TraceHook;
+extern TTraceHook NES_TraceHook;
+extern TTraceHook DMG_TraceHook;
+extern TTraceHook SMS_TraceHook;
+extern TTraceHook SMD_TraceHook;
+extern TTraceHook PCE_TraceHook;
+extern TTraceHook VCS_TraceHook;
+extern TTraceHook APL_TraceHook;
+extern TTraceHook IBM_TraceHook;
+extern TTraceHook C64_TraceHook;
+
+extern bool TraceFirstCPU;
+extern bool TraceSecondCPU;
+
+// Resets every slot to Dbg_NoTrace, then installs the writers of the
+// processors whose tracing is on (none exist yet).
+void Dbg_InstallTraceHooks();

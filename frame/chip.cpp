@@ -1,0 +1,75 @@
+#include "frame/chip.h"
+
+#include <cstring>
+
+TChipRecord* ChipList = nullptr;
+
+void Chip_NoHook() {}
+
+void Chip_InitRecord(TChipRecord& chip) {
+  chip.Attach = Chip_NoHook;
+  chip.Detach = Chip_NoHook;
+  chip.Reset = Chip_NoHook;
+}
+
+void Chip_Setup(TChipRecord& chip, const char* name, TChipHook attach, TChipHook detach,
+                TChipHook reset) {
+  Chip_InitRecord(chip);
+  std::memset(chip.Name, 0, sizeof(chip.Name));
+  size_t n = std::strlen(name);
+  std::memcpy(chip.Name, name, n > sizeof(chip.Name) ? sizeof(chip.Name) : n);
+  if (attach) chip.Attach = attach;
+  if (detach) chip.Detach = detach;
+  if (reset) chip.Reset = reset;
+}
+
+bool Chip_IsAttached(const TChipRecord& chip) {
+  for (TChipRecord* c = ChipList; c; c = c->Next)
+    if (c == &chip) return true;
+  return false;
+}
+
+void Chip_Attach(TChipRecord& chip) {
+  if (!Chip_IsAttached(chip)) {
+    chip.Next = ChipList;
+    ChipList = &chip;
+  }
+  chip.Attach();
+  chip.Reset();
+}
+
+namespace {
+// Runs fn over the list from the oldest record to the newest without
+// allocating: the list is reversed in place, walked, and reversed back.
+TChipRecord* Reverse(TChipRecord* head) {
+  TChipRecord* prev = nullptr;
+  while (head) {
+    TChipRecord* next = head->Next;
+    head->Next = prev;
+    prev = head;
+    head = next;
+  }
+  return prev;
+}
+}  // namespace
+
+void Chip_DetachAll() {
+  TChipRecord* oldest = Reverse(ChipList);
+  ChipList = nullptr;
+  // The chain now runs oldest first; a Detach hook sees an empty list.
+  for (TChipRecord* c = oldest; c;) {
+    TChipRecord* next = c->Next;
+    c->Detach();
+    c = next;
+  }
+}
+
+void Chip_ResetAll() {
+  // Collect the hooks first so that a Reset hook may attach further modules.
+  TChipHook hooks[512];
+  int n = 0;
+  for (TChipRecord* c = ChipList; c && n < 512; c = c->Next) hooks[n++] = c->Reset;
+  while (n > 0) hooks[--n]();
+}
+
+TChipRecord* Chip_ActiveList() { return ChipList; }

@@ -1,0 +1,33 @@
+// Module registry: every emulated component (chip, board, whole machine)
+// joins the running machine through its TChipRecord.
+#pragma once
+
+#include <cstdint>
+
+using TChipHook = void (*)();
+
+struct TChipRecord {
+  TChipRecord* Next;
+  char Name[16];  // ASCII, zero-padded, no terminator when all 16 are used
+  TChipHook Attach;
+  TChipHook Detach;
+  TChipHook Reset;
+};
+
+extern TChipRecord* ChipList;  // newest first
+
+void Chip_NoHook();
+// Sets the three hooks to Chip_NoHook; Next and Name stay.
+void Chip_InitRecord(TChipRecord& chip);
+// Chip_InitRecord, then the name (cut to 16 characters) and the hooks given.
+void Chip_Setup(TChipRecord& chip, const char* name, TChipHook attach = nullptr,
+                TChipHook detach = nullptr, TChipHook reset = nullptr);
+// Links the record at the head unless it is already linked, then runs its
+// Attach and Reset hooks (both also when it was linked already).
+void Chip_Attach(TChipRecord& chip);
+// Empties the list, then runs every Detach hook, oldest attach first.
+void Chip_DetachAll();
+// Runs every Reset hook, oldest attach first.
+void Chip_ResetAll();
+TChipRecord* Chip_ActiveList();
+bool Chip_IsAttached(const TChipRecord& chip);

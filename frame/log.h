@@ -1,0 +1,22 @@
+// The log: every report line goes to "log.txt" and is echoed to the terminal
+// window in the current ConsoleColour (12 errors, 15 header reports,
+// 11 notices, 7 ordinary lines).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "frame/common.h"
+
+extern bool LogOpen;
+
+bool Log_Open(const std::string& fileName);
+void Log_Close();
+void Log_Line(const TShortStr& text);
+void Log_Text(const TShortStr& text);
+// Copies the text and CR LF into dest (at least 257 bytes); returns the count.
+size_t Log_FormatLine(char* dest, const TShortStr& text);
+// Sets ConsoleColour to 12; when found is false logs "file not found: name".
+void Log_FileNotFound(bool found, const std::string& name);
+// ConsoleColour := colour, then Log_Line.
+void Log_ColourLine(uint8_t colour, const TShortStr& text);

@@ -1,0 +1,54 @@
+#include "frame/sched.h"
+
+#include <cstring>
+
+TSchedEvent* EventList = nullptr;
+uint32_t SchedTime = 0;
+int32_t CycleBudget = 0;
+TSchedEvent CPUEvent;
+TSchedEvent VideoEvent;
+
+void Sched_AddEvent(TSchedEvent& ev) { Sched_InsertEvent(&ev); }
+
+TSchedEvent* Sched_CancelEvent(TSchedEvent& ev) {
+  for (TSchedEvent** link = &EventList; *link; link = &(*link)->Next) {
+    if (*link == &ev) {
+      *link = ev.Next;
+      break;
+    }
+  }
+  return &ev;
+}
+
+bool Sched_IsPending(const TSchedEvent& ev) {
+  for (TSchedEvent* e = EventList; e; e = e->Next)
+    if (e == &ev) return true;
+  return false;
+}
+
+void Sched_Clear() { EventList = nullptr; }
+
+void Sched_Run() {
+  do {
+    if (!EventList) {  // a machine without a running processor: nothing to run
+      CycleBudget = 0;
+      return;
+    }
+    Sched_RunNext();
+  } while (CycleBudget != 0);
+}
+
+void Sched_Rebase() {
+  for (TSchedEvent* e = EventList; e; e = e->Next) e->Due -= SchedTime;
+  SchedTime = 0;
+}
+
+void Sched_CallProc(TSchedCallback proc) { proc(); }
+
+void Sched_SetupEvent(TSchedEvent& ev, const char* name, uint32_t delay, TSchedCallback callback) {
+  std::memset(ev.Name, 0, sizeof(ev.Name));
+  size_t n = std::strlen(name);
+  std::memcpy(ev.Name, name, n > sizeof(ev.Name) ? sizeof(ev.Name) : n);
+  ev.Delay = delay;
+  ev.Callback = callback;
+}

@@ -1,0 +1,53 @@
+// Event scheduler: a time-ordered list of static event nodes. The insert and
+// run routines are inline because every processor step goes through them.
+#pragma once
+
+#include <cstdint>
+
+using TSchedCallback = void (*)();
+
+struct TSchedEvent {
+  TSchedEvent* Next;
+  uint32_t Due;    // absolute scheduler time
+  uint32_t Delay;  // added to SchedTime on every insertion
+  char Name[8];    // ASCII, zero-padded
+  TSchedCallback Callback;
+};
+
+extern TSchedEvent* EventList;  // ascending Due, equal Due in insertion order
+extern uint32_t SchedTime;
+extern int32_t CycleBudget;
+extern TSchedEvent CPUEvent;    // the running machine's main processor
+extern TSchedEvent VideoEvent;  // line event of video chips that use one
+
+// Due := SchedTime + Delay, linked after every node with an equal or smaller
+// Due. The node must not be pending already.
+inline void Sched_InsertEvent(TSchedEvent* ev) {
+  uint32_t due = SchedTime + ev->Delay;
+  ev->Due = due;
+  TSchedEvent** link = &EventList;
+  TSchedEvent* cur = *link;
+  while (cur && cur->Due <= due) {
+    link = &cur->Next;
+    cur = *link;
+  }
+  ev->Next = cur;
+  *link = ev;
+}
+
+inline void Sched_RunNext() {
+  TSchedEvent* ev = EventList;
+  EventList = ev->Next;
+  SchedTime = ev->Due;
+  ev->Callback();
+}
+
+void Sched_AddEvent(TSchedEvent& ev);
+TSchedEvent* Sched_CancelEvent(TSchedEvent& ev);
+bool Sched_IsPending(const TSchedEvent& ev);
+void Sched_Clear();
+void Sched_Run();
+void Sched_Rebase();
+void Sched_CallProc(TSchedCallback proc);
+// Fills Name (cut to 8 characters), Delay and Callback.
+void Sched_SetupEvent(TSchedEvent& ev, const char* name, uint32_t delay, TSchedCallback callback);

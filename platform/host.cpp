@@ -1,0 +1,115 @@
+#include "platform/host.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+THostAnswer DefaultMessageBox(const std::string& text, const std::string& caption, THostIcon,
+                              THostButtons buttons) {
+  std::string shown = text;
+  for (char& c : shown)
+    if (c == '\r') c = '\n';
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), shown.c_str());
+  return buttons == HOST_BUTTONS_YESNO ? HOST_ANSWER_YES : HOST_ANSWER_OK;
+}
+
+THostMessageBoxProc MessageBoxProc = DefaultMessageBox;
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+  const char* v = std::getenv(variable);
+  if (v && *v) return v;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return std::string();
+  return std::string(home) + fallback;
+}
+
+}  // namespace
+
+THostAnswer Host_MessageBox(const std::string& text, const std::string& caption, THostIcon icon,
+                            THostButtons buttons) {
+  return MessageBoxProc(text, caption, icon, buttons);
+}
+
+THostMessageBoxProc Host_SetMessageBoxProc(THostMessageBoxProc proc) {
+  THostMessageBoxProc old = MessageBoxProc;
+  MessageBoxProc = proc ? proc : DefaultMessageBox;
+  return old;
+}
+
+std::string Host_ExecutableFolder() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return "./";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return path.substr(0, slash + 1);
+}
+
+std::string Host_UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string Host_UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
+
+bool Host_FolderExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Host_FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool Host_CreateFolder(const std::string& path) {
+  if (path.empty()) return false;
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (!partial.empty() && !Host_FolderExists(partial)) mkdir(partial.c_str(), 0755);
+  }
+  return Host_FolderExists(path);
+}
+
+uint32_t Host_DosDateTimeFromUnix(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm lt;
+  if (!localtime_r(&t, &lt)) return 0;
+  int year = lt.tm_year + 1900;
+  if (year < 1980) return (1u << 21) | (1u << 16);  // 1 January 1980
+  if (year > 2107) year = 2107;
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(lt.tm_mon + 1) << 21) |
+         (static_cast<uint32_t>(lt.tm_mday) << 16) | (static_cast<uint32_t>(lt.tm_hour) << 11) |
+         (static_cast<uint32_t>(lt.tm_min) << 5) | static_cast<uint32_t>(lt.tm_sec / 2);
+}
+
+uint32_t Host_DosDateTimeNow() { return Host_DosDateTimeFromUnix(static_cast<int64_t>(time(nullptr))); }
+
+uint32_t Host_FileDosDateTime(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
+  return Host_DosDateTimeFromUnix(static_cast<int64_t>(st.st_mtime));
+}
+
+bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) return false;
+  std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (fsync(fileno(f)) == 0 || errno == EINVAL) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}

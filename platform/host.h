@@ -1,0 +1,64 @@
+// Host layer: the few operating-system services the emulation code needs,
+// without Qt. The GUI installs its own message box at start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum THostIcon : uint8_t {
+  HOST_ICON_NONE = 0,
+  HOST_ICON_INFORMATION,
+  HOST_ICON_WARNING,
+  HOST_ICON_ERROR,
+  HOST_ICON_QUESTION,
+};
+
+// Buttons of a message box; the result is the button pressed.
+enum THostButtons : uint8_t {
+  HOST_BUTTONS_OK = 0,
+  HOST_BUTTONS_YESNO,
+  HOST_BUTTONS_OKCANCEL,
+};
+
+enum THostAnswer : uint8_t {
+  HOST_ANSWER_OK = 1,
+  HOST_ANSWER_CANCEL = 2,
+  HOST_ANSWER_YES = 6,
+  HOST_ANSWER_NO = 7,
+};
+
+using THostMessageBoxProc = THostAnswer (*)(const std::string& text, const std::string& caption,
+                                            THostIcon icon, THostButtons buttons);
+
+// Shows a message box. Headless (the default) it prints "caption: text" to
+// stderr and answers OK / Yes.
+THostAnswer Host_MessageBox(const std::string& text, const std::string& caption, THostIcon icon,
+                            THostButtons buttons = HOST_BUTTONS_OK);
+// Replaces the message-box routine (the GUI installs a QMessageBox version);
+// nullptr restores the stderr default. Returns the previous routine.
+THostMessageBoxProc Host_SetMessageBoxProc(THostMessageBoxProc proc);
+
+// Folder of the running executable with a trailing '/'.
+std::string Host_ExecutableFolder();
+
+// Per-user folders. Data: $XDG_DATA_HOME (default ~/.local/share);
+// configuration: $XDG_CONFIG_HOME (default ~/.config). Empty when neither the
+// variable nor HOME is set.
+std::string Host_UserDataFolder();
+std::string Host_UserConfigFolder();
+
+// Creates a folder (and its parents); true when it exists afterwards.
+bool Host_CreateFolder(const std::string& path);
+bool Host_FolderExists(const std::string& path);
+bool Host_FileExists(const std::string& path);
+
+// DOS date-time (bits 31-25 year-1980, 24-21 month, 20-16 day, 15-11 hour,
+// 10-5 minute, 4-0 second/2) in local time.
+uint32_t Host_DosDateTimeNow();
+// Of a file's modification time; 0 when the file cannot be examined.
+uint32_t Host_FileDosDateTime(const std::string& path);
+uint32_t Host_DosDateTimeFromUnix(int64_t unixSeconds);
+
+// Writes a whole file through a temporary name in the same folder and renames
+// it over the target, so a failure midway leaves the old file intact.
+bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size);

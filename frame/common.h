@@ -112,6 +112,12 @@ void Common_PStrAppendHexWordU(TShortStr& text, uint32_t value);
 void Common_PStrCopy(TShortStr& dest, const TShortStr& src);
 int Common_PStrAppend(TShortStr& dest, const TShortStr& src);
 int Common_PStrAppend(TShortStr& dest, std::string_view src);
+inline int Common_PStrAppend(TShortStr& dest, const char* src) {
+  return Common_PStrAppend(dest, std::string_view(src));
+}
+inline int Common_PStrAppend(TShortStr& dest, const std::string& src) {
+  return Common_PStrAppend(dest, std::string_view(src));
+}
 char Common_PStrAppendChar(TShortStr& text, char c);
 void Common_PStrAppendCRLF(TShortStr& text);
 void Common_PStrAppendBuffer(TShortStr& text, const void* buffer, size_t count);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/rom.h"
 
@@ -27,6 +28,33 @@ enum : uint8_t {
   sysSPC = 29,
 };
 
+// Recognition by file extension and logo tests (ImageSelector).
+enum : uint8_t {
+  SELECT_AGB = 0,       // Game Boy Advance logo
+  SELECT_D64 = 1,       // ".d64"
+  SELECT_DMG = 2,       // Game Boy logo
+  SELECT_CRT = 3,       // ".crt"
+  SELECT_FDS = 4,       // ".fds"
+  SELECT_NDS = 5,       // ".nds"
+  SELECT_BY_KIND = 6,   // any other extension: ImageKind decides
+  SELECT_SMD = 7,       // ".md"
+  SELECT_SMS = 8,       // ".sms", ".sc", ".sg"
+  SELECT_SPC = 9,       // ".spc"
+  SELECT_PCE = 10,      // ".pce"
+  SELECT_VCS = 11,      // ".a26"
+  SELECT_APL = 12,      // ".dsk"
+  SELECT_IBM = 13,      // ".286"
+};
+
+// Recognition by the file's first bytes (ImageKind).
+enum : uint8_t {
+  KIND_INES = 1,
+  KIND_NINA = 2,
+  KIND_PLAIN = 4,  // plain Super Famicom image (anything not recognised)
+  KIND_SWC = 5,    // copier image with the $AA $BB $04 block header
+  KIND_GD3 = 6,    // "GAME DOCTOR SF 3" multi-file image
+};
+
 extern std::string ImageName;
 extern uint32_t ImageDate;
 extern int32_t ImageSize;  // > 0 once an image is loaded
@@ -42,7 +70,51 @@ extern std::vector<std::string> RecentFiles;  // most recent first, at most 10
 extern std::string RTCFileName;
 extern int32_t VideoFormat;  // 0 NTSC, 1 PAL, 2 Auto
 
+// Called at the end of every successful load when set: the main window points
+// it at the inspector's reset, which lives in the GUI.
+using TGamePakHook = void (*)();
+extern TGamePakHook InspectorResetHook;
+
 // Loads an image. False when the file could not be opened (a message box
-// said so and nothing changed) or was refused.
+// said so and nothing changed), or when the machine's loader refused the
+// image (logged in colour 12; the previous machine is gone and no image is
+// loaded).
 bool GamePak_Load(const std::string& fileName);
+// CartImage.Data += count, ImageSize -= count (never below 0).
 void GamePak_SkipHeader(uint32_t count);
+// End of the image data in the arena as read (file bytes, grown by split
+// parts and by bytes a patch wrote past the file's end).
+extern uint32_t GamePakDataEnd;
+// Zeroes the bytes a header announces beyond the data present, with a log
+// line, so a short file never shows stale arena bytes.
+void GamePak_ZeroShortImage(uint64_t announcedFileBytes);
+// The split-file handling of the two copier kinds, ending with the skip of
+// the 512-byte copier header.
+void GamePak_LoadBlockHeaderParts();
+void GamePak_LoadGameDoctorParts();
+// ImageSelector of a file name by its extension (SELECT_BY_KIND when none
+// of the table's extensions matches).
+uint8_t GamePak_SelectorForName(const std::string& fileName);
+// ImageKind of the first bytes of a file (at least 16 readable bytes).
+uint8_t ImageKind_Detect(const uint8_t* data);
+
+// ---- per-system loaders, machine attach and header report ----
+
+// Runs the per-system loader chosen by ImageSelector (or ImageKind). False
+// when the machine's loader refused the image (it logged why).
+bool GamePak_RunSystemLoader();
+// Region codes 2-11 and 17 are PAL.
+bool Region_IsPAL(uint8_t region);
+void GamePak_VideoStandardText(uint8_t region, TShortStr& out);
+// Applies the Format setting to PALMode and attaches the whole-machine module.
+void GamePak_AttachMachine();
+// Writes the loaded image's header report to the log.
+void GamePak_PrintHeader();
+// One hex-dump row of the header report: the 16 bytes at data + rowOffset,
+// labelled with base + rowOffset.
+void GamePak_DumpRow(const uint8_t* data, uint32_t base, uint32_t rowOffset, TShortStr& out);
+
+// The machine slot records: the NES and Super Famicom machine chosen for
+// NTSC or PAL is copied into its slot, and the slot is attached.
+extern TChipRecord NESMachineSlot;
+extern TChipRecord SFCMachineSlot;

@@ -1,6 +1,11 @@
 // Controller-port hooks through which a machine's controller registers read
-// the attached devices. Input_AttachDevices binds them to the device
-// routines; by default no device is attached.
+// the attached devices. Input_AttachDevices (shell/keymaps.h) points them at
+// the routines of the devices plugged in (shell/devices.h); until then every
+// hook holds its empty routine.
+//
+// Read hooks take a value and return it with the device's next bit added:
+// NES callers pass 0 and use bit 0, Super Famicom callers use bit 8 and keep
+// the other bits they passed in.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +14,25 @@ using TPortRead = uint32_t (*)(uint32_t value);
 using TPortStrobe = void (*)();
 using TPortWrite = void (*)(uint32_t changed);
 
+// The value last written to the latch register: the whole byte on the NES
+// ($4016), bit 0 only on the Super Famicom. Strobes take a snapshot while
+// bit 0 is set.
 extern uint8_t PortLatch;
-extern TPortRead Port1Read, Port2Read, Port1Read2, Port2Read2;
-extern TPortRead Port1ReadExtra, Port2ReadExtra;
+extern TPortRead Port1Read, Port2Read;    // data line 1
+extern TPortRead Port1Read2, Port2Read2;  // data line 2 (Super Famicom)
+extern TPortRead Port1ReadExtra, Port2ReadExtra;  // NES: more bits for $4016 / $4017
 extern TPortStrobe Port1Strobe, Port2Strobe, Port1Strobe2, Port2Strobe2;
-extern TPortWrite ExpansionWrite;
+extern TPortWrite ExpansionWrite;  // NES: after every $4016 write, with the changed bits
+// 1 while a Commodore 64 joystick is on the port.
+extern uint8_t Port1Joystick, Port2Joystick;
 
-uint32_t Port_NoDevice(uint32_t value);
+// The empty routines. Port_NoRead clears bits 8-15 and keeps bits 0-7, so an
+// empty port reads 0 on both machines; Port_NoExtra passes the value on.
+uint32_t Port_NoRead(uint32_t value);
 uint32_t Port_NoExtra(uint32_t value);
 void Port_NoStrobe();
 void Port_NoWrite(uint32_t changed);
-// Every hook back to "nothing attached".
+// Same as Port_NoRead (the name the first callers used).
+uint32_t Port_NoDevice(uint32_t value);
+// Every hook back to its empty routine, both joystick flags off.
 void Port_ResetHooks();

@@ -1,0 +1,50 @@
+// Band-limited step synthesizer: one per sound channel. offset() adds a step
+// of height delta at a 16.16 buffer time into a TBlip_Buffer, spread over
+// `width` cells with the shape of the step's phase between two samples.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/blip_buffer.h"
+
+class TBlip_Synth {
+ public:
+  // quality 1-4 gives steps of 4 x quality cells, anything above 24 cells;
+  // range is the largest |delta| the caller will pass.
+  TBlip_Synth(int32_t quality, int32_t range);
+  TBlip_Synth(const TBlip_Synth&) = delete;
+  TBlip_Synth& operator=(const TBlip_Synth&) = delete;
+
+  // Volume of a step of abs_range; the first call computes the step tables.
+  void volume(double v);
+
+  // Adds delta times the step shape, centred 12 cells behind the sample of
+  // `time`. No bounds checks: the caller keeps time within the buffer.
+  void offset(int32_t time, int32_t delta, PBlip_Buffer output) const {
+    const uint32_t t = static_cast<uint32_t>(time);
+    const uint32_t cell = (static_cast<uint32_t>(kBlipWidestImpulse - width) >> 1) + (t >> 16);
+    uint16_t* cells = output->buffer_ + (cell & ~1u);
+    const uint16_t* pairs = impulses + ((t >> 11) & static_cast<uint32_t>(mask)) * width;
+    const uint32_t d = static_cast<uint32_t>(delta);
+    const uint32_t bias = static_cast<uint32_t>(impulse.offset) * d;
+    // Two neighbouring cells form one 32-bit word (the lower cell in the low
+    // half), so one multiply-add moves both.
+    for (int32_t i = impulse_size - 1; i >= 0; i--) {
+      uint32_t word = cells[2 * i] | (static_cast<uint32_t>(cells[2 * i + 1]) << 16);
+      uint32_t pair = pairs[2 * i] | (static_cast<uint32_t>(pairs[2 * i + 1]) << 16);
+      word += pair * d - bias;
+      cells[2 * i] = static_cast<uint16_t>(word);
+      cells[2 * i + 1] = static_cast<uint16_t>(word >> 16);
+    }
+  }
+
+  int32_t abs_range;
+  int32_t width;
+  int32_t res;
+  int32_t mask;
+  TBlip_Impulse impulse;
+  int32_t impulse_size;  // 32-bit pairs per table row
+  // Scaled table (2 x res x width entries) followed by the base table
+  // ((res / 2 + 1) x width entries).
+  alignas(4) uint16_t impulses[2 * 2049];
+};

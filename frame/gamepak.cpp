@@ -1,0 +1,348 @@
+#include "frame/gamepak.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/breakpoints.h"
+#include "debugger/console.h"
+#include "debugger/symbols.h"
+#include "debugger/trace.h"
+#include "frame/bus.h"
+#include "frame/crc32.h"
+#include "frame/gamedb.h"
+#include "frame/ips.h"
+#include "frame/log.h"
+#include "frame/sched.h"
+#include "frame/sram.h"
+#include "frame/state.h"
+#include "platform/host.h"
+#include "sfc/copier.h"
+#include "sfc/pcb.h"
+#include "sfc/sfc_header.h"
+#include "shell/frameloop.h"
+#include "shell/timer.h"
+#include "systems/agb/agb_header.h"
+#include "systems/gb/dmg_header.h"
+
+std::string ImageName;
+uint32_t ImageDate = 0;
+int32_t ImageSize = 0;
+bool PatchApplied = false;
+uint8_t ImageSelector = SELECT_BY_KIND;
+uint8_t ImageKind = 0;
+TSystemCode CurrentSystem = sysNone;
+bool PALMode = false;
+TRomFile CartImage{0, 0, RomArena};
+uint32_t ImageCRC = 0;
+TShortStr GameTitle;
+std::vector<std::string> RecentFiles;
+std::string RTCFileName;
+int32_t VideoFormat = 2;
+TGamePakHook InspectorResetHook = nullptr;
+uint32_t GamePakDataEnd = 0;
+
+namespace {
+constexpr uint32_t kArenaFillEnd = 12 * 1024 * 1024;
+constexpr uint32_t kSRAMFillSize = 256 * 1024;
+constexpr size_t kRecentMax = 10;
+
+// One past the highest arena byte any load wrote beyond the copier fill, so
+// the next load can clear what is left of it: a short image never shows
+// bytes of the image before.
+uint32_t ArenaDirtyEnd = 0;
+
+void NoteArenaUse(const uint8_t* end) {
+  if (end < RomArena) return;
+  uint64_t offset = static_cast<uint64_t>(end - RomArena);
+  if (offset > kRomArenaSize) offset = kRomArenaSize;
+  if (offset > ArenaDirtyEnd) ArenaDirtyEnd = static_cast<uint32_t>(offset);
+}
+
+void ClearArenaLeftovers() {
+  if (ArenaDirtyEnd > kArenaFillEnd)
+    Common_ZeroBytes(RomArena + kArenaFillEnd, ArenaDirtyEnd - kArenaFillEnd);
+  ArenaDirtyEnd = 0;
+}
+
+// Reads up to count bytes into the arena at offset, never past its end.
+size_t ReadIntoArena(FILE* f, uint32_t offset, uint64_t count) {
+  if (offset >= kRomArenaSize) return 0;
+  uint64_t room = kRomArenaSize - offset;
+  if (count > room) count = room;
+  size_t n = std::fread(RomArena + offset, 1, static_cast<size_t>(count), f);
+  NoteArenaUse(RomArena + offset + n);
+  return n;
+}
+
+// Zeroes [from, to) of the arena (bytes a header announced but the file
+// did not hold).
+void ZeroArena(uint64_t from, uint64_t to) {
+  if (to > kRomArenaSize) to = kRomArenaSize;
+  if (from >= to) return;
+  Common_ZeroBytes(RomArena + from, static_cast<size_t>(to - from));
+  NoteArenaUse(RomArena + to);
+}
+
+bool OpenForLoading(const std::string& name, FILE*& f) {
+  f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+    std::fclose(f);
+    f = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void ShowLoadFailure() {
+  Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.",
+                  "morvane", HOST_ICON_ERROR);
+}
+
+void UpdateRecentFiles(const std::string& name) {
+  bool found = false;
+  for (size_t i = 0; i < RecentFiles.size(); i++) {
+    if (strcasecmp(RecentFiles[i].c_str(), name.c_str()) == 0) {
+      RecentFiles.erase(RecentFiles.begin() + static_cast<long>(i));
+      found = true;
+      break;
+    }
+  }
+  if (!found && RecentFiles.size() > kRecentMax - 1)
+    RecentFiles.erase(RecentFiles.begin() + static_cast<long>(kRecentMax - 1), RecentFiles.end());
+  RecentFiles.insert(RecentFiles.begin(), name);
+}
+
+void LogLoading() {
+  ConsoleColour = 7;
+  TShortStr line("loading \"");
+  Common_PStrAppend(line, Common_FileNameOnly(ImageName));
+  Common_PStrAppendPChar(line, "\", ");
+  Common_PStrAppendDecimal(line, ImageSize);
+  Log_Line(line);
+}
+
+// A machine's loader refused the image: nothing runs and no image counts as
+// loaded.
+void AbandonLoad() {
+  State_ClearBlocks();
+  Sched_Clear();
+  Chip_DetachAll();
+  Bus_ResetHandlers();
+  CurrentSystem = sysNone;
+  ImageSize = 0;
+  RAMFile.Enabled = false;
+  Dbg_InstallTraceHooks();
+  if (InspectorResetHook) InspectorResetHook();
+  FrameCounter = 0;
+  NoteArenaUse(RomNext);
+}
+
+void LookUpDatabase() {
+  GameDBFound = GameDB_Lookup(ImageCRC, static_cast<uint32_t>(ImageSize));
+  if (!GameDBFound) return;
+  SFCHeaderCopy.Destination = GameDBRecord.Region;
+  if (GameDBRecord.GameCode[0] != 0) std::memcpy(SFCHeaderCopy.GameCode, GameDBRecord.GameCode, 4);
+  if (PCB_Find(GameDBRecord.BoardName, GameDBRecord.BoardPrefix, CurrentBoard))
+    PCB_Setup(CurrentBoard.Code, GameDBRecord.BoardOption);
+}
+}  // namespace
+
+// Split images whose parts carry the $AA $BB block header: each part's
+// blocks follow the image; the flags byte of the last part read is kept.
+void GamePak_LoadBlockHeaderParts() {
+  Common_MoveBytes(SWCHeader, ImageBase, kCopierHeaderSize);
+  uint32_t blocks = static_cast<uint32_t>(SWCHeader[0] | (SWCHeader[1] << 8));
+  std::string partName = ImageName;
+  for (;;) {
+    uint64_t announced = static_cast<uint64_t>(blocks) * 8192 + kCopierHeaderSize;
+    GamePak_ZeroShortImage(announced);
+    ImageSize = static_cast<int32_t>(announced);
+    if (!(SWCHeader[2] & 0x40)) break;
+    if (!Copier_NextPartName(partName)) break;
+    FILE* f = std::fopen(partName.c_str(), "rb");
+    if (!f) break;
+    uint8_t header[kCopierHeaderSize];
+    bool valid = std::fread(header, 1, sizeof(header), f) == sizeof(header) &&
+                 header[8] == 0xAA && header[9] == 0xBB && header[10] == 0x04;
+    if (!valid) {
+      std::fclose(f);
+      break;
+    }
+    uint32_t partBlocks = static_cast<uint32_t>(header[0] | (header[1] << 8));
+    uint64_t partBytes = static_cast<uint64_t>(partBlocks) * 8192;
+    if (announced + partBytes > kRomArenaSize) {
+      std::fclose(f);
+      TShortStr line("Split image does not fit in the ROM arena, part not loaded: ");
+      Common_PStrAppend(line, Common_FileNameOnly(partName));
+      Log_ColourLine(12, line);
+      break;
+    }
+    SWCHeader[2] = header[2];
+    size_t n = ReadIntoArena(f, static_cast<uint32_t>(announced), partBytes);
+    std::fclose(f);
+    GamePakDataEnd = static_cast<uint32_t>(announced + n);
+    blocks += partBlocks;
+    // At most 4096 blocks fit in the arena, so the header's word holds them.
+    SWCHeader[0] = static_cast<uint8_t>(blocks);
+    SWCHeader[1] = static_cast<uint8_t>(blocks >> 8);
+  }
+  GamePak_SkipHeader(kCopierHeaderSize);
+}
+
+// "GAME DOCTOR SF 3" sets: 512 KB units, further parts named by the eighth
+// character of the file stem.
+void GamePak_LoadGameDoctorParts() {
+  Common_MoveBytes(GD3Header, ImageBase, kCopierHeaderSize);
+  uint8_t m = Copier_MaxMapCode(GD3Header + kGD3MapOffset);
+  if (m & 0x20) {
+    int units = (m & 0x1F) + 1;
+    int64_t left = static_cast<int64_t>(ImageSize) - kCopierHeaderSize;
+    uint64_t position = kCopierHeaderSize;
+    std::string partName = ImageName;
+    for (int unit = 0; unit < units; unit++) {
+      if (left < 1) {
+        if (!Copier_NextPartStem(partName)) break;
+        FILE* f = std::fopen(partName.c_str(), "rb");
+        if (!f) break;
+        size_t n = position < kRomArenaSize
+                       ? ReadIntoArena(f, static_cast<uint32_t>(position), 0x100000)
+                       : 0;
+        std::fclose(f);
+        left = static_cast<int64_t>(n);
+        ImageSize += static_cast<int32_t>(n);
+      }
+      left -= 0x80000;
+      position += 0x80000;
+    }
+  }
+  GamePak_SkipHeader(kCopierHeaderSize);
+}
+
+uint8_t GamePak_SelectorForName(const std::string& fileName) {
+  struct TExt {
+    const char* Ext;
+    uint8_t Selector;
+  };
+  static const TExt kExts[] = {
+      {".crt", SELECT_CRT}, {".d64", SELECT_D64}, {".fds", SELECT_FDS}, {".nds", SELECT_NDS},
+      {".sms", SELECT_SMS}, {".sc", SELECT_SMS},  {".sg", SELECT_SMS},  {".spc", SELECT_SPC},
+      {".md", SELECT_SMD},  {".pce", SELECT_PCE}, {".a26", SELECT_VCS}, {".dsk", SELECT_APL},
+      {".286", SELECT_IBM},
+  };
+  std::string ext = Common_ExtOf(fileName);
+  for (const TExt& e : kExts)
+    if (strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
+  return SELECT_BY_KIND;
+}
+
+uint8_t ImageKind_Detect(const uint8_t* data) {
+  if (std::memcmp(data, "NES\x1A", 4) == 0) return KIND_INES;
+  if (std::memcmp(data, "NINA", 4) == 0) return KIND_NINA;
+  if (std::memcmp(data, "GAME DOCTOR SF 3", 16) == 0) return KIND_GD3;
+  if (data[8] == 0xAA && data[9] == 0xBB && data[10] == 0x04 && (data[0] | (data[1] << 8)) <= 0x400)
+    return KIND_SWC;
+  return KIND_PLAIN;
+}
+
+void GamePak_SkipHeader(uint32_t count) {
+  // A file shorter than its header leaves no image data, never a negative size.
+  uint32_t size = ImageSize > 0 ? static_cast<uint32_t>(ImageSize) : 0;
+  CartImage.Data += count;
+  ImageSize = static_cast<int32_t>(count < size ? size - count : 0);
+}
+
+void GamePak_ZeroShortImage(uint64_t announcedFileBytes) {
+  if (GamePakDataEnd >= announcedFileBytes) return;
+  ZeroArena(GamePakDataEnd, announcedFileBytes);
+  GamePakDataEnd = static_cast<uint32_t>(announcedFileBytes > kRomArenaSize ? kRomArenaSize : announcedFileBytes);
+  Log_ColourLine(12, "Image is shorter than its header says; the missing bytes read as zero.");
+}
+
+bool GamePak_Load(const std::string& fileName) {
+  uint8_t selector = GamePak_SelectorForName(fileName);
+  ConsoleColour = 7;
+  FILE* f = nullptr;
+  if (!OpenForLoading(fileName, f)) {
+    ShowLoadFailure();
+    return false;
+  }
+  ImageSelector = selector;
+
+  // Dismantle the previous machine; its detach hooks write battery and clock files.
+  State_ClearBlocks();
+  Sched_Clear();
+  Chip_DetachAll();
+  NoteArenaUse(RomNext);
+  Rom_ResetArena();
+  CurrentSystem = sysNone;
+
+  ImageName = fileName;
+  PatchApplied = false;
+  ImageDate = Host_FileDosDateTime(fileName);
+  CartImage.Data = ImageBase;
+
+  SRAM_Reset();
+  RAMFile.Name = "sram";
+  RAMFile.Enabled = false;
+  RAMFile.Time = 0;
+  RTCFileName = Common_ChangeExt(ImageName, ".rtc");
+
+  Bus_ResetHandlers();
+  Brk_Clear();
+  Sym_Rollback();
+  Sym_LoadFile(Common_ChangeExt(ImageName, ".sym"));
+  Sym_Activate(0);
+
+  Copier_FillROMArena();
+  ClearArenaLeftovers();
+  GamePakDataEnd = static_cast<uint32_t>(ReadIntoArena(f, 0, kRomArenaSize));
+  std::fclose(f);
+  ImageSize = static_cast<int32_t>(GamePakDataEnd);
+
+  PatchApplied = IPS_Apply(Common_ChangeExt(ImageName, ".ips"));
+  NoteArenaUse(ImageBase + IPSHighestWrite);
+  // Bytes a patch wrote past the file's end count as image data.
+  if (IPSHighestWrite > GamePakDataEnd) GamePakDataEnd = IPSHighestWrite;
+  Rom_TakeBlock(static_cast<uint32_t>(ImageSize));
+
+  Common_FillBytes(SRAMBuffer, 0xFF, kSRAMFillSize);
+  PALMode = false;
+
+  if (DMG_Header_LogoOK(ImageBase)) ImageSelector = SELECT_DMG;
+  if (AGB_Header_LogoOK(ImageBase)) ImageSelector = SELECT_AGB;
+  ImageKind = ImageKind_Detect(ImageBase);
+
+  if (!GamePak_RunSystemLoader()) {
+    AbandonLoad();
+    return false;
+  }
+
+  LogLoading();
+  uint32_t crcBytes = static_cast<uint32_t>(ImageSize);
+  if (crcBytes > Rom_BytesFrom(CartImage.Data)) crcBytes = Rom_BytesFrom(CartImage.Data);
+  ImageCRC = CRC32_Update(0, CartImage.Data, crcBytes);
+
+  GameDBRecord = TGameDBRecord{};
+  GameDBFound = false;
+  CurrentBoard = TBoardRecord{};
+  if (ImageKind == KIND_INES || ImageKind == KIND_NINA || ImageKind == KIND_PLAIN) LookUpDatabase();
+
+  GamePak_AttachMachine();
+  if (RAMFile.Enabled) Chip_Attach(RAMFileChip);
+
+  UpdateRecentFiles(fileName);
+  GamePak_PrintHeader();
+  Dbg_InstallTraceHooks();
+  SoundWasLate = true;
+  if (InspectorResetHook) InspectorResetHook();
+  Timer_Reset();
+  FrameCounter = 0;
+  NoteArenaUse(RomNext);
+  NoteArenaUse(CartImage.Data + CartImage.Size);
+  return true;
+}

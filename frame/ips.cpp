@@ -1,0 +1,49 @@
+#include "frame/ips.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frame/rom.h"
+
+uint32_t IPSHighestWrite = 0;
+
+namespace {
+struct FileCloser {
+  FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+bool ReadExact(FILE* f, uint8_t* dest, size_t n) { return std::fread(dest, 1, n, f) == n; }
+}  // namespace
+
+bool IPS_Apply(const std::string& patchName) {
+  IPSHighestWrite = 0;
+  FileCloser file{std::fopen(patchName.c_str(), "rb")};
+  if (!file.f) return false;
+  uint8_t magic[5];
+  if (!ReadExact(file.f, magic, 5) || std::memcmp(magic, "PATCH", 5) != 0) return false;
+
+  static uint8_t buffer[65536];
+  for (;;) {
+    uint8_t head[5];
+    if (!ReadExact(file.f, head, 3) || std::memcmp(head, "EOF", 3) == 0) break;
+    if (!ReadExact(file.f, head + 3, 2)) break;
+    uint32_t offset = (head[0] << 16) | (head[1] << 8) | head[2];
+    uint32_t size = (head[3] << 8) | head[4];
+    if (size > 0) {
+      if (!ReadExact(file.f, buffer, size)) break;
+    } else {
+      uint8_t run[3];
+      if (!ReadExact(file.f, run, 3)) break;
+      size = (run[0] << 8) | run[1];
+      std::memset(buffer, run[2], size);
+    }
+    if (offset + size <= kRomArenaSize) {
+      std::memcpy(ImageBase + offset, buffer, size);
+      if (offset + size > IPSHighestWrite) IPSHighestWrite = offset + size;
+    }
+  }
+  return true;
+}

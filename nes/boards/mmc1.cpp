@@ -1,0 +1,154 @@
+#include "nes/boards/mmc1.h"
+
+#include "frame/bus.h"
+
+TMMC1Regs MMC1Regs;
+TStateBlock MMC1Block;
+
+namespace {
+
+const TMMC1Board* Board = nullptr;
+
+void AfterLoad() {
+  // A valid shift register has its end marker at bit 4 or below with only
+  // zeros under it; anything else starts an empty sequence.
+  uint8_t s = MMC1Regs.Shift;
+  if (s == 0 || (s & static_cast<uint8_t>(-s)) > 0x10) MMC1Regs.Shift = 0x10;
+  MMC1_ApplyAll();
+}
+
+struct Init {
+  Init() { State_InitBlock(MMC1Block, "MMC1", &MMC1Regs.Control, 5); }
+};
+Init init;
+
+void ApplyPRG() {
+  if (Board) Board->ApplyPRG();
+}
+
+void ApplyCHR() {
+  if (Board) Board->ApplyCHR();
+}
+
+// Shifts value bit 0 in; on the fifth bit delivers the five bits to store.
+void SerialWrite(void (*store)(uint8_t)) {
+  // Two writes on consecutive cycles (read-modify-write instructions): the
+  // second is not seen.
+  if ((MMC1Regs.History & 0x40) == 0) return;
+  uint8_t value = DataBus;
+  if (value & 0x80) {
+    MMC1Regs.Shift = 0x10;
+    MMC1Regs.Control |= 0x0C;
+    ApplyPRG();
+    return;
+  }
+  uint8_t out = MMC1Regs.Shift & 1;
+  MMC1Regs.Shift = static_cast<uint8_t>((MMC1Regs.Shift >> 1) | ((value & 1) << 7));
+  if (!out) return;
+  uint8_t delivered = MMC1Regs.Shift >> 3;
+  MMC1Regs.Shift = 0x10;
+  store(delivered);
+}
+
+void StoreControl(uint8_t v) {
+  MMC1Regs.Control = v;
+  ApplyPRG();
+  ApplyCHR();
+  NESMirrorHook();
+}
+
+void StoreCHR0(uint8_t v) {
+  MMC1Regs.CHR0 = v;
+  ApplyCHR();
+  if (Board && Board->CHRWritesApplyPRG) ApplyPRG();
+}
+
+void StoreCHR1(uint8_t v) {
+  MMC1Regs.CHR1 = v;
+  ApplyCHR();
+  if (Board && Board->CHRWritesApplyPRG) ApplyPRG();
+}
+
+void StorePRG(uint8_t v) {
+  MMC1Regs.PRG = v;
+  ApplyPRG();
+}
+
+}  // namespace
+
+void MMC1_Attach() {
+  MMC1Regs.History = 0xFF;
+  MMC1Regs.Control = 0x0C;
+  MMC1Regs.CHR0 = 0;
+  MMC1Regs.CHR1 = 0;
+  MMC1Regs.PRG = 0;
+  MMC1Regs.Shift = 0x10;
+  NESMirrorHook = MMC1_Mirror;
+  NESCPUCycleHook = MMC1_CycleWatch;
+  MMC1Block.AfterLoad = nullptr;
+  State_RegisterBlock(MMC1Block);
+}
+
+void MMC1_AttachBoard(const TMMC1Board& board) {
+  Board = &board;
+  MMC1_Attach();
+  for (uint32_t page = 0x80; page <= 0x9F; page++) WriteHandlers[page] = MMC1_WriteControl;
+  for (uint32_t page = 0xA0; page <= 0xBF; page++) WriteHandlers[page] = MMC1_WriteCHR0;
+  for (uint32_t page = 0xC0; page <= 0xDF; page++) WriteHandlers[page] = MMC1_WriteCHR1;
+  for (uint32_t page = 0xE0; page <= 0xFF; page++) WriteHandlers[page] = MMC1_WritePRG;
+  MMC1Block.AfterLoad = AfterLoad;
+}
+
+void MMC1_ApplyAll() {
+  ApplyPRG();
+  ApplyCHR();
+  NESMirrorHook();
+}
+
+void MMC1_CycleWatch() {
+  MMC1Regs.History = static_cast<uint8_t>((MMC1Regs.History >> 1) | ((BusCycle & 1) << 7));
+}
+
+void MMC1_Mirror() {
+  switch (MMC1Regs.Control & 3) {
+    case 0: NES_MirrorSingleA(); break;
+    case 1: NES_MirrorSingleB(); break;
+    case 2: NES_MirrorVertical(); break;
+    default: NES_MirrorHorizontal(); break;
+  }
+}
+
+void MMC1_WriteControl(uint32_t) { SerialWrite(StoreControl); }
+void MMC1_WriteCHR0(uint32_t) { SerialWrite(StoreCHR0); }
+void MMC1_WriteCHR1(uint32_t) { SerialWrite(StoreCHR1); }
+void MMC1_WritePRG(uint32_t) { SerialWrite(StorePRG); }
+
+void MMC1_GenericPRG(uint32_t outer) {
+  uint32_t lo, hi;
+  uint8_t prg = MMC1Regs.PRG;
+  if ((MMC1Regs.Control & 0x08) == 0) {  // 32 KB mode
+    lo = prg & 0x0E;
+    hi = (prg | 1) & 0x0F;
+  } else if (MMC1Regs.Control & 0x04) {  // $8000 switchable, $C000 fixed last
+    lo = prg & 0x0F;
+    hi = 15;
+  } else {  // $8000 fixed first, $C000 switchable
+    lo = 0;
+    hi = prg & 0x0F;
+  }
+  NES_MapPRG((lo + outer) * 0x4000u, 0x80, 0x40);
+  NES_MapPRG((hi + outer) * 0x4000u, 0xC0, 0x40);
+}
+
+void MMC1_GenericCHR(uint8_t mask) {
+  uint32_t lo, hi;
+  if (MMC1Regs.Control & 0x10) {  // two 4 KB banks
+    lo = MMC1Regs.CHR0 & mask;
+    hi = MMC1Regs.CHR1 & mask;
+  } else {  // one 8 KB bank
+    lo = MMC1Regs.CHR0 & mask & 0x1E;
+    hi = (MMC1Regs.CHR0 | 1) & mask;
+  }
+  NES_MapCHR(lo * 0x1000u, 0, 4);
+  NES_MapCHR(hi * 0x1000u, 4, 4);
+}

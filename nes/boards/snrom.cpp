@@ -1,0 +1,41 @@
+#include "nes/boards/snrom.h"
+
+#include "frame/bus.h"
+#include "nes/boards/mmc1.h"
+
+TChipRecord SNROMChip;
+
+namespace {
+
+void ApplyPRG() { MMC1_GenericPRG(0); }
+void ApplyCHR() { MMC1_GenericCHR(0x01); }
+
+const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, false};
+
+bool RAMOff() { return (MMC1Regs.CHR0 & 0x10) != 0; }
+
+void RAMRead(uint32_t address) {
+  if (RAMOff())
+    Bus_OpenBusRead(address);
+  else
+    NES_SRAMRead8K(address);
+}
+
+void RAMWrite(uint32_t address) {
+  if (!RAMOff()) NES_SRAMWrite8K(address);
+}
+
+void Attach() {
+  MMC1_AttachBoard(kBoard);
+  for (uint32_t page = 0x60; page <= 0x7F; page++) {
+    ReadHandlers[page] = RAMRead;
+    WriteHandlers[page] = RAMWrite;
+  }
+}
+
+struct Init {
+  Init() { Chip_Setup(SNROMChip, "SNROM", Attach, nullptr, MMC1_ApplyAll); }
+};
+Init init;
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "nes/boards/surom.h"
+
+#include "frame/bus.h"
+#include "nes/boards/mmc1.h"
+
+TChipRecord SUROMChip;
+
+namespace {
+
+void ApplyPRG() { MMC1_GenericPRG(MMC1Regs.CHR0 & 0x10); }
+void ApplyCHR() { MMC1_GenericCHR(0x01); }
+
+const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, true};
+
+void RAMRead(uint32_t address) {
+  if (MMC1_PRGRAMOff())
+    Bus_OpenBusRead(address);
+  else
+    NES_SRAMRead8K(address);
+}
+
+void RAMWrite(uint32_t address) {
+  if (!MMC1_PRGRAMOff()) NES_SRAMWrite8K(address);
+}
+
+void Attach() {
+  MMC1_AttachBoard(kBoard);
+  for (uint32_t page = 0x60; page <= 0x7F; page++) {
+    ReadHandlers[page] = RAMRead;
+    WriteHandlers[page] = RAMWrite;
+  }
+}
+
+struct Init {
+  Init() { Chip_Setup(SUROMChip, "SUROM", Attach, nullptr, MMC1_ApplyAll); }
+};
+Init init;
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "nes/boards/sxrom.h"
+
+#include "frame/bus.h"
+#include "frame/sram.h"
+#include "nes/boards/mmc1.h"
+
+TChipRecord SXROMChip;
+
+namespace {
+
+void ApplyPRG() { MMC1_GenericPRG(MMC1Regs.CHR0 & 0x10); }
+void ApplyCHR() { MMC1_GenericCHR(0x01); }
+
+const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, true};
+
+uint32_t RAMOffset(uint32_t address) {
+  return ((MMC1Regs.CHR0 >> 2) & 3) * 0x2000u + (address & 0x1FFF);
+}
+
+void RAMRead(uint32_t address) {
+  if (MMC1_PRGRAMOff())
+    Bus_OpenBusRead(address);
+  else
+    SRAMReadHandler(RAMOffset(address));
+}
+
+void RAMWrite(uint32_t address) {
+  if (!MMC1_PRGRAMOff()) SRAMWriteHandler(RAMOffset(address));
+}
+
+void Attach() {
+  MMC1_AttachBoard(kBoard);
+  for (uint32_t page = 0x60; page <= 0x7F; page++) {
+    ReadHandlers[page] = RAMRead;
+    WriteHandlers[page] = RAMWrite;
+  }
+}
+
+struct Init {
+  Init() { Chip_Setup(SXROMChip, "SXROM", Attach, nullptr, MMC1_ApplyAll); }
+};
+Init init;
+
+}  // namespace

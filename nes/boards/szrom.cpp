@@ -1,0 +1,45 @@
+#include "nes/boards/szrom.h"
+
+#include "frame/bus.h"
+#include "nes/boards/mmc1.h"
+
+TChipRecord SZROMChip;
+
+namespace {
+
+void ApplyPRG() { MMC1_GenericPRG(0); }
+void ApplyCHR() { MMC1_GenericCHR(0x0F); }
+
+const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, false};
+
+void RAMRead(uint32_t address) {
+  if (MMC1_PRGRAMOff())
+    Bus_OpenBusRead(address);
+  else if (MMC1Regs.CHR0 & 0x10)
+    NES_SRAMRead8K(address);
+  else
+    NESCartRAMRead(address);
+}
+
+void RAMWrite(uint32_t address) {
+  if (MMC1_PRGRAMOff()) return;
+  if (MMC1Regs.CHR0 & 0x10)
+    NES_SRAMWrite8K(address);
+  else
+    NESCartRAMWrite(address);
+}
+
+void Attach() {
+  MMC1_AttachBoard(kBoard);
+  for (uint32_t page = 0x60; page <= 0x7F; page++) {
+    ReadHandlers[page] = RAMRead;
+    WriteHandlers[page] = RAMWrite;
+  }
+}
+
+struct Init {
+  Init() { Chip_Setup(SZROMChip, "SZROM", Attach, nullptr, MMC1_ApplyAll); }
+};
+Init init;
+
+}  // namespace

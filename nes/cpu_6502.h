@@ -1,0 +1,106 @@
+// CPU_6502: the 6502 core shared by the NES (2A03/2A07) and the other
+// machines that run a 6502 (PC Engine, Atari 2600, Apple II, Commodore 64).
+//
+// The core is a step machine. Every call of an instance's step pointer is one
+// bus cycle: the step first consumes the result of the previous cycle (the
+// byte in DataBus after a read), updates the registers and then sets up the
+// next cycle: its kind in BusCycle, its address in the instance's Address
+// and, for a write, the value in DataBus. The machine's bus event performs the
+// read or write after the step returns.
+//
+// Each machine owns one T6502State with its own vectors, interrupt lines,
+// trace-hook slot and step pointer; BusCycle and DataBus are shared.
+#pragma once
+
+#include <cstdint>
+
+#include "debugger/trace.h"
+
+// Kinds of 6502 bus cycle (bit 0 read, bit 6 bus access, bit 7 program
+// fetch, bit 4 vector).
+enum : uint8_t {
+  CYCLE_6502_IDLE = 0x01,     // no access; DataBus unchanged
+  CYCLE_6502_WRITE = 0x40,    // write the byte in DataBus
+  CYCLE_6502_READ = 0x41,     // data, dummy and stack reads
+  CYCLE_6502_VECTOR = 0x51,   // interrupt or reset vector read
+  CYCLE_6502_OPERAND = 0x81,  // operand or other program-byte fetch
+  CYCLE_6502_OPCODE = 0xC1,   // opcode fetch at PC
+};
+
+struct T6502State;
+using T6502Step = void (*)(T6502State& s);
+// The data operation of an instruction; it works on the state's Data byte
+// (the operand read, the byte being modified, or the byte to store).
+using T6502Operation = void (*)(T6502State& s);
+
+struct T6502State {
+  uint8_t A;
+  uint16_t X, Y;   // high byte always 0
+  uint16_t S;      // $100 + stack pointer
+  uint16_t PC;
+  uint16_t EA;     // effective address or pointer being assembled
+  uint8_t Status;  // P with I, D, B and bit 5 in place; C, Z, V, N unused
+  uint8_t C, Z, V, N;  // 0 or 1 each
+  uint8_t Pending;     // 1: take an interrupt at the next opcode decode
+  uint8_t Data;        // operand byte of the instruction in progress
+  uint8_t Decimal;     // 1: ADC and SBC honour the D flag
+  T6502Operation Operation;
+  T6502Step Step;      // the next micro-step
+  uint16_t Address;    // address of the cycle the last step set up
+  uint16_t Vector;     // vector of the interrupt sequence in progress
+  uint16_t NMIVector, IRQVector, ResetVector, BRKVector;
+  uint8_t* IRQLines;   // non-zero: IRQ asserted (level-sensitive)
+  uint8_t* NMILine;    // non-zero: NMI latched; the core clears it when taken
+  TTraceHook* TraceHook;  // slot called at every opcode decode
+  // Line bytes for machines that have no cells of their own.
+  uint8_t OwnIRQLines, OwnNMILine;
+};
+
+// Register snapshot: the inspector's and trace writers' view.
+struct T6502Registers {
+  uint8_t A, X, Y;
+  uint8_t S;    // stack pointer (S - $100)
+  uint16_t PC;
+  uint8_t P;    // N V 1 B D I Z C
+};
+
+struct T6502Opcode {
+  T6502Step Start;  // first step of the addressing-mode or control sequence
+  T6502Operation Operation;
+};
+extern const T6502Opcode CPU_6502_OpcodeTable[256];
+
+// Prepares an instance: vectors $FFFA/$FFFE/$FFFC (BRK $FFFE), the line
+// pointers (nullptr: the instance's own bytes), the trace slot (nullptr: no
+// trace) and whether ADC/SBC honour D. Registers are set by PowerOn.
+void CPU_6502_Init(T6502State& s, uint8_t* irqLines, uint8_t* nmiLine, TTraceHook* traceSlot,
+                   bool decimal);
+
+// Runs one micro-step (one bus cycle).
+inline void CPU_6502_Step(T6502State& s) { s.Step(s); }
+
+// A, X, Y := 0, S := $100, flags from $30, then CPU_6502_Reset.
+void CPU_6502_PowerOn(T6502State& s);
+// Clears Pending and both lines, marks the bus idle and starts the reset
+// sequence (idle, three stack reads, the reset vector; the seventh cycle is
+// the first opcode fetch). A, X, Y and P survive; S drops by 3.
+void CPU_6502_Reset(T6502State& s);
+// Clears Pending; the next step is an opcode fetch at PC (after a state load).
+void CPU_6502_ResumeFetch(T6502State& s);
+// Pending := NMI latched, or IRQ asserted with I clear.
+void CPU_6502_PollInterrupts(T6502State& s);
+// P as N V 1 B D I Z C (B, D, I from Status).
+uint8_t CPU_6502_PackFlags(const T6502State& s);
+// Status := P (all eight bits); C, Z, V, N from bits 0, 1, 6, 7.
+void CPU_6502_UnpackStatus(T6502State& s, uint8_t p);
+void CPU_6502_GetRegisters(const T6502State& s, T6502Registers& out);
+// S := $100 + stack pointer; P unpacked with CPU_6502_UnpackStatus.
+void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
+
+// The step that sets up an opcode fetch at PC, and the step that runs after
+// it (the opcode byte is in DataBus).
+void CPU_6502_Fetch(T6502State& s);
+void CPU_6502_Decode(T6502State& s);
+
+// True when the instance's next step decodes an opcode just fetched.
+inline bool CPU_6502_AtDecode(const T6502State& s) { return s.Step == CPU_6502_Decode; }

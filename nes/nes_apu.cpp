@@ -1,0 +1,514 @@
+#include "nes/nes_apu.h"
+
+#include <cstring>
+
+#include "frame/blip_buffer.h"
+#include "frame/blip_synth.h"
+#include "frame/bus.h"
+#include "frame/sched.h"
+#include "nes/nes_cpu.h"
+#include "nes/nes_mapper.h"
+
+TNESPulse NESPulse1, NESPulse2;
+TNESTriangle NESTriangle;
+TNESNoise NESNoise;
+TNESDMC NESDMC;
+uint8_t NESAPUEnable = 0;
+uint8_t NESAPUFrameMode = 0;
+uint8_t NESAPUStep = 4;
+uint16_t NESAPUTimer = 0;
+uint16_t NESAPUPeriod = 3729;
+uint8_t NESAPUStatus = 0;
+uint32_t NESAPUParity = 0;
+int32_t NESAPUElapsed = 0;
+TAPUStepHook NESAPUStepHook = NESAPU_SynthStep;
+
+const uint8_t NESAPULengthTable[32] = {
+    10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
+    12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30,
+};
+const uint16_t NESAPUNoisePeriods[16] = {2,   4,   8,   16,  32,  48,  64,   80,
+                                         101, 127, 190, 254, 381, 508, 1017, 2034};
+const uint16_t NESAPUDMCRatesNTSC[16] = {214, 190, 170, 160, 143, 127, 113, 107,
+                                         95,  80,  71,  64,  53,  42,  36,  27};
+const uint16_t NESAPUDMCRatesPAL[16] = {199, 183, 158, 148, 133, 118, 105, 99,
+                                        88,  74,  66,  59,  49,  39,  33,  25};
+const uint8_t NESAPUDMCLevels[128] = {
+    0,  0,  1,  2,  2,  3,  3,  4,  5,  5,  6,  7,  7,  8,  8,  9,  10, 10, 11, 11, 12, 13,
+    13, 14, 14, 15, 15, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23, 24, 24,
+    25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31, 31, 32, 32, 32, 33, 33, 34, 34, 35,
+    35, 35, 36, 36, 37, 37, 38, 38, 38, 39, 39, 40, 40, 40, 41, 41, 42, 42, 42, 43, 43, 44,
+    44, 44, 45, 45, 45, 46, 46, 47, 47, 47, 48, 48, 48, 49, 49, 49, 50, 50, 50, 51, 51, 51,
+    52, 52, 52, 53, 53, 53, 54, 54, 54, 55, 55, 55, 56, 56, 56, 57, 57, 57,
+};
+
+namespace {
+
+// One synthesizer per channel kind; the two pulses share theirs. Their
+// volumes are applied at the first power-on (the step tables they compute
+// need the frame's equalization set up first).
+TBlip_Synth pulseSynth(3, 15);
+TBlip_Synth triangleSynth(3, 15);
+TBlip_Synth noiseSynth(2, 15);
+TBlip_Synth dmcSynth(2, 127);
+TBlip_Synth* const channelSynths[5] = {&pulseSynth, &pulseSynth, &triangleSynth, &noiseSynth,
+                                       &dmcSynth};
+double apuVolume = 1.0;
+const uint16_t* dmcRates = NESAPUDMCRatesNTSC;
+
+// Cells a step may start in and still leave room for its tail: steps past
+// this point (sound time far beyond one frame, e.g. while the debugger steps
+// the processor and no frame reads the buffer out) are dropped.
+constexpr int32_t kBufferMargin = 64;
+
+// Buffer position (16.16) of a clock of the current frame, in 64 bits so
+// that a long run without read-out cannot wrap.
+int64_t BufferTime(int32_t clock) {
+  return static_cast<int64_t>(clock) * SoundBuffer.factor_ +
+         static_cast<uint32_t>(SoundBuffer.offset_);
+}
+bool FitsBuffer(int64_t time) {
+  return (time >> 16) < SoundBuffer.buffer_size_ - kBufferMargin;
+}
+
+// Set whenever something a pulse or noise level depends on (length,
+// register 0, envelope volume, phase) may have changed other than by the
+// channel's own timer; cleared after every sound-unit cycle. Between such
+// changes a channel recomputes its level only when its timer moves it on.
+bool levelsDirty = true;
+bool noiseShifted = true;
+
+// Phases 0-7 in which each duty setting is high (bit n = phase n).
+constexpr uint8_t kDutyPhases[4] = {0x01, 0x03, 0x0F, 0xFC};
+
+inline void SendStep(uint8_t channel, int32_t delta) {
+  NESAPUStepHook(channel, NESAPUElapsed, delta);
+}
+
+// ---- envelopes, lengths, sweeps ----
+
+void EnvelopeClock(uint8_t reg0, uint8_t& divider, uint8_t& volume) {
+  if (static_cast<int8_t>(divider) <= 0) {
+    if (divider & 0x80) {
+      volume = 15;
+    } else if ((reg0 & 0x20) || volume != 0) {
+      volume = (volume - 1) & 15;
+    }
+    divider = reg0 & 15;
+  } else {
+    divider--;
+  }
+}
+
+uint8_t EnvelopeOutput(uint8_t reg0, uint16_t length, uint8_t volume) {
+  if (length == 0) return 0;
+  return (reg0 & 0x10) ? (reg0 & 15) : volume;
+}
+
+void LengthClock(uint16_t& length, bool halt) {
+  if (!halt && length > 0) length--;
+}
+
+void SweepClock(TNESPulse& p, int extra) {
+  p.SweepDivider--;
+  if (static_cast<int8_t>(p.SweepDivider) >= 0) return;
+  if ((p.Regs[1] & 0x87) > 0x80) {
+    int c = p.Regs[2] | ((p.Regs[3] & 7) << 8);
+    const int d = c >> (p.Regs[1] & 7);
+    c = (p.Regs[1] & 8) ? c - d - extra : c + d;
+    if (c < 8 || c >= 0x800) {
+      p.Length = 0;
+    } else {
+      p.Regs[2] = static_cast<uint8_t>(c);
+      p.Regs[3] = static_cast<uint8_t>((p.Regs[3] & 0xF8) | (c >> 8));
+    }
+  }
+  p.SweepDivider = (p.Regs[1] >> 4) & 7;
+}
+
+void QuarterFrame() {
+  levelsDirty = true;
+  EnvelopeClock(NESPulse1.Regs[0], NESPulse1.EnvDivider, NESPulse1.EnvVolume);
+  EnvelopeClock(NESPulse2.Regs[0], NESPulse2.EnvDivider, NESPulse2.EnvVolume);
+  EnvelopeClock(NESNoise.Regs[0], NESNoise.EnvDivider, NESNoise.EnvVolume);
+  if (NESTriangle.Linear & 0x80) {
+    NESTriangle.Linear = NESTriangle.Regs[0];
+  } else if (NESTriangle.Linear > 0) {
+    NESTriangle.Linear--;
+  }
+}
+
+void HalfFrame() {
+  levelsDirty = true;
+  LengthClock(NESPulse1.Length, NESPulse1.Regs[0] & 0x20);
+  LengthClock(NESPulse2.Length, NESPulse2.Regs[0] & 0x20);
+  LengthClock(NESNoise.Length, NESNoise.Regs[0] & 0x20);
+  LengthClock(NESTriangle.Length, NESTriangle.Regs[0] & 0x80);
+  SweepClock(NESPulse1, 1);
+  SweepClock(NESPulse2, 0);
+  NESAPUStatus |= 0x20;
+}
+
+// ---- channels ----
+
+void PulseCycle(TNESPulse& p, uint8_t channel) {
+  bool moved = false;
+  if (--p.Timer < 0) {
+    p.Timer = static_cast<int16_t>(p.Regs[2] | ((p.Regs[3] & 7) << 8));
+    p.Phase = (p.Phase + 1) & 7;
+    moved = true;
+  }
+  if (!moved && !levelsDirty) return;
+  if (p.Length == 0 && p.LastLevel == 0) return;  // silent and staying silent
+  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
+  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
+  if (level != p.LastLevel) {
+    SendStep(channel, level - p.LastLevel);
+    p.LastLevel = level;
+  }
+}
+
+// The triangle is drawn as unit steps: 15 down, a pause, 15 up, a pause.
+void TriangleCycle() {
+  TNESTriangle& t = NESTriangle;
+  if (t.Length == 0 || (t.Linear & 0x7F) == 0) return;
+  if (--t.Timer < 0) {
+    t.Timer = static_cast<int16_t>(t.Regs[2] | ((t.Regs[3] & 7) << 8));
+    const uint8_t s = t.StepCounter;
+    if (s & 15) SendStep(APU_TRIANGLE, (s & 0x10) ? -1 : 1);
+    t.StepCounter = s - 1;
+  }
+}
+
+// The level follows shift-register bit 0 as it stood before this cycle's
+// advance.
+void NoiseCycle() {
+  TNESNoise& n = NESNoise;
+  if (levelsDirty || noiseShifted) {
+    noiseShifted = false;
+    const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
+    const uint8_t level = (n.Shift & 1) ? v : 0;
+    if (level != n.LastLevel) {
+      SendStep(APU_NOISE, level - n.LastLevel);
+      n.LastLevel = level;
+    }
+  }
+  if (n.Timer == 0) {
+    n.Timer = static_cast<int16_t>(NESAPUNoisePeriods[n.Regs[2] & 15]);
+    const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
+    n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
+    noiseShifted = true;
+  }
+  n.Timer--;
+}
+
+void DMCRestart() {
+  NESDMC.Address = static_cast<uint16_t>(NESDMC.Regs[2] * 64);
+  NESDMC.Remaining = static_cast<uint16_t>(NESDMC.Regs[3] * 16 + 1);
+}
+
+// The sample byte is read untimed through the machine's read handlers.
+void DMCFetch() {
+  TNESDMC& d = NESDMC;
+  if (d.Remaining < 1) return;
+  d.Buffer = Bus_DebugRead(d.Address | 0xC000);
+  d.Address++;
+  if (--d.Remaining == 0) {
+    if (d.Regs[0] & 0x40) {
+      DMCRestart();
+    } else if (d.Regs[0] & 0x80) {
+      NESAPUStatus |= 0x80;
+    }
+  }
+}
+
+void DMCCycle() {
+  TNESDMC& d = NESDMC;
+  if (d.Timer == 0) {
+    d.Timer = static_cast<int16_t>(d.Rate);
+    if ((d.BitCounter & 7) == 0) {
+      d.ShiftReg = d.Buffer;
+      d.Buffer = -1;
+      DMCFetch();
+    }
+    d.BitCounter++;
+    if (d.ShiftReg != -1) {
+      const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
+      if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
+      d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
+    }
+  }
+  d.Timer--;
+  if (d.Level != d.LastLevel) {
+    SendStep(APU_DMC, d.Level - d.LastLevel);
+    d.LastLevel = static_cast<uint8_t>(d.Level);
+  }
+}
+
+void SoundUnitCycle() {
+  NESAPUStatus &= 0x1F;
+  if (NESAPUTimer == 0) {
+    NESAPUTimer = NESAPUPeriod;
+    if (NESAPUStep < 4) {
+      switch (NESAPUStep) {
+        case 0:
+          if ((NESAPUFrameMode & 0xC0) == 0) NESAPUStatus |= 0x40;
+          HalfFrame();
+          break;
+        case 1:
+          NESAPUTimer--;
+          break;
+        case 2:
+          HalfFrame();
+          break;
+        case 3:
+          if (NESAPUFrameMode & 0x80) NESAPUTimer += NESAPUPeriod - 3;
+          break;
+      }
+      QuarterFrame();
+    }
+    NESAPUStep = (NESAPUStep + 1) & 3;
+  }
+  NoiseCycle();
+  DMCCycle();
+  PulseCycle(NESPulse1, APU_PULSE1);
+  PulseCycle(NESPulse2, APU_PULSE2);
+  NESAPUTimer--;
+  levelsDirty = false;
+}
+
+// ---- register writes ----
+
+// A length load is skipped for a disabled channel, and when a half-frame
+// clock in this very cycle already met a non-zero counter.
+bool LengthLoadAllowed(uint8_t channelBit, uint16_t length) {
+  return (NESAPUEnable & channelBit) && !((NESAPUStatus & 0x20) && length != 0);
+}
+
+void WritePulse(TNESPulse& p, uint8_t channelBit, uint32_t reg) {
+  const uint8_t v = DataBus;
+  levelsDirty = true;
+  p.Regs[reg] = v;
+  if (reg == 1) {
+    p.SweepDivider = (v >> 4) & 7;
+  } else if (reg == 3 && LengthLoadAllowed(channelBit, p.Length)) {
+    p.Phase = 7;
+    p.Length = NESAPULengthTable[v >> 3];
+    p.EnvDivider = 0xFF;
+  }
+}
+
+void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
+  NESAPUElapsed = 0;
+  for (uint32_t i = 0; i < 0x14; i++) {
+    TBusHandler h;
+    if (i < 4) {
+      h = NESAPU_WritePulse1;
+    } else if (i < 8) {
+      h = NESAPU_WritePulse2;
+    } else if (i < 0x0C) {
+      h = NESAPU_WriteTriangle;
+    } else if (i < 0x10) {
+      h = NESAPU_WriteNoise;
+    } else {
+      h = NESAPU_WriteDMC;
+    }
+    NESIOWriteTable[i] = h;
+  }
+  NESIOWriteTable[0x15] = NESAPU_WriteStatus;
+  NESIOWriteTable[0x17] = NESAPU_WriteFrame;
+  NESIOReadTable[0x15] = NESAPU_ReadStatus;
+  dmcRates = rates;
+  NESAPUPeriod = period;
+  // A new machine starts from silence: no channel state and no samples of
+  // the previous image carry over.
+  NESPulse1 = TNESPulse{};
+  NESPulse2 = TNESPulse{};
+  NESTriangle = TNESTriangle{};
+  NESNoise = TNESNoise{};
+  NESDMC = TNESDMC{};
+  NESPulse1.Regs[0] = NESPulse2.Regs[0] = 0x10;
+  NESTriangle.Regs[0] = NESNoise.Regs[0] = NESDMC.Regs[0] = 0x10;
+  NESAPUParity = 0;
+  levelsDirty = true;
+  noiseShifted = true;
+  NESAPU_SetVolume(apuVolume);
+  SoundBuffer.set_clock_rate(clockRate);
+  SoundBuffer.clear(true);
+}
+
+}  // namespace
+
+void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
+  const int64_t time = BufferTime(clock);
+  if (!FitsBuffer(time)) return;
+  channelSynths[channel]->offset(static_cast<int32_t>(time), delta, &SoundBuffer);
+}
+
+void NESAPU_Clock() {
+  NESAPUStatus &= 0xC0;
+  if (NESPulse1.Length) NESAPUStatus |= 0x01;
+  if (NESPulse2.Length) NESAPUStatus |= 0x02;
+  if (NESTriangle.Length) NESAPUStatus |= 0x04;
+  if (NESNoise.Length) NESAPUStatus |= 0x08;
+  if (NESDMC.Remaining) NESAPUStatus |= 0x10;
+  NESIRQLine |= NESAPUStatus & 0xC0;
+  if (NESAPUParity & 1) SoundUnitCycle();
+  TriangleCycle();
+  NESAPUParity++;
+  NESAPUElapsed++;
+  CycleBudget--;
+}
+
+void NESAPU_PowerNTSC() { PowerCommon(NESAPUDMCRatesNTSC, 3729, 1789772); }
+void NESAPU_PowerPAL() { PowerCommon(NESAPUDMCRatesPAL, 4157, 1662607); }
+
+void NESAPU_Reset() {
+  levelsDirty = true;
+  NESAPUFrameMode = 0;
+  NESAPUEnable = 0;
+  NESAPUStatus = 0;
+  NESAPUStep = 4;
+  NESAPUTimer = 0;
+
+  NESNoise.EnvDivider = 0;
+  NESNoise.EnvVolume = 0;
+  NESNoise.Length = 0;
+  NESNoise.Timer = 0;
+  NESNoise.Shift = 0x7FFF;
+  NESNoise.Feedback = 13;
+
+  NESTriangle.Length = 0;
+  NESTriangle.Linear = 0;
+  NESTriangle.StepCounter = 31;
+
+  NESDMC.Address = 0;
+  NESDMC.Remaining = 0;
+  NESDMC.Timer = 0;
+  NESDMC.ShiftReg = -1;
+  NESDMC.Buffer = -1;
+  NESDMC.Level = 0;
+  NESDMC.Rate = dmcRates[15];
+  NESDMC.BitCounter = 0;
+
+  for (TNESPulse* p : {&NESPulse1, &NESPulse2}) {
+    p->Timer = 0;
+    p->Length = 0;
+    p->LastLevel = 0;
+    p->EnvDivider = 0;
+    p->EnvVolume = 0;
+    p->SweepDivider = 0;
+    p->Phase = 7;
+  }
+  for (int i = 0; i < 3; i++) NESAPU_Clock();
+}
+
+void NESAPU_SetVolume(double v) {
+  apuVolume = v;
+  pulseSynth.volume(0.1128 * v);
+  triangleSynth.volume(0.12765 * v);
+  noiseSynth.volume(0.0741 * v);
+  dmcSynth.volume(0.42545 * v);
+}
+
+int32_t NES_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
+
+int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
+  if (!FitsBuffer(BufferTime(NESAPUElapsed))) {
+    // More sound time than the buffer holds: drop it and start afresh.
+    SoundBuffer.clear(true);
+    NESAPUElapsed = 0;
+    if (maxSamples > 0) std::memset(dest, 0, static_cast<size_t>(maxSamples) * 4);
+    return 0;
+  }
+  SoundBuffer.end_frame(NESAPUElapsed);
+  const int32_t count = SoundBuffer.read_samples(dest, maxSamples);
+  NESAPUElapsed = 0;
+  return count;
+}
+
+// ---- register handlers ----
+
+void NESAPU_WritePulse1(uint32_t address) { WritePulse(NESPulse1, 0x01, address & 3); }
+void NESAPU_WritePulse2(uint32_t address) { WritePulse(NESPulse2, 0x02, address & 3); }
+
+void NESAPU_WriteTriangle(uint32_t address) {
+  const uint32_t reg = address & 3;
+  const uint8_t v = DataBus;
+  NESTriangle.Regs[reg] = v;
+  if (reg == 3 && LengthLoadAllowed(0x04, NESTriangle.Length)) {
+    NESTriangle.Length = NESAPULengthTable[v >> 3];
+    NESTriangle.Linear |= 0x80;
+  }
+}
+
+void NESAPU_WriteNoise(uint32_t address) {
+  const uint32_t reg = address & 3;
+  const uint8_t v = DataBus;
+  levelsDirty = true;
+  NESNoise.Regs[reg] = v;
+  if (reg == 2) {
+    NESNoise.Feedback = (v & 0x80) ? 8 : 13;
+  } else if (reg == 3 && LengthLoadAllowed(0x08, NESNoise.Length)) {
+    NESNoise.Length = NESAPULengthTable[v >> 3];
+    NESNoise.EnvDivider = 0xFF;
+  }
+}
+
+void NESAPU_WriteDMC(uint32_t address) {
+  const uint32_t reg = address & 3;
+  const uint8_t v = DataBus;
+  switch (reg) {
+    case 0:
+      if (!(v & 0x80)) NESIRQLine &= ~0x80;
+      NESDMC.Regs[0] = v;
+      NESDMC.Rate = dmcRates[v & 15];
+      break;
+    case 1: {
+      // The output jumps by the table step between the two levels; the
+      // channel draws that step at its next cycle.
+      const uint8_t n = v & 0x7F;
+      NESDMC.Regs[1] = v;
+      NESDMC.LastLevel = static_cast<uint8_t>(NESAPUDMCLevels[NESDMC.Level] -
+                                              NESAPUDMCLevels[n] + n);
+      NESDMC.Level = n;
+      break;
+    }
+    default:
+      NESDMC.Regs[reg] = v;
+      break;
+  }
+}
+
+void NESAPU_WriteStatus(uint32_t) {
+  const uint8_t v = DataBus;
+  levelsDirty = true;
+  NESIRQLine &= ~0x80;
+  if (!(v & 0x01)) NESPulse1.Length = 0;
+  if (!(v & 0x02)) NESPulse2.Length = 0;
+  if (!(v & 0x04)) NESTriangle.Length = 0;
+  if (!(v & 0x08)) NESNoise.Length = 0;
+  if (!(v & 0x10)) {
+    NESDMC.Remaining = 0;
+  } else if (NESDMC.Remaining == 0) {
+    DMCRestart();
+    if (NESDMC.Buffer == -1) DMCFetch();
+  }
+  NESAPUEnable = v;
+}
+
+void NESAPU_ReadStatus(uint32_t) {
+  DataBus = static_cast<uint8_t>((DataBus & 0x20) | (NESIRQLine & 0xC0) | (NESAPUStatus & 0xDF));
+  NESIRQLine &= ~0x40;
+}
+
+// The sequencer restarts from its timer: with bit 7 set the next sound-unit
+// cycle runs step 0 (clocking everything at once), with bit 7 clear it only
+// moves to step 1, so the first quarter-frame clock comes one period later.
+void NESAPU_WriteFrame(uint32_t) {
+  const uint8_t v = DataBus;
+  if (v & 0x40) NESIRQLine &= ~0xC0;
+  NESAPUFrameMode = v;
+  NESAPUTimer = 0;
+  NESAPUStep = (v & 0x80) ? 0 : 4;
+}

@@ -1,0 +1,115 @@
+// NES_APU: the 2A03/2A07 sound unit. Two pulse channels with envelopes and
+// sweep units, the triangle with its linear counter, the noise channel, the
+// delta-modulation channel (DMC) and the frame sequencer, registers
+// $4000-$4013, $4015 and $4017.
+//
+// It is clocked once per CPU cycle by the CPU bus event, reports every change
+// of a channel's output level as a band-limited step into the shared sound
+// buffer, raises the frame and DMC interrupts in bits 6 and 7 of NESIRQLine
+// and counts down the frame's CycleBudget. The frame loop sizes each frame
+// with NES_APU_ClocksForSamples and reads it out with NES_APU_ReadSamples.
+#pragma once
+
+#include <cstdint>
+
+// Channel numbers handed to NESAPUStepHook.
+enum : uint8_t {
+  APU_PULSE1 = 0,
+  APU_PULSE2 = 1,
+  APU_TRIANGLE = 2,
+  APU_NOISE = 3,
+  APU_DMC = 4,
+};
+
+struct TNESPulse {
+  uint8_t Regs[4];      // $4000-$4003 or $4004-$4007 as written
+  int16_t Timer;
+  uint16_t Length;
+  uint8_t LastLevel;    // last output level sent
+  uint8_t EnvDivider;   // $FF: restart at the next quarter frame
+  uint8_t EnvVolume;    // 0-15
+  uint8_t SweepDivider;
+  uint8_t Phase;        // 0-7
+};
+
+struct TNESTriangle {
+  uint8_t Regs[4];      // $4008-$400B
+  int16_t Timer;
+  uint16_t Length;
+  uint8_t Linear;       // bit 7: reload request
+  uint8_t StepCounter;  // counts down; bits 0-4 used
+};
+
+struct TNESNoise {
+  uint8_t Regs[4];      // $400C-$400F
+  uint8_t EnvDivider;
+  uint8_t EnvVolume;
+  uint16_t Length;
+  int16_t Timer;
+  uint16_t Shift;       // 15-bit shift register
+  uint8_t Feedback;     // 13, or 8 in short mode
+  uint8_t LastLevel;
+};
+
+struct TNESDMC {
+  uint8_t Regs[4];      // $4010-$4013
+  int16_t Timer;
+  uint8_t Level;        // 0-127
+  uint8_t LastLevel;
+  uint16_t Address;     // sample address counter
+  uint16_t Remaining;   // bytes remaining
+  int16_t Buffer;       // -1: empty
+  int16_t ShiftReg;     // -1: silent
+  uint8_t BitCounter;
+  uint16_t Rate;
+};
+
+extern TNESPulse NESPulse1, NESPulse2;
+extern TNESTriangle NESTriangle;
+extern TNESNoise NESNoise;
+extern TNESDMC NESDMC;
+extern uint8_t NESAPUEnable;      // last $4015 write
+extern uint8_t NESAPUFrameMode;   // last $4017 write
+extern uint8_t NESAPUStep;        // sequencer step 0-3; 4 = idle until the next step
+extern uint16_t NESAPUTimer;      // sequencer timer
+extern uint16_t NESAPUPeriod;     // quarter-frame period in sound-unit cycles
+extern uint8_t NESAPUStatus;      // bits 0-4 channel active, 5 half frame now, 6-7 IRQs
+extern uint32_t NESAPUParity;     // CPU cycle counter; odd cycles clock the sound unit
+extern int32_t NESAPUElapsed;     // CPU cycles since the last NES_APU_ReadSamples
+
+extern const uint8_t NESAPULengthTable[32];
+extern const uint16_t NESAPUNoisePeriods[16];
+extern const uint16_t NESAPUDMCRatesNTSC[16];
+extern const uint16_t NESAPUDMCRatesPAL[16];
+extern const uint8_t NESAPUDMCLevels[128];
+
+// Where each channel's level changes go: (channel, CPU clock of the frame,
+// delta). The default draws the step with the channel's synthesizer into the
+// shared sound buffer; tests record the steps instead.
+using TAPUStepHook = void (*)(uint8_t channel, int32_t clock, int32_t delta);
+extern TAPUStepHook NESAPUStepHook;
+void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta);
+
+// One CPU cycle of sound time; takes one clock from CycleBudget.
+void NESAPU_Clock();
+// Power-on for the NTSC or PAL machine: register handlers, rate table and
+// sequencer period, the sound buffer's clock rate, channel registers.
+void NESAPU_PowerNTSC();
+void NESAPU_PowerPAL();
+void NESAPU_Reset();
+void NESAPU_SetVolume(double v);
+
+// CPU cycles that produce `samples` more host samples.
+int32_t NES_APU_ClocksForSamples(int32_t samples);
+// Ends the sound frame and reads up to maxSamples stereo samples.
+int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
+
+// Register handlers (entries of NESIOWriteTable / NESIOReadTable).
+void NESAPU_WritePulse1(uint32_t address);  // $4000-$4003
+void NESAPU_WritePulse2(uint32_t address);  // $4004-$4007
+void NESAPU_WriteTriangle(uint32_t address);  // $4008-$400B
+void NESAPU_WriteNoise(uint32_t address);   // $400C-$400F
+void NESAPU_WriteDMC(uint32_t address);     // $4010-$4013
+void NESAPU_WriteStatus(uint32_t address);  // $4015
+void NESAPU_ReadStatus(uint32_t address);   // $4015
+void NESAPU_WriteFrame(uint32_t address);   // $4017

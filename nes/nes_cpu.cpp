@@ -1,0 +1,253 @@
+#include "nes/nes_cpu.h"
+
+#include <cstring>
+
+#include "debugger/trace.h"
+#include "frame/common.h"
+#include "frame/sched.h"
+#include "nes/nes_apu.h"
+#include "nes/nes_mapper.h"
+#include "shell/ports.h"
+
+T6502State NESCPU;
+uint8_t NESNMILine = 0;
+uint16_t NESCPUBusAddress = 0;
+uint16_t NESDMAAddress = 0;
+TNESCycleProc NESCPUCycleProc = NES_CPU_StepCore;
+
+TBusHandler NESIOWriteTable[256];
+TBusHandler NESIOReadTable[256];
+
+TChipRecord NESCPUChip2A03;
+TChipRecord NESCPUChip2A07;
+
+uint8_t NESCPUStateData[kNESCPUStateSize];
+TStateBlock NESCPUStateBlock;
+
+namespace {
+
+constexpr uint32_t kWRAMSize = 2048;
+TStateBlock wramBlock;
+
+// Offsets in the save block.
+enum : uint32_t {
+  kStateA = 0,
+  kStateX = 1,
+  kStateY = 2,
+  kStateSP = 3,
+  kStatePCLow = 4,
+  kStatePCHigh = 5,
+  kStateP = 6,
+  kStateIRQ = 7,
+  kStateNMI = 8,
+  kStatePending = 9,
+};
+
+struct NESCPUInit {
+  NESCPUInit() {
+    Chip_Setup(NESCPUChip2A03, "NES-CPU", NES_CPU_Attach2A03, nullptr, NES_CPU_Reset);
+    Chip_Setup(NESCPUChip2A07, "NES-CPU", NES_CPU_Attach2A07, nullptr, NES_CPU_Reset);
+    Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
+    Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
+    CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
+  }
+};
+NESCPUInit nesCPUInit;
+
+// ---- sprite DMA: one idle cycle, then 256 read/write pairs ----
+
+void SpriteDMARead();
+
+void SpriteDMAWrite() {
+  BusCycle = CYCLE_6502_WRITE;  // DataBus still holds the byte just read
+  NESCPUBusAddress = 0x2004;
+  NESDMAAddress = static_cast<uint16_t>((NESDMAAddress & 0xFF00) | ((NESDMAAddress + 1) & 0xFF));
+  NESCPUCycleProc = (NESDMAAddress & 0xFF) == 0 ? NES_CPU_StepCore : SpriteDMARead;
+}
+
+void SpriteDMARead() {
+  BusCycle = CYCLE_6502_READ;
+  NESCPUBusAddress = NESDMAAddress;
+  NESCPUCycleProc = SpriteDMAWrite;
+}
+
+void StartCPUEvent(uint32_t delay) {
+  Sched_SetupEvent(CPUEvent, "NES-CPU", delay, NES_CPU_BusEvent);
+  Sched_AddEvent(CPUEvent);
+}
+
+}  // namespace
+
+// ---- bus ----
+
+void NES_CPU_StepCore() {
+  NESCPU.Step(NESCPU);
+  NESCPUBusAddress = NESCPU.Address;
+}
+
+void NES_CPU_BusEvent() {
+  NESCPUCycleProc();
+  AddressBus = NESCPUBusAddress;
+  NESCPUCycleHook();
+  NESAPU_Clock();
+  Sched_InsertEvent(&CPUEvent);
+  if (BusCycle > CYCLE_6502_WRITE) {
+    NES_ReadByte();
+  } else if (BusCycle == CYCLE_6502_WRITE) {
+    NES_WriteByte();
+  }
+}
+
+void NES_ReadByte() {
+  const uint32_t address = AddressBus & 0xFFFF;
+  ReadHandlers[address >> 8](address);
+}
+
+void NES_WriteByte() {
+  const uint32_t address = AddressBus & 0xFFFF;
+  WriteHandlers[address >> 8](address);
+}
+
+// Bus_DebugRead saves and restores the bus around this hook.
+void NES_DebugRead(uint32_t address) {
+  address &= 0xFFFF;
+  ReadHandlers[address >> 8](address);
+}
+
+// ---- work RAM ----
+
+void NES_WRAMRead(uint32_t address) { DataBus = WorkRAM[address & 0x7FF]; }
+void NES_WRAMWrite(uint32_t address) { WorkRAM[address & 0x7FF] = DataBus; }
+
+void NESWRAM_Attach() {
+  Common_LoadFile(Common_DataFile("nes/wram.bin"), kWRAMSize, WorkRAM);
+  Common_FillPointers<TBusHandler>(ReadHandlers, NES_WRAMRead, 0x20);
+  Common_FillPointers<TBusHandler>(WriteHandlers, NES_WRAMWrite, 0x20);
+  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
+  State_RegisterBlock(wramBlock);
+}
+
+// ---- I/O page ----
+
+void NES_IORead(uint32_t address) { NESIOReadTable[address & 0xFF](address); }
+void NES_IOWrite(uint32_t address) { NESIOWriteTable[address & 0xFF](address); }
+
+void NES_WriteOAMDMA(uint32_t) {
+  NESDMAAddress = static_cast<uint16_t>(DataBus << 8);
+  NESCPUCycleProc = NES_SpriteDMA;
+}
+
+void NES_SpriteDMA() {
+  BusCycle = CYCLE_6502_IDLE;  // at the address the core last used
+  NESCPUCycleProc = SpriteDMARead;
+}
+
+void NES_Write4016(uint32_t) {
+  const uint8_t changed = PortLatch ^ DataBus;
+  PortLatch = DataBus;
+  if (changed & 1) {
+    Port1Strobe();
+    Port2Strobe();
+  }
+  ExpansionWrite(changed);
+}
+
+// Bits 5-7 are whatever was last on the data bus (the address byte $40).
+void NES_Read4016(uint32_t) {
+  const uint32_t value = Port1ReadExtra(Port1Read(0));
+  DataBus = static_cast<uint8_t>(value | (DataBus & 0xE0));
+}
+
+void NES_Read4017(uint32_t) {
+  const uint32_t value = Port2ReadExtra(Port2Read(0));
+  DataBus = static_cast<uint8_t>(value | (DataBus & 0xE0));
+}
+
+void NES_CPU_InstallIO() {
+  WriteHandlers[0x40] = NES_IOWrite;
+  ReadHandlers[0x40] = NES_IORead;
+  NESIOWriteTable[0x14] = NES_WriteOAMDMA;
+  NESIOWriteTable[0x16] = NES_Write4016;
+  NESIOReadTable[0x16] = NES_Read4016;
+  NESIOReadTable[0x17] = NES_Read4017;
+}
+
+// ---- module ----
+
+void NES_CPU_PowerOn() {
+  DebugReadHook = NES_DebugRead;
+  std::memset(NESCPUStateData, 0, sizeof(NESCPUStateData));
+  CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
+  CPU_6502_PowerOn(NESCPU);
+  NESCPUCycleProc = NES_CPU_StepCore;
+  NESCPUBusAddress = 0;
+}
+
+void NES_CPU_AttachCommon() {
+  NES_CPU_PowerOn();
+  NES_CPU_InstallIO();
+  State_InitBlock(NESCPUStateBlock, "2A03", NESCPUStateData, kNESCPUStateSize, NES_CPU_AfterLoad,
+                  NES_CPU_BeforeSave);
+  State_RegisterBlock(NESCPUStateBlock);
+}
+
+void NES_CPU_Attach2A03() {
+  NES_CPU_AttachCommon();
+  std::memcpy(NESCPUStateBlock.Tag, "2A03", 4);
+  NESAPU_PowerNTSC();
+  StartCPUEvent(12);
+}
+
+void NES_CPU_Attach2A07() {
+  NES_CPU_AttachCommon();
+  std::memcpy(NESCPUStateBlock.Tag, "2A07", 4);
+  NESAPU_PowerPAL();
+  StartCPUEvent(16);
+}
+
+void NES_CPU_Reset() {
+  CPU_6502_Reset(NESCPU);
+  NESCPUCycleProc = NES_CPU_StepCore;
+  NESAPU_Reset();
+}
+
+void NES_CPU_BeforeSave() {
+  NES_CPU_SyncInstruction();
+  T6502Registers r;
+  NES_CPU_GetRegisters(r);
+  NESCPUStateData[kStateA] = r.A;
+  NESCPUStateData[kStateX] = r.X;
+  NESCPUStateData[kStateY] = r.Y;
+  NESCPUStateData[kStateSP] = r.S;
+  NESCPUStateData[kStatePCLow] = static_cast<uint8_t>(r.PC);
+  NESCPUStateData[kStatePCHigh] = static_cast<uint8_t>(r.PC >> 8);
+  NESCPUStateData[kStateP] = r.P;
+  NESCPUStateData[kStateIRQ] = NESIRQLine;
+  NESCPUStateData[kStateNMI] = NESNMILine;
+  NESCPUStateData[kStatePending] = NESCPU.Pending;
+}
+
+// The core always resumes with an opcode fetch at the loaded PC (no step
+// index is taken from the file); a sprite DMA in progress is abandoned.
+void NES_CPU_AfterLoad() {
+  CPU_6502_ResumeFetch(NESCPU);
+  T6502Registers r;
+  r.A = NESCPUStateData[kStateA];
+  r.X = NESCPUStateData[kStateX];
+  r.Y = NESCPUStateData[kStateY];
+  r.S = NESCPUStateData[kStateSP];
+  r.PC = static_cast<uint16_t>(NESCPUStateData[kStatePCLow] | (NESCPUStateData[kStatePCHigh] << 8));
+  r.P = NESCPUStateData[kStateP];
+  NES_CPU_SetRegisters(r);
+  NESCPUCycleProc = NES_CPU_StepCore;
+  NESIRQLine = NESCPUStateData[kStateIRQ];
+  NESNMILine = NESCPUStateData[kStateNMI] ? 1 : 0;
+  NESCPU.Pending = NESCPUStateData[kStatePending] ? 1 : 0;
+}
+
+void NES_CPU_GetRegisters(T6502Registers& out) { CPU_6502_GetRegisters(NESCPU, out); }
+void NES_CPU_SetRegisters(const T6502Registers& in) { CPU_6502_SetRegisters(NESCPU, in); }
+
+void NES_CPU_SyncInstruction() {
+  for (int i = 0; i < 4096 && BusCycle != CYCLE_6502_OPCODE && EventList; i++) Sched_RunNext();
+}

@@ -1,0 +1,87 @@
+// NES_CPU: the 2A03 (NTSC) / 2A07 (PAL) processor in the NES. Wires the 6502
+// core to the machine: the bus event that turns each scheduler event into one
+// bus cycle, page dispatch through ReadHandlers/WriteHandlers, the 2 KB work
+// RAM at $0000-$1FFF, the $4000-$40FF I/O page with its two handler tables,
+// sprite DMA ($4014), the controller ports ($4016/$4017) and the processor's
+// save block.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/bus.h"
+#include "frame/chip.h"
+#include "frame/state.h"
+#include "nes/cpu_6502.h"
+
+using TNESCycleProc = void (*)();
+
+// The NES processor's core instance (decimal mode off, NES_TraceHook).
+extern T6502State NESCPU;
+// NMI latch of the processor: the picture unit sets it to 1, the core clears
+// it when it takes the NMI.
+extern uint8_t NESNMILine;
+// Address of the pending cycle, written by NES_CPU_StepCore (from the core)
+// and by the DMA sequence.
+extern uint16_t NESCPUBusAddress;
+// Sprite DMA source: page in the high byte, byte counter in the low byte.
+extern uint16_t NESDMAAddress;
+// What the bus event runs to produce the next cycle: NES_CPU_StepCore, or
+// the sprite DMA sequence while a DMA is in progress.
+extern TNESCycleProc NESCPUCycleProc;
+
+// Handlers of page $40, indexed by the low address byte.
+extern TBusHandler NESIOWriteTable[256];
+extern TBusHandler NESIOReadTable[256];
+
+// The two processor modules, both named "NES-CPU".
+extern TChipRecord NESCPUChip2A03;
+extern TChipRecord NESCPUChip2A07;
+
+// Save block "2A03" / "2A07": A, X, Y, stack pointer, PC (little-endian), P,
+// NESIRQLine, the NMI latch, the pending-interrupt flag, then zeros (the
+// latch and the pending flag sit in bytes that older files leave zero).
+constexpr uint32_t kNESCPUStateSize = 85;
+extern uint8_t NESCPUStateData[kNESCPUStateSize];
+extern TStateBlock NESCPUStateBlock;
+
+// One CPU cycle: the callback of CPUEvent.
+void NES_CPU_BusEvent();
+void NES_CPU_StepCore();
+// The pending access through the page tables (page = AddressBus shr 8).
+void NES_ReadByte();
+void NES_WriteByte();
+// DebugReadHook of the NES: the page's read handler, with its side effects.
+void NES_DebugRead(uint32_t address);
+
+void NES_WRAMRead(uint32_t address);
+void NES_WRAMWrite(uint32_t address);
+// Loads "nes/wram.bin" when present, installs the work-RAM handlers on pages
+// $00-$1F and registers "WRAM" (2048 bytes).
+void NESWRAM_Attach();
+
+void NES_IORead(uint32_t address);
+void NES_IOWrite(uint32_t address);
+void NES_WriteOAMDMA(uint32_t address);
+// $4016 write and $4016/$4017 reads (declared for the shell in nes/nes.h too).
+void NES_Write4016(uint32_t address);
+void NES_Read4016(uint32_t address);
+void NES_Read4017(uint32_t address);
+void NES_CPU_InstallIO();
+
+// The sprite DMA sequence (513 cycles), run by the bus event in place of the
+// core.
+void NES_SpriteDMA();
+
+void NES_CPU_PowerOn();
+void NES_CPU_AttachCommon();
+void NES_CPU_Attach2A03();
+void NES_CPU_Attach2A07();
+void NES_CPU_Reset();
+void NES_CPU_BeforeSave();
+void NES_CPU_AfterLoad();
+
+void NES_CPU_GetRegisters(T6502Registers& out);
+void NES_CPU_SetRegisters(const T6502Registers& in);
+// Runs scheduler events until the next cycle is an opcode fetch (at most
+// 4096 events); nothing when already there.
+void NES_CPU_SyncInstruction();

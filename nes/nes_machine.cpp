@@ -1,0 +1,457 @@
+#include "nes/nes_machine.h"
+
+#include <cstring>
+
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/gamepak.h"
+#include "frame/log.h"
+#include "frame/rom.h"
+#include "frame/sram.h"
+#include "nes/boards/aorom.h"
+#include "nes/boards/amrom.h"
+#include "nes/boards/an1rom.h"
+#include "nes/boards/anrom.h"
+#include "nes/boards/bnrom.h"
+#include "nes/boards/cnrom.h"
+#include "nes/boards/cprom.h"
+#include "nes/boards/gnrom.h"
+#include "nes/boards/hkrom.h"
+#include "nes/boards/nrom.h"
+#include "nes/boards/serom.h"
+#include "nes/boards/skeprom.h"
+#include "nes/boards/snrom.h"
+#include "nes/boards/sorom.h"
+#include "nes/boards/surom.h"
+#include "nes/boards/sxrom.h"
+#include "nes/boards/szrom.h"
+#include "nes/boards/tkeprom.h"
+#include "nes/boards/tqrom.h"
+#include "nes/boards/tvrom.h"
+#include "nes/boards/txsrom.h"
+#include "nes/boards/un1rom.h"
+#include "nes/boards/unrom.h"
+#include "nes/boards/uorom.h"
+#include "nes/nes_cpu.h"
+#include "nes/nes_mapper.h"
+#include "nes/nes_ppu.h"
+
+TChipRecord NESMachineNTSC;
+TChipRecord NESMachinePAL;
+TINESHeader INESHeader;
+TNINAHeader NINAHeader;
+TFDSFILE FDSFile;
+int16_t INESMapperNumber = -1;
+
+namespace {
+
+struct MachineInit {
+  MachineInit() {
+    Chip_Setup(NESMachineNTSC, "NES", NES_AttachMachineNTSC);
+    Chip_Setup(NESMachinePAL, "NES", NES_AttachMachinePAL);
+  }
+};
+MachineInit machineInit;
+
+// ---------------------------------------------------------------- tables
+
+// One row of the iNES mapper-number table: the records attached, in order.
+// A record that is still nullptr belongs to a board without a unit yet; the
+// number is then reported as unsupported and nothing is attached.
+struct TINESRow {
+  uint8_t Mapper;
+  uint8_t Count;
+  TChipRecord* First;
+  TChipRecord* Second;
+};
+
+// clang-format off
+const TINESRow INESMapperTable[] = {
+  {1, 1, &MMC1Chip, nullptr},       // "Nintendo MMC1"
+  {2, 1, &UOROMChip, nullptr},      // "UOROM"
+  {3, 1, &CNROMChip, nullptr},      // "CNROM"
+  {4, 1, &MMC3Chip, nullptr},       // "Nintendo MMC3"
+  {5, 1, nullptr, nullptr},         // "Nintendo MMC5"
+  {7, 1, &AOROMChip, nullptr},      // "AOROM"
+  {9, 1, nullptr, nullptr},         // "PNROM"
+  {10, 1, nullptr, nullptr},        // "Nintendo MMC4"
+  {11, 1, nullptr, nullptr},        // "CDI_REVA"
+  {13, 1, &CPROMChip, nullptr},     // "CPROM"
+  {16, 1, nullptr, nullptr},        // "Bandai FCG-2"
+  {18, 1, nullptr, nullptr},        // "Jaleco SS88006"
+  {19, 1, nullptr, nullptr},        // "Namcot 163"
+  {21, 1, nullptr, nullptr},        // "Konami VRCIV"
+  {22, 1, nullptr, nullptr},        // "Konami VRCII"
+  {23, 1, nullptr, nullptr},        // "Konami VRCII"
+  {24, 1, nullptr, nullptr},        // "Konami VRCVI"
+  {25, 1, nullptr, nullptr},        // "Konami VRCIV"
+  {26, 1, nullptr, nullptr},        // "Konami VRCVI"
+  {27, 1, nullptr, nullptr},        // "Konami VRCIV"
+  {32, 1, nullptr, nullptr},        // "Irem G-101"
+  {33, 1, nullptr, nullptr},        // "Taito TC0190"
+  {34, 1, &BNROMChip, nullptr},     // "BNROM"
+  {38, 1, nullptr, nullptr},        // "74*161/138"
+  {46, 1, nullptr, nullptr},        // "Rumble Station"
+  {47, 2, &MMC3Chip, nullptr},      // "Nintendo MMC3", then "74161"
+  {48, 1, nullptr, nullptr},        // "Taito TC0350"
+  {64, 1, nullptr, nullptr},        // "Tengen Rambo-1"
+  {65, 1, nullptr, nullptr},        // "Irem H-3001"
+  {66, 1, &GNROMChip, nullptr},     // "GNROM"
+  {67, 1, nullptr, nullptr},        // "Sunsoft-3"
+  {68, 1, nullptr, nullptr},        // "Sunsoft-4"
+  {69, 1, nullptr, nullptr},        // "Sunsoft-5"
+  {70, 1, nullptr, nullptr},        // "74*161/161/32"
+  {71, 1, nullptr, nullptr},        // "Camerica BF9093"
+  {72, 1, nullptr, nullptr},        // "Jaleco JF-17"
+  {73, 1, nullptr, nullptr},        // "Konami VRCIII"
+  {75, 1, nullptr, nullptr},        // "Konami VRC"
+  {76, 1, nullptr, nullptr},        // "Namcot 108"
+  {77, 1, nullptr, nullptr},        // "Irem IF-09"
+  {78, 1, nullptr, nullptr},        // "Irem IF-12"
+  {79, 1, nullptr, nullptr},        // "74*174/138"
+  {80, 1, nullptr, nullptr},        // "Taito X1-005"
+  {82, 1, nullptr, nullptr},        // "Taito X1-017"
+  {85, 1, nullptr, nullptr},        // "Konami VRCVII"
+  {86, 1, nullptr, nullptr},        // "Jaleco JF-13"
+  {87, 1, nullptr, nullptr},        // "74*139/74"
+  {88, 1, nullptr, nullptr},        // "Namcot 108"
+  {89, 1, nullptr, nullptr},        // "Sunsoft-2"
+  {92, 1, nullptr, nullptr},        // "Jaleco JF-19"
+  {93, 1, nullptr, nullptr},        // "Sunsoft-2" (the mapper 89 record)
+  {94, 1, &UN1ROMChip, nullptr},    // "UN1ROM"
+  {95, 1, nullptr, nullptr},        // "Namcot 108"
+  {96, 1, nullptr, nullptr},        // "Bandai OEKAKIDS"
+  {97, 1, nullptr, nullptr},        // "Irem TAM-S1"
+  {105, 1, nullptr, nullptr},       // "NES-EVENT"
+  {112, 1, nullptr, nullptr},       // "Mapper 112"
+  {113, 1, nullptr, nullptr},       // "74*174/138"
+  {118, 1, &TKSROMChip, nullptr},   // "TKSROM"
+  {140, 1, nullptr, nullptr},       // "Jaleco JF-11"
+  {152, 1, nullptr, nullptr},       // "74*161/161/32"
+  {153, 1, nullptr, nullptr},       // "Bandai LZ93D50"
+  {154, 1, nullptr, nullptr},       // "Namcot 108"
+  {157, 2, nullptr, nullptr},       // "Bandai DATACH", then "X24C02P"
+  {159, 2, nullptr, nullptr},       // "Bandai LZ93D50", then "X24C01P"
+  {180, 1, nullptr, nullptr},       // "UNROM" (the discrete-logic latch board)
+  {184, 1, nullptr, nullptr},       // "Sunsoft-1"
+  {189, 1, nullptr, nullptr},       // "PT8154"
+  {193, 1, nullptr, nullptr},       // "TC-112"
+  {206, 1, nullptr, nullptr},       // "Namcot 108"
+  {207, 1, nullptr, nullptr},       // "Taito X1-005"
+  {210, 1, nullptr, nullptr},       // "Namcot 340"
+  {228, 1, nullptr, nullptr},       // "ACTION 52"
+  {232, 1, nullptr, nullptr},       // "Camerica BF9096"
+  {240, 1, nullptr, nullptr},       // "Mapper 240"
+  {246, 1, nullptr, nullptr},       // "Mapper 246"
+};
+// clang-format on
+static_assert(sizeof(INESMapperTable) / sizeof(INESMapperTable[0]) == 76,
+              "the iNES table has 76 mapper numbers");
+
+bool Built(uint8_t count, TChipRecord* first, TChipRecord* second) {
+  return first != nullptr && (count < 2 || second != nullptr);
+}
+
+// Board codes and subtypes of NINA class 14 (custom boards) that have a
+// table entry; all of them belong to board units not built yet.
+bool NINACustomListed(int code, int sub) {
+  switch (code) {
+    case 0x10: return sub >= 0 && sub <= 4;
+    case 0x30: return sub == 0 || sub == 1;
+    case 0x41: return sub >= 0 && sub <= 2;
+    case 0x43: return sub >= 0 && sub <= 4;
+    case 0x45: case 0x46: return sub == 0 || sub == 1;
+    case 0x11: case 0x12: case 0x13:
+    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25:
+    case 0x31: case 0x32: case 0x33: case 0x34:
+    case 0x40: case 0x42:
+    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54:
+    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x66:
+    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74:
+    case 0x80: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86:
+    case 0xF0: case 0xF1: case 0xF2: case 0xF3: case 0xF4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- helpers
+
+// Bytes of image data the loader left behind the header, limited to what
+// the arena holds from CartImage.Data on.
+uint64_t ImageBytes() {
+  uint64_t size = ImageSize > 0 ? static_cast<uint64_t>(ImageSize) : 0;
+  uint64_t room = Rom_BytesFrom(CartImage.Data);
+  return size < room ? size : room;
+}
+
+void LogRefusal(const char* what, uint64_t announced, uint64_t present) {
+  TShortStr line(what);
+  Common_PStrAppendPChar(line, ": the header announces ");
+  Common_PStrAppendDecimal(line, static_cast<int64_t>(announced));
+  Common_PStrAppendPChar(line, " bytes of ROM, the image holds ");
+  Common_PStrAppendDecimal(line, static_cast<int64_t>(present));
+  Common_PStrAppendPChar(line, ".");
+  Log_ColourLine(12, line);
+}
+
+// Leaves the machine without any cartridge mapping after a refused image.
+bool Refuse() {
+  NES_ResetMapper();
+  NES_DefaultIOHandlers();
+  INESMapperNumber = -1;
+  RAMFile.Enabled = false;
+  return false;
+}
+
+void AttachMachine(bool pal) {
+  NESWRAM_Attach();
+  NES_RegisterVRAMBlock();
+  NES_PPU_SetupRenderer();
+  Chip_Attach(pal ? NESCPUChip2A07 : NESCPUChip2A03);
+  Chip_Attach(pal ? NESPPUChipPAL : NESPPUChipNTSC);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- board tables
+
+bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second) {
+  *first = nullptr;
+  *second = nullptr;
+  if (mapper == 0) return true;
+  for (const TINESRow& row : INESMapperTable) {
+    if (row.Mapper != mapper) continue;
+    if (!Built(row.Count, row.First, row.Second)) return false;
+    *first = row.First;
+    *second = row.Second;
+    return true;
+  }
+  return false;
+}
+
+bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
+                    TChipRecord** second) {
+  *first = nullptr;
+  *second = nullptr;
+  TChipRecord* r = nullptr;
+  switch (boardClass) {
+    case 0: r = &NROMChip; break;
+    case 1: r = code == 0x10 ? &CPROMChip : &CNROMChip; break;
+    case 2:
+      if (code == 0x0E) {
+        if (sub == 1) return false;  // "UNROM" of iNES mapper 180: no unit yet
+        r = &UNROMChip;
+      } else {
+        r = code == 0x2E ? &UN1ROMChip : &UOROMChip;
+      }
+      break;
+    case 3: r = &BNROMChip; break;
+    case 4: r = &GNROMChip; break;
+    case 5:
+      switch (code) {
+        case 0x0D: r = &AMROMChip; break;
+        case 0x0E: r = &ANROMChip; break;
+        case 0x2E: r = &AN1ROMChip; break;
+        default: r = &AOROMChip; break;
+      }
+      break;
+    case 6: return false;  // "Namcot 108"
+    case 7:
+      switch (code) {
+        case 0x05: r = &SEROMChip; break;
+        case 0x08: r = &SHROMChip; break;
+        case 0x0E: r = &SNROMChip; break;
+        case 0x0F: r = &SOROMChip; break;
+        case 0x15: r = &SUROMChip; break;
+        case 0x18: r = &SXROMChip; break;
+        case 0x1A: r = &SZROMChip; break;
+        default:
+          r = sub == 1 ? &MMC1Chip : sub == 2 ? &MMC1RAMEnableChip : &MMC1NINAChip;
+          break;
+      }
+      break;
+    case 8: return false;  // "PNROM"
+    case 9:
+      switch (code) {
+        case 0x11: r = &TQROMChip; break;
+        case 0x16: r = &TVROMChip; break;
+        case 0x32: r = &TR1ROMChip; break;
+        case 0x8B: r = &TKSROMChip; break;
+        case 0x8C: r = &TLSROMChip; break;
+        default: r = &MMC3Chip; break;
+      }
+      break;
+    case 10: return false;  // "Nintendo MMC4"
+    case 11: return false;  // "Nintendo MMC5"
+    case 12: r = &MMC6Chip; break;
+    case 13: return false;  // "Sunsoft FME-7"
+    case 14: return !NINACustomListed(code, sub);
+    default: return true;  // class 15: nothing
+  }
+  *first = r;
+  return true;
+}
+
+// ---------------------------------------------------------------- loaders
+
+void NES_DefaultIOHandlers() {
+  NESCPUCycleHook = NES_NoHook;
+  NESPPUAddressHook = NES_NoHook;
+  NESPPUMemWrite = NES_PPUWrite;
+  NESPPUMemRead = NES_PPURead;
+  Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
+  Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
+}
+
+bool NES_LoadINES() {
+  const uint8_t* h = INESHeader.Bytes;
+  NES_ResetMapper();
+  INESMapperNumber = -1;
+
+  uint64_t prgSize = h[4] * 16384ull;
+  uint64_t chrSize = h[5] * 8192ull;
+  uint64_t present = ImageBytes();
+  if (prgSize == 0) {
+    Log_ColourLine(12, TShortStr("iNES image refused: the header gives no PRG ROM."));
+    return Refuse();
+  }
+  if (prgSize + chrSize > present) {
+    LogRefusal("iNES image refused", prgSize + chrSize, present);
+    return Refuse();
+  }
+
+  NESPRGBase = CartImage.Data;
+  NESPRGSize = static_cast<uint32_t>(prgSize);
+  if (chrSize > 0) {
+    NES_SetPPUPageKinds(0x00FF);
+    NESCHRBase = NESPRGBase + NESPRGSize;
+    NESCHRSize = static_cast<uint32_t>(chrSize);
+  } else {
+    NES_SetPPUPageKinds(0);
+    NESCHRBase = NES_InitCHRRAM();
+    NESCHRSize = kNESCHRRAMSize;
+  }
+  NESPRGMask = NESPRGSize - 1;
+  NESCHRMask = NESCHRSize - 1;
+  NES_DefaultIOHandlers();
+  NESMirrorHook = (h[6] & 1) ? NES_MirrorVertical : NES_MirrorHorizontal;
+  NES_MapCHR(0, 0, 8);
+  NES_MapPRG(0, 0x80, 0x80);
+  SRAM_SetSize(3);
+  RAMFile.Enabled = (h[6] & 2) != 0;
+
+  int mapper = (h[7] & 0xF0) + (h[6] >> 4);
+  TChipRecord* first;
+  TChipRecord* second;
+  if (NES_INESBoards(mapper, &first, &second)) {
+    INESMapperNumber = static_cast<int16_t>(mapper);
+    if (first) Chip_Attach(*first);
+    if (second) Chip_Attach(*second);
+  }
+  if (h[6] & 8) {
+    NES_InitFourScreenRAM();
+    NESMirrorHook = NES_MirrorFourScreen;
+  }
+  NESMirrorHook();
+  return true;
+}
+
+uint32_t NES_PlaceNINACHR(uint32_t size) {
+  static uint8_t saved[16384];
+  if (size > sizeof(saved)) size = sizeof(saved);
+  uint8_t vram = NINAHeader.Bytes[37];
+  uint32_t offset = 0;
+  if (vram & 8) offset += (size + 8192) & 16384;
+  if (vram & 4) offset += size & 8192;
+  std::memcpy(saved, NESCHRBase, size);
+  std::memset(NESCHRBase, 0xFF, 32768);
+  std::memcpy(NESCHRBase + offset, saved, size);
+  return 32768;
+}
+
+bool NES_LoadNINA() {
+  const uint8_t* h = NINAHeader.Bytes;
+  NES_ResetMapper();
+  INESMapperNumber = -1;
+
+  uint32_t prgCode = h[39] & 15;
+  uint32_t chrCode = h[39] >> 4;
+  uint64_t prgSize = 1024ull << prgCode;
+  uint64_t chrSize = chrCode ? (1024ull << chrCode) : 0;
+  uint64_t present = ImageBytes();
+  if (prgSize + chrSize > present) {
+    LogRefusal("NINA image refused", prgSize + chrSize, present);
+    return Refuse();
+  }
+  // A small CHR ROM is spread over a 32 KB space behind the PRG ROM.
+  if ((chrCode == 3 || chrCode == 4) &&
+      Rom_BytesFrom(CartImage.Data) < prgSize + 32768) {
+    LogRefusal("NINA image refused", prgSize + 32768, Rom_BytesFrom(CartImage.Data));
+    return Refuse();
+  }
+
+  NESPRGBase = CartImage.Data;
+  NESPRGSize = static_cast<uint32_t>(prgSize);
+  NESCHRBase = NESPRGBase + NESPRGSize;
+  NESCHRSize = static_cast<uint32_t>(chrSize);
+  NES_SetPPUPageKinds(0x00FF);
+  if (chrCode == 0) {
+    NESCHRBase = NES_InitCHRRAM();
+    NESCHRSize = kNESCHRRAMSize;
+    NES_SetPPUPageKinds(0);
+  } else if (chrCode == 3 || chrCode == 4) {
+    NESCHRSize = NES_PlaceNINACHR(NESCHRSize);
+  }
+  NESPRGMask = NESPRGSize - 1;
+  NESCHRMask = NESCHRSize - 1;
+  NES_DefaultIOHandlers();
+  NES_MapCHR(0, 0, 8);
+  NES_MapPRG(0, 0x80, 0x80);
+  RAMFile.Enabled = (h[38] & 2) != 0;
+  NESMirrorHook = NES_MirrorVertical;
+
+  TChipRecord* first;
+  TChipRecord* second;
+  if (NES_NINABoards(h[38] >> 4, h[15], h[14], &first, &second)) {
+    INESMapperNumber = 0;  // a NINA image has no mapper number; 0 means "runs"
+    if (first) Chip_Attach(*first);
+    if (second) Chip_Attach(*second);
+  }
+
+  if (h[40] & 15) SRAM_SetSize(h[40] & 15);
+  if (h[40] >> 4) NES_SetCartRAM(h[40] >> 4);
+  switch (h[37] & 0x83) {
+    case 0: NESMirrorHook = NES_MirrorVertical; break;
+    case 1: NESMirrorHook = NES_MirrorHorizontal; break;
+    case 2: NESMirrorHook = NES_MirrorSingleA; break;
+    case 3: NESMirrorHook = NES_MirrorSingleB; break;
+    default: break;  // set by the board
+  }
+  NESMirrorHook();
+  return true;
+}
+
+bool NES_LoadFDS() {
+  NES_ResetMapper();
+  INESMapperNumber = -1;
+  std::string bios = Common_DataFile("nes/disksys.rom");
+  uint8_t probe;
+  if (Common_ReadFile(bios, 1, &probe) == 0) {
+    Log_FileNotFound(false, bios);
+    return Refuse();
+  }
+  // The disk drive and RAM adapter come with a later unit; until then a disk
+  // image is refused rather than run without its drive.
+  Log_ColourLine(12, TShortStr("Famicom Disk System drive not available."));
+  return Refuse();
+}
+
+void NES_FDS_InsertDisk(int, int32_t) {}
+
+// ---------------------------------------------------------------- machine
+
+void NES_AttachMachineNTSC() { AttachMachine(false); }
+
+void NES_AttachMachinePAL() { AttachMachine(true); }

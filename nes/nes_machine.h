@@ -1,0 +1,71 @@
+// NES_Machine: where an NES or Famicom image enters the NES machine. The
+// image loaders set up the cartridge page mapping from the image header and
+// attach the board that the header names; the whole-machine records "NES"
+// (NTSC and PAL) assemble work RAM, nametable memory, the picture output, the
+// processor and the picture unit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/chip.h"
+
+// 16-byte iNES header as read from the file.
+struct TINESHeader {
+  uint8_t Bytes[16];
+};
+static_assert(sizeof(TINESHeader) == 16, "iNES header is 16 bytes");
+
+// 48-byte NINA header (file bytes 8-55).
+struct TNINAHeader {
+  uint8_t Bytes[48];
+};
+static_assert(sizeof(TNINAHeader) == 48, "NINA header is 48 bytes");
+
+// The disk image file of the Famicom Disk System.
+struct TFDSFILE {
+  std::string Name;
+};
+
+extern TChipRecord NESMachineNTSC;
+extern TChipRecord NESMachinePAL;
+extern TINESHeader INESHeader;
+extern TNINAHeader NINAHeader;
+extern TFDSFILE FDSFile;
+// The iNES mapper number of the loaded image, or -1 when no board unit
+// exists for it (the header report then logs "Mapper not supported!").
+extern int16_t INESMapperNumber;
+
+// The image loaders. They take the image from CartImage.Data (past the file
+// header) and ImageSize (the bytes that follow the header). Each returns
+// false, after logging why in colour 12, when the image cannot be run: its
+// header announces more ROM than the file holds or the arena has room for,
+// or (disk images) the disk-system BIOS is missing. The caller must then
+// stop the load; nothing that could run was attached and the mapping is
+// left empty.
+bool NES_LoadINES();
+bool NES_LoadNINA();
+bool NES_LoadFDS();
+
+// Selects a disk side after a delay in scheduler ticks. Does nothing until
+// the disk drive exists.
+void NES_FDS_InsertDisk(int side, int32_t delay);
+
+// Cycle hook, PPU address hook and PPU access routines back to their
+// defaults; every entry of the $4000-$40FF handler tables to nothing.
+void NES_DefaultIOHandlers();
+// Places an 8 KB or 16 KB NINA CHR ROM in a 32 KB CHR space filled with $FF,
+// at the quarter or half given by header byte 37; returns the new size.
+uint32_t NES_PlaceNINACHR(uint32_t size);
+
+void NES_AttachMachineNTSC();
+void NES_AttachMachinePAL();
+
+// The board records that iNES mapper number n attaches, in attach order
+// (count 0: mapper 0 or a number without a board unit; the result is false
+// for a number that has no board unit).
+bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second);
+// The same for a NINA header's class (byte 38 bits 4-7), board code (byte 15)
+// and subtype (byte 14). False when the entry names a board without a unit.
+bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
+                    TChipRecord** second);

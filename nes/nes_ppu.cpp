@@ -1,0 +1,787 @@
+#include "nes/nes_ppu.h"
+
+#include <cstring>
+
+#include "frame/bus.h"
+#include "nes/nes_cpu.h"
+#include "nes/nes_palette.h"
+#include "shell/video.h"
+
+// ---- records and save block ----
+TChipRecord NESPPUChipNTSC;
+TChipRecord NESPPUChipPAL;
+uint8_t NESPPUStateData[kNESPPUStateSize];
+TStateBlock NESPPUStateBlock;
+
+// ---- registers ----
+uint8_t NESPPUCtrl;
+uint8_t NESPPUMask;
+uint16_t NESPPUStatus;
+uint8_t NESPPUScrollX;
+uint16_t NESPPUTemp;
+uint16_t NESPPUAddr;
+uint8_t NESOAMAddr;
+uint8_t NESOAM[256];
+uint8_t NESSecondaryOAM[32];
+uint8_t NESPPUOAMLatch;
+uint8_t NESPPUPortLatch;
+uint8_t NESPPUReadBuffer;
+uint8_t NESPaletteRAM[32];
+uint16_t NESPPUSpriteHeight = 8;
+uint16_t NESPPUSpriteTable;
+uint16_t NESPPUBGTable;
+uint8_t NESPPUBGEnableMask;
+uint16_t NESPPUGreyMask = 0x3F;
+uint16_t NESPPUEmphasis;
+uint8_t NESPPURendering;
+uint8_t NESPPUPixelIndex;
+TNESHook NESPPUPending = NES_NoHook;
+uint8_t NESNMIGate = 0x80;
+uint8_t NESNMIPrevious;
+
+const uint8_t NESPaletteMirror[32] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+    0,  17, 18, 19, 4,  21, 22, 23, 8,  25, 26, 27, 12, 29, 30, 31};
+const uint8_t NESPaletteAtPower[32] = {
+    0x09, 0x01, 0x00, 0x01, 0x00, 0x02, 0x02, 0x0D, 0x08, 0x10, 0x08, 0x24, 0x00, 0x00, 0x04, 0x2C,
+    0x09, 0x01, 0x34, 0x03, 0x00, 0x04, 0x00, 0x14, 0x08, 0x3A, 0x00, 0x02, 0x00, 0x20, 0x2C, 0x08};
+
+// ---- frame timing ----
+uint32_t NESPPUDot;
+int16_t NESPPULine;
+int32_t NESPPUDotsLeft = 341;
+int16_t NESPPULastLine = 261;
+uint8_t NESFrameParity;
+TSchedEvent NESPPUEvent;
+TSchedEvent NESNMIEvent;
+TSchedEvent NESFrameEvent;
+
+// ---- renderer ----
+TNESSpriteSlot NESSpriteSlots[8];
+uint8_t NESSpriteLine[256 + 7];
+uint16_t NESLineBuffer[256];
+uint8_t NESPPUAttributeQuadrant;
+
+// ---- debugger ----
+TPPUReadProc NES_PPU_ReadHook = NES_PPUPeek;
+uint8_t LogicFrameStart;
+
+namespace {
+
+using TDotProc = void (*)(uint32_t dot);
+
+constexpr int kDotsPerLine = 341;
+constexpr uint16_t kToggle = 0x100;
+constexpr uint16_t kVBlank = 0x80;
+
+// The current line's dot routine: the idle routine, the rendering test, or
+// the cached outcome of that test for the rest of a rendered line.
+TDotProc LineDotProc = NES_PPU_IdleDot;
+bool LineIsRendered = false;
+
+// Fetch steps of a rendering dot, indexed by the dot.
+TDotProc StepA[kDotsPerLine];
+TDotProc StepB[kDotsPerLine];
+
+// Background fetch latches and the register the next memory read fills.
+uint8_t NTLatch;
+uint8_t ATLatch;
+uint8_t PTLowLatch;
+uint8_t PTHighLatch;
+uint8_t* FetchTarget = &NTLatch;
+uint16_t BGPatternAddress;
+uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
+uint16_t SpritePatternAddress;
+
+// High byte: the tile being drawn; low byte: the next tile.
+uint16_t ShiftPatternLow;
+uint16_t ShiftPatternHigh;
+uint16_t ShiftAttrLow;
+uint16_t ShiftAttrHigh;
+
+uint8_t SpriteHitMask;
+uint8_t LeftColumnMask;
+uint32_t SecondaryStep;
+
+// Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
+constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
+
+// ---- v arithmetic ----
+
+inline void CoarseXIncrement() {
+  uint16_t v = NESPPUAddr;
+  if ((v & 0x1F) == 31)
+    NESPPUAddr = static_cast<uint16_t>((v & ~0x1F) ^ 0x0400);
+  else
+    NESPPUAddr = static_cast<uint16_t>(v + 1);
+}
+
+inline void YIncrement() {
+  uint16_t v = NESPPUAddr;
+  if ((v & 0x7000) != 0x7000) {
+    NESPPUAddr = static_cast<uint16_t>(v + 0x1000);
+    return;
+  }
+  v &= static_cast<uint16_t>(~0x7000);
+  uint32_t coarseY = (v >> 5) & 31;
+  if (coarseY == 29) {
+    coarseY = 0;
+    v ^= 0x0800;
+  } else {
+    coarseY = (coarseY + 1) & 31;  // 31 wraps to 0 without switching nametables
+  }
+  NESPPUAddr = static_cast<uint16_t>((v & ~0x03E0) | (coarseY << 5));
+}
+
+// v after a $2007 access.
+inline void AdvanceAfterData() {
+  if (NESPPURendering) {
+    CoarseXIncrement();
+    YIncrement();
+  } else {
+    NESPPUAddr = static_cast<uint16_t>(NESPPUAddr + ((NESPPUCtrl & 0x04) ? 32 : 1));
+  }
+}
+
+inline uint16_t ColourIndex(uint32_t paletteAddress) {
+  return static_cast<uint16_t>(
+      (NESPaletteRAM[NESPaletteMirror[paletteAddress & 31]] & NESPPUGreyMask) | NESPPUEmphasis);
+}
+
+// ---- register routines ----
+
+void ApplyCtrl(uint8_t value) {
+  NESPPUCtrl = value;
+  NESPPUSpriteTable = (value & 0x08) ? 0x1000 : 0;
+  NESPPUBGTable = (value & 0x10) ? 0x1000 : 0;
+  NESPPUSpriteHeight = (value & 0x20) ? 16 : 8;
+}
+
+void ApplyMask(uint8_t value) {
+  NESPPUMask = value;
+  NESPPUBGEnableMask = (value & 0x08) ? 3 : 0;
+  NESPPUGreyMask = (value & 0x01) ? 0x30 : 0x3F;
+  NESPPUEmphasis = static_cast<uint16_t>((value & 0xE0) << 1);
+  // A rendered line re-tests whether rendering is on at its next dot.
+  if (LineIsRendered) LineDotProc = NES_PPU_RenderDot;
+}
+
+void Write2000(uint8_t value) {
+  NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & ~0x0C00) | ((value & 3) << 10));
+  ApplyCtrl(value);
+}
+
+void Write2001(uint8_t value) { ApplyMask(value); }
+
+void WriteNothing(uint8_t) {}
+
+void Write2003(uint8_t value) { NESOAMAddr = value; }
+
+void Write2004(uint8_t value) { NESOAM[NESOAMAddr++] = value; }
+
+void Write2005(uint8_t value) {
+  if (!(NESPPUStatus & kToggle)) {
+    NESPPUScrollX = value;
+    NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & ~0x001F) | (value >> 3));
+  } else {
+    NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & ~0x73E0) | ((value >> 3) << 5) |
+                                       ((value & 7) << 12));
+  }
+  NESPPUStatus ^= kToggle;
+}
+
+// The second $2006 write reaches v two dots after the write.
+void AddressCopyLate() {
+  NESPPUAddr = NESPPUTemp;
+  NESPPUPending = NES_NoHook;
+}
+
+void AddressCopyEarly() { NESPPUPending = AddressCopyLate; }
+
+void Write2006(uint8_t value) {
+  if (!(NESPPUStatus & kToggle)) {
+    NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & 0x00FF) | ((value & 0x3F) << 8));
+  } else {
+    NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & 0x7F00) | value);
+    NESPPUPending = AddressCopyEarly;
+  }
+  NESPPUStatus ^= kToggle;
+}
+
+void Write2007(uint8_t value) {
+  uint16_t v = NESPPUAddr;
+  if ((v & 0x3F00) == 0x3F00) {
+    NESPaletteRAM[NESPaletteMirror[NESPPUPixelIndex & 31]] = value;
+  } else if (!NESPPURendering) {
+    uint16_t address = v & 0x3FFF;
+    NESPPUWriteValue = value;
+    NESPPUMemWrite(address);
+    NESPPUBusAddress = address;
+  }
+  AdvanceAfterData();
+}
+
+// Write-only registers read back the last value on the ports.
+void ReadLatch() {}
+
+// Vertical blank and the write toggle are cleared one dot after a $2002 read.
+void StatusClearLate() {
+  NESPPUStatus &= static_cast<uint16_t>(~(kVBlank | kToggle));
+  NESPPUPending = NES_NoHook;
+}
+
+void Read2002() {
+  NESPPUPortLatch = static_cast<uint8_t>((NESPPUStatus & 0xE0) | (NESPPUPortLatch & 0x1F));
+  NESPPUPending = StatusClearLate;
+}
+
+void Read2004() {
+  if (NESPPURendering)
+    NESPPUPortLatch = NESPPUOAMLatch;
+  else
+    NESPPUPortLatch = NESOAM[NESOAMAddr] & kOAMReadMask[NESOAMAddr & 3];
+}
+
+void Read2007() {
+  uint16_t v = NESPPUAddr;
+  uint16_t address = v & 0x3FFF;
+  uint8_t value = NESPPUReadBuffer;
+  NESPPUReadBuffer = NESPPUMemRead(address);
+  NESPPUBusAddress = address;
+  // Palette reads answer at once; the buffer still takes the nametable byte
+  // underneath.
+  if ((v & 0x3F00) == 0x3F00)
+    value = static_cast<uint8_t>(NESPaletteRAM[NESPaletteMirror[NESPPUPixelIndex & 31]] &
+                                 NESPPUGreyMask);
+  NESPPUPortLatch = value;
+  AdvanceAfterData();
+}
+
+using TRegWrite = void (*)(uint8_t value);
+using TRegRead = void (*)();
+
+constexpr TRegWrite kRegWrites[8] = {Write2000, Write2001, WriteNothing, Write2003,
+                                     Write2004, Write2005, Write2006,    Write2007};
+constexpr TRegRead kRegReads[8] = {ReadLatch, ReadLatch, Read2002,  ReadLatch,
+                                   Read2004,  ReadLatch, ReadLatch, Read2007};
+
+// ---- fetch steps ----
+
+inline void SetBus(uint16_t address, uint8_t* target) {
+  NESPPUBusAddress = address;
+  FetchTarget = target;
+}
+
+inline void NametableAddress() { SetBus(static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF)), &NTLatch); }
+
+void StepNothing(uint32_t) {}
+
+void StepRead(uint32_t) {
+  if (NESPPUFetchFlag & 0x80) {
+    NESPPUFetchFlag = 0;
+    *FetchTarget = NESPPUMemRead(NESPPUBusAddress);
+  }
+}
+
+void StepReload() {
+  ShiftPatternLow = static_cast<uint16_t>((ShiftPatternLow & 0xFF00) | PTLowLatch);
+  ShiftPatternHigh = static_cast<uint16_t>((ShiftPatternHigh & 0xFF00) | PTHighLatch);
+  uint32_t attr = (ATLatch >> (2 * BGAttrQuadrant)) & 3;
+  ShiftAttrLow = static_cast<uint16_t>((ShiftAttrLow & 0xFF00) | ((attr & 1) ? 0xFF : 0));
+  ShiftAttrHigh = static_cast<uint16_t>((ShiftAttrHigh & 0xFF00) | ((attr & 2) ? 0xFF : 0));
+}
+
+void StepBGNametable(uint32_t) {
+  StepReload();
+  NametableAddress();
+}
+
+void StepBGAttribute(uint32_t) {
+  SetBus(NES_PPU_AttributeAddress(NESPPUAddr), &ATLatch);
+  BGAttrQuadrant = NESPPUAttributeQuadrant;
+}
+
+void StepBGPatternLow(uint32_t) {
+  BGPatternAddress = static_cast<uint16_t>(NESPPUBGTable + NTLatch * 16 + ((NESPPUAddr >> 12) & 7));
+  SetBus(BGPatternAddress, &PTLowLatch);
+}
+
+void StepBGPatternHigh(uint32_t) {
+  CoarseXIncrement();
+  SetBus(static_cast<uint16_t>(BGPatternAddress + 8), &PTHighLatch);
+}
+
+void StepNametableOnly(uint32_t) { NametableAddress(); }
+
+void StepDot256(uint32_t) {
+  SpriteHitMask = 0;
+  if (NESPPULine <= 239) NES_PPU_EvaluateSprites();
+  YIncrement();
+  NametableAddress();
+}
+
+void StepDot257(uint32_t dot) {
+  NESPPUAddr = static_cast<uint16_t>((NESPPUAddr & 0x7BE0) | (NESPPUTemp & 0x041F));
+  StepRead(dot);
+}
+
+void StepSpriteAddress(uint32_t dot) {
+  SpritePatternAddress = NES_PPU_SpriteAddress((dot >> 3) & 7);
+  NametableAddress();
+}
+
+void StepSpritePatternLow(uint32_t dot) {
+  SetBus(SpritePatternAddress, &NESSpriteSlots[(dot >> 3) & 7].PatternLow);
+}
+
+void StepSpritePatternHigh(uint32_t dot) {
+  SetBus(static_cast<uint16_t>(SpritePatternAddress + 8), &NESSpriteSlots[(dot >> 3) & 7].PatternHigh);
+}
+
+void StepDot280(uint32_t) {
+  if (NESPPULine >= 240) NESPPUAddr = NESPPUTemp;  // the pre-render line
+  NametableAddress();
+}
+
+void StepDot336(uint32_t) {
+  ShiftPatternLow = static_cast<uint16_t>(ShiftPatternLow << 8);
+  ShiftPatternHigh = static_cast<uint16_t>(ShiftPatternHigh << 8);
+  ShiftAttrLow = static_cast<uint16_t>(ShiftAttrLow << 8);
+  ShiftAttrHigh = static_cast<uint16_t>(ShiftAttrHigh << 8);
+  NametableAddress();
+}
+
+// Dots 1, 3, ..., 63: clear the secondary OAM on visible lines, read it on
+// the pre-render line.
+void StepSecondary(uint32_t) {
+  if (SecondaryStep < 32)
+    NESSecondaryOAM[SecondaryStep] = NESPPUOAMLatch;
+  else
+    NESPPUOAMLatch = NESSecondaryOAM[SecondaryStep & 31];
+  SecondaryStep++;
+}
+
+void StepSlotByte(uint32_t dot) {
+  uint32_t slot = ((dot - 256) >> 3) & 7;
+  uint32_t k = (dot - 256) & 7;
+  NESPPUOAMLatch = NESSecondaryOAM[4 * slot + k];
+  if (k == 2) NESSpriteSlots[slot].Attributes = NESPPUOAMLatch;
+  if (k == 3) NESSpriteSlots[slot].X = NESPPUOAMLatch;
+}
+
+void StepSecondaryFirst(uint32_t) { NESPPUOAMLatch = NESSecondaryOAM[0]; }
+
+void BuildStepTables() {
+  static constexpr TDotProc kBackground[8] = {StepBGNametable, StepRead, StepBGAttribute,
+                                              StepRead,        StepBGPatternLow, StepRead,
+                                              StepBGPatternHigh, StepRead};
+  static constexpr TDotProc kSprite[8] = {StepNametableOnly,    StepRead, StepSpriteAddress,
+                                          StepRead,             StepSpritePatternLow, StepRead,
+                                          StepSpritePatternHigh, StepRead};
+  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
+    if (dot < 256 || dot >= 320)
+      StepA[dot] = kBackground[dot & 7];
+    else
+      StepA[dot] = kSprite[dot & 7];
+    StepB[dot] = StepNothing;
+  }
+  StepA[256] = StepDot256;
+  StepA[257] = StepDot257;
+  StepA[280] = StepDot280;
+  StepA[336] = StepDot336;
+  StepA[338] = StepNametableOnly;
+  for (uint32_t dot = 1; dot <= 63; dot += 2) StepB[dot] = StepSecondary;
+  for (uint32_t dot = 256; dot < 320; dot++)
+    if (((dot - 256) & 7) < 4) StepB[dot] = StepSlotByte;
+  StepB[320] = StepSecondaryFirst;
+}
+
+// ---- dot routines of rendered lines ----
+
+void OutputIdlePixel(uint32_t x) { NESLineBuffer[x] = ColourIndex(NESPPUPixelIndex); }
+
+void RenderDotOn(uint32_t dot) {
+  StepA[dot](dot);
+  StepB[dot](dot);
+  if (dot < 256) NES_PPU_MixPixel(dot);
+}
+
+void RenderDotOff(uint32_t dot) {
+  NES_PPU_IdleDot(dot);
+  if (dot < 256) OutputIdlePixel(dot);
+}
+
+void CancelEvents() {
+  Sched_CancelEvent(NESPPUEvent);
+  Sched_CancelEvent(NESNMIEvent);
+  Sched_CancelEvent(NESFrameEvent);
+}
+
+void AttachCommon(const char* tag) {
+  NES_PPU_PowerOn();
+  NES_PPU_InstallHandlers();
+  State_InitBlock(NESPPUStateBlock, tag, NESPPUStateData, kNESPPUStateSize, NES_PPU_AfterLoad,
+                  NES_PPU_BeforeSave);
+  State_RegisterBlock(NESPPUStateBlock);
+}
+
+struct PPUInit {
+  PPUInit() {
+    Chip_Setup(NESPPUChipNTSC, "NES-PPU", NES_PPU_Attach);
+    Chip_Setup(NESPPUChipPAL, "NES-PPU", NES_PPU_AttachPAL);
+    BuildStepTables();
+    NES_BuildPalette();
+    Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
+    Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
+    Sched_SetupEvent(NESFrameEvent, "FRAME", 1348, NES_PPU_FrameStart);
+  }
+};
+PPUInit ppuInit;
+
+}  // namespace
+
+// ---- registers ----
+
+void NES_PPU_RegRead(uint32_t address) {
+  NESPPUPending = NES_NoHook;
+  kRegReads[address & 7]();
+  DataBus = NESPPUPortLatch;
+}
+
+void NES_PPU_RegWrite(uint32_t address) {
+  NESPPUPending = NES_NoHook;
+  NESPPUPortLatch = DataBus;
+  kRegWrites[address & 7](DataBus);
+}
+
+void NES_PPU_InstallHandlers() {
+  for (int page = 0x20; page <= 0x3F; page++) {
+    ReadHandlers[page] = NES_PPU_RegRead;
+    WriteHandlers[page] = NES_PPU_RegWrite;
+  }
+}
+
+void NES_PPU_CheckNMI() {
+  uint8_t x = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
+  if (x > NESNMIPrevious) NESNMILine = 1;
+  NESNMIPrevious = x;
+}
+
+void NES_PPU_OpenNMIGate() { NESNMIGate = 0x80; }
+
+uint32_t NES_PPU_ReadPalette(uint32_t index) {
+  // Only the six colour bits of the stored byte select a colour.
+  return NESColourTable[NESPaletteRAM[index & 31] & 0x3F];
+}
+
+uint16_t NES_PPU_AttributeAddress(uint16_t v) {
+  NESPPUAttributeQuadrant = static_cast<uint8_t>(((v >> 5) & 2) | ((v >> 1) & 1));
+  return static_cast<uint16_t>(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 0x07));
+}
+
+// ---- lifecycle ----
+
+void NES_PPU_PowerOn() {
+  CancelEvents();
+  NESPPUStatus = 0;
+  NESOAMAddr = 0;
+  NESPPUScrollX = 0;
+  NESPPUReadBuffer = 0;
+  // Nothing of a previous image carries over: the address registers, the
+  // latches and the renderer's pipeline start from zero as well.
+  NESPPUTemp = 0;
+  NESPPUAddr = 0;
+  NESPPUPortLatch = 0;
+  NESPPUOAMLatch = 0;
+  NESPPURendering = 0;
+  NESPPUPixelIndex = 0;
+  NESNMIGate = 0x80;
+  NESNMIPrevious = 0;
+  NTLatch = ATLatch = PTLowLatch = PTHighLatch = 0;
+  FetchTarget = &NTLatch;
+  ShiftPatternLow = ShiftPatternHigh = ShiftAttrLow = ShiftAttrHigh = 0;
+  SpriteHitMask = 0;
+  LeftColumnMask = 0;
+  SecondaryStep = 0;
+  std::memset(NESSpriteSlots, 0, sizeof(NESSpriteSlots));
+  std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
+  std::memset(NESLineBuffer, 0, sizeof(NESLineBuffer));
+  std::memset(NESPPUStateData, 0, sizeof(NESPPUStateData));
+
+  // Line 0 of the first frame is idle.
+  LineDotProc = NES_PPU_IdleDot;
+  LineIsRendered = false;
+  NESPPUDotsLeft = kDotsPerLine;
+  Write2000(0);
+  ApplyMask(0);
+  std::memset(NESOAM, 0xFF, sizeof(NESOAM));
+  std::memset(NESSecondaryOAM, 0xFF, sizeof(NESSecondaryOAM));
+  std::memcpy(NESPaletteRAM, NESPaletteAtPower, sizeof(NESPaletteRAM));
+  NESPPUPending = NES_NoHook;
+  NESPPUDot = 0;
+  NESPPULine = 0;
+  NESNMIEvent.Callback = NES_PPU_OpenNMIGate;
+  std::memcpy(NESNMIEvent.Name, "NMI\0\0\0\0\0", 8);
+  std::memcpy(NESPPUEvent.Name, "PPU\0\0\0\0\0", 8);
+  Sched_InsertEvent(&NESPPUEvent);
+}
+
+void NES_PPU_Attach() {
+  NESNMIEvent.Delay = 8;
+  NESPPUEvent.Delay = 4;
+  NESFrameEvent.Delay = 1348;
+  NESPPULastLine = 261;
+  AttachCommon("2C02");
+}
+
+void NES_PPU_AttachPAL() {
+  NESNMIEvent.Delay = 10;
+  NESPPUEvent.Delay = 5;
+  NESFrameEvent.Delay = 1685;
+  NESPPULastLine = 311;
+  AttachCommon("2C07");
+}
+
+void NES_PPU_BeforeSave() {
+  uint8_t* d = NESPPUStateData;
+  d[0] = NESPPUCtrl;
+  d[1] = NESPPUMask;
+  d[2] = static_cast<uint8_t>(NESPPUStatus);
+  d[3] = static_cast<uint8_t>(NESPPUStatus >> 8);
+  d[4] = NESPPUScrollX;
+  d[5] = static_cast<uint8_t>(NESPPUTemp);
+  d[6] = static_cast<uint8_t>(NESPPUTemp >> 8);
+  d[7] = NESPPUReadBuffer;
+  d[8] = NESOAMAddr;
+  std::memcpy(d + 9, NESOAM, 256);
+  std::memset(d + 265, 0, 32);
+  std::memcpy(d + 297, NESPaletteRAM, 32);
+}
+
+void NES_PPU_AfterLoad() {
+  const uint8_t* d = NESPPUStateData;
+  // Only the flag bits and the toggle exist in the status word; t has 15 bits.
+  NESPPUStatus = static_cast<uint16_t>((d[2] | (d[3] << 8)) & 0x1E0);
+  NESOAMAddr = d[8];
+  NESPPUScrollX = d[4];
+  // $2000's fields come back without its write routine, which would
+  // overwrite the nametable bits of the t just restored.
+  NESPPUTemp = static_cast<uint16_t>((d[5] | (d[6] << 8)) & 0x7FFF);
+  ApplyCtrl(d[0]);
+  ApplyMask(d[1]);
+  std::memcpy(NESOAM, d + 9, 256);
+  NESPPUReadBuffer = d[7];
+  std::memcpy(NESPaletteRAM, d + 297, 32);
+  // A delayed register effect belongs to the timeline before the load, and
+  // the NMI edge detector starts from the loaded levels so that the load
+  // itself raises no NMI.
+  NESPPUPending = NES_NoHook;
+  NESNMIPrevious = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
+}
+
+// ---- renderer ----
+
+void NES_PPU_SetupRenderer() {
+  NESFrameParity = 0;
+  LineDotProc = NES_PPU_IdleDot;
+  LineIsRendered = false;
+  NESPPUDotsLeft = kDotsPerLine;
+  Video_SetFrameSize(256, 240);
+  NESPPUEvent.Callback = NES_PPU_DotEvent;
+  NESFrameEvent.Callback = NES_PPU_FrameStart;
+}
+
+void NES_PPU_DotEvent() {
+  NESPPUAddressHook();
+  NESPPUFetchFlag = 0x80;
+  NESPPUDot++;
+  if (--NESPPUDotsLeft <= 0) NES_PPU_EndLine();
+  LineDotProc(NESPPUDot);
+  NESPPUPending();
+  NES_PPU_CheckNMI();
+  Sched_InsertEvent(&NESPPUEvent);
+}
+
+void NES_PPU_EndLine() {
+  NESPPUDot = 0;
+  int32_t line = NESPPULine;
+  // The frame shows lines 1-239 as rows 0-238; line 0 and the pre-render
+  // line fall outside and are not written.
+  NES_PPU_EmitLine(line - 1);
+  line++;
+  NESPPULine = static_cast<int16_t>(line);
+  if (line < 240) {
+    NES_PPU_StartLine();
+  } else {
+    NESPPURendering = 0;
+    LineDotProc = NES_PPU_IdleDot;
+    LineIsRendered = false;
+    if (line == 241) {
+      NESNMIGate = 0;
+      Sched_InsertEvent(&NESNMIEvent);
+      NESPPUStatus |= kVBlank;
+      Video_BlitFrame();
+    }
+  }
+  if (line == NESPPULastLine) {
+    NESPPUStatus &= 0xFF00;
+    Sched_InsertEvent(&NESFrameEvent);
+    NES_PPU_StartPreRender();
+  }
+  NESPPUDotsLeft = kDotsPerLine;
+}
+
+void NES_PPU_FrameStart() {
+  LogicFrameStart = 1;
+  if ((NESPPUMask & 0x08) && (NESFrameParity & 1)) NESPPUDotsLeft -= 1;
+  NESFrameParity++;
+  NESPPULine = -1;
+}
+
+void NES_PPU_StartLine() {
+  SecondaryStep = 0;
+  LineDotProc = NES_PPU_RenderDot;
+  LineIsRendered = true;
+  std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
+  NES_PPU_DrawSprites();
+  LeftColumnMask = (NESPPUMask & 0x02) ? 0 : 0xFF;
+  if (!(NESPPUMask & 0x04)) std::memset(NESSpriteLine, 0, 8);
+  NESPPUOAMLatch = 0xFF;
+}
+
+void NES_PPU_StartPreRender() {
+  SecondaryStep = 32;
+  LineDotProc = NES_PPU_RenderDot;
+  LineIsRendered = true;
+  std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
+}
+
+void NES_PPU_RenderDot(uint32_t dot) {
+  if ((NESPPUMask & 0x18) == 0) {
+    NESPPURendering = 0;
+    LineDotProc = RenderDotOff;
+  } else {
+    NESPPURendering = 1;
+    LineDotProc = RenderDotOn;
+  }
+  LineDotProc(dot);
+}
+
+void NES_PPU_IdleDot(uint32_t) {
+  uint16_t v = NESPPUAddr;
+  NESPPUBusAddress = v;
+  NESPPUPixelIndex = ((v & 0x3F00) == 0x3F00) ? static_cast<uint8_t>(v) : 0;
+}
+
+void NES_PPU_EvaluateSprites() {
+  uint16_t line = static_cast<uint16_t>(NESPPULine);
+  uint32_t found = 0;
+  uint8_t tag = 0x14;  // sprite 0 carries bit 4 besides the in-range bit
+  uint32_t k = 0;
+  SpriteHitMask = 0x40;
+  NESOAMAddr = 0;
+  do {
+    uint8_t entry = static_cast<uint8_t>(NESOAMAddr + k);
+    uint8_t y = NESOAM[entry];
+    // Once eight sprites are found, the following entries are read with a
+    // growing offset inside each 4-byte entry.
+    k = (k + 1) & 3;
+    if (found < 8) {
+      NESSecondaryOAM[4 * found] = y;
+      k = 0;
+    }
+    if (static_cast<uint16_t>(line - y) < NESPPUSpriteHeight) {
+      if (found >= 8) {
+        NESPPUStatus |= 0x20;
+        NESOAMAddr = 0;
+        return;
+      }
+      uint8_t* out = NESSecondaryOAM + 4 * found;
+      out[0] = y;
+      out[1] = NESOAM[static_cast<uint8_t>(entry + 1)];
+      out[2] = static_cast<uint8_t>((NESOAM[static_cast<uint8_t>(entry + 2)] & 0xE3) | tag);
+      out[3] = NESOAM[static_cast<uint8_t>(entry + 3)];
+      found++;
+    }
+    tag = 0x04;
+    NESOAMAddr = static_cast<uint8_t>(NESOAMAddr + 4);
+  } while (NESOAMAddr != 0);
+}
+
+uint16_t NES_PPU_SpriteAddress(uint32_t entry) {
+  const uint8_t* s = NESSecondaryOAM + 4 * (entry & 7);
+  uint8_t row = static_cast<uint8_t>(NESPPULine - s[0]);
+  if (s[2] & 0x80) row = static_cast<uint8_t>(~row);
+  uint32_t tile = s[1];
+  uint32_t table;
+  if (NESPPUSpriteHeight == 16) {
+    table = (tile & 1) ? 0x1000 : 0;
+    tile = (tile & 0xFE) + ((row >> 3) & 1);
+  } else {
+    table = NESPPUSpriteTable;
+  }
+  return static_cast<uint16_t>(table + tile * 16 + (row & 7));
+}
+
+void NES_PPU_DrawSprites() {
+  for (int i = 7; i >= 0; i--) {  // lower slots drawn last, so they win
+    TNESSpriteSlot& slot = NESSpriteSlots[i];
+    uint8_t low = slot.PatternLow;
+    uint8_t high = slot.PatternHigh;
+    slot.PatternLow = 0;
+    slot.PatternHigh = 0;
+    if (slot.Attributes == 0xFF) continue;
+    uint8_t bits = static_cast<uint8_t>(slot.Attributes << 2);
+    uint8_t* out = NESSpriteLine + slot.X;
+    bool mirrored = (slot.Attributes & 0x40) != 0;
+    for (int px = 0; px < 8; px++) {
+      int bit = mirrored ? px : 7 - px;
+      uint8_t colour = static_cast<uint8_t>(((low >> bit) & 1) | (((high >> bit) & 1) << 1));
+      if (colour) out[px] = colour | bits;
+    }
+  }
+  NESSpriteLine[255] &= static_cast<uint8_t>(~0x40);  // no sprite-0 hit at x = 255
+}
+
+uint32_t NES_PPU_BackgroundPixel() {
+  uint32_t bit = 15 - (NESPPUScrollX & 7);
+  uint32_t colour = ((ShiftPatternLow >> bit) & 1) | (((ShiftPatternHigh >> bit) & 1) << 1);
+  colour &= NESPPUBGEnableMask;
+  if (colour) colour |= (((ShiftAttrLow >> bit) & 1) | (((ShiftAttrHigh >> bit) & 1) << 1)) << 2;
+  return colour;
+}
+
+void NES_PPU_MixPixel(uint32_t x) {
+  uint32_t index;
+  bool hidden = (LeftColumnMask & 0x80) != 0;
+  LeftColumnMask = static_cast<uint8_t>(LeftColumnMask << 1);
+  if (hidden) {
+    index = 0;
+  } else {
+    uint32_t background = NES_PPU_BackgroundPixel();
+    uint32_t sprite = NESSpriteLine[x];
+    if (!(NESPPUMask & 0x10) || (sprite & 3) == 0) {
+      index = background;
+    } else if (background & 3) {
+      NESPPUStatus |= SpriteHitMask & sprite;
+      index = (sprite & 0x80) ? background : sprite;
+    } else {
+      index = sprite;
+    }
+  }
+  NESPPUPixelIndex = static_cast<uint8_t>(index);
+  ShiftPatternLow = static_cast<uint16_t>(ShiftPatternLow << 1);
+  ShiftPatternHigh = static_cast<uint16_t>(ShiftPatternHigh << 1);
+  ShiftAttrLow = static_cast<uint16_t>(ShiftAttrLow << 1);
+  ShiftAttrHigh = static_cast<uint16_t>(ShiftAttrHigh << 1);
+  NESLineBuffer[x] = ColourIndex(index);
+}
+
+void NES_PPU_EmitLine(int32_t row) {
+  // Row 239 is never drawn and keeps what the frame bitmap held (black after
+  // the renderer's set-up).
+  if (row < 0 || row >= 239) return;
+  uint32_t* out = FrameLines[row];
+  if (!out) return;
+  for (int x = 0; x < 256; x++) out[x] = NESColourTable[NESLineBuffer[x] & 0x1FF];
+}

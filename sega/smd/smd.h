@@ -1,0 +1,13 @@
+// The Mega Drive: the machine record "SMD" and the cartridge ROM map.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/chip.h"
+
+extern TChipRecord SMDMachine;
+
+// Installs the cartridge ROM read handler on the 68000's pages $00-$3F
+// (address bits 23-16).
+void SMD_MapMemory();
+void SMD_ROMRead(uint32_t address);

@@ -1,0 +1,6 @@
+// Satellaview cartridge mapper: the module "BSC-MCC".
+#pragma once
+
+#include "frame/chip.h"
+
+extern TChipRecord BSCMCCChip;

@@ -1,0 +1,10 @@
+// SA-1 coprocessor: the module "SA-1" and its battery-RAM maps.
+#pragma once
+
+#include "frame/chip.h"
+
+extern TChipRecord SA1Chip;
+
+void SA1_Start();
+// Installs the battery-RAM (BW-RAM) regions once the cartridge has battery RAM.
+void SA1_UpdateMaps();

@@ -1,0 +1,78 @@
+#include "sfc/chips/upd77c25.h"
+
+#include "frame/bus.h"
+#include "sfc/sfc_bus.h"
+
+TChipRecord UPD77C25Chip;
+TSchedEvent DSPEvent;
+uint8_t UPD77C25FirmwareImage = 0;
+
+namespace {
+struct UPD77C25Init {
+  UPD77C25Init() { Chip_Setup(UPD77C25Chip, "UPD77C25"); }
+};
+UPD77C25Init upd77c25Init;
+
+// Host-side registers of the ports until the DSP core drives them: the
+// status reports the chip ready for the next transfer, data reads 0.
+uint8_t StatusHigh = 0x80;
+uint8_t DataLatch = 0;
+
+inline void PortRead(uint32_t address, uint32_t selectBit) {
+  DataBus = (address & selectBit) ? UPD77C25_ReadStatus() : UPD77C25_ReadData();
+  AccessClass = SFC_CLASS_PORT;
+}
+
+inline void PortWrite(uint32_t address, uint32_t selectBit) {
+  if (!(address & selectBit)) UPD77C25_WriteData(DataBus);
+}
+
+void MapPorts(int first, int count, bool a12) {
+  SFC_SetBankHalfReads(a12 ? UPD77C25_PortReadA12 : UPD77C25_PortReadA14, first, count);
+  SFC_SetBankHalfWrites(a12 ? UPD77C25_PortWriteA12 : UPD77C25_PortWriteA14, first, count);
+}
+}  // namespace
+
+uint8_t UPD77C25_ReadStatus() { return StatusHigh; }
+uint8_t UPD77C25_ReadData() { return DataLatch; }
+void UPD77C25_WriteData(uint8_t value) { DataLatch = value; }
+
+void UPD77C25_PortReadA14(uint32_t address) { PortRead(address, 0x4000); }
+void UPD77C25_PortWriteA14(uint32_t address) { PortWrite(address, 0x4000); }
+void UPD77C25_PortReadA12(uint32_t address) { PortRead(address, 0x1000); }
+void UPD77C25_PortWriteA12(uint32_t address) { PortWrite(address, 0x1000); }
+
+void UPD77C25_MapBanks30() {
+  MapPorts(0x30 * 2 + 1, 16, false);
+  MapPorts(0xB0 * 2 + 1, 16, false);
+}
+
+void UPD77C25_MapBanks20() {
+  MapPorts(0x20 * 2 + 1, 32, false);
+  MapPorts(0xA0 * 2 + 1, 32, false);
+}
+
+void UPD77C25_MapBanks60() {
+  MapPorts(0x60 * 2, 16, false);
+  MapPorts(0xE0 * 2, 16, false);
+}
+
+void UPD77C25_MapBanks00() {
+  SFC_ForwardPages6000();
+  MapPorts(0x00 * 2, 32, true);
+  MapPorts(0x80 * 2, 32, true);
+}
+
+void UPD77C25_MapBanks00And20() {
+  SFC_ForwardPages6000();
+  MapPorts(0x00 * 2, 16, true);
+  MapPorts(0x20 * 2, 16, true);
+  MapPorts(0x80 * 2, 16, true);
+  MapPorts(0xA0 * 2, 16, true);
+}
+
+void UPD77C25_LoadFirmware1() { UPD77C25FirmwareImage = 1; }
+void UPD77C25_LoadFirmware2() { UPD77C25FirmwareImage = 2; }
+void UPD77C25_LoadFirmware3() { UPD77C25FirmwareImage = 3; }
+void UPD77C25_LoadFirmware4() { UPD77C25FirmwareImage = 4; }
+void UPD77C25_LoadFirmware5() { UPD77C25FirmwareImage = 5; }

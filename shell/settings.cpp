@@ -1,0 +1,61 @@
+#include "shell/settings.h"
+
+#include <cstdio>
+
+#include "frame/common.h"
+
+TWindowSettings SettingsRecord;
+std::string CfgFileName;
+
+namespace {
+struct SettingsInit {
+  SettingsInit() {
+    SettingsRecord.Slot[SLOT_MAIN].Width = 640;
+    SettingsRecord.Slot[SLOT_MAIN].Height = 480;
+  }
+};
+SettingsInit settingsInit;
+
+int32_t* Field(TWindowSettings& record, int index) {
+  TWindowSlot& s = record.Slot[index / 4];
+  switch (index & 3) {
+    case 0: return &s.Left;
+    case 1: return &s.Top;
+    case 2: return &s.Width;
+    default: return &s.Height;
+  }
+}
+}  // namespace
+
+void Settings_Encode(const TWindowSettings& record, uint8_t* bytes) {
+  TWindowSettings copy = record;
+  for (int i = 0; i < kSettingsSlots * 4; i++) {
+    uint32_t v = static_cast<uint32_t>(*Field(copy, i));
+    for (int b = 0; b < 4; b++) bytes[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+  }
+}
+
+void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
+  if (count > kSettingsFileSize) count = kSettingsFileSize;
+  for (int i = 0; 4 * i + 4 <= count; i++) {
+    const uint8_t* p = bytes + 4 * i;
+    uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    *Field(record, i) = static_cast<int32_t>(v);
+  }
+}
+
+bool Settings_Load(const std::string& fileName) {
+  uint8_t bytes[kSettingsFileSize];
+  FILE* f = std::fopen(fileName.c_str(), "rb");
+  if (!f) return false;
+  size_t n = std::fread(bytes, 1, sizeof(bytes), f);
+  std::fclose(f);
+  Settings_Decode(bytes, static_cast<int>(n), SettingsRecord);
+  return true;
+}
+
+bool Settings_Save(const std::string& fileName) {
+  uint8_t bytes[kSettingsFileSize];
+  Settings_Encode(SettingsRecord, bytes);
+  return Common_SaveFile(fileName, sizeof(bytes), bytes);
+}

@@ -1,0 +1,1042 @@
+#include "shell/ui/main_window.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstring>
+
+#include "debugger/console.h"
+#include "debugger/symbols.h"
+#include "debugger/trace.h"
+#include "frame/chip.h"
+#include "frame/common.h"
+#include "frame/folders.h"
+#include "frame/gamepak.h"
+#include "frame/log.h"
+#include "frame/sram.h"
+#include "frame/state.h"
+#include "nes/nes.h"
+#include "platform/host.h"
+#include "shell/devices.h"
+#include "shell/frameloop.h"
+#include "shell/input.h"
+#include "shell/keymaps.h"
+#include "shell/png.h"
+#include "shell/settings.h"
+#include "shell/sound.h"
+#include "shell/tape.h"
+#include "shell/timer.h"
+#include "shell/ui/console_window.h"
+#include "shell/ui/info_dialog.h"
+#include "shell/ui/input_box.h"
+#include "shell/ui/sdl_joystick.h"
+#include "shell/ui/sdl_sound.h"
+#include "shell/ui/video_widget.h"
+#include "shell/video.h"
+
+namespace {
+
+const char kProduct[] = "morvane";
+const char kOpenFilter[] =
+    "All Supported Files|*.crt;*.d64;*.fds;*.gb;*.gbc;*.gba;*.md;*.nes;*.sfc;*.sms|Commodore "
+    "64|*.crt;*.d64|Famicom Disk|*.fds|Game Boy|*.gb;*.gbc|Game Boy Advance|*.gba|Game "
+    "Doctor|*.058;*.078;sf*|Nintendo|*.nes|Pro Fighter|*.fig|Sega Master System|*.sms;*.sg;*.sc|Sega "
+    "Mega Drive|*.md|Super Nintendo|*.sfc|Super Wildcard|*.smc;*.swc;*.1|Super UFO|*.ufo|All "
+    "Files|*.*";
+const char kScriptFilter[] = "Text Files|*.bas;*.txt|All Files|*.*";
+const char kTapeFilter[] = "Tape Files|*.wav|All Files|*.*";
+
+// Delay of a disk-side change, in scheduler ticks.
+constexpr uint32_t kDiskInsertDelay = 32163120;
+
+struct TClientSize {
+  int Width, Height;
+  const char* Caption;
+};
+const TClientSize kWindowSizes[6] = {{320, 200, "320 x 200"}, {320, 240, "320 x 240"},
+                                     {640, 400, "640 x 400"}, {640, 480, "640 x 480"},
+                                     {800, 600, "800 x 600"}, {1024, 768, "1024 x 768"}};
+struct TAspect {
+  int Num, Den;
+  const char* Caption;
+};
+const TAspect kAspects[3] = {{1, 1, "1 : 1"}, {5, 4, "4 : 3"}, {53, 32, "16 : 9"}};
+
+QString DefaultFileDialog(QWidget* parent, const QString& title, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, title, QString(), TfrmMain::DialogFilter(filter),
+                                      nullptr, QFileDialog::ReadOnly);
+}
+
+bool ImageLoaded() { return ImageSize > 0; }
+
+bool ChipAttachedByName(const char* name) {
+  for (TChipRecord* c = Chip_ActiveList(); c; c = c->Next)
+    if (std::strncmp(c->Name, name, sizeof(c->Name)) == 0) return true;
+  return false;
+}
+
+// Set-1 scan code of a Qt key, for key events that carry no native scan code
+// (platforms without X11 key codes, synthesised events).
+uint8_t QtKeyToScanCode(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    static const uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return letters[key - Qt::Key_A];
+  }
+  if (key >= Qt::Key_1 && key <= Qt::Key_9) return static_cast<uint8_t>(2 + key - Qt::Key_1);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F10) return static_cast<uint8_t>(59 + key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_0: return 11;
+    case Qt::Key_Escape: return 1;
+    case Qt::Key_Minus: return 12;
+    case Qt::Key_Equal: return 13;
+    case Qt::Key_Backspace: return 14;
+    case Qt::Key_Tab: return 15;
+    case Qt::Key_BracketLeft: return 26;
+    case Qt::Key_BracketRight: return 27;
+    case Qt::Key_Return: return 28;
+    case Qt::Key_Control: return 29;
+    case Qt::Key_Semicolon: return 39;
+    case Qt::Key_Apostrophe: return 40;
+    case Qt::Key_QuoteLeft: return 41;
+    case Qt::Key_Shift: return 42;
+    case Qt::Key_Backslash: return 43;
+    case Qt::Key_Comma: return 51;
+    case Qt::Key_Period: return 52;
+    case Qt::Key_Slash: return 53;
+    case Qt::Key_Alt: return 56;
+    case Qt::Key_Space: return 57;
+    case Qt::Key_CapsLock: return 58;
+    case Qt::Key_NumLock: return 69;
+    case Qt::Key_ScrollLock: return 70;
+    case Qt::Key_F11: return 87;
+    case Qt::Key_F12: return 88;
+    case Qt::Key_Enter: return 0x9C;
+    case Qt::Key_Print: return 0xB7;
+    case Qt::Key_AltGr: return 0xB8;
+    case Qt::Key_Pause: return 0xC5;
+    case Qt::Key_Home: return 0xC7;
+    case Qt::Key_Up: return 0xC8;
+    case Qt::Key_PageUp: return 0xC9;
+    case Qt::Key_Left: return 0xCB;
+    case Qt::Key_Right: return 0xCD;
+    case Qt::Key_End: return 0xCF;
+    case Qt::Key_Down: return 0xD0;
+    case Qt::Key_PageDown: return 0xD1;
+    case Qt::Key_Insert: return 0xD2;
+    case Qt::Key_Delete: return 0xD3;
+    case Qt::Key_Meta: return 0xDB;
+    case Qt::Key_Menu: return 0xDD;
+    default: return 0;
+  }
+}
+
+uint8_t ScanCodeOf(const QKeyEvent* event) {
+  uint8_t scan = Input_NativeToScanCode(event->nativeScanCode());
+  return scan ? scan : QtKeyToScanCode(event->key());
+}
+
+// A small drawn icon per device kind for the Input menu (image-list numbers
+// 6-13).
+QIcon DeviceIcon(int index) {
+  static const char* const labels[] = {"P", "M", "S", "T", "ST", "K", "J", "N"};
+  if (index < 6 || index > 13) return QIcon();
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::black);
+  painter.setBrush(QColor(200, 200, 210));
+  painter.drawRoundedRect(0, 0, 15, 15, 3, 3);
+  QFont font = painter.font();
+  font.setPixelSize(9);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, labels[index - 6]);
+  return QIcon(pixmap);
+}
+
+QString EscapeAmpersands(QString text) { return text.replace('&', "&&"); }
+
+}  // namespace
+
+TfrmMain::TFileDialogProc TfrmMain::FileDialogProc = DefaultFileDialog;
+
+// Disk sides exist only while the disk-system unit is part of the machine; a
+// cartridge's machine has none to change.
+bool Main_CanInsertDisk() { return CurrentSystem == sysNES && ChipAttachedByName("NES-FDS"); }
+
+int Main_DeviceIconIndex(int player, uint8_t device) {
+  switch (player) {
+    case 1:
+      if (device == DEVICE_JOYPAD) return 6;
+      if (device == DEVICE_MOUSE) return 7;
+      if (device == DEVICE_NTTJOYPAD) return 13;
+      return -1;
+    case 2:
+      switch (device) {
+        case DEVICE_JOYPAD: return 6;
+        case DEVICE_MOUSE: return 7;
+        case DEVICE_SCOPE: return 8;
+        case DEVICE_TURBOFILE: return 9;
+        case DEVICE_SUPERTURBOFILE: return 10;
+        case DEVICE_JRAMODEM: return 12;
+        case DEVICE_NTTJOYPAD: return 13;
+        default: return -1;
+      }
+    case 3:
+      if (device == DEVICE_JOYPAD) return 6;
+      if (device == DEVICE_KEYBOARD) return 11;
+      return -1;
+    case 4:
+    case 5:
+      return device == DEVICE_JOYPAD ? 6 : -1;
+    default:
+      return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// creation and destruction
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frmMain");
+  setWindowTitle(kProduct);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFocusPolicy(Qt::StrongFocus);
+
+  videoWidget_ = new TVideoWidget(this);
+  videoWidget_->setFocusPolicy(Qt::NoFocus);
+  videoWidget_->installEventFilter(this);
+  setCentralWidget(videoWidget_);
+  BuildMenus();
+
+  idleTimer_.setTimerType(Qt::PreciseTimer);
+  idleTimer_.setSingleShot(true);
+  connect(&idleTimer_, &QTimer::timeout, this, &TfrmMain::RunIdle);
+
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::FormCreate() {
+  CfgFileName = (ConfigFolder.empty() ? ProgramFolder : ConfigFolder) + "morvane.cfg";
+
+  // "colormap.dat" replaces the third colour curve only when 32 levels came.
+  uint8_t levels[32];
+  size_t count = Common_ReadFile(ProgramFolder + "colormap.dat", sizeof(levels), levels);
+  ColourLevelsLoaded = count == 32;
+  if (ColourLevelsLoaded) std::memcpy(ColourCurves[2], levels, 32);
+
+  Console_LoadFont(ProgramFolder + "8x16.fon");
+  NES_LoadPalette(ProgramFolder + "nes/palette.bin");
+  Settings_Load(CfgFileName);
+
+  LogOpened = Log_Open((ConfigFolder.empty() ? ProgramFolder : ConfigFolder) + "log.txt");
+  if (!LogOpened) Host_MessageBox("Unable to create log file.", kProduct, HOST_ICON_WARNING);
+
+  Sym_Clear();
+  Sym_LoadFile(ProgramFolder + "morvane.sym");
+  Sym_Commit();
+
+  ReadRegistrySettings();
+  // Apply the stored size even when no value was stored (the default 640 x 480).
+  SetWindowSize(WindowSizeIndex);
+
+  // Left and Top of slot 0, where that point lies on a screen.
+  const TWindowSlot& slot = SettingsRecord.Slot[SLOT_MAIN];
+  QPoint stored(slot.Left, slot.Top);
+  if (QGuiApplication::screenAt(stored)) move(stored);
+
+  BuildColourTable(1, DisplayBrightness);
+
+  ConsoleColour = 12;
+  if (!Sound_Open()) {
+    Log_Line("Unable to initialize sound object");
+    Host_MessageBox("Unable to initialize sound object", kProduct, HOST_ICON_ERROR);
+  }
+  VideoStarted = Video_Init(videoWidget_);
+  if (!VideoStarted) {
+    Log_Line("Unable to initialize video object");
+    Host_MessageBox("Unable to initialize video object", kProduct, HOST_ICON_ERROR);
+  }
+  Video_Refresh();
+
+  ConsoleColour = 11;
+  Joysticks_Open();
+  Input_Open(true, true);
+  if (Input_HasKeyboard()) Log_Line("Keyboard device found");
+  if (Input_HasMouse()) Log_Line("Mouse device found");
+  for (int n = 0; n < 4; n++)
+    if (Input_HasJoystick(n)) Log_Line("Joystick device found");
+
+  UpdateCursor();
+  KeyScript_Reset();
+
+  setAcceptDrops(true);
+  ActivationCheck = true;
+  idleTimer_.start(0);
+}
+
+void TfrmMain::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  idleTimer_.stop();
+  Sound_Close();
+  Video_Done();
+  Chip_DetachAll();  // every detach hook writes its battery and clock files
+  Input_Close();
+  Joysticks_Close();
+  KeyScript_Close();
+  CloseTape();
+  QPoint pos = fullScreen_ ? windowedPos_ : this->pos();
+  SettingsRecord.Slot[SLOT_MAIN].Left = pos.x();
+  SettingsRecord.Slot[SLOT_MAIN].Top = pos.y();
+  SaveRegistrySettings();
+  Settings_Save(CfgFileName);
+}
+
+// ---------------------------------------------------------------------------
+// stored user choices
+
+QString TfrmMain::RegistryFileName() {
+  std::string folder = ConfigFolder.empty() ? ProgramFolder : ConfigFolder;
+  return QString::fromStdString(folder + "morvane.ini");
+}
+
+void TfrmMain::ReadRegistrySettings() {
+  QString file = RegistryFileName();
+  if (!QFile::exists(file)) return;  // the key is read only when it exists
+  QSettings reg(file, QSettings::IniFormat);
+
+  RecentFiles.clear();
+  for (int i = 0; i < 10; i++) {
+    QVariant v = reg.value(QString("File%1").arg(i));
+    if (v.isValid()) RecentFiles.push_back(v.toString().toStdString());
+  }
+  for (int p = 1; p <= 5; p++) {
+    QVariant v = reg.value(QString("Joy%1").arg(p));
+    if (!v.isValid()) continue;
+    QByteArray bytes = v.toByteArray();
+    // Only a whole 33-byte map is taken.
+    Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                       static_cast<size_t>(bytes.size()));
+  }
+  auto readBool = [&reg](const char* name, bool& target) {
+    QVariant v = reg.value(name);
+    if (!v.isValid()) return;
+    QString text = v.toString().trimmed().toLower();
+    if (text == "true" || text == "1") target = true;
+    if (text == "false" || text == "0") target = false;
+  };
+  auto readInt = [&reg](const char* name, int& target) {
+    QVariant v = reg.value(name);
+    if (!v.isValid()) return false;
+    bool ok = false;
+    int n = v.toString().trimmed().toInt(&ok);
+    if (ok) target = n;
+    return ok;
+  };
+  readBool("Silence", SoundMuted);
+  readBool("AutoPatchFile", AutoPatchFile);
+  int format = VideoFormat;
+  if (readInt("Format", format) && format >= 0 && format <= 2) VideoFormat = format;
+  int aspect = AspectIndex;
+  if (readInt("AspectRatio", aspect)) SetAspectRatio(aspect);
+  // Older files spell the value in lower case.
+  int size = WindowSizeIndex;
+  if (readInt("WindowSize", size) || readInt("windowsize", size)) SetWindowSize(size);
+  int trace = 1;  // the key exists: the first processor's trace is on by default
+  readInt("trace", trace);
+  TraceFirstCPU = (trace & 1) != 0;
+  TraceSecondCPU = (trace & 2) != 0;
+}
+
+void TfrmMain::SaveRegistrySettings() {
+  QString file = RegistryFileName();
+  QSettings reg(file, QSettings::IniFormat);
+  for (size_t i = 0; i < RecentFiles.size() && i < 10; i++)
+    reg.setValue(QString("File%1").arg(i), QString::fromStdString(RecentFiles[i]));
+  for (int p = 1; p <= 5; p++) {
+    uint8_t bytes[33];
+    Keymaps_StoreRecord(p, bytes);
+    reg.setValue(QString("Joy%1").arg(p), QByteArray(reinterpret_cast<const char*>(bytes), 33));
+  }
+  reg.setValue("Silence", SoundMuted);
+  reg.setValue("AutoPatchFile", AutoPatchFile);
+  reg.setValue("Format", VideoFormat);
+  reg.setValue("AspectRatio", AspectIndex);
+  // Written under the name it is read by, so the choice survives a restart.
+  reg.setValue("WindowSize", WindowSizeIndex);
+  reg.remove("windowsize");
+  reg.setValue("trace", (TraceFirstCPU ? 1 : 0) | (TraceSecondCPU ? 2 : 0));
+  reg.sync();
+}
+
+// ---------------------------------------------------------------------------
+// loading
+
+bool TfrmMain::Load_ROM(const std::string& fileName) {
+  bool ok = GamePak_Load(fileName);
+  update();
+  Input_AttachDevices(0);
+  if (ok) {
+    // A new machine starts with a fresh frame count and timer, and its
+    // first on-time frame re-synchronises the sound.
+    Timer_Reset();
+    FrameCounter = 0;
+    SoundWasLate = true;
+  }
+  RefreshFileMenu();  // the File menu's shortcuts follow the loaded image
+  return ok;
+}
+
+void TfrmMain::FileReloadClick(int index) {
+  if (index < 0 || index >= static_cast<int>(RecentFiles.size())) return;
+  std::string name = RecentFiles[static_cast<size_t>(index)];
+  Load_ROM(name);
+  activateWindow();
+  setFocus();
+}
+
+void TfrmMain::FormActivate() {
+  if (!ImageLoaded() || !ActivationCheck) return;
+  ActivationCheck = false;  // the message box's own activation must not ask again
+  uint32_t date = Host_FileDosDateTime(ImageName);
+  if (date != 0 && date != ImageDate) {
+    ImageDate = date;
+    Main_ClearSoundAndResync();
+    if (Host_MessageBox("morvane has detected changes. Reload?  ", kProduct, HOST_ICON_INFORMATION,
+                        HOST_BUTTONS_YESNO) == HOST_ANSWER_YES) {
+      std::string name = ImageName;
+      Load_ROM(name);
+      activateWindow();
+      setFocus();
+    }
+  }
+  ActivationCheck = true;
+}
+
+// ---------------------------------------------------------------------------
+// window size, aspect and display mode
+
+void TfrmMain::ApplyClientSize() {
+  const TClientSize& s = kWindowSizes[WindowSizeIndex];
+  videoWidget_->setFixedSize(s.Width, s.Height);
+  // The window hugs its client area and menu: single border, no resizing.
+  adjustSize();
+  setFixedSize(sizeHint());
+}
+
+void TfrmMain::SetWindowSize(int index) {
+  if (index >= 0 && index <= 5) WindowSizeIndex = index;  // anything else re-applies the current size
+  if (!fullScreen_) ApplyClientSize();
+  Video_SetWindowSize(videoWidget_->width(), videoWidget_->height());
+  Video_Refresh();
+}
+
+void TfrmMain::SetAspectRatio(int index) {
+  if (index < 0 || index > 2) index = 0;
+  AspectIndex = index;
+  Video_SetAspect(kAspects[index].Num, kAspects[index].Den);
+  Video_Refresh();
+  videoWidget_->update();
+}
+
+void TfrmMain::SetDisplayMode(bool full) {
+  if (full && !fullScreen_) {
+    windowedPos_ = pos();
+    fullScreen_ = true;
+    menuBar()->hide();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    videoWidget_->setMinimumSize(0, 0);
+    videoWidget_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
+  } else if (!full && fullScreen_) {
+    fullScreen_ = false;
+    showNormal();
+    menuBar()->show();
+    ApplyClientSize();
+    move(windowedPos_);
+  }
+  UpdateCursor();
+  Video_SetWindowSize(videoWidget_->width(), videoWidget_->height());
+  Video_Refresh();
+}
+
+void TfrmMain::UpdateCursor() {
+  bool scope = JoyMaps[1].Device == DEVICE_SCOPE;
+  if (scope)
+    videoWidget_->setCursor(Qt::CrossCursor);  // the scope's cross-hair
+  else if (fullScreen_)
+    videoWidget_->setCursor(Qt::BlankCursor);
+  else
+    videoWidget_->unsetCursor();
+}
+
+// ---------------------------------------------------------------------------
+// the frame loop
+
+void TfrmMain::SetFrameLoopRunning(bool running) {
+  frameLoopRunning_ = running;
+  if (running)
+    idleTimer_.start(0);
+  else
+    idleTimer_.stop();
+}
+
+void TfrmMain::FormOnIdle(bool& done) {
+  done = true;
+  if (CurrentSystem != sysNone && PauseCount == 0) {
+    FrameLate = Timer_WaitFrame();
+    Input_Poll(isActiveWindow());
+    if (TimerResetRequest) Timer_Reset();
+    Video_Present();
+    Main_RunFrame();
+    done = false;
+  }
+  if (frmConsole_ && frmConsole_->isVisible()) frmConsole_->Update();
+}
+
+void TfrmMain::RunIdle() {
+  if (inIdle_ || !frameLoopRunning_) return;
+  bool done = true;
+  // A modal box (a question, a dialog) blocks the loop as it would block an
+  // idle handler; the timer restarts after it.
+  if (!QApplication::activeModalWidget()) {
+    inIdle_ = true;
+    FormOnIdle(done);
+    inIdle_ = false;
+  }
+  if (!frameLoopRunning_) return;
+  if (done) {
+    idleTimer_.start(20);  // idle: look again shortly (pause, dialogs, no image)
+    return;
+  }
+  // Come back a little before the next boundary; Timer_WaitFrame sleeps and
+  // yields the rest, so the event loop runs in between.
+  int64_t ticks = Timer_TicksToBoundary();
+  int64_t ms = (ticks - 2500000) / 1000000;
+  idleTimer_.start(ms > 0 ? static_cast<int>(ms) : 0);
+}
+
+// ---------------------------------------------------------------------------
+// keys and mouse
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), true);
+  FormKeyDown(event->key(), event->modifiers());
+}
+
+void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), false);
+}
+
+void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::ShiftModifier) {
+    if (!ImageLoaded()) return;
+    if (key == Qt::Key_F2) {
+      if (!State_SaveFile(ImageName)) {
+        Main_ClearSoundAndResync();
+        Host_MessageBox("The state could not be saved.", kProduct, HOST_ICON_ERROR);
+      }
+    } else if (key == Qt::Key_F3) {
+      State_LoadFile(ImageName);
+    }
+    return;
+  }
+  switch (key) {
+    case Qt::Key_Escape:
+      if (fullScreen_) SetDisplayMode(false);
+      break;
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+      if (Main_CanInsertDisk()) NES_FDS_InsertDisk(key - Qt::Key_1, kDiskInsertDelay);
+      break;
+    case Qt::Key_F10:
+      ScopePause();
+      break;
+    case Qt::Key_F11:
+      ScopeToggleTurbo();
+      break;
+    case Qt::Key_F12:
+      if (ImageLoaded()) SaveScreenshot(ImageName, Png_FrameBitmap());
+      break;
+    default:
+      break;
+  }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != videoWidget_) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      QPoint p = me->position().toPoint();
+      if (haveLastMouse_) Input_HostMouseMove(p.x() - lastMouse_.x(), p.y() - lastMouse_.y());
+      lastMouse_ = p;
+      haveLastMouse_ = true;
+      if (ScopeAttached) {
+        MouseX = Video_WindowToFrameX(p.x());
+        MouseY = Video_WindowToFrameY(p.y());
+      }
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      bool down = event->type() == QEvent::MouseButtonPress;
+      int button = me->button() == Qt::LeftButton    ? 0
+                   : me->button() == Qt::RightButton ? 1
+                   : me->button() == Qt::MiddleButton ? 2
+                                                      : 3;
+      Input_HostMouseButton(button, down);
+      if (ScopeAttached) {
+        if (button == 0) down ? ScopeFireDown() : ScopeFireUp();
+        if (button == 1) down ? ScopeCursorDown() : ScopeCursorUp();
+      }
+      break;
+    }
+    case QEvent::Wheel:
+      Input_HostMouseWheel(static_cast<QWheelEvent*>(event)->angleDelta().y());
+      break;
+    case QEvent::Leave:
+      haveLastMouse_ = false;
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    FormActivate();
+  } else {
+    Input_HostReleaseAll();  // no key stays down while another window has them
+    haveLastMouse_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// drag and drop
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (mime->hasUrls() && !mime->urls().isEmpty() && mime->urls().first().isLocalFile())
+    event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  const QMimeData* mime = event->mimeData();
+  if (!mime->hasUrls() || mime->urls().isEmpty()) return;
+  // The first file only, by its full path however long.
+  QString path = mime->urls().first().toLocalFile();
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  Load_ROM(path.toStdString());
+  activateWindow();
+  setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// menus
+
+QString TfrmMain::DialogFilter(const QString& pipeFilter) {
+  QStringList parts = pipeFilter.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    filters << QString("%1 (%2)").arg(parts[i], patterns);
+  }
+  return filters.join(";;");
+}
+
+void TfrmMain::BuildMenus() {
+  auto item = [](QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+  };
+  QMenuBar* bar = menuBar();
+  auto menu = [bar](QMenu* parent, const char* name, const QString& caption) {
+    QMenu* m = new QMenu(caption, parent ? static_cast<QWidget*>(parent) : bar);
+    if (parent)
+      parent->addMenu(m);
+    else
+      bar->addMenu(m);
+    m->setObjectName(name);
+    // A menu blocks nothing here, but the sound is silenced and the timer
+    // restarted as for any interruption of the frame loop.
+    QObject::connect(m, &QMenu::aboutToShow, [] { Main_ClearSoundAndResync(); });
+    return m;
+  };
+
+  // File
+  mnuFile = menu(nullptr, "mnuFile", "&File");
+  mnuOpen = item(mnuFile, "mnuOpen", "&Open...");
+  mnuOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(mnuOpen, &QAction::triggered, this, &TfrmMain::FileOpenClick);
+  mnuReOpen = menu(mnuFile, "mnuReOpen", "Re-Open");
+  mnuProperties = item(mnuFile, "mnuProperties", "Properties");
+  mnuProperties->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  connect(mnuProperties, &QAction::triggered, this, &TfrmMain::PropertiesClick);
+  mnuReset = item(mnuFile, "mnuReset", "Reset");
+  mnuReset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+  connect(mnuReset, &QAction::triggered, this, &TfrmMain::ResetClick);
+  mnuSaveBackupRAM = item(mnuFile, "mnuSaveBackupRAM", "Save BackupRAM");
+  mnuSaveBackupRAM->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(mnuSaveBackupRAM, &QAction::triggered, this, &TfrmMain::SaveBackupRAMClick);
+  mnuSaveROM = item(mnuFile, "mnuSaveROM", "Save ROM...");
+  mnuFile->addSeparator();
+  mnuExit = item(mnuFile, "mnuExit", "Exit");
+  connect(mnuExit, &QAction::triggered, this, &QWidget::close);
+  connect(mnuFile, &QMenu::aboutToShow, this, &TfrmMain::RefreshFileMenu);
+
+  // Input
+  mnuInput = menu(nullptr, "mnuInput", "&Input");
+  struct DeviceItem {
+    const char* caption;
+    uint8_t device;
+  };
+  const DeviceItem p1[] = {{"Controller", DEVICE_JOYPAD}, {"Mouse", DEVICE_MOUSE},
+                           {"NTT Controller", DEVICE_NTTJOYPAD}, {"None", DEVICE_NONE}};
+  const DeviceItem p2[] = {{"Controller", DEVICE_JOYPAD},
+                           {"Mouse", DEVICE_MOUSE},
+                           {"Nintendo Scope", DEVICE_SCOPE},
+                           {"NTT Controller", DEVICE_NTTJOYPAD},
+                           {"Turbo File", DEVICE_TURBOFILE},
+                           {"Super Turbo File", DEVICE_SUPERTURBOFILE},
+                           {"JRA PAT Modem", DEVICE_JRAMODEM},
+                           {"None", DEVICE_NONE}};
+  const DeviceItem p3[] = {{"Keyboard", DEVICE_KEYBOARD}, {"None", DEVICE_NONE}};
+  const DeviceItem p45[] = {{"Controller", DEVICE_JOYPAD}, {"None", DEVICE_NONE}};
+  struct PlayerMenu {
+    const DeviceItem* items;
+    int count;
+  };
+  const PlayerMenu players[5] = {{p1, 4}, {p2, 8}, {p3, 2}, {p45, 2}, {p45, 2}};
+  for (int p = 0; p < 5; p++) {
+    QString name = QString("mnuPlayer%1").arg(p + 1);
+    mnuPlayer[p] = menu(mnuInput, name.toLatin1().constData(), QString("Player %1").arg(p + 1));
+    for (int i = 0; i < players[p].count; i++) {
+      const DeviceItem& d = players[p].items[i];
+      QAction* a = mnuPlayer[p]->addAction(d.caption);
+      a->setObjectName(QString("%1_%2").arg(name).arg(d.device));
+      a->setData(d.device);
+      a->setCheckable(true);
+      if (d.device == DEVICE_JRAMODEM) a->setVisible(false);
+      int player = p + 1;
+      uint8_t device = d.device;
+      connect(a, &QAction::triggered, this, [this, player, device] { SetPlayerDevice(player, device); });
+    }
+    if (p >= 3) mnuPlayer[p]->menuAction()->setEnabled(false);
+  }
+  mnuInput->addSeparator();
+  mnuPreferences = item(mnuInput, "mnuPreferences", "Preferences...");
+  connect(mnuPreferences, &QAction::triggered, this, &TfrmMain::PreferencesClick);
+  connect(mnuInput, &QMenu::aboutToShow, this, &TfrmMain::RefreshInputMenu);
+
+  // Control
+  mnuControl = menu(nullptr, "mnuControl", "&Control");
+  mnuPause = item(mnuControl, "mnuPause", "Pause");
+  mnuPause->setCheckable(true);
+  connect(mnuPause, &QAction::triggered, this, [this] {
+    PauseCount ^= kUserPause;
+    mnuPause->setChecked((PauseCount & kUserPause) != 0);
+  });
+  mnuPlaySpeed = menu(mnuControl, "mnuPlaySpeed", "Play Speed");
+  mnuSlow = item(mnuPlaySpeed, "mnuSlow", "Slow");
+  mnuNormal = item(mnuPlaySpeed, "mnuNormal", "Normal");
+  mnuFast = item(mnuPlaySpeed, "mnuFast", "Fast");
+  mnuSlow->setEnabled(false);
+  mnuFast->setEnabled(false);
+  mnuNormal->setCheckable(true);
+  mnuNormal->setChecked(true);
+  connect(mnuNormal, &QAction::triggered, mnuNormal, [this] { mnuNormal->setChecked(true); });
+  mnuFormat = menu(mnuControl, "mnuFormat", "Format");
+  mnuNTSC = item(mnuFormat, "mnuNTSC", "NTSC");
+  mnuPAL = item(mnuFormat, "mnuPAL", "PAL");
+  mnuAuto = item(mnuFormat, "mnuAuto", "Auto");
+  QAction* formats[3] = {mnuNTSC, mnuPAL, mnuAuto};
+  for (int f = 0; f < 3; f++) {
+    formats[f]->setCheckable(true);
+    connect(formats[f], &QAction::triggered, this, [this, f] {
+      VideoFormat = f;  // takes effect at the next load
+      RefreshControlMenu();
+    });
+  }
+  mnuChannels = menu(mnuControl, "mnuChannels", "Channels");
+  mnuMono = item(mnuChannels, "mnuMono", "Mono");
+  mnuStereo = item(mnuChannels, "mnuStereo", "Stereo");
+  mnuMono->setEnabled(false);
+  mnuStereo->setCheckable(true);
+  mnuStereo->setChecked(true);
+  connect(mnuStereo, &QAction::triggered, mnuStereo, [this] { mnuStereo->setChecked(true); });
+  mnuMasterVolume = menu(mnuControl, "mnuMasterVolume", "Master Volume");
+  mnuVolumeUp = item(mnuMasterVolume, "mnuVolumeUp", "Up");
+  mnuVolumeDown = item(mnuMasterVolume, "mnuVolumeDown", "Down");
+  mnuMute = item(mnuMasterVolume, "mnuMute", "Mute");
+  mnuVolumeUp->setEnabled(false);
+  mnuVolumeDown->setEnabled(false);
+  mnuMute->setCheckable(true);
+  connect(mnuMute, &QAction::triggered, this, [](bool checked) { SoundMuted = checked; });
+  mnuVolumeControl = item(mnuControl, "mnuVolumeControl", "Volume Control...");
+  mnuVolumeControl->setEnabled(false);
+  mnuAspectRatio = menu(mnuControl, "mnuAspectRatio", "Aspect Ratio");
+  for (int a = 0; a < 3; a++) {
+    mnuAspect[a] = item(mnuAspectRatio, "", kAspects[a].Caption);
+    mnuAspect[a]->setObjectName(QString("mnuAspect%1").arg(a));
+    mnuAspect[a]->setCheckable(true);
+    connect(mnuAspect[a], &QAction::triggered, this, [this, a] {
+      SetAspectRatio(a);
+      RefreshControlMenu();
+    });
+  }
+  mnuWindowSize = menu(mnuControl, "mnuWindowSize", "Window Size");
+  for (int s = 0; s < 6; s++) {
+    mnuSize[s] = item(mnuWindowSize, "", kWindowSizes[s].Caption);
+    mnuSize[s]->setObjectName(QString("mnuSize%1").arg(s));
+    mnuSize[s]->setCheckable(true);
+    connect(mnuSize[s], &QAction::triggered, this, [this, s] {
+      SetWindowSize(s);
+      RefreshControlMenu();
+    });
+  }
+  mnuFullScreen = item(mnuControl, "mnuFullScreen", "&Full Screen");
+  mnuFullScreen->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+  connect(mnuFullScreen, &QAction::triggered, this, [this] { SetDisplayMode(true); });
+  connect(mnuControl, &QMenu::aboutToShow, this, &TfrmMain::RefreshControlMenu);
+
+  // Tools
+  mnuTools = menu(nullptr, "mnuTools", "&Tools");
+  mnuTransfer = item(mnuTools, "mnuTransfer", "Transfer...");
+  mnuTransfer->setEnabled(false);
+  mnuInspector = item(mnuTools, "mnuInspector", "Inspector...");
+  mnuInspector->setCheckable(true);
+  connect(mnuInspector, &QAction::triggered, this, [this] { ToggleWindow(frmInspector_); });
+  mnuTerminal = item(mnuTools, "mnuTerminal", "Terminal...");
+  mnuTerminal->setCheckable(true);
+  connect(mnuTerminal, &QAction::triggered, this, [this] { ToggleWindow(frmConsole_); });
+  mnuRunScript = item(mnuTools, "mnuRunScript", "Run Script...");
+  connect(mnuRunScript, &QAction::triggered, this, &TfrmMain::RunScriptClick);
+  connect(mnuTools, &QMenu::aboutToShow, this, &TfrmMain::RefreshToolsMenu);
+
+  // Tape
+  mnuTape = menu(nullptr, "mnuTape", "Tape");
+  struct TapeItem {
+    QAction** action;
+    const char* name;
+    const char* caption;
+    int command;
+  };
+  const TapeItem tapeItems[] = {{&mnuTapePlay, "mnuTapePlay", "Play", 1},
+                                {&mnuTapeRewind, "mnuTapeRewind", "Rewind", 2},
+                                {&mnuTapeForward, "mnuTapeForward", "Forward", 3},
+                                {&mnuTapeStop, "mnuTapeStop", "Stop", 0},
+                                {&mnuTapeRecord, "mnuTapeRecord", "Record", 4}};
+  for (const auto& t : tapeItems) {
+    *t.action = item(mnuTape, t.name, t.caption);
+    int command = t.command;
+    connect(*t.action, &QAction::triggered, this, [command] {
+      if (TapeIsOpen()) TapeCommand(command);
+    });
+  }
+  mnuTape->addSeparator();
+  mnuAttachTape = item(mnuTape, "mnuAttachTape", "Attach Tape...");
+  connect(mnuAttachTape, &QAction::triggered, this, &TfrmMain::AttachTapeClick);
+  connect(mnuTape, &QMenu::aboutToShow, this, &TfrmMain::RefreshTapeMenu);
+
+  // Help
+  mnuHelp = menu(nullptr, "mnuHelp", "&Help");
+  mnuAbout = item(mnuHelp, "mnuAbout", "&About...");
+  connect(mnuAbout, &QAction::triggered, this, &TfrmMain::AboutClick);
+
+  // Shortcuts stay active in full screen, where the menu bar is hidden.
+  for (QAction* a : {mnuOpen, mnuProperties, mnuReset, mnuSaveBackupRAM, mnuFullScreen}) addAction(a);
+  RefreshFileMenu();
+  RefreshControlMenu();
+  RefreshToolsMenu();
+  RefreshTapeMenu();
+  RefreshInputMenu();
+}
+
+void TfrmMain::RefreshFileMenu() {
+  mnuReOpen->clear();
+  for (size_t i = 0; i < RecentFiles.size(); i++) {
+    QString caption = QString("&%1 %2").arg(i).arg(EscapeAmpersands(QString::fromStdString(RecentFiles[i])));
+    QAction* a = mnuReOpen->addAction(caption);
+    a->setObjectName(QString("mnuReOpen%1").arg(i));
+    a->setData(static_cast<int>(i));
+    int index = static_cast<int>(i);
+    connect(a, &QAction::triggered, this, [this, index] { FileReloadClick(index); });
+  }
+  mnuReOpen->menuAction()->setEnabled(!RecentFiles.empty());
+  bool loaded = ImageLoaded();
+  mnuProperties->setEnabled(loaded);
+  mnuReset->setEnabled(loaded);
+  mnuSaveBackupRAM->setEnabled(loaded && RAMFile.Enabled);
+  mnuSaveROM->setEnabled(loaded && PatchApplied);
+}
+
+void TfrmMain::RefreshInputMenu() {
+  for (int p = 0; p < 5; p++) {
+    uint8_t device = JoyMaps[p].Device;
+    for (QAction* a : mnuPlayer[p]->actions()) a->setChecked(a->data().toInt() == device);
+    mnuPlayer[p]->setIcon(DeviceIcon(Main_DeviceIconIndex(p + 1, device)));
+  }
+}
+
+void TfrmMain::RefreshControlMenu() {
+  mnuPause->setChecked((PauseCount & kUserPause) != 0);
+  mnuNTSC->setChecked(VideoFormat == 0);
+  mnuPAL->setChecked(VideoFormat == 1);
+  mnuAuto->setChecked(VideoFormat == 2);
+  mnuMute->setChecked(SoundMuted);
+  for (int a = 0; a < 3; a++) mnuAspect[a]->setChecked(a == AspectIndex);
+  for (int s = 0; s < 6; s++) mnuSize[s]->setChecked(s == WindowSizeIndex);
+}
+
+void TfrmMain::RefreshToolsMenu() {
+  mnuInspector->setEnabled(frmInspector_ != nullptr);
+  mnuInspector->setChecked(frmInspector_ && frmInspector_->isVisible());
+  mnuTerminal->setEnabled(frmConsole_ != nullptr);
+  mnuTerminal->setChecked(frmConsole_ && frmConsole_->isVisible());
+  mnuRunScript->setEnabled(KeyScript_Done());
+}
+
+void TfrmMain::RefreshTapeMenu() {
+  bool open = TapeIsOpen();
+  for (QAction* a : {mnuTapePlay, mnuTapeRewind, mnuTapeForward, mnuTapeStop, mnuTapeRecord})
+    a->setEnabled(open);
+}
+
+void TfrmMain::SetPlayerDevice(int player, uint8_t device) {
+  JoyMaps[player - 1].Device = device;
+  if (player == 2) UpdateCursor();
+  Input_AttachDevices(player);
+  RefreshInputMenu();
+}
+
+void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
+  frmInspector_ = inspector;
+  frmConsole_ = console;
+  RefreshToolsMenu();
+}
+
+void TfrmMain::ToggleWindow(QWidget* window) {
+  if (!window) return;
+  window->setVisible(!window->isVisible());
+  RefreshToolsMenu();
+}
+
+void TfrmMain::FileOpenClick() {
+  PauseCount++;
+  QString name = FileDialogProc(this, "Open", kOpenFilter);
+  if (!name.isEmpty()) Load_ROM(name.toStdString());
+  PauseCount--;
+}
+
+void TfrmMain::ResetClick() {
+  if (!ImageLoaded()) return;
+  Main_ClearSoundAndResync();
+  if (Host_MessageBox("Are you sure you want to reset the system?  ", "System Reset", HOST_ICON_WARNING,
+                      HOST_BUTTONS_YESNO) != HOST_ANSWER_YES)
+    return;
+  Chip_ResetAll();
+  if (frmInspector_ && frmInspector_->metaObject()->indexOfMethod("Refresh()") >= 0)
+    QMetaObject::invokeMethod(frmInspector_, "Refresh");
+}
+
+void TfrmMain::SaveBackupRAMClick() {
+  if (!ImageLoaded() || !RAMFile.Enabled) return;
+  if (!SRAM_SaveFile()) {
+    Main_ClearSoundAndResync();
+    Host_MessageBox("The battery RAM could not be saved.", kProduct, HOST_ICON_ERROR);
+  }
+}
+
+void TfrmMain::PropertiesClick() {
+  if (!ImageLoaded()) return;
+  TfrmInfo info(this);
+  info.exec();
+}
+
+void TfrmMain::PreferencesClick() {
+  TInputBox box(this);
+  box.exec();
+  UpdateCursor();
+}
+
+void TfrmMain::RunScriptClick() {
+  if (!KeyScript_Done()) return;
+  QString name = FileDialogProc(this, "Run Script", kScriptFilter);
+  if (!name.isEmpty()) KeyScript_Open(name.toStdString());
+}
+
+void TfrmMain::AttachTapeClick() {
+  CloseTape();
+  QString name = FileDialogProc(this, "Attach Tape", kTapeFilter);
+  if (!name.isEmpty()) AttachTape(name.toStdString());
+}
+
+void TfrmMain::AboutClick() {
+  TfrmAbout about(this);
+  about.exec();
+}
+
+// ---------------------------------------------------------------------------
+// About box
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+  setObjectName("frmAbout");
+  setWindowTitle("About");
+  auto* layout = new QVBoxLayout(this);
+  auto* lblProduct = new QLabel("morvane 1.09", this);
+  lblProduct->setObjectName("lblProduct");
+  QFont big = lblProduct->font();
+  big.setPointSize(big.pointSize() + 6);
+  big.setBold(true);
+  lblProduct->setFont(big);
+  auto* lblBuild = new QLabel("Preview Build 2", this);
+  lblBuild->setObjectName("lblBuild");
+  auto* lblSite = new QLabel("https://morvane.example.org/", this);
+  lblSite->setObjectName("lblSite");
+  lblSite->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(lblProduct);
+  layout->addWidget(lblBuild);
+  layout->addWidget(lblSite);
+  const TWindowSlot& slot = SettingsRecord.Slot[SLOT_ABOUT];
+  QPoint stored(slot.Left, slot.Top);
+  if (QGuiApplication::screenAt(stored)) move(stored);
+}
+
+TfrmAbout::~TfrmAbout() {
+  SettingsRecord.Slot[SLOT_ABOUT].Left = pos().x();
+  SettingsRecord.Slot[SLOT_ABOUT].Top = pos().y();
+}

@@ -1,0 +1,9 @@
+// The IBM PC: the machine record "IBM-PS2" and its memory and port map.
+#pragma once
+
+#include "frame/chip.h"
+
+extern TChipRecord IBMMachine;
+
+// Builds the machine's memory map for the image in the arena.
+void IBM_MapMemory();

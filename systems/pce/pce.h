@@ -1,0 +1,9 @@
+// The PC Engine: the machine record "PCE-EMU" and its memory map.
+#pragma once
+
+#include "frame/chip.h"
+
+extern TChipRecord PCEMachine;
+
+// Builds the machine's memory map for the image in the arena.
+void PCE_MapMemory();

@@ -1,0 +1,200 @@
+// Copier images: block-header and "GAME DOCTOR SF 3" sets, split parts,
+// short files and what the arena holds beyond them.
+#include <cstdio>
+#include <cstring>
+
+#include "frame/rom.h"
+#include "frame/sram.h"
+#include "sfc/copier.h"
+#include "sfc/sfc_bus.h"
+#include "sfc/sfc_header.h"
+#include "tests/frame/loader/loader_fixture.h"
+
+using namespace loader_test;
+
+namespace {
+
+using CopierLoad = LoaderTest;
+
+uint8_t Read(uint32_t address24) {
+  return SFC_BusReadUntimed(static_cast<uint8_t>(address24 >> 16), static_cast<uint16_t>(address24), 0xEE);
+}
+
+TEST_F(CopierLoad, BlockHeaderImageRunsOnTheCopierMachine) {
+  SFCImage image;
+  image.Destination = 2;
+  image.Title = "COPIER GAME";
+  Load("game.swc", Concat(BlockHeader(128, 0x00), image.Build()));
+  EXPECT_EQ(ImageKind, KIND_SWC);
+  EXPECT_EQ(ImageSize, 0x100000);
+  EXPECT_EQ(CartImage.Data, ImageBase + 512);
+  EXPECT_EQ(RAMFile.Name, temp.Path("game.bbd"));
+  EXPECT_FALSE(RAMFile.Enabled);
+  EXPECT_TRUE(IsAttached("MAGICOM"));
+  EXPECT_TRUE(IsAttached("SFC-EMU"));
+  EXPECT_EQ(std::memcmp(SFCHeaderCopy.Title, "COPIER GAME", 11), 0);
+  EXPECT_TRUE(PALMode);
+  EXPECT_EQ(Read(0x018000), 1);
+  EXPECT_TRUE(log.Contains("        Map Mode: 20"));
+}
+
+// Parts named game.1, game.2, ...: each part's blocks follow the image.
+TEST_F(CopierLoad, SplitBlockHeaderImage) {
+  SFCImage image;
+  image.Size = 0x180000;
+  Bytes all = image.Build();
+  Bytes part1(all.begin(), all.begin() + 0x80000);
+  Bytes part2(all.begin() + 0x80000, all.begin() + 0x100000);
+  Bytes part3(all.begin() + 0x100000, all.end());
+  Write("game.1", Concat(BlockHeader(64, 0x40), part1));
+  Write("game.2", Concat(BlockHeader(64, 0x40), part2));
+  Write("game.3", Concat(BlockHeader(64, 0x10), part3));
+  Write("game.4", Concat(BlockHeader(64, 0x00), part3));  // not reached: game.3 ends the set
+  ASSERT_TRUE(GamePak_Load(temp.Path("game.1")));
+  EXPECT_EQ(ImageSize, 0x180000);
+  EXPECT_EQ(SWCHeader[0] | (SWCHeader[1] << 8), 192);
+  EXPECT_EQ(SWCHeader[2], 0x10);  // the last part's flags
+  EXPECT_EQ(std::memcmp(CartImage.Data, all.data(), all.size()), 0);
+
+  // A missing part ends the set with what was read.
+  std::remove(temp.Path("game.2").c_str());
+  ASSERT_TRUE(GamePak_Load(temp.Path("game.1")));
+  EXPECT_EQ(ImageSize, 0x80000);
+
+  // An invalid part header ends it too.
+  Write("game.2", Concat(BlockHeader(64, 0x40, 5), part2));
+  ASSERT_TRUE(GamePak_Load(temp.Path("game.1")));
+  EXPECT_EQ(ImageSize, 0x80000);
+}
+
+// A part that would run past the 32 MB arena is not read; the load goes on
+// with the parts before it.
+TEST_F(CopierLoad, SplitPartBeyondTheArenaStopsWithAnError) {
+  Write("big.1", Concat(BlockHeader(0x400, 0x40), Bytes(0x8000, 0x11)));
+  Write("big.2", Concat(BlockHeader(0xC00, 0x40), Bytes(0x8000, 0x22)));
+  ASSERT_TRUE(GamePak_Load(temp.Path("big.1")));
+  EXPECT_EQ(ImageSize, 0x800000);
+  bool reported = false;
+  for (const auto& line : log.Lines())
+    if (line.first == 12 && line.second == "Split image does not fit in the ROM arena, part not loaded: big.2")
+      reported = true;
+  EXPECT_TRUE(reported);
+
+  // With the count of blocks wrapping at 16 bits, 0x400 + 0xFC00 blocks
+  // would have looked like 0; such a part is refused the same way.
+  Write("big.2", Concat(BlockHeader(0xFC00, 0x40), Bytes(0x8000, 0x22)));
+  ASSERT_TRUE(GamePak_Load(temp.Path("big.1")));
+  EXPECT_EQ(ImageSize, 0x800000);
+}
+
+// Bytes a header announces but the file lacks read as zero, never as what
+// an earlier, larger image left in the arena.
+TEST_F(CopierLoad, ShortFilesNeverShowTheImageBefore) {
+  Load("large.md", Bytes(13 * 1024 * 1024, 0xAB));
+  Write("short.1", Concat(BlockHeader(0x400, 0x40), Bytes(0x400, 0x11)));
+  Write("short.2", Concat(BlockHeader(0x300, 0x00), Bytes(0x400, 0x22)));
+  log.Clear();
+  ASSERT_TRUE(GamePak_Load(temp.Path("short.1")));
+  EXPECT_EQ(ImageSize, 0xE00000);
+  EXPECT_EQ(CartImage.Data[0x3FF], 0x11);
+  EXPECT_EQ(CartImage.Data[0x400], 0x00);
+  EXPECT_EQ(CartImage.Data[0x7FFFFF], 0x00);
+  EXPECT_EQ(CartImage.Data[0x800000], 0x22);
+  EXPECT_EQ(CartImage.Data[0x800400], 0x00);
+  EXPECT_EQ(CartImage.Data[0xC80000], 0x00);  // above 12 MB, where the old image lay
+  EXPECT_EQ(CartImage.Data[0xDFFFFF], 0x00);
+  EXPECT_TRUE(log.Contains("Image is shorter than its header says; the missing bytes read as zero."));
+
+  // Beyond an image, the arena holds the copier fill up to 12 MB and zeros above.
+  Load("large.md", Bytes(13 * 1024 * 1024, 0xAB));
+  Load("tiny.md", Bytes(16, 0x01));
+  EXPECT_EQ(RomArena[16], 0xFF);  // FF FF 00 00 ...
+  EXPECT_EQ(RomArena[17], 0xFF);
+  EXPECT_EQ(RomArena[18], 0x00);
+  EXPECT_EQ(RomArena[19], 0x00);
+  EXPECT_EQ(RomArena[12 * 1024 * 1024], 0x00);
+  EXPECT_EQ(RomArena[13 * 1024 * 1024 - 1], 0x00);
+}
+
+// An iNES file shorter than its header announces is refused by the NES
+// loader; the load then leaves no machine and no image.
+TEST_F(CopierLoad, ShortINESImageIsRefused) {
+  Load("game.sfc", SFCImage().Build());
+  Bytes image = INESImage(2, 1, 0, 0, 0);
+  image.resize(16 + 100);
+  std::string path = Write("short.nes", image);
+  log.Clear();
+  EXPECT_FALSE(GamePak_Load(path));
+  EXPECT_EQ(CurrentSystem, sysNone);
+  EXPECT_EQ(ImageSize, 0);
+  EXPECT_EQ(Chip_ActiveList(), nullptr);
+  EXPECT_FALSE(RAMFile.Enabled);
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().back().first, 12);
+  EXPECT_TRUE(RecentFiles.empty() || RecentFiles[0] != path);
+}
+
+// A "GAME DOCTOR SF 3" set: 512 KB units over files whose stems count up.
+TEST_F(CopierLoad, GameDoctorSet) {
+  SFCImage image;
+  image.Title = "DOCTOR GAME";
+  Bytes all = image.Build();
+  Bytes header(512, 0);
+  std::memcpy(header.data(), "GAME DOCTOR SF 3", 16);
+  header[16] = 0x81;  // 8 KB battery RAM
+  header[17 + 0] = 0x20;  // banks $00-$0F: block 0
+  header[17 + 1] = 0x21;  // banks $10-$1F: block 1
+  header[17 + 7] = 0x40;  // battery RAM, banks $70-$7F upper halves
+  header[41] = 0x02;      // windows in banks $10-$1F
+  Write("SF8SMALL.078", Concat(header, Bytes(all.begin(), all.begin() + 0x80000)));
+  Write("SF8SMALM.078", Bytes(all.begin() + 0x80000, all.end()));
+  ASSERT_TRUE(GamePak_Load(temp.Path("SF8SMALL.078")));
+  EXPECT_EQ(ImageKind, KIND_GD3);
+  EXPECT_EQ(ImageSize, 0x100000);
+  EXPECT_EQ(RAMFile.Name, temp.Path("SF8SMALL.b01"));
+  EXPECT_TRUE(RAMFile.Enabled);
+  EXPECT_EQ(SRAMMask, 0x1FFFu);
+  EXPECT_EQ(Read(0x008000), 0);
+  EXPECT_EQ(Read(0x0F8000), 15);
+  EXPECT_EQ(Read(0x108000), 16);
+  EXPECT_EQ(Read(0x1F8000), 31);
+  EXPECT_EQ(Read(0x208000), 0xEE);  // region 2 maps nothing
+  SFC_BusWriteUntimed(0x70, 0x8003, 0x5C);
+  EXPECT_EQ(SRAMBuffer[3], 0x5C);
+  SFC_BusWriteUntimed(0x10, 0x6004, 0x6D);
+  EXPECT_EQ(SRAMBuffer[4], 0x6D);
+  EXPECT_EQ(std::memcmp(SFCHeaderCopy.Title, "DOCTOR GAME", 11), 0);
+  EXPECT_TRUE(log.Contains("loading \"SF8SMALL.078\", 1048576"));
+
+  // Without the second file the set ends with the first unit.
+  std::remove(temp.Path("SF8SMALM.078").c_str());
+  ASSERT_TRUE(GamePak_Load(temp.Path("SF8SMALL.078")));
+  EXPECT_EQ(ImageSize, 0x80000);
+}
+
+// The copier machine keeps its battery RAM in a file with its own header.
+TEST_F(CopierLoad, CopierBatteryFileRoundTrip) {
+  SFCImage image;
+  std::string path = Load("save.swc", Concat(BlockHeader(128, 0x00), image.Build()));
+  for (int i = 0; i < 32768; i++) SRAMBuffer[i] = static_cast<uint8_t>(i * 7);
+  Chip_DetachAll();
+  Bytes file = testing_support::ReadFile(temp.Path("save.bbd"));
+  ASSERT_EQ(file.size(), 512u + 32768u);
+  EXPECT_EQ(file[8], 0xAA);
+  EXPECT_EQ(file[9], 0xBB);
+  EXPECT_EQ(file[10], 5);
+  EXPECT_EQ(file[512 + 100], static_cast<uint8_t>(700));
+
+  ASSERT_TRUE(GamePak_Load(path));
+  for (int i = 0; i < 32768; i++) ASSERT_EQ(SRAMBuffer[i], static_cast<uint8_t>(i * 7)) << i;
+
+  // A battery file without the header is not read.
+  file[10] = 4;
+  testing_support::WriteFile(temp.Path("save.bbd"), file);
+  Chip_DetachAll();
+  testing_support::WriteFile(temp.Path("save.bbd"), file);
+  ASSERT_TRUE(GamePak_Load(path));
+  EXPECT_EQ(SRAMBuffer[100], 0xFF);  // as the loader filled it
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Which machine an image reaches: extensions, logo tests and first bytes;
+// refused files; the recent-files list.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "debugger/console.h"
+#include "frame/folders.h"
+#include "frame/rom.h"
+#include "frame/sched.h"
+#include "frame/sram.h"
+#include "nes/nes.h"
+#include "shell/frameloop.h"
+#include "shell/input.h"
+#include "tests/frame/loader/loader_fixture.h"
+
+using namespace loader_test;
+
+namespace {
+
+struct RecognitionCase {
+  const char* Name;
+  Bytes (*Make)();
+  uint8_t System;
+  uint8_t Selector;
+  uint8_t Kind;
+  const char* Machine;  // module attached, nullptr for none
+};
+
+Bytes Filler() { return Bytes(4096, 0x11); }
+Bytes GB() { return GameBoyImage(0x8000, 0x00, 0x00, 0x00); }
+Bytes GBA() { return GameBoyAdvanceImage(0x400); }
+Bytes BothLogos() {
+  Bytes b = GameBoyImage(0x8000, 0x00, 0x00, 0x00);
+  std::memcpy(b.data() + 4, AGBLogo, sizeof(AGBLogo));
+  return b;
+}
+Bytes INES() { return INESImage(2, 1, 0x00, 0x00, 0); }
+Bytes NINA() {
+  Bytes b(56 + 32768 + 8192, 0);
+  std::memcpy(b.data(), "NINA", 4);
+  b[8 + 39] = 0x35;  // 32 KB PRG, 8 KB CHR
+  return b;
+}
+Bytes GD3() {
+  Bytes h(512, 0);
+  std::memcpy(h.data(), "GAME DOCTOR SF 3", 16);
+  h[17] = 0x20;
+  SFCImage image;
+  image.Size = 0x80000;
+  return Concat(h, image.Build());
+}
+Bytes SWC() {
+  SFCImage image;
+  image.Size = 0x80000;
+  return Concat(BlockHeader(64, 0x00), image.Build());
+}
+Bytes TooManyBlocks() {
+  Bytes b = Concat(BlockHeader(0x401, 0x00), Bytes(0x8000, 0));
+  return b;
+}
+Bytes Plain() { return SFCImage().Build(); }
+Bytes PlainWithCopierHeader() { return WithCopierHeader(SFCImage().Build()); }
+
+const RecognitionCase kCases[] = {
+    {"game.crt", Filler, sysC64, SELECT_CRT, KIND_PLAIN, "C64-EMU"},
+    {"disk.D64", Filler, sysC64, SELECT_D64, KIND_PLAIN, "C64-EMU"},
+    {"game.nds", Filler, sysNDS, SELECT_NDS, KIND_PLAIN, nullptr},
+    {"game.sms", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
+    {"game.sc", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
+    {"game.SG", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
+    {"tune.spc", Filler, sysSPC, SELECT_SPC, KIND_PLAIN, "SPC-PLAYER"},
+    {"game.md", Filler, sysSMD, SELECT_SMD, KIND_PLAIN, "SMD"},
+    {"game.pce", Filler, sysPCE, SELECT_PCE, KIND_PLAIN, "PCE-EMU"},
+    {"game.a26", Filler, sysVCS, SELECT_VCS, KIND_PLAIN, "VCS-EMU"},
+    {"disk.dsk", Filler, sysAPL, SELECT_APL, KIND_PLAIN, "APL-EMU"},
+    {"memory.286", Filler, sys286, SELECT_IBM, KIND_PLAIN, "IBM-PS2"},
+    // The logo tests override the extension.
+    {"game.GB", GB, sysDMG, SELECT_DMG, KIND_PLAIN, "DMG-001"},
+    {"game.md", GB, sysDMG, SELECT_DMG, KIND_PLAIN, "DMG-001"},
+    {"game.sfc", GBA, sysAGB, SELECT_AGB, KIND_PLAIN, "AGB-EMU"},
+    {"game.bin", BothLogos, sysAGB, SELECT_AGB, KIND_PLAIN, "AGB-EMU"},
+    // The first bytes decide for every other extension.
+    {"game.nes", INES, sysNES, SELECT_BY_KIND, KIND_INES, "NES"},
+    {"game.unf", NINA, sysNES, SELECT_BY_KIND, KIND_NINA, "NES"},
+    {"game.078", GD3, sysSFC, SELECT_BY_KIND, KIND_GD3, "SFC-EMU"},
+    {"game.swc", SWC, sysSFC, SELECT_BY_KIND, KIND_SWC, "MAGICOM"},
+    {"game.swc", TooManyBlocks, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+    {"game.sfc", Plain, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+    {"game", Plain, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+    // The rest of the open dialog's patterns.
+    {"game.gbc", GB, sysDMG, SELECT_DMG, KIND_PLAIN, "DMG-001"},
+    {"game.gba", GBA, sysAGB, SELECT_AGB, KIND_PLAIN, "AGB-EMU"},
+    {"SF4GAME.058", GD3, sysSFC, SELECT_BY_KIND, KIND_GD3, "SFC-EMU"},
+    {"game.1", SWC, sysSFC, SELECT_BY_KIND, KIND_SWC, "MAGICOM"},
+    {"game.smc", PlainWithCopierHeader, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+    {"game.fig", PlainWithCopierHeader, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+    {"game.ufo", PlainWithCopierHeader, sysSFC, SELECT_BY_KIND, KIND_PLAIN, "SFC-EMU"},
+};
+
+class Recognition : public LoaderTest, public ::testing::WithParamInterface<RecognitionCase> {};
+
+TEST_P(Recognition, ReachesItsMachine) {
+  const RecognitionCase& c = GetParam();
+  Bytes bytes = c.Make();
+  std::string path = Load(c.Name, bytes);
+  EXPECT_EQ(CurrentSystem, c.System);
+  EXPECT_EQ(ImageSelector, c.Selector);
+  EXPECT_EQ(ImageKind, c.Kind);
+  EXPECT_EQ(ImageName, path);
+  EXPECT_GT(ImageSize, 0);
+  if (c.Machine) {
+    EXPECT_TRUE(IsAttached(c.Machine)) << c.Machine;
+  }
+  std::string loading = "loading \"" + std::string(c.Name) + "\", " + std::to_string(ImageSize);
+  EXPECT_TRUE(log.Contains(loading)) << loading;
+  ASSERT_FALSE(RecentFiles.empty());
+  EXPECT_EQ(RecentFiles[0], path);
+
+  // The frame loop runs the machine headless.
+  EXPECT_EQ(FrameCounter, 0u);
+  Main_RunFrame();
+  Main_RunFrame();
+  EXPECT_EQ(FrameCounter, 2u);
+  EXPECT_EQ(SchedTime, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, Recognition, ::testing::ValuesIn(kCases));
+
+using LoaderBasics = LoaderTest;
+
+TEST_F(LoaderBasics, ImageKindByFirstBytes) {
+  uint8_t b[16] = {};
+  EXPECT_EQ(ImageKind_Detect(b), KIND_PLAIN);
+  std::memcpy(b, "NES\x1A", 4);
+  EXPECT_EQ(ImageKind_Detect(b), KIND_INES);
+  std::memcpy(b, "NINA", 4);
+  EXPECT_EQ(ImageKind_Detect(b), KIND_NINA);
+  std::memcpy(b, "GAME DOCTOR SF 3", 16);
+  EXPECT_EQ(ImageKind_Detect(b), KIND_GD3);
+  std::memset(b, 0, 16);
+  b[8] = 0xAA, b[9] = 0xBB, b[10] = 0x04;
+  b[0] = 0x00, b[1] = 0x04;  // 0x400 blocks: still a copier image
+  EXPECT_EQ(ImageKind_Detect(b), KIND_SWC);
+  b[0] = 0x01;  // 0x401 blocks
+  EXPECT_EQ(ImageKind_Detect(b), KIND_PLAIN);
+  b[0] = 0x00, b[10] = 0x05;  // a battery file, not an image
+  EXPECT_EQ(ImageKind_Detect(b), KIND_PLAIN);
+}
+
+// A ".fds" file is a disk whatever its first bytes; its disk file is named
+// in the Disks folder. The disk loader may refuse it (no disk-system BIOS):
+// then no machine is left.
+TEST_F(LoaderBasics, DiskImageGoesToTheDisksFolder) {
+  Bytes disk = INESImage(1, 0, 0, 0, 1);
+  std::string path = Write("side.fds", disk);
+  bool loaded = GamePak_Load(path);
+  EXPECT_EQ(ImageSelector, SELECT_FDS);
+  EXPECT_EQ(ImageKind, KIND_INES);
+  EXPECT_FALSE(PALMode);
+  ASSERT_FALSE(DisksFolder.empty());
+  EXPECT_EQ(FDSFile.Name, DisksFolder + "side.fds");
+  if (loaded) {
+    EXPECT_EQ(CurrentSystem, sysNES);
+  } else {
+    EXPECT_EQ(CurrentSystem, sysNone);
+    EXPECT_EQ(ImageSize, 0);
+    EXPECT_EQ(Chip_ActiveList(), nullptr);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back().first, 12);
+  }
+}
+
+TEST_F(LoaderBasics, INESRegionAndHeaderCopy) {
+  struct {
+    uint8_t Byte9;
+    bool PAL;
+  } cases[] = {{0, false}, {1, true}, {3, false}};
+  for (auto c : cases) {
+    Bytes image = INESImage(2, 1, 0x01, 0x00, c.Byte9);
+    Load("game.nes", image);
+    EXPECT_EQ(PALMode, c.PAL) << int(c.Byte9);
+    EXPECT_EQ(std::memcmp(INESHeader.Bytes, image.data(), 16), 0);
+    EXPECT_EQ(CartImage.Data, ImageBase + 16);
+    EXPECT_EQ(ImageSize, 32768 + 8192);
+    EXPECT_EQ(RAMFile.Name, temp.Path("game.sav"));
+  }
+}
+
+TEST_F(LoaderBasics, NESMachineSlotAndKeyboardTable) {
+  Bytes keys(768);
+  for (int i = 0; i < 768; i++) keys[i] = static_cast<uint8_t>(i * 3);
+  Write("program/nes/keyboard.bin", keys);
+  Load("game.nes", INESImage(2, 1, 0, 0, 1));
+  EXPECT_EQ(NESMachineSlot.Attach, NESMachinePAL.Attach);
+  EXPECT_EQ(KeyboardTable[0], 0);
+  EXPECT_EQ(KeyboardTable[767], static_cast<uint8_t>(767 * 3));
+  VideoFormat = 0;
+  Load("game.nes", INESImage(2, 1, 0, 0, 1));
+  EXPECT_FALSE(PALMode);
+  EXPECT_EQ(NESMachineSlot.Attach, NESMachineNTSC.Attach);
+}
+
+TEST_F(LoaderBasics, UnsupportedMapperIsReportedInRed) {
+  Load("game.nes", INESImage(2, 1, 0xF0, 0xF0, 0));  // mapper 255
+  EXPECT_EQ(INESMapperNumber, -1);
+  ASSERT_FALSE(log.Lines().empty());
+  EXPECT_EQ(log.Lines().back().first, 12);
+  EXPECT_EQ(log.Lines().back().second, "Mapper not supported!");
+  EXPECT_TRUE(IsAttached("NES"));
+}
+
+// The open fails: the message box, and the running machine stays as it was.
+TEST_F(LoaderBasics, FailedOpenChangesNothing) {
+  std::string path = Load("game.sfc", SFCImage().Build());
+  TChipRecord* modules = Chip_ActiveList();
+  int32_t size = ImageSize;
+  uint8_t firstByte = ImageBase[0];
+  std::vector<std::string> recent = RecentFiles;
+
+  std::string empty = Write("empty.sfc", Bytes());
+  for (const std::string& bad : {temp.Path("missing.sfc"), temp.Root(), empty}) {
+    MessageBoxCapture boxes;
+    EXPECT_FALSE(GamePak_Load(bad)) << bad;
+    ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
+              "The specified file could not be loaded.\rMake sure the path and filename are correct.");
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Caption, "morvane");
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Icon, HOST_ICON_ERROR);
+  }
+  EXPECT_EQ(ImageName, path);
+  EXPECT_EQ(ImageSize, size);
+  EXPECT_EQ(CurrentSystem, sysSFC);
+  EXPECT_EQ(Chip_ActiveList(), modules);
+  EXPECT_TRUE(IsAttached("SFC-EMU"));
+  EXPECT_EQ(ImageBase[0], firstByte);
+  EXPECT_EQ(RecentFiles, recent);
+}
+
+TEST_F(LoaderBasics, RecentFiles) {
+  Bytes image = Filler();
+  std::vector<std::string> paths;
+  for (int i = 0; i < 11; i++) paths.push_back(Write("game" + std::to_string(i) + ".md", image));
+  for (int i = 0; i < 10; i++) ASSERT_TRUE(GamePak_Load(paths[i]));
+  ASSERT_EQ(RecentFiles.size(), 10u);
+  EXPECT_EQ(RecentFiles.front(), paths[9]);
+  EXPECT_EQ(RecentFiles.back(), paths[0]);
+
+  // Re-opening the first entry leaves the order unchanged.
+  std::vector<std::string> before = RecentFiles;
+  ASSERT_TRUE(GamePak_Load(paths[9]));
+  EXPECT_EQ(RecentFiles, before);
+
+  // An entry further down moves to the front; names compare without case.
+  std::string upper = paths[4];
+  upper.replace(upper.size() - 3, 3, ".MD");
+  std::rename(paths[4].c_str(), upper.c_str());
+  ASSERT_TRUE(GamePak_Load(upper));
+  EXPECT_EQ(RecentFiles.size(), 10u);
+  EXPECT_EQ(RecentFiles.front(), upper);
+  EXPECT_EQ(std::count(RecentFiles.begin(), RecentFiles.end(), paths[4]), 0);
+
+  // An eleventh distinct file drops the oldest.
+  ASSERT_TRUE(GamePak_Load(paths[10]));
+  EXPECT_EQ(RecentFiles.size(), 10u);
+  EXPECT_EQ(RecentFiles.front(), paths[10]);
+  EXPECT_EQ(std::count(RecentFiles.begin(), RecentFiles.end(), paths[0]), 0);
+}
+
+// Each load starts from the same state: battery defaults, colour, handlers.
+TEST_F(LoaderBasics, LoadResetsTheLoaderState) {
+  SFCImage image;
+  image.CartType = 0x02;
+  image.RAMSize = 3;
+  Load("first.sfc", image.Build());
+  EXPECT_TRUE(RAMFile.Enabled);
+  EXPECT_EQ(RAMFile.Name, temp.Path("first.srm"));
+  EXPECT_EQ(RTCFileName, temp.Path("first.rtc"));
+  EXPECT_TRUE(IsAttached("RAMFILE"));
+
+  Load("second.md", Filler());
+  EXPECT_FALSE(RAMFile.Enabled);
+  EXPECT_EQ(RAMFile.Name, temp.Path("second.sav"));
+  EXPECT_FALSE(IsAttached("RAMFILE"));
+  EXPECT_FALSE(IsAttached("SFC-EMU"));
+  EXPECT_EQ(SRAMBuffer[0], 0xFF);
+  EXPECT_EQ(ConsoleColour, 7);
+  EXPECT_EQ(CartImage.Data, ImageBase);
+  EXPECT_EQ(CartImage.Size, 4096u);
+  EXPECT_EQ(CartImage.Mask, 4095u);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The demo image through the loader, the machine and the runner's logic:
+// fixed frame and sound CRCs after a number of frames, the same on every
+// run, a reaction to the pad, and the same picture from a NINA image.
+#include <gtest/gtest.h>
+
+#define MORVANE_RUNNER_NO_MAIN
+#include "bench/runner.cpp"
+#include "frame/chip.h"
+#include "nes/nes.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes"; }
+
+runner::TResult RunDemo(runner::TOptions o) {
+  std::string error;
+  runner::TResult r;
+  EXPECT_TRUE(runner::LoadImage(o, error)) << error;
+  runner::RunFrames(o, r);
+  return r;
+}
+
+// Golden values: the picture and sound of the demo after 120 frames with no
+// button held. A change here means the machine's output changed.
+constexpr uint32_t kDemoFrameCRC = 0x15E1DEB3;
+constexpr uint32_t kDemoSoundCRC = 0x25CB109A;
+
+TEST(Demo, GoldenFrameAndSoundAreStable) {
+  testing_support::TempFolders temp;
+  runner::TOptions o;
+  o.Image = DemoImage();
+  o.Frames = 120;
+  runner::TResult first = RunDemo(o);
+  EXPECT_EQ(first.System, 1);
+  EXPECT_EQ(INESMapperNumber, 0);
+  EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
+  EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
+  runner::TResult second = RunDemo(o);
+  EXPECT_EQ(second.FrameCRC, first.FrameCRC);
+  EXPECT_EQ(second.SoundCRC, first.SoundCRC);
+}
+
+TEST(Demo, ReactsToThePad) {
+  testing_support::TempFolders temp;
+  runner::TOptions o;
+  std::string error;
+  ASSERT_TRUE(runner::ParseOptions({"--press", "30:R:40", "--press", "80:A", DemoImage()}, o, error))
+      << error;
+  o.Frames = 120;
+  runner::TResult r = RunDemo(o);
+  EXPECT_NE(r.FrameCRC, kDemoFrameCRC) << "the ship moved and the backdrop changed";
+  EXPECT_NE(r.SoundCRC, kDemoSoundCRC) << "A fired a noise burst";
+  // Sprite 0 is the ship (its X in the sprite buffer at $0203): 2 pixels per
+  // frame of Right from 120. Host frames and the program's frames are not
+  // aligned, so one step more or less is fine.
+  int x = Bus_DebugRead(0x0203);
+  EXPECT_GE(x, 120 + 2 * 39);
+  EXPECT_LE(x, 120 + 2 * 41);
+}
+
+TEST(Demo, NINAImageOfTheSameProgramBoots) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> ines = testing_support::ReadFile(DemoImage());
+  ASSERT_EQ(ines.size(), 16u + 16384 + 8192);
+  // NINA: "NINA" and 4 bytes, the 48-byte header, then PRG and CHR. Class 0
+  // (NROM), PRG 16 KB (code 4), CHR 8 KB (code 3) in the first quarter,
+  // vertical arrangement (VRAM control 0), NTSC region.
+  std::vector<uint8_t> nina(56, 0);
+  std::memcpy(nina.data(), "NINA", 4);
+  nina[8 + 39] = 0x34;
+  nina[8 + 41] = 0x01;
+  nina.insert(nina.end(), ines.begin() + 16, ines.end());
+  std::string file = temp.Path("demo-nina.nes");
+  testing_support::WriteFile(file, nina);
+
+  runner::TOptions o;
+  o.Image = file;
+  o.Frames = 120;
+  runner::TResult r = RunDemo(o);
+  EXPECT_EQ(r.System, 1);
+  EXPECT_EQ(r.FrameCRC, kDemoFrameCRC);
+  EXPECT_EQ(r.SoundCRC, kDemoSoundCRC);
+}
+
+TEST(Runner, OptionsAndRefusals) {
+  runner::TOptions o;
+  std::string error;
+  EXPECT_TRUE(runner::ParseOptions({"--frames", "5", "--dump", "6000:4", "x.nes"}, o, error));
+  EXPECT_EQ(o.Frames, 5u);
+  ASSERT_EQ(o.Dumps.size(), 1u);
+  EXPECT_EQ(o.Dumps[0].Address, 0x6000u);
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--frames", "x", "a.nes"}, {"--dump", "6000", "a.nes"},
+        {"--press", "3:Q", "a.nes"}, {"--bogus", "a.nes"}, {"a.nes", "b.nes"}, {}}) {
+    runner::TOptions p;
+    error.clear();
+    EXPECT_FALSE(runner::ParseOptions(bad, p, error));
+    EXPECT_FALSE(error.empty());
+  }
+  testing_support::TempFolders temp;
+  o = {};
+  o.Image = temp.Path("missing.nes");
+  EXPECT_FALSE(runner::LoadImage(o, error));
+}
+
+TEST(Runner, WavFileLayout) {
+  testing_support::TempFolders temp;
+  std::string file = temp.Path("out.wav");
+  ASSERT_TRUE(runner::WriteWav(file, {1, -2, 3, -4}));
+  std::vector<uint8_t> w = testing_support::ReadFile(file);
+  ASSERT_EQ(w.size(), 44u + 8);
+  EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
+  EXPECT_EQ(w[4], 44);  // 36 + 8 data bytes
+  EXPECT_EQ(std::string(w.begin() + 8, w.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(w[22], 2);                             // stereo
+  EXPECT_EQ(w[24] | (w[25] << 8), 44100);          // rate
+  EXPECT_EQ(w[34], 16);                            // bits
+  EXPECT_EQ(std::string(w.begin() + 36, w.begin() + 40), "data");
+  EXPECT_EQ(w[46], 0xFE);                          // -2, little-endian
+  EXPECT_EQ(w[47], 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Machine, HeaderByte9ChoosesThePALMachine) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> image = testing_support::ReadFile(DemoImage());
+  ASSERT_GT(image.size(), 16u);
+  struct Case {
+    uint8_t byte9;
+    bool pal;
+  };
+  for (Case c : {Case{1, true}, Case{3, false}, Case{0, false}}) {
+    SCOPED_TRACE(testing::Message() << "byte 9 = " << int(c.byte9));
+    image[9] = c.byte9;
+    std::string file = temp.Path("pal.nes");
+    testing_support::WriteFile(file, image);
+    ASSERT_TRUE(GamePak_Load(file));
+    EXPECT_EQ(Chip_IsAttached(NESCPUChip2A07), c.pal);
+    EXPECT_EQ(Chip_IsAttached(NESPPUChipPAL), c.pal);
+    EXPECT_EQ(Chip_IsAttached(NESCPUChip2A03), !c.pal);
+    EXPECT_EQ(NESPPULastLine, c.pal ? 311 : 261);
+  }
+}
+
+}  // namespace

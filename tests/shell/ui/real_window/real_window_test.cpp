@@ -1,0 +1,306 @@
+// Morvane's main window on a real X server: the demo image must show a
+// picture and F12 must write a valid PNG. Without a display the test starts
+// its own Xvfb; without either it skips.
+//
+// With MORVANE_MEASURE=1 a second test runs the demo for a minute (or
+// MORVANE_MEASURE_SECONDS) and prints the processor time used, the spacing
+// of the presented frames and the sound underruns. It prints figures only;
+// nothing is asserted about them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/crc32.h"
+#include "frame/gamepak.h"
+#include "platform/host.h"
+#include "shell/frameloop.h"
+#include "shell/timer.h"
+#include "shell/sound.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/sdl_sound.h"
+#include "shell/ui/video_widget.h"
+#include "shell/video.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+bool haveDisplay = false;
+pid_t xvfbPid = 0;
+
+// Starts "Xvfb -displayfd" and points DISPLAY at it.
+bool StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[32] = {};
+  ssize_t n = read(fds[0], buffer, sizeof(buffer) - 1);
+  close(fds[0]);
+  if (n <= 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  xvfbPid = pid;
+  char display[40];
+  std::snprintf(display, sizeof(display), ":%ld", std::strtol(buffer, nullptr, 10));
+  setenv("DISPLAY", display, 1);
+  return true;
+}
+
+std::string DemoImage() {
+  std::string path = testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes";
+  return testing_support::FileExists(path) ? path : std::string();
+}
+
+uint32_t BigEndian(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Walks the PNG's chunks checking every CRC; returns the inflated image data.
+std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  EXPECT_GE(png.size(), 8u);
+  if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
+    ADD_FAILURE() << "no PNG signature";
+    return {};
+  }
+  std::vector<uint8_t> idat;
+  size_t pos = 8;
+  bool sawEnd = false;
+  while (pos + 12 <= png.size()) {
+    uint32_t length = BigEndian(&png[pos]);
+    if (pos + 12 + length > png.size()) break;
+    const uint8_t* type = &png[pos + 4];
+    const uint8_t* data = &png[pos + 8];
+    uint32_t crc = CRC32_Update(CRC32_Update(0, type, 4), data, length);
+    EXPECT_EQ(crc, BigEndian(data + length)) << std::string(reinterpret_cast<const char*>(type), 4);
+    std::string name(reinterpret_cast<const char*>(type), 4);
+    if (name == "IHDR") {
+      width = BigEndian(data);
+      height = BigEndian(data + 4);
+      EXPECT_EQ(data[8], 8);  // depth
+      EXPECT_EQ(data[9], 2);  // RGB
+    }
+    if (name == "IDAT") idat.insert(idat.end(), data, data + length);
+    if (name == "IEND") sawEnd = true;
+    pos += 12 + length;
+  }
+  EXPECT_TRUE(sawEnd);
+  std::vector<uint8_t> raw(static_cast<size_t>(height) * (1 + 3 * width) + 1);
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  EXPECT_EQ(uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
+  raw.resize(rawSize);
+  return raw;
+}
+
+class RealWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb: the real-window test is skipped";
+    demo_ = DemoImage();
+    if (demo_.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+    Host_SetMessageBoxProc(nullptr);
+    // The screenshot goes beside the image: work on a copy.
+    image_ = folders_.Path("morvane-demo.nes");
+    std::filesystem::copy_file(demo_, image_);
+  }
+  testing_support::TempFolders folders_;
+  std::string demo_, image_;
+};
+
+TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
+  TfrmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  ASSERT_TRUE(w.Load_ROM(image_));
+  QTest::qWait(2000);  // the frame loop runs from the event loop
+  EXPECT_GT(FrameCounter, 30u);
+
+  TVideoWidget* video = w.VideoWidget();
+  QPoint origin = video->mapTo(&w, QPoint(0, 0));
+  QImage shot = w.screen()
+                    ->grabWindow(w.winId(), origin.x(), origin.y(), video->width(), video->height())
+                    .toImage();
+  ASSERT_FALSE(shot.isNull());
+  shot.save(QString::fromStdString(folders_.Path("window.png")));
+  int lit = 0;
+  std::vector<QRgb> colours;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4) {
+      QRgb c = shot.pixel(x, y) & 0xFFFFFF;
+      if (c != 0) lit++;
+      if (colours.size() < 16 && std::find(colours.begin(), colours.end(), c) == colours.end())
+        colours.push_back(c);
+    }
+  EXPECT_GT(lit, 100) << "the window shows no picture";
+  EXPECT_GE(colours.size(), 2u);
+
+  QTest::keyClick(&w, Qt::Key_F12);
+  std::string png = folders_.Path("morvane-demo.png");
+  ASSERT_TRUE(testing_support::FileExists(png));
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> raw = CheckPng(testing_support::ReadFile(png), width, height);
+  EXPECT_EQ(width, static_cast<uint32_t>(FrameWidth));
+  EXPECT_EQ(height, static_cast<uint32_t>(FrameHeight));
+  ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));
+  bool anyLit = false;
+  for (size_t i = 0; i < raw.size() && !anyLit; i++)
+    if (i % (1 + 3 * width) != 0 && raw[i] != 0) anyLit = true;
+  EXPECT_TRUE(anyLit) << "the screenshot is black";
+}
+
+// ---- measurement (figures only) ----
+
+std::vector<int64_t> presentTimes;
+std::vector<double> presentCosts, frameCosts, wakeLateness;
+const TVideoOutput* widgetOutput = nullptr;
+TMachineFrame measuredMachine = nullptr;
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+void MeasuredPresent() {
+  int64_t now = NowNs();
+  presentTimes.push_back(now);
+  // How long after its boundary the frame timer let this frame start.
+  int64_t boundary = TimerStart + (FrameTarget - CounterFrequency) / FramesPerSecond;
+  wakeLateness.push_back(static_cast<double>(TimerNow - boundary) / 1e6);
+  widgetOutput->Present();
+  presentCosts.push_back(static_cast<double>(NowNs() - now) / 1e6);
+}
+int32_t MeasuredMachineFrame() {
+  int64_t start = NowNs();
+  int32_t samples = measuredMachine();
+  frameCosts.push_back(static_cast<double>(NowNs() - start) / 1e6);
+  return samples;
+}
+void Summary(const char* what, std::vector<double> values) {
+  if (values.empty()) return;
+  std::sort(values.begin(), values.end());
+  double mean = 0;
+  for (double v : values) mean += v;
+  mean /= static_cast<double>(values.size());
+  auto at = [&values](int percent) { return values[(values.size() - 1) * percent / 100]; };
+  std::printf("MEASURE %s: mean %.3f ms, p50 %.3f, p90 %.3f, p99 %.3f, max %.3f\n", what, mean,
+              at(50), at(90), at(99), values.back());
+}
+void MeasuredClear() { widgetOutput->ClearScreen(); }
+void MeasuredResized() { widgetOutput->FrameResized(); }
+const TVideoOutput kMeasuredOutput = {MeasuredPresent, MeasuredClear, MeasuredResized};
+
+double CpuSeconds() {
+  std::ifstream stat("/proc/self/stat");
+  std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  size_t close = content.rfind(')');
+  std::vector<std::string> fields;
+  size_t pos = close + 2;
+  while (pos < content.size()) {
+    size_t next = content.find(' ', pos);
+    if (next == std::string::npos) next = content.size();
+    fields.push_back(content.substr(pos, next - pos));
+    pos = next + 1;
+  }
+  // Fields 14 and 15 of the file (utime, stime) are 11 and 12 after the name.
+  double ticks = std::stod(fields.at(11)) + std::stod(fields.at(12));
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(RealWindow, MeasureLoadAndPacing) {
+  const char* enabled = std::getenv("MORVANE_MEASURE");
+  if (!enabled || std::string(enabled) != "1") GTEST_SKIP() << "set MORVANE_MEASURE=1 to measure";
+  int seconds = 60;
+  if (const char* s = std::getenv("MORVANE_MEASURE_SECONDS")) seconds = std::max(5, std::atoi(s));
+
+  TfrmMain w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  ASSERT_TRUE(w.Load_ROM(image_));
+  QTest::qWait(1000);  // settle
+  widgetOutput = Video_Output();
+  Video_AttachOutput(&kMeasuredOutput);
+  measuredMachine = MachineFrames[CurrentSystem & 31];
+  MachineFrames[CurrentSystem & 31] = MeasuredMachineFrame;
+  presentTimes.clear();
+  presentTimes.reserve(static_cast<size_t>(seconds) * 70);
+  uint32_t underruns = SoundUnderruns, errors = SoundQueueErrors, frames = FrameCounter;
+  double cpu = CpuSeconds();
+  int64_t start = NowNs();
+  QTest::qWait(seconds * 1000);
+  double wall = static_cast<double>(NowNs() - start) / 1e9;
+  cpu = CpuSeconds() - cpu;
+  Video_AttachOutput(widgetOutput);
+  MachineFrames[CurrentSystem & 31] = measuredMachine;
+
+  std::vector<double> deviation;
+  for (size_t i = 1; i < presentTimes.size(); i++)
+    deviation.push_back(std::fabs(static_cast<double>(presentTimes[i] - presentTimes[i - 1]) / 1e6 -
+                                  1000.0 / 60.0));
+  std::sort(deviation.begin(), deviation.end());
+  double mean = 0;
+  for (double d : deviation) mean += d;
+  if (!deviation.empty()) mean /= static_cast<double>(deviation.size());
+  auto pct = [&deviation](double p) {
+    return deviation.empty() ? 0.0 : deviation[static_cast<size_t>(p * (deviation.size() - 1))];
+  };
+  std::printf("MEASURE wall %.1f s, frames %u (%.2f per second)\n", wall, FrameCounter - frames,
+              (FrameCounter - frames) / wall);
+  std::printf("MEASURE processor %.2f s = %.1f %% of one core\n", cpu, 100.0 * cpu / wall);
+  std::printf("MEASURE frame spacing deviation from 16.667 ms: mean %.3f ms, p50 %.3f, p90 %.3f, p99 %.3f, max %.3f\n",
+              mean, pct(0.5), pct(0.9), pct(0.99), pct(1.0));
+  Summary("frame start after its boundary", wakeLateness);
+  Summary("present (paint and flush)", presentCosts);
+  Summary("machine frame", frameCosts);
+  std::printf("MEASURE sound underruns %u, queue errors %u\n", SoundUnderruns - underruns,
+              SoundQueueErrors - errors);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const char* display = std::getenv("DISPLAY");
+  haveDisplay = display && *display;
+  if (!haveDisplay) haveDisplay = StartXvfb();
+  int result = 0;
+  if (haveDisplay) {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    result = RUN_ALL_TESTS();
+  } else {
+    result = RUN_ALL_TESTS();
+  }
+  if (xvfbPid > 0) {
+    kill(xvfbPid, SIGTERM);
+    waitpid(xvfbPid, nullptr, 0);
+  }
+  return result;
+}

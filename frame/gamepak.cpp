@@ -284,7 +284,8 @@ bool GamePak_Load(const std::string& fileName) {
   ImageName = fileName;
   PatchApplied = false;
   ImageDate = Host_FileDosDateTime(fileName);
-  CartImage.Data = ImageBase;
+  // The span is set by the machine's loader; none is left from the image before.
+  CartImage = TRomFile{0, 0, ImageBase};
 
   SRAM_Reset();
   RAMFile.Name = "sram";

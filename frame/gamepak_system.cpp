@@ -129,10 +129,12 @@ void LoadCopierSFC(bool gameDoctor) {
   SFC_ClearIOTables();
   SetBatteryFile(gameDoctor ? ".b01" : ".bbd");
   Common_ZeroBytes(WorkRAM, kWorkRAMClearSize);
-  if (gameDoctor)
+  if (gameDoctor) {
+    SetPowerOfTwoSpan();
     Copier_ApplyHeaderMap(GD3Header);
-  else
+  } else {
     Chip_Attach(MagicomChip);
+  }
   SFCHeader_Load(SFC_HostAddress(0x00FFB0));
   PALMode = Region_IsPAL(SFCHeaderCopy.Destination);
   Sym_Activate(3);

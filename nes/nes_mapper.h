@@ -118,6 +118,20 @@ uint8_t NES_NTReadB(uint32_t address);
 void NES_NTWriteA(uint32_t address);
 void NES_NTWriteB(uint32_t address);
 
+// The picture unit's fetch: NESPPUMemRead(address), with the default access
+// routines taken inline. A slot that reads through its page pointer or one of
+// the two console nametables is read directly; anything else (a board's fetch
+// watcher, a board's own slot routine) is called as usual.
+inline uint8_t NES_PPUFetch(uint32_t address) {
+  if (NESPPUMemRead != NES_PPURead) return NESPPUMemRead(address);
+  const uint32_t slot = (address >> 10) & 15;
+  const TPPUReadProc read = NESPPUReadHandlers[slot];
+  if (read == NES_PPUPageRead) return NESCHRPages[slot][address & 0x3FF];
+  if (read == NES_NTReadA) return NESNametableA[address & 0x3FF];
+  if (read == NES_NTReadB) return NESNametableB[address & 0x3FF];
+  return read(address);
+}
+
 // ---- nametable arrangements ----
 uint32_t NES_NTSlotA(uint32_t slot);  // returns slot + 1
 uint32_t NES_NTSlotB(uint32_t slot);

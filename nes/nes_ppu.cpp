@@ -74,14 +74,17 @@ constexpr int kDotsPerLine = 341;
 constexpr uint16_t kToggle = 0x100;
 constexpr uint16_t kVBlank = 0x80;
 
-// The current line's dot routine: the idle routine, the rendering test, or
-// the cached outcome of that test for the rest of a rendered line.
-TDotProc LineDotProc = NES_PPU_IdleDot;
+// Every dot runs one routine from the current line's table, indexed by the
+// dot: the idle line, the rendering test (first dot of a rendered line and the
+// dot after a $2001 write), and the two outcomes of that test for the rest of
+// a rendered line. Choosing the table when the line starts or $2001 changes
+// keeps the per-dot work to a single call.
+TDotProc IdleLineDots[kDotsPerLine];
+TDotProc TestLineDots[kDotsPerLine];
+TDotProc RenderOnDots[kDotsPerLine];
+TDotProc RenderOffDots[kDotsPerLine];
+const TDotProc* LineDots = IdleLineDots;
 bool LineIsRendered = false;
-
-// Fetch steps of a rendering dot, indexed by the dot.
-TDotProc StepA[kDotsPerLine];
-TDotProc StepB[kDotsPerLine];
 
 // Background fetch latches and the register the next memory read fills.
 uint8_t NTLatch;
@@ -93,15 +96,27 @@ uint16_t BGPatternAddress;
 uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
 uint16_t SpritePatternAddress;
 
-// High byte: the tile being drawn; low byte: the next tile.
-uint16_t ShiftPatternLow;
-uint16_t ShiftPatternHigh;
-uint16_t ShiftAttrLow;
-uint16_t ShiftAttrHigh;
+// The four 16-bit background shift registers (pattern low, pattern high,
+// attribute bit 0, attribute bit 1) held as one 64-bit word with one nibble
+// per pixel: bit i of each register is bit 4i + 0, 1, 2, 3. The high 32 bits
+// are the tile being drawn, the low 32 bits the next tile. Shifting the
+// registers by one pixel is a shift by 4, and a pixel is one nibble.
+uint64_t BGShift;
+// Bit i of a byte spread to bit 4i, for loading pattern bytes.
+uint32_t SpreadNibbles[256];
+// Attribute bits 0-1 repeated into bits 2-3 of all eight nibbles.
+constexpr uint32_t kAttrNibbles[4] = {0x00000000, 0x44444444, 0x88888888, 0xCCCCCCCC};
 
 uint8_t SpriteHitMask;
 uint8_t LeftColumnMask;
 uint32_t SecondaryStep;
+
+// Output: the colour of each palette address under the current grey mask and
+// emphasis, refreshed when any of them changes and at the start of every
+// visible line. Pixels are stored as colours and the finished line is copied
+// into its frame row when the line ends.
+uint32_t PaletteColours[32];
+uint32_t LineColours[256];
 
 // Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
 constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
@@ -148,6 +163,18 @@ inline uint16_t ColourIndex(uint32_t paletteAddress) {
       (NESPaletteRAM[NESPaletteMirror[paletteAddress & 31]] & NESPPUGreyMask) | NESPPUEmphasis);
 }
 
+void RefreshPaletteColours() {
+  for (uint32_t i = 0; i < 32; i++) PaletteColours[i] = NESColourTable[ColourIndex(i) & 0x1FF];
+}
+
+// An NMI is raised when bit 7 of $2000, vertical blank and the gate become
+// set together.
+inline void CheckNMI() {
+  const uint8_t x = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
+  if (x > NESNMIPrevious) NESNMILine = 1;
+  NESNMIPrevious = x;
+}
+
 // ---- register routines ----
 
 void ApplyCtrl(uint8_t value) {
@@ -162,8 +189,9 @@ void ApplyMask(uint8_t value) {
   NESPPUBGEnableMask = (value & 0x08) ? 3 : 0;
   NESPPUGreyMask = (value & 0x01) ? 0x30 : 0x3F;
   NESPPUEmphasis = static_cast<uint16_t>((value & 0xE0) << 1);
+  RefreshPaletteColours();
   // A rendered line re-tests whether rendering is on at its next dot.
-  if (LineIsRendered) LineDotProc = NES_PPU_RenderDot;
+  if (LineIsRendered) LineDots = TestLineDots;
 }
 
 void Write2000(uint8_t value) {
@@ -212,6 +240,7 @@ void Write2007(uint8_t value) {
   uint16_t v = NESPPUAddr;
   if ((v & 0x3F00) == 0x3F00) {
     NESPaletteRAM[NESPaletteMirror[NESPPUPixelIndex & 31]] = value;
+    RefreshPaletteColours();
   } else if (!NESPPURendering) {
     uint16_t address = v & 0x3FFF;
     NESPPUWriteValue = value;
@@ -274,86 +303,45 @@ inline void SetBus(uint16_t address, uint8_t* target) {
 
 inline void NametableAddress() { SetBus(static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF)), &NTLatch); }
 
-void StepNothing(uint32_t) {}
-
-void StepRead(uint32_t) {
+// At most one memory read per dot: the flag set at the start of the dot is
+// cleared by the read.
+inline void ReadStep() {
   if (NESPPUFetchFlag & 0x80) {
     NESPPUFetchFlag = 0;
-    *FetchTarget = NESPPUMemRead(NESPPUBusAddress);
+    *FetchTarget = NES_PPUFetch(NESPPUBusAddress);
   }
 }
 
-void StepReload() {
-  ShiftPatternLow = static_cast<uint16_t>((ShiftPatternLow & 0xFF00) | PTLowLatch);
-  ShiftPatternHigh = static_cast<uint16_t>((ShiftPatternHigh & 0xFF00) | PTHighLatch);
-  uint32_t attr = (ATLatch >> (2 * BGAttrQuadrant)) & 3;
-  ShiftAttrLow = static_cast<uint16_t>((ShiftAttrLow & 0xFF00) | ((attr & 1) ? 0xFF : 0));
-  ShiftAttrHigh = static_cast<uint16_t>((ShiftAttrHigh & 0xFF00) | ((attr & 2) ? 0xFF : 0));
+// Loads the next tile's pattern and attribute bits into the low half.
+inline void ReloadShifters() {
+  const uint32_t attr = (ATLatch >> (2 * BGAttrQuadrant)) & 3;
+  const uint32_t next = SpreadNibbles[PTLowLatch] | (SpreadNibbles[PTHighLatch] << 1) | kAttrNibbles[attr];
+  BGShift = (BGShift & 0xFFFFFFFF00000000ull) | next;
 }
 
-void StepBGNametable(uint32_t) {
-  StepReload();
-  NametableAddress();
-}
-
-void StepBGAttribute(uint32_t) {
-  SetBus(NES_PPU_AttributeAddress(NESPPUAddr), &ATLatch);
-  BGAttrQuadrant = NESPPUAttributeQuadrant;
-}
-
-void StepBGPatternLow(uint32_t) {
-  BGPatternAddress = static_cast<uint16_t>(NESPPUBGTable + NTLatch * 16 + ((NESPPUAddr >> 12) & 7));
-  SetBus(BGPatternAddress, &PTLowLatch);
-}
-
-void StepBGPatternHigh(uint32_t) {
-  CoarseXIncrement();
-  SetBus(static_cast<uint16_t>(BGPatternAddress + 8), &PTHighLatch);
-}
-
-void StepNametableOnly(uint32_t) { NametableAddress(); }
-
-void StepDot256(uint32_t) {
-  SpriteHitMask = 0;
-  if (NESPPULine <= 239) NES_PPU_EvaluateSprites();
-  YIncrement();
-  NametableAddress();
-}
-
-void StepDot257(uint32_t dot) {
-  NESPPUAddr = static_cast<uint16_t>((NESPPUAddr & 0x7BE0) | (NESPPUTemp & 0x041F));
-  StepRead(dot);
-}
-
-void StepSpriteAddress(uint32_t dot) {
-  SpritePatternAddress = NES_PPU_SpriteAddress((dot >> 3) & 7);
-  NametableAddress();
-}
-
-void StepSpritePatternLow(uint32_t dot) {
-  SetBus(SpritePatternAddress, &NESSpriteSlots[(dot >> 3) & 7].PatternLow);
-}
-
-void StepSpritePatternHigh(uint32_t dot) {
-  SetBus(static_cast<uint16_t>(SpritePatternAddress + 8), &NESSpriteSlots[(dot >> 3) & 7].PatternHigh);
-}
-
-void StepDot280(uint32_t) {
-  if (NESPPULine >= 240) NESPPUAddr = NESPPUTemp;  // the pre-render line
-  NametableAddress();
-}
-
-void StepDot336(uint32_t) {
-  ShiftPatternLow = static_cast<uint16_t>(ShiftPatternLow << 8);
-  ShiftPatternHigh = static_cast<uint16_t>(ShiftPatternHigh << 8);
-  ShiftAttrLow = static_cast<uint16_t>(ShiftAttrLow << 8);
-  ShiftAttrHigh = static_cast<uint16_t>(ShiftAttrHigh << 8);
-  NametableAddress();
+// The background fetch step of a dot by dot AND 7.
+template <uint32_t Phase>
+inline void BackgroundStep() {
+  if constexpr (Phase == 0) {
+    ReloadShifters();
+    NametableAddress();
+  } else if constexpr (Phase == 2) {
+    SetBus(NES_PPU_AttributeAddress(NESPPUAddr), &ATLatch);
+    BGAttrQuadrant = NESPPUAttributeQuadrant;
+  } else if constexpr (Phase == 4) {
+    BGPatternAddress = static_cast<uint16_t>(NESPPUBGTable + NTLatch * 16 + ((NESPPUAddr >> 12) & 7));
+    SetBus(BGPatternAddress, &PTLowLatch);
+  } else if constexpr (Phase == 6) {
+    CoarseXIncrement();
+    SetBus(static_cast<uint16_t>(BGPatternAddress + 8), &PTHighLatch);
+  } else {
+    ReadStep();
+  }
 }
 
 // Dots 1, 3, ..., 63: clear the secondary OAM on visible lines, read it on
 // the pre-render line.
-void StepSecondary(uint32_t) {
+inline void SecondaryOAMStep() {
   if (SecondaryStep < 32)
     NESSecondaryOAM[SecondaryStep] = NESPPUOAMLatch;
   else
@@ -361,54 +349,157 @@ void StepSecondary(uint32_t) {
   SecondaryStep++;
 }
 
-void StepSlotByte(uint32_t dot) {
-  uint32_t slot = ((dot - 256) >> 3) & 7;
-  uint32_t k = (dot - 256) & 7;
-  NESPPUOAMLatch = NESSecondaryOAM[4 * slot + k];
-  if (k == 2) NESSpriteSlots[slot].Attributes = NESPPUOAMLatch;
-  if (k == 3) NESSpriteSlots[slot].X = NESPPUOAMLatch;
+// Dots 256 + 8i + K (K = 0-3): byte K of secondary entry i.
+template <uint32_t K>
+inline void SlotByte(uint32_t dot) {
+  const uint32_t slot = (dot >> 3) & 7;
+  NESPPUOAMLatch = NESSecondaryOAM[4 * slot + K];
+  if constexpr (K == 2) NESSpriteSlots[slot].Attributes = NESPPUOAMLatch;
+  if constexpr (K == 3) NESSpriteSlots[slot].X = NESPPUOAMLatch;
 }
 
-void StepSecondaryFirst(uint32_t) { NESPPUOAMLatch = NESSecondaryOAM[0]; }
-
-void BuildStepTables() {
-  static constexpr TDotProc kBackground[8] = {StepBGNametable, StepRead, StepBGAttribute,
-                                              StepRead,        StepBGPatternLow, StepRead,
-                                              StepBGPatternHigh, StepRead};
-  static constexpr TDotProc kSprite[8] = {StepNametableOnly,    StepRead, StepSpriteAddress,
-                                          StepRead,             StepSpritePatternLow, StepRead,
-                                          StepSpritePatternHigh, StepRead};
-  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
-    if (dot < 256 || dot >= 320)
-      StepA[dot] = kBackground[dot & 7];
-    else
-      StepA[dot] = kSprite[dot & 7];
-    StepB[dot] = StepNothing;
+inline void MixPixel(uint32_t x) {
+  uint32_t index;
+  const bool hidden = (LeftColumnMask & 0x80) != 0;
+  LeftColumnMask = static_cast<uint8_t>(LeftColumnMask << 1);
+  if (hidden) {
+    index = 0;
+  } else {
+    // The nibble at 15 - fine X: pattern bits 0-1, attribute bits 2-3; the
+    // attribute counts only under an opaque pixel.
+    const uint32_t nibble = static_cast<uint32_t>(BGShift >> (60 - 4 * (NESPPUScrollX & 7))) & 15;
+    const uint32_t background = (nibble & NESPPUBGEnableMask) ? nibble : 0;
+    const uint32_t sprite = NESSpriteLine[x];
+    if (!(NESPPUMask & 0x10) || (sprite & 3) == 0) {
+      index = background;
+    } else if (background & 3) {
+      NESPPUStatus |= SpriteHitMask & sprite;
+      index = (sprite & 0x80) ? background : sprite;
+    } else {
+      index = sprite;
+    }
   }
-  StepA[256] = StepDot256;
-  StepA[257] = StepDot257;
-  StepA[280] = StepDot280;
-  StepA[336] = StepDot336;
-  StepA[338] = StepNametableOnly;
-  for (uint32_t dot = 1; dot <= 63; dot += 2) StepB[dot] = StepSecondary;
-  for (uint32_t dot = 256; dot < 320; dot++)
-    if (((dot - 256) & 7) < 4) StepB[dot] = StepSlotByte;
-  StepB[320] = StepSecondaryFirst;
+  NESPPUPixelIndex = static_cast<uint8_t>(index);
+  BGShift <<= 4;
+  LineColours[x] = PaletteColours[index & 31];
 }
 
-// ---- dot routines of rendered lines ----
+// ---- dot routines of lines with rendering on ----
 
-void OutputIdlePixel(uint32_t x) { NESLineBuffer[x] = ColourIndex(NESPPUPixelIndex); }
-
-void RenderDotOn(uint32_t dot) {
-  StepA[dot](dot);
-  StepB[dot](dot);
-  if (dot < 256) NES_PPU_MixPixel(dot);
+// Dots 0-255: background fetch step, the secondary-OAM step on odd dots
+// below 64, the pixel.
+template <uint32_t Phase, bool Secondary>
+void VisibleDot(uint32_t dot) {
+  BackgroundStep<Phase>();
+  if constexpr (Secondary) SecondaryOAMStep();
+  MixPixel(dot);
 }
 
-void RenderDotOff(uint32_t dot) {
+// Dots 258-319: sprite pattern fetches between dummy nametable fetches, and
+// the secondary-OAM byte reads of the first four dots of each slot.
+template <uint32_t Phase>
+void SpriteDot(uint32_t dot) {
+  if constexpr (Phase == 0) {
+    NametableAddress();
+  } else if constexpr (Phase == 2) {
+    SpritePatternAddress = NES_PPU_SpriteAddress((dot >> 3) & 7);
+    NametableAddress();
+  } else if constexpr (Phase == 4) {
+    SetBus(SpritePatternAddress, &NESSpriteSlots[(dot >> 3) & 7].PatternLow);
+  } else if constexpr (Phase == 6) {
+    SetBus(static_cast<uint16_t>(SpritePatternAddress + 8), &NESSpriteSlots[(dot >> 3) & 7].PatternHigh);
+  } else {
+    ReadStep();
+  }
+  if constexpr (Phase < 4) SlotByte<Phase>(dot);
+}
+
+void Dot256(uint32_t dot) {
+  SpriteHitMask = 0;
+  if (NESPPULine <= 239) NES_PPU_EvaluateSprites();
+  YIncrement();
+  NametableAddress();
+  SlotByte<0>(dot);
+}
+
+void Dot257(uint32_t dot) {
+  NESPPUAddr = static_cast<uint16_t>((NESPPUAddr & 0x7BE0) | (NESPPUTemp & 0x041F));
+  ReadStep();
+  SlotByte<1>(dot);
+}
+
+void Dot280(uint32_t dot) {
+  if (NESPPULine >= 240) NESPPUAddr = NESPPUTemp;  // the pre-render line
+  NametableAddress();
+  SlotByte<0>(dot);
+}
+
+// Dots 320-340: the first two tiles of the next line.
+template <uint32_t Phase>
+void PrefetchDot(uint32_t) {
+  BackgroundStep<Phase>();
+}
+
+void Dot320(uint32_t) {
+  BackgroundStep<0>();
+  NESPPUOAMLatch = NESSecondaryOAM[0];
+}
+
+void Dot336(uint32_t) {
+  BGShift <<= 32;  // the first prefetched tile moves into the high half
+  NametableAddress();
+}
+
+void Dot338(uint32_t) { NametableAddress(); }
+
+// ---- dot routines of lines with rendering off ----
+
+void IdlePixelDot(uint32_t dot) {
   NES_PPU_IdleDot(dot);
-  if (dot < 256) OutputIdlePixel(dot);
+  LineColours[dot] = PaletteColours[NESPPUPixelIndex & 31];
+}
+
+void BuildDotTables() {
+  static constexpr TDotProc kVisible[16] = {
+      VisibleDot<0, false>, VisibleDot<1, false>, VisibleDot<2, false>, VisibleDot<3, false>,
+      VisibleDot<4, false>, VisibleDot<5, false>, VisibleDot<6, false>, VisibleDot<7, false>,
+      VisibleDot<0, false>, VisibleDot<1, true>,  VisibleDot<2, false>, VisibleDot<3, true>,
+      VisibleDot<4, false>, VisibleDot<5, true>,  VisibleDot<6, false>, VisibleDot<7, true>};
+  static constexpr TDotProc kSprite[8] = {SpriteDot<0>, SpriteDot<1>, SpriteDot<2>, SpriteDot<3>,
+                                          SpriteDot<4>, SpriteDot<5>, SpriteDot<6>, SpriteDot<7>};
+  static constexpr TDotProc kPrefetch[8] = {PrefetchDot<0>, PrefetchDot<1>, PrefetchDot<2>,
+                                            PrefetchDot<3>, PrefetchDot<4>, PrefetchDot<5>,
+                                            PrefetchDot<6>, PrefetchDot<7>};
+  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
+    IdleLineDots[dot] = NES_PPU_IdleDot;
+    TestLineDots[dot] = NES_PPU_RenderDot;
+    RenderOffDots[dot] = dot < 256 ? IdlePixelDot : NES_PPU_IdleDot;
+    if (dot < 256)
+      RenderOnDots[dot] = kVisible[(dot & 7) | (dot < 64 ? 8 : 0)];
+    else if (dot < 320)
+      RenderOnDots[dot] = kSprite[dot & 7];
+    else
+      RenderOnDots[dot] = kPrefetch[dot & 7];
+  }
+  RenderOnDots[256] = Dot256;
+  RenderOnDots[257] = Dot257;
+  RenderOnDots[280] = Dot280;
+  RenderOnDots[320] = Dot320;
+  RenderOnDots[336] = Dot336;
+  RenderOnDots[338] = Dot338;
+  for (uint32_t i = 0; i < 256; i++) {
+    uint32_t spread = 0;
+    for (uint32_t bit = 0; bit < 8; bit++)
+      if (i & (1u << bit)) spread |= 1u << (4 * bit);
+    SpreadNibbles[i] = spread;
+  }
+}
+
+// Copies the finished line into frame row `row`; only rows 0-238 are written.
+void OutputLine(int32_t row) {
+  if (row < 0 || row >= 239) return;
+  uint32_t* out = FrameLines[row];
+  if (out) std::memcpy(out, LineColours, sizeof(LineColours));
 }
 
 void CancelEvents() {
@@ -429,7 +520,7 @@ struct PPUInit {
   PPUInit() {
     Chip_Setup(NESPPUChipNTSC, "NES-PPU", NES_PPU_Attach);
     Chip_Setup(NESPPUChipPAL, "NES-PPU", NES_PPU_AttachPAL);
-    BuildStepTables();
+    BuildDotTables();
     NES_BuildPalette();
     Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
     Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
@@ -461,11 +552,7 @@ void NES_PPU_InstallHandlers() {
   }
 }
 
-void NES_PPU_CheckNMI() {
-  uint8_t x = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
-  if (x > NESNMIPrevious) NESNMILine = 1;
-  NESNMIPrevious = x;
-}
+void NES_PPU_CheckNMI() { CheckNMI(); }
 
 void NES_PPU_OpenNMIGate() { NESNMIGate = 0x80; }
 
@@ -499,17 +586,18 @@ void NES_PPU_PowerOn() {
   NESNMIPrevious = 0;
   NTLatch = ATLatch = PTLowLatch = PTHighLatch = 0;
   FetchTarget = &NTLatch;
-  ShiftPatternLow = ShiftPatternHigh = ShiftAttrLow = ShiftAttrHigh = 0;
+  BGShift = 0;
   SpriteHitMask = 0;
   LeftColumnMask = 0;
   SecondaryStep = 0;
   std::memset(NESSpriteSlots, 0, sizeof(NESSpriteSlots));
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
   std::memset(NESLineBuffer, 0, sizeof(NESLineBuffer));
+  std::memset(LineColours, 0, sizeof(LineColours));
   std::memset(NESPPUStateData, 0, sizeof(NESPPUStateData));
 
   // Line 0 of the first frame is idle.
-  LineDotProc = NES_PPU_IdleDot;
+  LineDots = IdleLineDots;
   LineIsRendered = false;
   NESPPUDotsLeft = kDotsPerLine;
   Write2000(0);
@@ -517,6 +605,7 @@ void NES_PPU_PowerOn() {
   std::memset(NESOAM, 0xFF, sizeof(NESOAM));
   std::memset(NESSecondaryOAM, 0xFF, sizeof(NESSecondaryOAM));
   std::memcpy(NESPaletteRAM, NESPaletteAtPower, sizeof(NESPaletteRAM));
+  RefreshPaletteColours();
   NESPPUPending = NES_NoHook;
   NESPPUDot = 0;
   NESPPULine = 0;
@@ -572,6 +661,7 @@ void NES_PPU_AfterLoad() {
   std::memcpy(NESOAM, d + 9, 256);
   NESPPUReadBuffer = d[7];
   std::memcpy(NESPaletteRAM, d + 297, 32);
+  RefreshPaletteColours();
   // A delayed register effect belongs to the timeline before the load, and
   // the NMI edge detector starts from the loaded levels so that the load
   // itself raises no NMI.
@@ -583,7 +673,7 @@ void NES_PPU_AfterLoad() {
 
 void NES_PPU_SetupRenderer() {
   NESFrameParity = 0;
-  LineDotProc = NES_PPU_IdleDot;
+  LineDots = IdleLineDots;
   LineIsRendered = false;
   NESPPUDotsLeft = kDotsPerLine;
   Video_SetFrameSize(256, 240);
@@ -591,30 +681,33 @@ void NES_PPU_SetupRenderer() {
   NESFrameEvent.Callback = NES_PPU_FrameStart;
 }
 
+// The empty hooks are tested for rather than called: most boards watch
+// nothing, and most dots have no delayed register effect.
 void NES_PPU_DotEvent() {
-  NESPPUAddressHook();
+  if (NESPPUAddressHook != NES_NoHook) NESPPUAddressHook();
   NESPPUFetchFlag = 0x80;
   NESPPUDot++;
   if (--NESPPUDotsLeft <= 0) NES_PPU_EndLine();
-  LineDotProc(NESPPUDot);
-  NESPPUPending();
-  NES_PPU_CheckNMI();
+  const uint32_t dot = NESPPUDot;
+  LineDots[dot](dot);
+  if (NESPPUPending != NES_NoHook) NESPPUPending();
+  CheckNMI();
   Sched_InsertEvent(&NESPPUEvent);
 }
 
 void NES_PPU_EndLine() {
   NESPPUDot = 0;
-  int32_t line = NESPPULine;
   // The frame shows lines 1-239 as rows 0-238; line 0 and the pre-render
   // line fall outside and are not written.
-  NES_PPU_EmitLine(line - 1);
+  int32_t line = NESPPULine;
+  OutputLine(line - 1);
   line++;
   NESPPULine = static_cast<int16_t>(line);
   if (line < 240) {
     NES_PPU_StartLine();
   } else {
     NESPPURendering = 0;
-    LineDotProc = NES_PPU_IdleDot;
+    LineDots = IdleLineDots;
     LineIsRendered = false;
     if (line == 241) {
       NESNMIGate = 0;
@@ -640,8 +733,9 @@ void NES_PPU_FrameStart() {
 
 void NES_PPU_StartLine() {
   SecondaryStep = 0;
-  LineDotProc = NES_PPU_RenderDot;
+  LineDots = TestLineDots;
   LineIsRendered = true;
+  RefreshPaletteColours();
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
   NES_PPU_DrawSprites();
   LeftColumnMask = (NESPPUMask & 0x02) ? 0 : 0xFF;
@@ -651,20 +745,22 @@ void NES_PPU_StartLine() {
 
 void NES_PPU_StartPreRender() {
   SecondaryStep = 32;
-  LineDotProc = NES_PPU_RenderDot;
+  LineDots = TestLineDots;
   LineIsRendered = true;
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
 }
 
+// The rendering test: picks the line's routines for the rest of the line
+// (or until the next $2001 write) and runs this dot with them.
 void NES_PPU_RenderDot(uint32_t dot) {
   if ((NESPPUMask & 0x18) == 0) {
     NESPPURendering = 0;
-    LineDotProc = RenderDotOff;
+    LineDots = RenderOffDots;
   } else {
     NESPPURendering = 1;
-    LineDotProc = RenderDotOn;
+    LineDots = RenderOnDots;
   }
-  LineDotProc(dot);
+  LineDots[dot](dot);
 }
 
 void NES_PPU_IdleDot(uint32_t) {
@@ -744,39 +840,14 @@ void NES_PPU_DrawSprites() {
 }
 
 uint32_t NES_PPU_BackgroundPixel() {
-  uint32_t bit = 15 - (NESPPUScrollX & 7);
-  uint32_t colour = ((ShiftPatternLow >> bit) & 1) | (((ShiftPatternHigh >> bit) & 1) << 1);
-  colour &= NESPPUBGEnableMask;
-  if (colour) colour |= (((ShiftAttrLow >> bit) & 1) | (((ShiftAttrHigh >> bit) & 1) << 1)) << 2;
-  return colour;
+  const uint32_t nibble = static_cast<uint32_t>(BGShift >> (60 - 4 * (NESPPUScrollX & 7))) & 15;
+  return (nibble & NESPPUBGEnableMask) ? nibble : 0;
 }
 
-void NES_PPU_MixPixel(uint32_t x) {
-  uint32_t index;
-  bool hidden = (LeftColumnMask & 0x80) != 0;
-  LeftColumnMask = static_cast<uint8_t>(LeftColumnMask << 1);
-  if (hidden) {
-    index = 0;
-  } else {
-    uint32_t background = NES_PPU_BackgroundPixel();
-    uint32_t sprite = NESSpriteLine[x];
-    if (!(NESPPUMask & 0x10) || (sprite & 3) == 0) {
-      index = background;
-    } else if (background & 3) {
-      NESPPUStatus |= SpriteHitMask & sprite;
-      index = (sprite & 0x80) ? background : sprite;
-    } else {
-      index = sprite;
-    }
-  }
-  NESPPUPixelIndex = static_cast<uint8_t>(index);
-  ShiftPatternLow = static_cast<uint16_t>(ShiftPatternLow << 1);
-  ShiftPatternHigh = static_cast<uint16_t>(ShiftPatternHigh << 1);
-  ShiftAttrLow = static_cast<uint16_t>(ShiftAttrLow << 1);
-  ShiftAttrHigh = static_cast<uint16_t>(ShiftAttrHigh << 1);
-  NESLineBuffer[x] = ColourIndex(index);
-}
+void NES_PPU_MixPixel(uint32_t x) { MixPixel(x & 255); }
 
+// The renderer keeps its line as colours; this converts a line of colour
+// indices for code that builds one in NESLineBuffer.
 void NES_PPU_EmitLine(int32_t row) {
   // Row 239 is never drawn and keeps what the frame bitmap held (black after
   // the renderer's set-up).

@@ -76,7 +76,9 @@ extern TNESSpriteSlot NESSpriteSlots[8];
 // X > 248): bits 0-1 colour, 2-3 palette, bit 4 set, bit 6 sprite 0,
 // bit 7 behind the background; 0 = no sprite pixel.
 extern uint8_t NESSpriteLine[256 + 7];
-// Colour indices of the current line: (palette byte AND grey mask) OR emphasis.
+// A line of colour indices ((palette byte AND grey mask) OR emphasis) for
+// NES_PPU_EmitLine. The renderer itself keeps each pixel as its colour and
+// copies the finished line into its frame row.
 extern uint16_t NESLineBuffer[256];
 // Quadrant q (0-3) stored by the last NES_PPU_AttributeAddress call; the
 // tile's attribute bits are (byte shr 2q) AND 3.
@@ -120,4 +122,5 @@ void NES_PPU_DrawSprites();
 uint32_t NES_PPU_BackgroundPixel();
 void NES_PPU_MixPixel(uint32_t x);
 // Converts NESLineBuffer into frame row `row`; only rows 0-238 are written.
+// (Not used by the renderer, whose lines are colours already.)
 void NES_PPU_EmitLine(int32_t row);

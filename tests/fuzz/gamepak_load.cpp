@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -54,6 +56,11 @@ void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 void Clear(const std::string& name) { unlink((Folder + name).c_str()); }
+
+void RemoveFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(Folder, ec);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,6 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Common_SetProgramFolder(Folder + "program/");
   Folders_Create();
   Host_SetMessageBoxProc(SilentBox);
+  std::atexit(RemoveFolder);
   return 0;
 }
 

@@ -151,6 +151,7 @@ TEST_F(CopierLoad, GameDoctorSet) {
   ASSERT_TRUE(GamePak_Load(temp.Path("SF8SMALL.078")));
   EXPECT_EQ(ImageKind, KIND_GD3);
   EXPECT_EQ(ImageSize, 0x100000);
+  EXPECT_EQ(CartImage.Size, 0x100000u);
   EXPECT_EQ(RAMFile.Name, temp.Path("SF8SMALL.b01"));
   EXPECT_TRUE(RAMFile.Enabled);
   EXPECT_EQ(SRAMMask, 0x1FFFu);

@@ -288,6 +288,11 @@ TEST_F(LoaderBasics, LoadResetsTheLoaderState) {
   EXPECT_EQ(CartImage.Data, ImageBase);
   EXPECT_EQ(CartImage.Size, 4096u);
   EXPECT_EQ(CartImage.Mask, 4095u);
+
+  // A machine whose loader sets no span keeps none from the image before.
+  Load("third.nds", Filler());
+  EXPECT_EQ(CartImage.Size, 0u);
+  EXPECT_EQ(CartImage.Mask, 0u);
 }
 
 }  // namespace

@@ -21,18 +21,22 @@ extern TSchedEvent CPUEvent;    // the running machine's main processor
 extern TSchedEvent VideoEvent;  // line event of video chips that use one
 
 // Due := SchedTime + Delay, linked after every node with an equal or smaller
-// Due. The node must not be pending already.
+// Due. The node must not be pending already. A machine keeps only a few
+// events pending and a re-inserted event is often due first, so the head is
+// tested on its own before the walk.
 inline void Sched_InsertEvent(TSchedEvent* ev) {
-  uint32_t due = SchedTime + ev->Delay;
+  const uint32_t due = SchedTime + ev->Delay;
   ev->Due = due;
-  TSchedEvent** link = &EventList;
-  TSchedEvent* cur = *link;
-  while (cur && cur->Due <= due) {
-    link = &cur->Next;
-    cur = *link;
+  TSchedEvent* cur = EventList;
+  if (!cur || due < cur->Due) {
+    ev->Next = cur;
+    EventList = ev;
+    return;
   }
+  TSchedEvent* prev = cur;
+  for (cur = cur->Next; cur && cur->Due <= due; cur = cur->Next) prev = cur;
   ev->Next = cur;
-  *link = ev;
+  prev->Next = ev;
 }
 
 inline void Sched_RunNext() {

@@ -843,7 +843,10 @@ void CPU_6502_Decode(T6502State& s) {
     StartInterrupt(s);
     return;
   }
-  (*s.TraceHook)();
+  // The slot is tested first: with no trace writer installed the decode
+  // pays a compare instead of a call.
+  const TTraceHook trace = *s.TraceHook;
+  if (trace != Dbg_NoTrace) trace();
   CPU_6502_PollInterrupts(s);
   s.PC++;
   s.Address = s.PC;

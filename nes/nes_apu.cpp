@@ -78,6 +78,19 @@ bool FitsBuffer(int64_t time) {
 bool levelsDirty = true;
 bool noiseShifted = true;
 
+// Status bits 0-4 (channels whose length counter, or the DMC's bytes
+// remaining, is above 0) as the counters stand now. Every routine that
+// changes one of those counters recomputes it; the status byte takes it over
+// at the start of each CPU cycle.
+uint8_t activeChannels = 0;
+
+void UpdateActiveChannels() {
+  activeChannels = static_cast<uint8_t>((NESPulse1.Length != 0) | ((NESPulse2.Length != 0) << 1) |
+                                        ((NESTriangle.Length != 0) << 2) |
+                                        ((NESNoise.Length != 0) << 3) |
+                                        ((NESDMC.Remaining != 0) << 4));
+}
+
 // Phases 0-7 in which each duty setting is high (bit n = phase n).
 constexpr uint8_t kDutyPhases[4] = {0x01, 0x03, 0x0F, 0xFC};
 
@@ -121,6 +134,7 @@ void SweepClock(TNESPulse& p, int extra) {
     } else {
       p.Regs[2] = static_cast<uint8_t>(c);
       p.Regs[3] = static_cast<uint8_t>((p.Regs[3] & 0xF8) | (c >> 8));
+      p.Period = static_cast<uint16_t>(c);
     }
   }
   p.SweepDivider = (p.Regs[1] >> 4) & 7;
@@ -147,6 +161,7 @@ void HalfFrame() {
   SweepClock(NESPulse1, 1);
   SweepClock(NESPulse2, 0);
   NESAPUStatus |= 0x20;
+  UpdateActiveChannels();
 }
 
 // ---- channels ----
@@ -154,7 +169,7 @@ void HalfFrame() {
 void PulseCycle(TNESPulse& p, uint8_t channel) {
   bool moved = false;
   if (--p.Timer < 0) {
-    p.Timer = static_cast<int16_t>(p.Regs[2] | ((p.Regs[3] & 7) << 8));
+    p.Timer = static_cast<int16_t>(p.Period);
     p.Phase = (p.Phase + 1) & 7;
     moved = true;
   }
@@ -184,7 +199,8 @@ void TriangleCycle() {
 // advance.
 void NoiseCycle() {
   TNESNoise& n = NESNoise;
-  if (levelsDirty || noiseShifted) {
+  // A silent channel that stays silent has no level to send.
+  if ((n.Length != 0 || n.LastLevel != 0) && (levelsDirty || noiseShifted)) {
     noiseShifted = false;
     const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
     const uint8_t level = (n.Shift & 1) ? v : 0;
@@ -220,6 +236,7 @@ void DMCFetch() {
       NESAPUStatus |= 0x80;
     }
   }
+  UpdateActiveChannels();
 }
 
 void DMCCycle() {
@@ -245,7 +262,9 @@ void DMCCycle() {
   }
 }
 
-void SoundUnitCycle() {
+// Every other CPU cycle; kept out of NESAPU_Clock, which the CPU bus event
+// may take inline.
+[[gnu::noinline]] void SoundUnitCycle() {
   NESAPUStatus &= 0x1F;
   if (NESAPUTimer == 0) {
     NESAPUTimer = NESAPUPeriod;
@@ -289,12 +308,14 @@ void WritePulse(TNESPulse& p, uint8_t channelBit, uint32_t reg) {
   const uint8_t v = DataBus;
   levelsDirty = true;
   p.Regs[reg] = v;
+  p.Period = static_cast<uint16_t>(p.Regs[2] | ((p.Regs[3] & 7) << 8));
   if (reg == 1) {
     p.SweepDivider = (v >> 4) & 7;
   } else if (reg == 3 && LengthLoadAllowed(channelBit, p.Length)) {
     p.Phase = 7;
     p.Length = NESAPULengthTable[v >> 3];
     p.EnvDivider = 0xFF;
+    UpdateActiveChannels();
   }
 }
 
@@ -332,6 +353,7 @@ void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
   NESAPUParity = 0;
   levelsDirty = true;
   noiseShifted = true;
+  UpdateActiveChannels();
   NESAPU_SetVolume(apuVolume);
   SoundBuffer.set_clock_rate(clockRate);
   SoundBuffer.clear(true);
@@ -346,13 +368,9 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
 }
 
 void NESAPU_Clock() {
-  NESAPUStatus &= 0xC0;
-  if (NESPulse1.Length) NESAPUStatus |= 0x01;
-  if (NESPulse2.Length) NESAPUStatus |= 0x02;
-  if (NESTriangle.Length) NESAPUStatus |= 0x04;
-  if (NESNoise.Length) NESAPUStatus |= 0x08;
-  if (NESDMC.Remaining) NESAPUStatus |= 0x10;
-  NESIRQLine |= NESAPUStatus & 0xC0;
+  const uint8_t interrupts = NESAPUStatus & 0xC0;
+  NESAPUStatus = interrupts | activeChannels;
+  if (interrupts) NESIRQLine |= interrupts;
   if (NESAPUParity & 1) SoundUnitCycle();
   TriangleCycle();
   NESAPUParity++;
@@ -400,6 +418,7 @@ void NESAPU_Reset() {
     p->SweepDivider = 0;
     p->Phase = 7;
   }
+  UpdateActiveChannels();
   for (int i = 0; i < 3; i++) NESAPU_Clock();
 }
 
@@ -439,6 +458,7 @@ void NESAPU_WriteTriangle(uint32_t address) {
   if (reg == 3 && LengthLoadAllowed(0x04, NESTriangle.Length)) {
     NESTriangle.Length = NESAPULengthTable[v >> 3];
     NESTriangle.Linear |= 0x80;
+    UpdateActiveChannels();
   }
 }
 
@@ -452,6 +472,7 @@ void NESAPU_WriteNoise(uint32_t address) {
   } else if (reg == 3 && LengthLoadAllowed(0x08, NESNoise.Length)) {
     NESNoise.Length = NESAPULengthTable[v >> 3];
     NESNoise.EnvDivider = 0xFF;
+    UpdateActiveChannels();
   }
 }
 
@@ -495,6 +516,7 @@ void NESAPU_WriteStatus(uint32_t) {
     if (NESDMC.Buffer == -1) DMCFetch();
   }
   NESAPUEnable = v;
+  UpdateActiveChannels();
 }
 
 void NESAPU_ReadStatus(uint32_t) {

@@ -30,6 +30,7 @@ struct TNESPulse {
   uint8_t EnvVolume;    // 0-15
   uint8_t SweepDivider;
   uint8_t Phase;        // 0-7
+  uint16_t Period;      // register 2 plus bits 0-2 of register 3, kept with them
 };
 
 struct TNESTriangle {

@@ -85,10 +85,17 @@ void NES_CPU_StepCore() {
   NESCPUBusAddress = NESCPU.Address;
 }
 
+// The core's step is called directly while it is the cycle source, and the
+// empty cycle hook is tested for rather than called: both are the common case.
 void NES_CPU_BusEvent() {
-  NESCPUCycleProc();
+  if (NESCPUCycleProc == NES_CPU_StepCore) {
+    NESCPU.Step(NESCPU);
+    NESCPUBusAddress = NESCPU.Address;
+  } else {
+    NESCPUCycleProc();
+  }
   AddressBus = NESCPUBusAddress;
-  NESCPUCycleHook();
+  if (NESCPUCycleHook != NES_NoHook) NESCPUCycleHook();
   NESAPU_Clock();
   Sched_InsertEvent(&CPUEvent);
   if (BusCycle > CYCLE_6502_WRITE) {
@@ -98,9 +105,19 @@ void NES_CPU_BusEvent() {
   }
 }
 
+// The two plain memory handlers (cached PRG pages and work RAM) are taken
+// inline; every other page goes through its handler.
 void NES_ReadByte() {
   const uint32_t address = AddressBus & 0xFFFF;
-  ReadHandlers[address >> 8](address);
+  const TBusHandler read = ReadHandlers[address >> 8];
+  if (read == NES_PRGCacheRead) {
+    DataBus = PageCache[address];
+    AccessClass = 1;
+  } else if (read == NES_WRAMRead) {
+    DataBus = WorkRAM[address & 0x7FF];
+  } else {
+    read(address);
+  }
 }
 
 void NES_WriteByte() {

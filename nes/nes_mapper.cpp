@@ -18,8 +18,6 @@ TPPUWriteProc NESPPUWriteHandlers[16];
 TCHRMapProc NESCHRMapProcs[16];
 uint8_t NESPPUWriteValue = 0;
 alignas(64) uint8_t NESCHRRAM[kNESCHRRAMSize];
-uint8_t* const NESNametableA = VideoRAM + 0x2000;
-uint8_t* const NESNametableB = VideoRAM + 0x2400;
 alignas(64) uint8_t NESFourScreenRAM[kNESFourScreenRAMSize];
 
 TNESHook NESMirrorHook = NES_NoHook;

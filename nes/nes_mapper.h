@@ -52,8 +52,8 @@ extern TCHRMapProc NESCHRMapProcs[16];
 extern uint8_t NESPPUWriteValue;
 extern uint8_t NESCHRRAM[kNESCHRRAMSize];
 // The console's 2 KB of nametable memory: VideoRAM $2000-$27FF.
-extern uint8_t* const NESNametableA;
-extern uint8_t* const NESNametableB;
+inline uint8_t* const NESNametableA = VideoRAM + 0x2000;
+inline uint8_t* const NESNametableB = VideoRAM + 0x2400;
 // The cartridge's extra 2 KB of the four-screen arrangement (quarters 2, 3).
 // Kept apart from the battery RAM so that neither disturbs the other.
 extern uint8_t NESFourScreenRAM[kNESFourScreenRAMSize];
@@ -121,14 +121,21 @@ void NES_NTWriteB(uint32_t address);
 // The picture unit's fetch: NESPPUMemRead(address), with the default access
 // routines taken inline. A slot that reads through its page pointer or one of
 // the two console nametables is read directly; anything else (a board's fetch
-// watcher, a board's own slot routine) is called as usual.
+// watcher, a board's own slot routine) is called as usual. NametableFirst
+// only orders the tests, for fetches that usually land on a nametable.
+template <bool NametableFirst = false>
 inline uint8_t NES_PPUFetch(uint32_t address) {
   if (NESPPUMemRead != NES_PPURead) return NESPPUMemRead(address);
   const uint32_t slot = (address >> 10) & 15;
   const TPPUReadProc read = NESPPUReadHandlers[slot];
-  if (read == NES_PPUPageRead) return NESCHRPages[slot][address & 0x3FF];
+  if constexpr (!NametableFirst) {
+    if (read == NES_PPUPageRead) return NESCHRPages[slot][address & 0x3FF];
+  }
   if (read == NES_NTReadA) return NESNametableA[address & 0x3FF];
   if (read == NES_NTReadB) return NESNametableB[address & 0x3FF];
+  if constexpr (NametableFirst) {
+    if (read == NES_PPUPageRead) return NESCHRPages[slot][address & 0x3FF];
+  }
   return read(address);
 }
 

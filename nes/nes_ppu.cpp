@@ -78,45 +78,68 @@ constexpr uint16_t kVBlank = 0x80;
 // dot: the idle line, the rendering test (first dot of a rendered line and the
 // dot after a $2001 write), and the two outcomes of that test for the rest of
 // a rendered line. Choosing the table when the line starts or $2001 changes
-// keeps the per-dot work to a single call.
+// keeps the per-dot work to a single jump: each table routine does the dot's
+// work and then finishes the dot (its follow-up work and the re-insertion of
+// the dot event), so the dot event passes control to it as its last act.
 TDotProc IdleLineDots[kDotsPerLine];
 TDotProc TestLineDots[kDotsPerLine];
 TDotProc RenderOnDots[kDotsPerLine];
 TDotProc RenderOffDots[kDotsPerLine];
-const TDotProc* LineDots = IdleLineDots;
-bool LineIsRendered = false;
 
-// Background fetch latches and the register the next memory read fills.
-uint8_t NTLatch;
-uint8_t ATLatch;
-uint8_t PTLowLatch;
-uint8_t PTHighLatch;
-uint8_t* FetchTarget = &NTLatch;
-uint16_t BGPatternAddress;
-uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
-uint16_t SpritePatternAddress;
+// The renderer's working state, touched on every dot, kept together in one
+// record so that it shares a few cache lines and its layout is fixed.
+struct alignas(64) TRenderState {
+  const TDotProc* LineDots;  // routine table of the current line
+  uint8_t* FetchTarget;      // the latch the next memory read fills
+  // The four 16-bit background shift registers (pattern low, pattern high,
+  // attribute bit 0, attribute bit 1) held as one 64-bit word with one nibble
+  // per pixel: bit i of each register is bit 4i + 0, 1, 2, 3. The high 32
+  // bits are the tile being drawn, the low 32 bits the next tile. Shifting the
+  // registers by one pixel is a shift by 4, and a pixel is one nibble.
+  uint64_t BGShift;
+  // Shift that brings the pixel at fine X ($2005) to the bottom nibble.
+  uint32_t FineShift;
+  uint32_t SecondaryStep;
+  uint16_t BGPatternAddress;
+  uint16_t SpritePatternAddress;
+  // Background fetch latches.
+  uint8_t NTLatch;
+  uint8_t ATLatch;
+  uint8_t PTLowLatch;
+  uint8_t PTHighLatch;
+  uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
+  uint8_t SpriteHitMask;
+  uint8_t LeftColumnMask;
+  // $FF while sprites are enabled ($2001 bit 4), else 0.
+  uint8_t SpriteEnableMask;
+  // The bits of a background nibble that count: the attribute bits, and
+  // the colour bits while the background is enabled ($2001 bit 3).
+  uint8_t BGPixelMask;
+  bool LineIsRendered;
+  // Set when the end of a dot has more to do than its routine: a delayed
+  // register effect is pending, or one of the NMI inputs ($2000 bit 7,
+  // vertical blank, the gate) changed since the edge detector last looked.
+  // Every place that changes them sets it; on all other dots the detector
+  // would see the same value again and do nothing.
+  bool DotFollowUp;
+};
+TRenderState R = {IdleLineDots, &R.NTLatch, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, false, true};
 
-// The four 16-bit background shift registers (pattern low, pattern high,
-// attribute bit 0, attribute bit 1) held as one 64-bit word with one nibble
-// per pixel: bit i of each register is bit 4i + 0, 1, 2, 3. The high 32 bits
-// are the tile being drawn, the low 32 bits the next tile. Shifting the
-// registers by one pixel is a shift by 4, and a pixel is one nibble.
-uint64_t BGShift;
 // Bit i of a byte spread to bit 4i, for loading pattern bytes.
 uint32_t SpreadNibbles[256];
 // Attribute bits 0-1 repeated into bits 2-3 of all eight nibbles.
 constexpr uint32_t kAttrNibbles[4] = {0x00000000, 0x44444444, 0x88888888, 0xCCCCCCCC};
-
-uint8_t SpriteHitMask;
-uint8_t LeftColumnMask;
-uint32_t SecondaryStep;
+// A background nibble as a pixel: the attribute counts only under an opaque
+// pixel, so colours 0 become 0. A table keeps the pixel path free of branches
+// on picture data, which the host cannot predict.
+constexpr uint8_t kOpaqueNibble[16] = {0, 1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 13, 14, 15};
 
 // Output: the colour of each palette address under the current grey mask and
 // emphasis, refreshed when any of them changes and at the start of every
 // visible line. Pixels are stored as colours and the finished line is copied
 // into its frame row when the line ends.
-uint32_t PaletteColours[32];
-uint32_t LineColours[256];
+alignas(64) uint32_t PaletteColours[32];
+alignas(64) uint32_t LineColours[256];
 
 // Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
 constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
@@ -175,10 +198,32 @@ inline void CheckNMI() {
   NESNMIPrevious = x;
 }
 
+// The end of a dot: the delayed part of a register access, then the NMI
+// edge detector. Rare, so kept out of the dot event.
+[[gnu::noinline]] void FollowUpDot() {
+  NESPPUPending();
+  CheckNMI();
+  R.DotFollowUp = NESPPUPending != NES_NoHook;
+}
+
+// The end of every dot event.
+inline void FinishDot() {
+  if (R.DotFollowUp) FollowUpDot();
+  Sched_InsertEvent(&NESPPUEvent);
+}
+
+// A table routine: the dot's work, then the end of the dot.
+template <TDotProc Work>
+void FinishedDot(uint32_t dot) {
+  Work(dot);
+  FinishDot();
+}
+
 // ---- register routines ----
 
 void ApplyCtrl(uint8_t value) {
   NESPPUCtrl = value;
+  R.DotFollowUp = true;
   NESPPUSpriteTable = (value & 0x08) ? 0x1000 : 0;
   NESPPUBGTable = (value & 0x10) ? 0x1000 : 0;
   NESPPUSpriteHeight = (value & 0x20) ? 16 : 8;
@@ -189,9 +234,11 @@ void ApplyMask(uint8_t value) {
   NESPPUBGEnableMask = (value & 0x08) ? 3 : 0;
   NESPPUGreyMask = (value & 0x01) ? 0x30 : 0x3F;
   NESPPUEmphasis = static_cast<uint16_t>((value & 0xE0) << 1);
+  R.SpriteEnableMask = (value & 0x10) ? 0xFF : 0;
+  R.BGPixelMask = static_cast<uint8_t>(0x0C | NESPPUBGEnableMask);
   RefreshPaletteColours();
   // A rendered line re-tests whether rendering is on at its next dot.
-  if (LineIsRendered) LineDots = TestLineDots;
+  if (R.LineIsRendered) R.LineDots = TestLineDots;
 }
 
 void Write2000(uint8_t value) {
@@ -210,6 +257,7 @@ void Write2004(uint8_t value) { NESOAM[NESOAMAddr++] = value; }
 void Write2005(uint8_t value) {
   if (!(NESPPUStatus & kToggle)) {
     NESPPUScrollX = value;
+    R.FineShift = 60 - 4 * (value & 7);
     NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & ~0x001F) | (value >> 3));
   } else {
     NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & ~0x73E0) | ((value >> 3) << 5) |
@@ -232,6 +280,7 @@ void Write2006(uint8_t value) {
   } else {
     NESPPUTemp = static_cast<uint16_t>((NESPPUTemp & 0x7F00) | value);
     NESPPUPending = AddressCopyEarly;
+    R.DotFollowUp = true;
   }
   NESPPUStatus ^= kToggle;
 }
@@ -262,6 +311,7 @@ void StatusClearLate() {
 void Read2002() {
   NESPPUPortLatch = static_cast<uint8_t>((NESPPUStatus & 0xE0) | (NESPPUPortLatch & 0x1F));
   NESPPUPending = StatusClearLate;
+  R.DotFollowUp = true;
 }
 
 void Read2004() {
@@ -298,25 +348,28 @@ constexpr TRegRead kRegReads[8] = {ReadLatch, ReadLatch, Read2002,  ReadLatch,
 
 inline void SetBus(uint16_t address, uint8_t* target) {
   NESPPUBusAddress = address;
-  FetchTarget = target;
+  R.FetchTarget = target;
 }
 
-inline void NametableAddress() { SetBus(static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF)), &NTLatch); }
+inline void NametableAddress() { SetBus(static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF)), &R.NTLatch); }
 
 // At most one memory read per dot: the flag set at the start of the dot is
-// cleared by the read.
+// cleared by the read. Reads at dot AND 7 = 1 and 3 usually fetch from a
+// nametable, the others from a pattern table.
+template <uint32_t Phase>
 inline void ReadStep() {
   if (NESPPUFetchFlag & 0x80) {
     NESPPUFetchFlag = 0;
-    *FetchTarget = NES_PPUFetch(NESPPUBusAddress);
+    const uint8_t value = NES_PPUFetch<(Phase & 7) < 4>(NESPPUBusAddress);
+    *R.FetchTarget = value;
   }
 }
 
 // Loads the next tile's pattern and attribute bits into the low half.
 inline void ReloadShifters() {
-  const uint32_t attr = (ATLatch >> (2 * BGAttrQuadrant)) & 3;
-  const uint32_t next = SpreadNibbles[PTLowLatch] | (SpreadNibbles[PTHighLatch] << 1) | kAttrNibbles[attr];
-  BGShift = (BGShift & 0xFFFFFFFF00000000ull) | next;
+  const uint32_t attr = (R.ATLatch >> (2 * R.BGAttrQuadrant)) & 3;
+  const uint32_t next = SpreadNibbles[R.PTLowLatch] | (SpreadNibbles[R.PTHighLatch] << 1) | kAttrNibbles[attr];
+  R.BGShift = (R.BGShift & 0xFFFFFFFF00000000ull) | next;
 }
 
 // The background fetch step of a dot by dot AND 7.
@@ -326,27 +379,27 @@ inline void BackgroundStep() {
     ReloadShifters();
     NametableAddress();
   } else if constexpr (Phase == 2) {
-    SetBus(NES_PPU_AttributeAddress(NESPPUAddr), &ATLatch);
-    BGAttrQuadrant = NESPPUAttributeQuadrant;
+    SetBus(NES_PPU_AttributeAddress(NESPPUAddr), &R.ATLatch);
+    R.BGAttrQuadrant = NESPPUAttributeQuadrant;
   } else if constexpr (Phase == 4) {
-    BGPatternAddress = static_cast<uint16_t>(NESPPUBGTable + NTLatch * 16 + ((NESPPUAddr >> 12) & 7));
-    SetBus(BGPatternAddress, &PTLowLatch);
+    R.BGPatternAddress = static_cast<uint16_t>(NESPPUBGTable + R.NTLatch * 16 + ((NESPPUAddr >> 12) & 7));
+    SetBus(R.BGPatternAddress, &R.PTLowLatch);
   } else if constexpr (Phase == 6) {
     CoarseXIncrement();
-    SetBus(static_cast<uint16_t>(BGPatternAddress + 8), &PTHighLatch);
+    SetBus(static_cast<uint16_t>(R.BGPatternAddress + 8), &R.PTHighLatch);
   } else {
-    ReadStep();
+    ReadStep<Phase>();
   }
 }
 
 // Dots 1, 3, ..., 63: clear the secondary OAM on visible lines, read it on
 // the pre-render line.
 inline void SecondaryOAMStep() {
-  if (SecondaryStep < 32)
-    NESSecondaryOAM[SecondaryStep] = NESPPUOAMLatch;
+  if (R.SecondaryStep < 32)
+    NESSecondaryOAM[R.SecondaryStep] = NESPPUOAMLatch;
   else
-    NESPPUOAMLatch = NESSecondaryOAM[SecondaryStep & 31];
-  SecondaryStep++;
+    NESPPUOAMLatch = NESSecondaryOAM[R.SecondaryStep & 31];
+  R.SecondaryStep++;
 }
 
 // Dots 256 + 8i + K (K = 0-3): byte K of secondary entry i.
@@ -358,29 +411,35 @@ inline void SlotByte(uint32_t dot) {
   if constexpr (K == 3) NESSpriteSlots[slot].X = NESPPUOAMLatch;
 }
 
+// The nibble at 15 - fine X (pattern bits 0-1, attribute bits 2-3), with the
+// colour bits masked by the background enable.
+inline uint32_t BackgroundPixel() {
+  return kOpaqueNibble[static_cast<uint32_t>(R.BGShift >> R.FineShift) & R.BGPixelMask];
+}
+
 inline void MixPixel(uint32_t x) {
   uint32_t index;
-  const bool hidden = (LeftColumnMask & 0x80) != 0;
-  LeftColumnMask = static_cast<uint8_t>(LeftColumnMask << 1);
+  bool hidden = false;
+  if (R.LeftColumnMask) {  // only the first pixels of a line
+    hidden = (R.LeftColumnMask & 0x80) != 0;
+    R.LeftColumnMask = static_cast<uint8_t>(R.LeftColumnMask << 1);
+  }
   if (hidden) {
     index = 0;
   } else {
-    // The nibble at 15 - fine X: pattern bits 0-1, attribute bits 2-3; the
-    // attribute counts only under an opaque pixel.
-    const uint32_t nibble = static_cast<uint32_t>(BGShift >> (60 - 4 * (NESPPUScrollX & 7))) & 15;
-    const uint32_t background = (nibble & NESPPUBGEnableMask) ? nibble : 0;
-    const uint32_t sprite = NESSpriteLine[x];
-    if (!(NESPPUMask & 0x10) || (sprite & 3) == 0) {
-      index = background;
-    } else if (background & 3) {
-      NESPPUStatus |= SpriteHitMask & sprite;
-      index = (sprite & 0x80) ? background : sprite;
-    } else {
-      index = sprite;
+    index = BackgroundPixel();
+    const uint32_t sprite = NESSpriteLine[x] & R.SpriteEnableMask;
+    if (sprite & 3) {
+      if (index & 3) {
+        NESPPUStatus |= R.SpriteHitMask & sprite;
+        if (!(sprite & 0x80)) index = sprite;
+      } else {
+        index = sprite;
+      }
     }
   }
   NESPPUPixelIndex = static_cast<uint8_t>(index);
-  BGShift <<= 4;
+  R.BGShift <<= 4;
   LineColours[x] = PaletteColours[index & 31];
 }
 
@@ -388,11 +447,13 @@ inline void MixPixel(uint32_t x) {
 
 // Dots 0-255: background fetch step, the secondary-OAM step on odd dots
 // below 64, the pixel.
+// The pixel position is read back from NESPPUDot after the fetch step, so
+// that nothing has to survive the call of a board's own fetch routine.
 template <uint32_t Phase, bool Secondary>
-void VisibleDot(uint32_t dot) {
+void VisibleDot(uint32_t) {
   BackgroundStep<Phase>();
   if constexpr (Secondary) SecondaryOAMStep();
-  MixPixel(dot);
+  MixPixel(NESPPUDot);
 }
 
 // Dots 258-319: sprite pattern fetches between dummy nametable fetches, and
@@ -402,20 +463,20 @@ void SpriteDot(uint32_t dot) {
   if constexpr (Phase == 0) {
     NametableAddress();
   } else if constexpr (Phase == 2) {
-    SpritePatternAddress = NES_PPU_SpriteAddress((dot >> 3) & 7);
+    R.SpritePatternAddress = NES_PPU_SpriteAddress((dot >> 3) & 7);
     NametableAddress();
   } else if constexpr (Phase == 4) {
-    SetBus(SpritePatternAddress, &NESSpriteSlots[(dot >> 3) & 7].PatternLow);
+    SetBus(R.SpritePatternAddress, &NESSpriteSlots[(dot >> 3) & 7].PatternLow);
   } else if constexpr (Phase == 6) {
-    SetBus(static_cast<uint16_t>(SpritePatternAddress + 8), &NESSpriteSlots[(dot >> 3) & 7].PatternHigh);
+    SetBus(static_cast<uint16_t>(R.SpritePatternAddress + 8), &NESSpriteSlots[(dot >> 3) & 7].PatternHigh);
   } else {
-    ReadStep();
+    ReadStep<Phase>();
   }
   if constexpr (Phase < 4) SlotByte<Phase>(dot);
 }
 
 void Dot256(uint32_t dot) {
-  SpriteHitMask = 0;
+  R.SpriteHitMask = 0;
   if (NESPPULine <= 239) NES_PPU_EvaluateSprites();
   YIncrement();
   NametableAddress();
@@ -424,7 +485,7 @@ void Dot256(uint32_t dot) {
 
 void Dot257(uint32_t dot) {
   NESPPUAddr = static_cast<uint16_t>((NESPPUAddr & 0x7BE0) | (NESPPUTemp & 0x041F));
-  ReadStep();
+  ReadStep<1>();
   SlotByte<1>(dot);
 }
 
@@ -446,7 +507,7 @@ void Dot320(uint32_t) {
 }
 
 void Dot336(uint32_t) {
-  BGShift <<= 32;  // the first prefetched tile moves into the high half
+  R.BGShift <<= 32;  // the first prefetched tile moves into the high half
   NametableAddress();
 }
 
@@ -460,20 +521,29 @@ void IdlePixelDot(uint32_t dot) {
 }
 
 void BuildDotTables() {
+  // Dots 0-255 by dot AND 7, the second eight for dots below 64 (with the
+  // secondary-OAM step on odd dots).
   static constexpr TDotProc kVisible[16] = {
-      VisibleDot<0, false>, VisibleDot<1, false>, VisibleDot<2, false>, VisibleDot<3, false>,
-      VisibleDot<4, false>, VisibleDot<5, false>, VisibleDot<6, false>, VisibleDot<7, false>,
-      VisibleDot<0, false>, VisibleDot<1, true>,  VisibleDot<2, false>, VisibleDot<3, true>,
-      VisibleDot<4, false>, VisibleDot<5, true>,  VisibleDot<6, false>, VisibleDot<7, true>};
-  static constexpr TDotProc kSprite[8] = {SpriteDot<0>, SpriteDot<1>, SpriteDot<2>, SpriteDot<3>,
-                                          SpriteDot<4>, SpriteDot<5>, SpriteDot<6>, SpriteDot<7>};
-  static constexpr TDotProc kPrefetch[8] = {PrefetchDot<0>, PrefetchDot<1>, PrefetchDot<2>,
-                                            PrefetchDot<3>, PrefetchDot<4>, PrefetchDot<5>,
-                                            PrefetchDot<6>, PrefetchDot<7>};
+      FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, false>>,
+      FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, false>>,
+      FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, false>>,
+      FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, false>>,
+      FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, true>>,
+      FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, true>>,
+      FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, true>>,
+      FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, true>>};
+  static constexpr TDotProc kSprite[8] = {
+      FinishedDot<SpriteDot<0>>, FinishedDot<SpriteDot<1>>, FinishedDot<SpriteDot<2>>,
+      FinishedDot<SpriteDot<3>>, FinishedDot<SpriteDot<4>>, FinishedDot<SpriteDot<5>>,
+      FinishedDot<SpriteDot<6>>, FinishedDot<SpriteDot<7>>};
+  static constexpr TDotProc kPrefetch[8] = {
+      FinishedDot<PrefetchDot<0>>, FinishedDot<PrefetchDot<1>>, FinishedDot<PrefetchDot<2>>,
+      FinishedDot<PrefetchDot<3>>, FinishedDot<PrefetchDot<4>>, FinishedDot<PrefetchDot<5>>,
+      FinishedDot<PrefetchDot<6>>, FinishedDot<PrefetchDot<7>>};
   for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
-    IdleLineDots[dot] = NES_PPU_IdleDot;
+    IdleLineDots[dot] = FinishedDot<NES_PPU_IdleDot>;
     TestLineDots[dot] = NES_PPU_RenderDot;
-    RenderOffDots[dot] = dot < 256 ? IdlePixelDot : NES_PPU_IdleDot;
+    RenderOffDots[dot] = dot < 256 ? FinishedDot<IdlePixelDot> : FinishedDot<NES_PPU_IdleDot>;
     if (dot < 256)
       RenderOnDots[dot] = kVisible[(dot & 7) | (dot < 64 ? 8 : 0)];
     else if (dot < 320)
@@ -481,12 +551,12 @@ void BuildDotTables() {
     else
       RenderOnDots[dot] = kPrefetch[dot & 7];
   }
-  RenderOnDots[256] = Dot256;
-  RenderOnDots[257] = Dot257;
-  RenderOnDots[280] = Dot280;
-  RenderOnDots[320] = Dot320;
-  RenderOnDots[336] = Dot336;
-  RenderOnDots[338] = Dot338;
+  RenderOnDots[256] = FinishedDot<Dot256>;
+  RenderOnDots[257] = FinishedDot<Dot257>;
+  RenderOnDots[280] = FinishedDot<Dot280>;
+  RenderOnDots[320] = FinishedDot<Dot320>;
+  RenderOnDots[336] = FinishedDot<Dot336>;
+  RenderOnDots[338] = FinishedDot<Dot338>;
   for (uint32_t i = 0; i < 256; i++) {
     uint32_t spread = 0;
     for (uint32_t bit = 0; bit < 8; bit++)
@@ -554,7 +624,10 @@ void NES_PPU_InstallHandlers() {
 
 void NES_PPU_CheckNMI() { CheckNMI(); }
 
-void NES_PPU_OpenNMIGate() { NESNMIGate = 0x80; }
+void NES_PPU_OpenNMIGate() {
+  NESNMIGate = 0x80;
+  R.DotFollowUp = true;
+}
 
 uint32_t NES_PPU_ReadPalette(uint32_t index) {
   // Only the six colour bits of the stored byte select a colour.
@@ -573,6 +646,7 @@ void NES_PPU_PowerOn() {
   NESPPUStatus = 0;
   NESOAMAddr = 0;
   NESPPUScrollX = 0;
+  R.FineShift = 60;
   NESPPUReadBuffer = 0;
   // Nothing of a previous image carries over: the address registers, the
   // latches and the renderer's pipeline start from zero as well.
@@ -584,12 +658,12 @@ void NES_PPU_PowerOn() {
   NESPPUPixelIndex = 0;
   NESNMIGate = 0x80;
   NESNMIPrevious = 0;
-  NTLatch = ATLatch = PTLowLatch = PTHighLatch = 0;
-  FetchTarget = &NTLatch;
-  BGShift = 0;
-  SpriteHitMask = 0;
-  LeftColumnMask = 0;
-  SecondaryStep = 0;
+  R.NTLatch = R.ATLatch = R.PTLowLatch = R.PTHighLatch = 0;
+  R.FetchTarget = &R.NTLatch;
+  R.BGShift = 0;
+  R.SpriteHitMask = 0;
+  R.LeftColumnMask = 0;
+  R.SecondaryStep = 0;
   std::memset(NESSpriteSlots, 0, sizeof(NESSpriteSlots));
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
   std::memset(NESLineBuffer, 0, sizeof(NESLineBuffer));
@@ -597,8 +671,8 @@ void NES_PPU_PowerOn() {
   std::memset(NESPPUStateData, 0, sizeof(NESPPUStateData));
 
   // Line 0 of the first frame is idle.
-  LineDots = IdleLineDots;
-  LineIsRendered = false;
+  R.LineDots = IdleLineDots;
+  R.LineIsRendered = false;
   NESPPUDotsLeft = kDotsPerLine;
   Write2000(0);
   ApplyMask(0);
@@ -607,6 +681,7 @@ void NES_PPU_PowerOn() {
   std::memcpy(NESPaletteRAM, NESPaletteAtPower, sizeof(NESPaletteRAM));
   RefreshPaletteColours();
   NESPPUPending = NES_NoHook;
+  R.DotFollowUp = true;
   NESPPUDot = 0;
   NESPPULine = 0;
   NESNMIEvent.Callback = NES_PPU_OpenNMIGate;
@@ -653,6 +728,7 @@ void NES_PPU_AfterLoad() {
   NESPPUStatus = static_cast<uint16_t>((d[2] | (d[3] << 8)) & 0x1E0);
   NESOAMAddr = d[8];
   NESPPUScrollX = d[4];
+  R.FineShift = 60 - 4 * (NESPPUScrollX & 7);
   // $2000's fields come back without its write routine, which would
   // overwrite the nametable bits of the t just restored.
   NESPPUTemp = static_cast<uint16_t>((d[5] | (d[6] << 8)) & 0x7FFF);
@@ -666,6 +742,7 @@ void NES_PPU_AfterLoad() {
   // the NMI edge detector starts from the loaded levels so that the load
   // itself raises no NMI.
   NESPPUPending = NES_NoHook;
+  R.DotFollowUp = true;
   NESNMIPrevious = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
 }
 
@@ -673,29 +750,44 @@ void NES_PPU_AfterLoad() {
 
 void NES_PPU_SetupRenderer() {
   NESFrameParity = 0;
-  LineDots = IdleLineDots;
-  LineIsRendered = false;
+  R.LineDots = IdleLineDots;
+  R.LineIsRendered = false;
   NESPPUDotsLeft = kDotsPerLine;
   Video_SetFrameSize(256, 240);
   NESPPUEvent.Callback = NES_PPU_DotEvent;
   NESFrameEvent.Callback = NES_PPU_FrameStart;
 }
 
-// The empty hooks are tested for rather than called: most boards watch
-// nothing, and most dots have no delayed register effect.
-void NES_PPU_DotEvent() {
+namespace {
+
+// A dot with a board watching the address bus, or the dot that ends a line.
+[[gnu::noinline]] void DotEventInFull() {
   if (NESPPUAddressHook != NES_NoHook) NESPPUAddressHook();
   NESPPUFetchFlag = 0x80;
   NESPPUDot++;
   if (--NESPPUDotsLeft <= 0) NES_PPU_EndLine();
   const uint32_t dot = NESPPUDot;
-  LineDots[dot](dot);
-  if (NESPPUPending != NES_NoHook) NESPPUPending();
-  CheckNMI();
-  Sched_InsertEvent(&NESPPUEvent);
+  R.LineDots[dot](dot);  // the dot's work and the end of the dot
 }
 
-void NES_PPU_EndLine() {
+}  // namespace
+
+// The common dot (no address hook installed, not the last dot of the line)
+// makes no call of its own and passes control straight to the dot routine.
+void NES_PPU_DotEvent() {
+  if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
+    DotEventInFull();
+    return;
+  }
+  NESPPUFetchFlag = 0x80;
+  NESPPUDotsLeft--;
+  const uint32_t dot = ++NESPPUDot;
+  R.LineDots[dot](dot);  // the dot's work and the end of the dot
+}
+
+// Once per line; kept out of the dot event so that the dot's own path stays
+// small.
+[[gnu::noinline]] void NES_PPU_EndLine() {
   NESPPUDot = 0;
   // The frame shows lines 1-239 as rows 0-238; line 0 and the pre-render
   // line fall outside and are not written.
@@ -707,10 +799,11 @@ void NES_PPU_EndLine() {
     NES_PPU_StartLine();
   } else {
     NESPPURendering = 0;
-    LineDots = IdleLineDots;
-    LineIsRendered = false;
+    R.LineDots = IdleLineDots;
+    R.LineIsRendered = false;
     if (line == 241) {
       NESNMIGate = 0;
+      R.DotFollowUp = true;
       Sched_InsertEvent(&NESNMIEvent);
       NESPPUStatus |= kVBlank;
       Video_BlitFrame();
@@ -718,6 +811,7 @@ void NES_PPU_EndLine() {
   }
   if (line == NESPPULastLine) {
     NESPPUStatus &= 0xFF00;
+    R.DotFollowUp = true;
     Sched_InsertEvent(&NESFrameEvent);
     NES_PPU_StartPreRender();
   }
@@ -732,35 +826,36 @@ void NES_PPU_FrameStart() {
 }
 
 void NES_PPU_StartLine() {
-  SecondaryStep = 0;
-  LineDots = TestLineDots;
-  LineIsRendered = true;
+  R.SecondaryStep = 0;
+  R.LineDots = TestLineDots;
+  R.LineIsRendered = true;
   RefreshPaletteColours();
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
   NES_PPU_DrawSprites();
-  LeftColumnMask = (NESPPUMask & 0x02) ? 0 : 0xFF;
+  R.LeftColumnMask = (NESPPUMask & 0x02) ? 0 : 0xFF;
   if (!(NESPPUMask & 0x04)) std::memset(NESSpriteLine, 0, 8);
   NESPPUOAMLatch = 0xFF;
 }
 
 void NES_PPU_StartPreRender() {
-  SecondaryStep = 32;
-  LineDots = TestLineDots;
-  LineIsRendered = true;
+  R.SecondaryStep = 32;
+  R.LineDots = TestLineDots;
+  R.LineIsRendered = true;
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
 }
 
 // The rendering test: picks the line's routines for the rest of the line
-// (or until the next $2001 write) and runs this dot with them.
+// (or until the next $2001 write) and runs this dot with them, which also
+// finishes the dot.
 void NES_PPU_RenderDot(uint32_t dot) {
   if ((NESPPUMask & 0x18) == 0) {
     NESPPURendering = 0;
-    LineDots = RenderOffDots;
+    R.LineDots = RenderOffDots;
   } else {
     NESPPURendering = 1;
-    LineDots = RenderOnDots;
+    R.LineDots = RenderOnDots;
   }
-  LineDots[dot](dot);
+  R.LineDots[dot](dot);
 }
 
 void NES_PPU_IdleDot(uint32_t) {
@@ -770,38 +865,38 @@ void NES_PPU_IdleDot(uint32_t) {
 }
 
 void NES_PPU_EvaluateSprites() {
-  uint16_t line = static_cast<uint16_t>(NESPPULine);
+  const uint32_t line = static_cast<uint16_t>(NESPPULine);
+  const uint32_t height = NESPPUSpriteHeight;
+  auto inRange = [&](uint8_t y) { return ((line - y) & 0xFFFF) < height; };
   uint32_t found = 0;
-  uint8_t tag = 0x14;  // sprite 0 carries bit 4 besides the in-range bit
-  uint32_t k = 0;
-  SpriteHitMask = 0x40;
-  NESOAMAddr = 0;
-  do {
-    uint8_t entry = static_cast<uint8_t>(NESOAMAddr + k);
-    uint8_t y = NESOAM[entry];
-    // Once eight sprites are found, the following entries are read with a
-    // growing offset inside each 4-byte entry.
-    k = (k + 1) & 3;
-    if (found < 8) {
-      NESSecondaryOAM[4 * found] = y;
-      k = 0;
-    }
-    if (static_cast<uint16_t>(line - y) < NESPPUSpriteHeight) {
-      if (found >= 8) {
-        NESPPUStatus |= 0x20;
-        NESOAMAddr = 0;
-        return;
-      }
+  uint32_t address = 0;
+  R.SpriteHitMask = 0x40;
+  // While fewer than eight are found, each entry is read from its Y byte.
+  while (address < 256) {
+    const uint8_t* entry = NESOAM + address;
+    address += 4;
+    if (inRange(entry[0])) {
       uint8_t* out = NESSecondaryOAM + 4 * found;
-      out[0] = y;
-      out[1] = NESOAM[static_cast<uint8_t>(entry + 1)];
-      out[2] = static_cast<uint8_t>((NESOAM[static_cast<uint8_t>(entry + 2)] & 0xE3) | tag);
-      out[3] = NESOAM[static_cast<uint8_t>(entry + 3)];
-      found++;
+      out[0] = entry[0];
+      out[1] = entry[1];
+      // Sprite 0 carries bit 4 besides the in-range bit.
+      out[2] = static_cast<uint8_t>((entry[2] & 0xE3) | (entry == NESOAM ? 0x14 : 0x04));
+      out[3] = entry[3];
+      if (++found == 8) break;
     }
-    tag = 0x04;
-    NESOAMAddr = static_cast<uint8_t>(NESOAMAddr + 4);
-  } while (NESOAMAddr != 0);
+  }
+  // Each Y byte read while the secondary OAM has room is also copied into its
+  // next free entry; of those copies only the last one stays.
+  if (found < 8 && !inRange(NESOAM[252])) NESSecondaryOAM[4 * found] = NESOAM[252];
+  // Once eight are found, the following entries are read with a growing
+  // offset inside each 4-byte entry; the first one in range sets overflow.
+  for (uint32_t k = 0; address < 256; address += 4, k = (k + 1) & 3) {
+    if (inRange(NESOAM[(address + k) & 255])) {
+      NESPPUStatus |= 0x20;
+      break;
+    }
+  }
+  NESOAMAddr = 0;
 }
 
 uint16_t NES_PPU_SpriteAddress(uint32_t entry) {
@@ -839,10 +934,7 @@ void NES_PPU_DrawSprites() {
   NESSpriteLine[255] &= static_cast<uint8_t>(~0x40);  // no sprite-0 hit at x = 255
 }
 
-uint32_t NES_PPU_BackgroundPixel() {
-  const uint32_t nibble = static_cast<uint32_t>(BGShift >> (60 - 4 * (NESPPUScrollX & 7))) & 15;
-  return (nibble & NESPPUBGEnableMask) ? nibble : 0;
-}
+uint32_t NES_PPU_BackgroundPixel() { return BackgroundPixel(); }
 
 void NES_PPU_MixPixel(uint32_t x) { MixPixel(x & 255); }
 

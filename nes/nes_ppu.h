@@ -114,7 +114,12 @@ void NES_PPU_EndLine();
 void NES_PPU_FrameStart();
 void NES_PPU_StartLine();
 void NES_PPU_StartPreRender();
+// The rendering test at the first dot of a rendered line and at the dot after
+// a $2001 write: picks the line's routines and runs the dot with them, up to
+// and including the re-insertion of NESPPUEvent (only the dot event calls it).
 void NES_PPU_RenderDot(uint32_t dot);
+// A dot without rendering: the bus shows v, and the pixel index follows v
+// into the palette.
 void NES_PPU_IdleDot(uint32_t dot);
 void NES_PPU_EvaluateSprites();
 uint16_t NES_PPU_SpriteAddress(uint32_t entry);  // pattern address of secondary entry 0-7

@@ -1,13 +1,9 @@
 #include "shell/devices.h"
 
+#include "sfc/sfc_ppu.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "shell/ports.h"
-
-// The Super Famicom picture unit latches its H/V counters for the light gun
-// through this routine. It lives in the picture unit; until that unit is
-// linked in the reference stays empty and aiming latches nothing.
-void SFC_PPU_LatchCounters(uint16_t h, uint16_t v) __attribute__((weak));
 
 uint8_t NESPadShift1 = 0, NESPadShift2 = 0;
 uint8_t FamilyKeyboardRow = 0;
@@ -231,7 +227,7 @@ void ScopeAim(int32_t x, int32_t y) {
   x >>= 1;
   y >>= 1;
   if (static_cast<uint32_t>(x) < 256 && static_cast<uint32_t>(y) < 240) {
-    if (SFC_PPU_LatchCounters) SFC_PPU_LatchCounters(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    SFC_PPU_LatchCounters(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     ScopeButtons &= static_cast<uint8_t>(~0x02);
   }
 }

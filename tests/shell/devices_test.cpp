@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/gamepak.h"
+#include "sfc/sfc_ppu.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "shell/ports.h"
@@ -248,12 +249,27 @@ TEST_F(DevicesTest, ScopeAimOffScreenSetsTheOffScreenBit) {
       {-2, 10, true},  {0, 0, false},   {1, 1, false},      {511, 479, false}, {512, 10, true},
       {10, 480, true}, {10, -3, true},  {-1000, -1000, true},
   };
+  SFCWRIOLatch = 0x80;
   for (const Case& c : cases) {
     ScopeButtons = 0x80;
+    STAT78 = 0;
+    OPHCT = OPVCT = 0x1FF;
     ScopeAim(c.X, c.Y);
     EXPECT_EQ((ScopeButtons & 2) != 0, c.OffScreen) << c.X << "," << c.Y;
     EXPECT_EQ(ScopeButtons & 0xFD, 0x80);
+    // On screen the picture unit's counters latch at the halved position.
+    EXPECT_EQ((STAT78 & 0x40) != 0, !c.OffScreen) << c.X << "," << c.Y;
+    if (!c.OffScreen) {
+      EXPECT_EQ(OPHCT, c.X / 2);
+      EXPECT_EQ(OPVCT, c.Y / 2);
+    }
   }
+  // With the I/O port's latch line low nothing latches.
+  SFCWRIOLatch = 0;
+  STAT78 = 0;
+  ScopeAim(100, 100);
+  EXPECT_EQ(STAT78 & 0x40, 0);
+  SFCWRIOLatch = 0xFF;
 }
 
 TEST_F(DevicesTest, TurboFilesReportTheirIdentification) {

@@ -43,8 +43,9 @@ namespace {
 bool haveDisplay = false;
 pid_t xvfbPid = 0;
 
-// Starts "Xvfb -displayfd" and points DISPLAY at it.
-bool StartXvfb() {
+// Starts "Xvfb -displayfd" once; true when the server is up and serving the
+// display number it reported.
+bool TryStartXvfb() {
   int fds[2];
   if (pipe(fds) != 0) return false;
   pid_t pid = fork();
@@ -57,19 +58,32 @@ bool StartXvfb() {
     _exit(127);
   }
   close(fds[1]);
-  char buffer[32] = {};
-  ssize_t n = read(fds[0], buffer, sizeof(buffer) - 1);
+  // The server writes its display number and a newline once it is ready.
+  std::string reply;
+  char c;
+  while (reply.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') reply += c;
   close(fds[0]);
-  if (n <= 0) {
+  bool numeric = !reply.empty() && reply.find_first_not_of("0123456789") == std::string::npos;
+  std::string socket = "/tmp/.X11-unix/X" + reply;
+  bool up = numeric && waitpid(pid, nullptr, WNOHANG) == 0 && access(socket.c_str(), F_OK) == 0;
+  if (!up) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return false;
   }
   xvfbPid = pid;
-  char display[40];
-  std::snprintf(display, sizeof(display), ":%ld", std::strtol(buffer, nullptr, 10));
-  setenv("DISPLAY", display, 1);
+  setenv("DISPLAY", (":" + reply).c_str(), 1);
   return true;
+}
+
+// Several servers starting at once (parallel test runs) can race for a
+// display number; try a few times before giving up.
+bool StartXvfb() {
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (TryStartXvfb()) return true;
+    usleep(200000);
+  }
+  return false;
 }
 
 std::string DemoImage() {

@@ -28,7 +28,8 @@ bool Sched_IsPending(const TSchedEvent& ev) {
 
 void Sched_Clear() { EventList = nullptr; }
 
-void Sched_Run() {
+// Marked hot: the loop around every event of a frame.
+[[gnu::hot]] void Sched_Run() {
   do {
     if (!EventList) {  // a machine without a running processor: nothing to run
       CycleBudget = 0;

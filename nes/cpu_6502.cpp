@@ -838,7 +838,8 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in) {
 
 void CPU_6502_Fetch(T6502State& s) { SetupFetch(s); }
 
-void CPU_6502_Decode(T6502State& s) {
+// Marked hot: it runs at every instruction of every machine with this core.
+[[gnu::hot]] void CPU_6502_Decode(T6502State& s) {
   if (s.Pending) {
     StartInterrupt(s);
     return;

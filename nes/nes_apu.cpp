@@ -262,9 +262,10 @@ void DMCCycle() {
   }
 }
 
-// Every other CPU cycle; kept out of NESAPU_Clock, which the CPU bus event
-// may take inline.
-[[gnu::noinline]] void SoundUnitCycle() {
+// Every other CPU cycle; kept out of line so that NESAPU_Clock, which runs
+// every cycle, stays small. Both are marked hot like the other routines that
+// run on every event.
+[[gnu::noinline, gnu::hot]] void SoundUnitCycle() {
   NESAPUStatus &= 0x1F;
   if (NESAPUTimer == 0) {
     NESAPUTimer = NESAPUPeriod;
@@ -367,7 +368,7 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
   channelSynths[channel]->offset(static_cast<int32_t>(time), delta, &SoundBuffer);
 }
 
-void NESAPU_Clock() {
+[[gnu::hot]] void NESAPU_Clock() {
   const uint8_t interrupts = NESAPUStatus & 0xC0;
   NESAPUStatus = interrupts | activeChannels;
   if (interrupts) NESIRQLine |= interrupts;

@@ -87,7 +87,8 @@ void NES_CPU_StepCore() {
 
 // The core's step is called directly while it is the cycle source, and the
 // empty cycle hook is tested for rather than called: both are the common case.
-void NES_CPU_BusEvent() {
+// Marked hot like the other routines that run on every event.
+[[gnu::hot]] void NES_CPU_BusEvent() {
   if (NESCPUCycleProc == NES_CPU_StepCore) {
     NESCPU.Step(NESCPU);
     NESCPUBusAddress = NESCPU.Address;

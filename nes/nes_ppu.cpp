@@ -59,12 +59,13 @@ TSchedEvent NESFrameEvent;
 // ---- renderer ----
 TNESSpriteSlot NESSpriteSlots[8];
 uint8_t NESSpriteLine[256 + 7];
-uint16_t NESLineBuffer[256];
 uint8_t NESPPUAttributeQuadrant;
 
 // ---- debugger ----
 TPPUReadProc NES_PPU_ReadHook = NES_PPUPeek;
 uint8_t LogicFrameStart;
+
+alignas(64) uint32_t NESLineColours[256];
 
 namespace {
 
@@ -139,7 +140,6 @@ constexpr uint8_t kOpaqueNibble[16] = {0, 1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 
 // visible line. Pixels are stored as colours and the finished line is copied
 // into its frame row when the line ends.
 alignas(64) uint32_t PaletteColours[32];
-alignas(64) uint32_t LineColours[256];
 
 // Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
 constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
@@ -212,9 +212,11 @@ inline void FinishDot() {
   Sched_InsertEvent(&NESPPUEvent);
 }
 
-// A table routine: the dot's work, then the end of the dot.
+// A table routine: the dot's work, then the end of the dot. The routines
+// that run on every dot or cycle are marked hot, which lays them out
+// together (measurably faster than spreading them through the program).
 template <TDotProc Work>
-void FinishedDot(uint32_t dot) {
+[[gnu::hot]] void FinishedDot(uint32_t dot) {
   Work(dot);
   FinishDot();
 }
@@ -440,7 +442,7 @@ inline void MixPixel(uint32_t x) {
   }
   NESPPUPixelIndex = static_cast<uint8_t>(index);
   R.BGShift <<= 4;
-  LineColours[x] = PaletteColours[index & 31];
+  NESLineColours[x] = PaletteColours[index & 31];
 }
 
 // ---- dot routines of lines with rendering on ----
@@ -517,7 +519,7 @@ void Dot338(uint32_t) { NametableAddress(); }
 
 void IdlePixelDot(uint32_t dot) {
   NES_PPU_IdleDot(dot);
-  LineColours[dot] = PaletteColours[NESPPUPixelIndex & 31];
+  NESLineColours[dot] = PaletteColours[NESPPUPixelIndex & 31];
 }
 
 void BuildDotTables() {
@@ -563,13 +565,6 @@ void BuildDotTables() {
       if (i & (1u << bit)) spread |= 1u << (4 * bit);
     SpreadNibbles[i] = spread;
   }
-}
-
-// Copies the finished line into frame row `row`; only rows 0-238 are written.
-void OutputLine(int32_t row) {
-  if (row < 0 || row >= 239) return;
-  uint32_t* out = FrameLines[row];
-  if (out) std::memcpy(out, LineColours, sizeof(LineColours));
 }
 
 void CancelEvents() {
@@ -666,8 +661,7 @@ void NES_PPU_PowerOn() {
   R.SecondaryStep = 0;
   std::memset(NESSpriteSlots, 0, sizeof(NESSpriteSlots));
   std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
-  std::memset(NESLineBuffer, 0, sizeof(NESLineBuffer));
-  std::memset(LineColours, 0, sizeof(LineColours));
+  std::memset(NESLineColours, 0, sizeof(NESLineColours));
   std::memset(NESPPUStateData, 0, sizeof(NESPPUStateData));
 
   // Line 0 of the first frame is idle.
@@ -774,7 +768,8 @@ namespace {
 
 // The common dot (no address hook installed, not the last dot of the line)
 // makes no call of its own and passes control straight to the dot routine.
-void NES_PPU_DotEvent() {
+// Hot: see FinishedDot.
+[[gnu::hot]] void NES_PPU_DotEvent() {
   if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
     DotEventInFull();
     return;
@@ -792,7 +787,7 @@ void NES_PPU_DotEvent() {
   // The frame shows lines 1-239 as rows 0-238; line 0 and the pre-render
   // line fall outside and are not written.
   int32_t line = NESPPULine;
-  OutputLine(line - 1);
+  NES_PPU_OutputLine(line - 1);
   line++;
   NESPPULine = static_cast<int16_t>(line);
   if (line < 240) {
@@ -938,13 +933,10 @@ uint32_t NES_PPU_BackgroundPixel() { return BackgroundPixel(); }
 
 void NES_PPU_MixPixel(uint32_t x) { MixPixel(x & 255); }
 
-// The renderer keeps its line as colours; this converts a line of colour
-// indices for code that builds one in NESLineBuffer.
-void NES_PPU_EmitLine(int32_t row) {
+void NES_PPU_OutputLine(int32_t row) {
   // Row 239 is never drawn and keeps what the frame bitmap held (black after
   // the renderer's set-up).
   if (row < 0 || row >= 239) return;
   uint32_t* out = FrameLines[row];
-  if (!out) return;
-  for (int x = 0; x < 256; x++) out[x] = NESColourTable[NESLineBuffer[x] & 0x1FF];
+  if (out) std::memcpy(out, NESLineColours, sizeof(NESLineColours));
 }

@@ -76,10 +76,9 @@ extern TNESSpriteSlot NESSpriteSlots[8];
 // X > 248): bits 0-1 colour, 2-3 palette, bit 4 set, bit 6 sprite 0,
 // bit 7 behind the background; 0 = no sprite pixel.
 extern uint8_t NESSpriteLine[256 + 7];
-// A line of colour indices ((palette byte AND grey mask) OR emphasis) for
-// NES_PPU_EmitLine. The renderer itself keeps each pixel as its colour and
-// copies the finished line into its frame row.
-extern uint16_t NESLineBuffer[256];
+// The current line as 32-bit colours; copied into its frame row when the
+// line is finished.
+extern uint32_t NESLineColours[256];
 // Quadrant q (0-3) stored by the last NES_PPU_AttributeAddress call; the
 // tile's attribute bits are (byte shr 2q) AND 3.
 extern uint8_t NESPPUAttributeQuadrant;
@@ -126,6 +125,7 @@ uint16_t NES_PPU_SpriteAddress(uint32_t entry);  // pattern address of secondary
 void NES_PPU_DrawSprites();
 uint32_t NES_PPU_BackgroundPixel();
 void NES_PPU_MixPixel(uint32_t x);
-// Converts NESLineBuffer into frame row `row`; only rows 0-238 are written.
-// (Not used by the renderer, whose lines are colours already.)
-void NES_PPU_EmitLine(int32_t row);
+// Copies NESLineColours into frame row `row`. Line L of the picture unit goes
+// to row L - 1, so line 0 and the pre-render line (rows -1 and -2) and rows
+// past the frame write nothing; only rows 0-238 are written.
+void NES_PPU_OutputLine(int32_t row);

@@ -331,13 +331,13 @@ TEST_F(PPURender, SpritePatternFetchesRaiseA12EightTimesPerLine) {
 TEST_F(PPURender, LineOutputStaysInsideTheFrame) {
   for (int row = 0; row < kRows; row++)
     for (int x = 0; x < 256; x++) FrameLines[row][x] = 0x123456;
-  for (int x = 0; x < 256; x++) NESLineBuffer[x] = 0x30;
-  for (int row : {-2, -1, 239, 240, 1000}) NES_PPU_EmitLine(row);
+  for (int x = 0; x < 256; x++) NESLineColours[x] = 0xABCDEF;
+  for (int row : {-2, -1, 239, 240, 1000}) NES_PPU_OutputLine(row);
   for (int row = 0; row < kRows; row++) ASSERT_EQ(FrameLines[row][0], 0x123456u) << row;
-  NES_PPU_EmitLine(0);
-  NES_PPU_EmitLine(238);
-  EXPECT_EQ(FrameLines[0][255], NESColourTable[0x30]);
-  EXPECT_EQ(FrameLines[238][0], NESColourTable[0x30]);
+  NES_PPU_OutputLine(0);
+  NES_PPU_OutputLine(238);
+  EXPECT_EQ(FrameLines[0][255], 0xABCDEFu);
+  EXPECT_EQ(FrameLines[238][0], 0xABCDEFu);
   EXPECT_EQ(FrameLines[239][0], 0x123456u);  // never written by the renderer
 }
 

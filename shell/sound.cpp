@@ -79,6 +79,13 @@ void Main_QueueSoundBlock(bool frameLate) {
   } else if (soundQueue->QueuedBytes() >= static_cast<uint32_t>(SoundBufferSize)) {
     // The writer would overtake the play position of a ring of 8 blocks.
     Main_ResyncSound();
+  } else if (uint32_t queued = soundQueue->QueuedBytes();
+             queued > 0 && queued < static_cast<uint32_t>(SoundBlockSize)) {
+    // Less than a block left while playing: the device plays faster than the
+    // frames come (its clock and ours drift apart). Start again four blocks
+    // ahead before it runs dry, instead of letting every block arrive after
+    // a gap.
+    Main_ResyncSound();
   }
   SoundWasLate = frameLate;
   if (SoundWriteOffset >= SoundBufferSize) SoundWriteOffset = 0;

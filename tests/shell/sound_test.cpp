@@ -98,6 +98,24 @@ TEST_F(SoundQueue, ResyncCountsThePartlyPlayedBlock) {
   EXPECT_EQ(fake.pending.size(), static_cast<size_t>(4 * SoundBlockSize - 100 + SoundBlockSize));
 }
 
+TEST_F(SoundQueue, ADeviceThatPlaysFastIsToppedUpBeforeItRunsDry) {
+  // The device takes a block and a bit per frame: without help the queue
+  // would empty every few frames and every block would come after a gap.
+  SoundWasLate = true;  // as after a load: the first frame starts four blocks ahead
+  Main_QueueSoundBlock(false);
+  ASSERT_EQ(fake.pending.size(), static_cast<size_t>(5 * SoundBlockSize));
+  int resyncs = 0;
+  for (int frame = 0; frame < 200; frame++) {
+    size_t before = fake.calls.size();
+    Main_QueueSoundBlock(false);
+    if (fake.calls.size() - before == 2) resyncs++;
+    ASSERT_GE(fake.pending.size(), static_cast<size_t>(SoundBlockSize)) << frame;
+    Play(SoundBlockSize + SoundBlockSize / 20);
+  }
+  EXPECT_GT(resyncs, 1);
+  EXPECT_LT(resyncs, 20);
+}
+
 TEST_F(SoundQueue, CatchingUpNeverLetsTheQueueOutgrowTheRing) {
   for (int frame = 0; frame < 40; frame++) Main_QueueSoundBlock(frame < 30);
   EXPECT_LE(fake.pending.size(), static_cast<size_t>(SoundBufferSize + SoundBlockSize));

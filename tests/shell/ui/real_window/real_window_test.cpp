@@ -13,8 +13,10 @@
 #include <zlib.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -267,7 +269,11 @@ TEST_F(RealWindow, MeasureLoadAndPacing) {
   uint32_t underruns = SoundUnderruns, errors = SoundQueueErrors, frames = FrameCounter;
   double cpu = CpuSeconds();
   int64_t start = NowNs();
-  QTest::qWait(seconds * 1000);
+  // A real event loop, as in the program: QTest::qWait would sleep in
+  // 10 ms steps between event batches and delay the frame timer.
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
   double wall = static_cast<double>(NowNs() - start) / 1e9;
   cpu = CpuSeconds() - cpu;
   Video_AttachOutput(widgetOutput);

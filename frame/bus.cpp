@@ -33,6 +33,14 @@ void Bus_ResetHandlers() {
   Common_FillPointers<TBusHandler>(ReadHandlers, Bus_DefaultRead, kHandlerCount);
 }
 
+void Bus_SetHandlers(uint32_t first, uint32_t last, TBusHandler read, TBusHandler write) {
+  if (last >= static_cast<uint32_t>(kHandlerCount)) last = kHandlerCount - 1;
+  for (uint32_t i = first; i <= last; i++) {
+    if (read) ReadHandlers[i] = read;
+    if (write) WriteHandlers[i] = write;
+  }
+}
+
 uint8_t Bus_DebugRead(uint32_t address24) {
   uint8_t savedBus = DataBus;
   uint32_t savedAddress = AddressBus;

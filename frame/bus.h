@@ -36,6 +36,9 @@ enum : uint8_t {
 };
 
 void Bus_ResetHandlers();
+// Installs read and write on the table entries first..last (inclusive); a
+// nullptr leaves that table as it is.
+void Bus_SetHandlers(uint32_t first, uint32_t last, TBusHandler read, TBusHandler write);
 void Bus_DefaultRead(uint32_t address);
 void Bus_DefaultWrite(uint32_t address);
 void Bus_OpenBusRead(uint32_t address);

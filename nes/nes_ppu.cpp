@@ -611,10 +611,7 @@ void NES_PPU_RegWrite(uint32_t address) {
 }
 
 void NES_PPU_InstallHandlers() {
-  for (int page = 0x20; page <= 0x3F; page++) {
-    ReadHandlers[page] = NES_PPU_RegRead;
-    WriteHandlers[page] = NES_PPU_RegWrite;
-  }
+  Bus_SetHandlers(0x20, 0x3F, NES_PPU_RegRead, NES_PPU_RegWrite);
 }
 
 void NES_PPU_CheckNMI() { CheckNMI(); }

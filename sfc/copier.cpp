@@ -139,7 +139,7 @@ void Copier_DefaultHeader(uint8_t boardCode, uint8_t* header) {
 
 void Magicom_Start() {
   ConsoleColour = 12;
-  for (int i = 0; i < 512; i++) ReadHandlers[kSFCBankHalfBase + i] = SFC_ROMRead;
+  Bus_SetHandlers(kSFCBankHalfBase, kSFCBankHalfBase + 511, SFC_ROMRead, nullptr);
 
   SRAM_SetSize(5);
   if (FILE* f = std::fopen(RAMFile.Name.c_str(), "rb")) {

@@ -282,10 +282,7 @@ void SFC_MapSRAMBanks70() {
 }
 
 void SFC_ForwardPages6000() {
-  for (int page = 0x60; page < 0x80; page++) {
-    ReadHandlers[page] = ForwardRead6000;
-    WriteHandlers[page] = ForwardWrite6000;
-  }
+  Bus_SetHandlers(0x60, 0x7F, ForwardRead6000, ForwardWrite6000);
 }
 
 void SFC_ClearIOTables() {

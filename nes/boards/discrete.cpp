@@ -19,9 +19,14 @@ LatchInit latchInit;
 void Latch_Attach(const TLatchBoard& board) {
   Board = &board;
   LatchRegister = 0;
-  for (uint32_t page = 0x80; page <= 0xFF; page++) WriteHandlers[page] = Latch_Write;
+  Bus_SetHandlers(0x80, 0xFF, nullptr, Latch_Write);
   if (board.Mirror) NESMirrorHook = board.Mirror;
   State_RegisterBlock(LatchBlock);
+}
+
+void Latch_MapUxROM(uint32_t bank, uint32_t last) {
+  NES_MapPRG(bank * 0x4000u, 0x80, 0x40);
+  NES_MapPRG(last * 0x4000u, 0xC0, 0x40);
 }
 
 void Latch_Apply() {

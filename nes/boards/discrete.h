@@ -28,5 +28,8 @@ void Latch_Write(uint32_t address);
 // The written byte (DataBus) ANDed with the ROM byte at the same address, read
 // through the page's read handler. DataBus keeps the written byte.
 uint8_t Latch_ConflictValue(uint32_t address);
+// A switched 16 KB bank at $8000 and the last bank `last` fixed at $C000
+// (the UxROM boards).
+void Latch_MapUxROM(uint32_t bank, uint32_t last);
 // Single-screen mirroring from register bit 4 (the AxROM boards).
 void Latch_MirrorAxROM();

@@ -12,10 +12,7 @@ const TMMC3Board kBoard = {nullptr, false, false};
 void Attach() {
   MMC6_Attach();
   MMC3_InstallBoard(kBoard);
-  for (uint32_t page = 0x70; page <= 0x7F; page++) {
-    ReadHandlers[page] = MMC6_RAMRead;
-    WriteHandlers[page] = MMC6_RAMWrite;
-  }
+  Bus_SetHandlers(0x70, 0x7F, MMC6_RAMRead, MMC6_RAMWrite);
   MMC6Block.AfterLoad = MMC3_ApplyAll;
 }
 

@@ -92,10 +92,10 @@ void MMC1_Attach() {
 void MMC1_AttachBoard(const TMMC1Board& board) {
   Board = &board;
   MMC1_Attach();
-  for (uint32_t page = 0x80; page <= 0x9F; page++) WriteHandlers[page] = MMC1_WriteControl;
-  for (uint32_t page = 0xA0; page <= 0xBF; page++) WriteHandlers[page] = MMC1_WriteCHR0;
-  for (uint32_t page = 0xC0; page <= 0xDF; page++) WriteHandlers[page] = MMC1_WriteCHR1;
-  for (uint32_t page = 0xE0; page <= 0xFF; page++) WriteHandlers[page] = MMC1_WritePRG;
+  Bus_SetHandlers(0x80, 0x9F, nullptr, MMC1_WriteControl);
+  Bus_SetHandlers(0xA0, 0xBF, nullptr, MMC1_WriteCHR0);
+  Bus_SetHandlers(0xC0, 0xDF, nullptr, MMC1_WriteCHR1);
+  Bus_SetHandlers(0xE0, 0xFF, nullptr, MMC1_WritePRG);
   MMC1Block.AfterLoad = AfterLoad;
 }
 

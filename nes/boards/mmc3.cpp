@@ -45,10 +45,10 @@ void MMC3_Attach() {
 void MMC3_InstallBoard(const TMMC3Board& board) {
   Board = &board;
   NESPPUAddressHook = MMC3_A12Watch;
-  for (uint32_t page = 0x80; page <= 0x9F; page++) WriteHandlers[page] = MMC3_WriteBank;
-  for (uint32_t page = 0xA0; page <= 0xBF; page++) WriteHandlers[page] = MMC3_WriteMirror;
-  for (uint32_t page = 0xC0; page <= 0xDF; page++) WriteHandlers[page] = MMC3_WriteIRQLatch;
-  for (uint32_t page = 0xE0; page <= 0xFF; page++) WriteHandlers[page] = MMC3_WriteIRQEnable;
+  Bus_SetHandlers(0x80, 0x9F, nullptr, MMC3_WriteBank);
+  Bus_SetHandlers(0xA0, 0xBF, nullptr, MMC3_WriteMirror);
+  Bus_SetHandlers(0xC0, 0xDF, nullptr, MMC3_WriteIRQLatch);
+  Bus_SetHandlers(0xE0, 0xFF, nullptr, MMC3_WriteIRQEnable);
 }
 
 void MMC3_AttachBoard(const TMMC3Board& board) {
@@ -159,8 +159,5 @@ void MMC3_RAMWrite(uint32_t address) {
 }
 
 void MMC3_InstallRAM() {
-  for (uint32_t page = 0x60; page <= 0x7F; page++) {
-    ReadHandlers[page] = MMC3_RAMRead;
-    WriteHandlers[page] = MMC3_RAMWrite;
-  }
+  Bus_SetHandlers(0x60, 0x7F, MMC3_RAMRead, MMC3_RAMWrite);
 }

@@ -8,10 +8,7 @@ TChipRecord NROMChip;
 namespace {
 
 void Attach() {
-  for (uint32_t page = 0x60; page <= 0x7F; page++) {
-    ReadHandlers[page] = NES_SRAMRead8K;
-    WriteHandlers[page] = NES_SRAMWrite8K;
-  }
+  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
 }
 
 struct Init {

@@ -15,10 +15,7 @@ void ApplyCHR() { MMC1_GenericCHR(0x1F); }
 const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, false};
 
 void InstallRAM(TBusHandler read, TBusHandler write) {
-  for (uint32_t page = 0x60; page <= 0x7F; page++) {
-    ReadHandlers[page] = read;
-    WriteHandlers[page] = write;
-  }
+  Bus_SetHandlers(0x60, 0x7F, read, write);
 }
 
 void Attach() {

@@ -31,10 +31,7 @@ void RAMWrite(uint32_t address) {
 
 void Attach() {
   MMC1_AttachBoard(kBoard);
-  for (uint32_t page = 0x60; page <= 0x7F; page++) {
-    ReadHandlers[page] = RAMRead;
-    WriteHandlers[page] = RAMWrite;
-  }
+  Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
 struct Init {

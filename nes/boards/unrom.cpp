@@ -1,7 +1,6 @@
 #include "nes/boards/unrom.h"
 
 #include "nes/boards/discrete.h"
-#include "nes/nes_mapper.h"
 
 TChipRecord UNROMChip;
 
@@ -9,10 +8,7 @@ namespace {
 
 uint8_t Decode(uint8_t value) { return value & 7; }
 
-void Apply(uint8_t reg) {
-  NES_MapPRG((reg & 7) * 0x4000u, 0x80, 0x40);
-  NES_MapPRG(7 * 0x4000u, 0xC0, 0x40);
-}
+void Apply(uint8_t reg) { Latch_MapUxROM(reg & 7, 7); }
 
 const TLatchBoard kBoard = {true, Decode, Apply, nullptr};
 

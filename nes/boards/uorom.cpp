@@ -1,7 +1,6 @@
 #include "nes/boards/uorom.h"
 
 #include "nes/boards/discrete.h"
-#include "nes/nes_mapper.h"
 
 TChipRecord UOROMChip;
 
@@ -9,10 +8,7 @@ namespace {
 
 uint8_t Decode(uint8_t value) { return value & 0x0F; }
 
-void Apply(uint8_t reg) {
-  NES_MapPRG((reg & 0x0F) * 0x4000u, 0x80, 0x40);
-  NES_MapPRG(15 * 0x4000u, 0xC0, 0x40);
-}
+void Apply(uint8_t reg) { Latch_MapUxROM(reg & 0x0F, 15); }
 
 const TLatchBoard kBoard = {true, Decode, Apply, nullptr};
 

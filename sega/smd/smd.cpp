@@ -15,5 +15,5 @@ SMDInit smdInit;
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 
 void SMD_MapMemory() {
-  for (int page = 0; page < 0x40; page++) ReadHandlers[page] = SMD_ROMRead;
+  Bus_SetHandlers(0, 0x3F, SMD_ROMRead, nullptr);
 }

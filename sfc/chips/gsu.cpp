@@ -46,10 +46,7 @@ void SFC_GSU_RAMWindowRead(uint32_t address) {
 void SFC_GSU_RAMWindowWrite(uint32_t address) { SRAMBuffer[address & 0x1FFF] = DataBus; }
 
 void SFC_GSU_InstallRAMWindow() {
-  for (int page = 0x60; page < 0x80; page++) {
-    ReadHandlers[page] = SFC_GSU_RAMWindowRead;
-    WriteHandlers[page] = SFC_GSU_RAMWindowWrite;
-  }
+  Bus_SetHandlers(0x60, 0x7F, SFC_GSU_RAMWindowRead, SFC_GSU_RAMWindowWrite);
 }
 
 void SFC_MARIO_Attach() {

@@ -152,3 +152,20 @@ void MMC1_GenericCHR(uint8_t mask) {
   NES_MapCHR(lo * 0x1000u, 0, 4);
   NES_MapCHR(hi * 0x1000u, 4, 4);
 }
+
+void MMC1_SplitRAMRead(uint32_t address, uint8_t select) {
+  if (MMC1_PRGRAMOff())
+    Bus_OpenBusRead(address);
+  else if (MMC1Regs.CHR0 & select)
+    NES_SRAMRead8K(address);
+  else
+    NESCartRAMRead(address);
+}
+
+void MMC1_SplitRAMWrite(uint32_t address, uint8_t select) {
+  if (MMC1_PRGRAMOff()) return;
+  if (MMC1Regs.CHR0 & select)
+    NES_SRAMWrite8K(address);
+  else
+    NESCartRAMWrite(address);
+}

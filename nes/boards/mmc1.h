@@ -54,5 +54,10 @@ void MMC1_WritePRG(uint32_t address);
 // multiple of 16 that selects a 256 KB half. CHR: 4 KB banks ANDed with mask.
 void MMC1_GenericPRG(uint32_t outer);
 void MMC1_GenericCHR(uint8_t mask);
+// $6000-$7FFF of the boards with 16 KB of RAM, one half battery-backed:
+// CHR0 bit `select` (SOROM bit 3, SZROM bit 4) picks the battery half when
+// set and the plain cartridge RAM when clear; PRG bit 4 switches both off.
+void MMC1_SplitRAMRead(uint32_t address, uint8_t select);
+void MMC1_SplitRAMWrite(uint32_t address, uint8_t select);
 // True while PRG bit 4 switches the $6000-$7FFF RAM off.
 inline bool MMC1_PRGRAMOff() { return (MMC1Regs.PRG & 0x10) != 0; }

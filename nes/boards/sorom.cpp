@@ -12,22 +12,8 @@ void ApplyCHR() { MMC1_GenericCHR(0x01); }
 
 const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, false};
 
-void RAMRead(uint32_t address) {
-  if (MMC1_PRGRAMOff())
-    Bus_OpenBusRead(address);
-  else if (MMC1Regs.CHR0 & 0x08)
-    NES_SRAMRead8K(address);
-  else
-    NESCartRAMRead(address);
-}
-
-void RAMWrite(uint32_t address) {
-  if (MMC1_PRGRAMOff()) return;
-  if (MMC1Regs.CHR0 & 0x08)
-    NES_SRAMWrite8K(address);
-  else
-    NESCartRAMWrite(address);
-}
+void RAMRead(uint32_t address) { MMC1_SplitRAMRead(address, 0x08); }
+void RAMWrite(uint32_t address) { MMC1_SplitRAMWrite(address, 0x08); }
 
 void Attach() {
   MMC1_AttachBoard(kBoard);

@@ -108,10 +108,10 @@ std::vector<uint16_t> AccessPattern() {
 
 void BM_HandlerTableRead(benchmark::State& state) {
   Bus_ResetHandlers();
-  for (int p = 0x00; p < 0x20; p++) ReadHandlers[p] = ReadRAM;
-  for (int p = 0x20; p < 0x41; p++) ReadHandlers[p] = ReadRegs;
-  for (int p = 0x60; p < 0x80; p++) ReadHandlers[p] = ReadSRAM;
-  for (int p = 0x80; p < 0x100; p++) ReadHandlers[p] = ReadROM;
+  Bus_SetHandlers(0x00, 0x1F, ReadRAM, nullptr);
+  Bus_SetHandlers(0x20, 0x40, ReadRegs, nullptr);
+  Bus_SetHandlers(0x60, 0x7F, ReadSRAM, nullptr);
+  Bus_SetHandlers(0x80, 0xFF, ReadROM, nullptr);
   for (size_t i = 0; i < sizeof(rom); i++) rom[i] = static_cast<uint8_t>(i * 7);
   const std::vector<uint16_t> pattern = AccessPattern();
   uint32_t sum = 0;

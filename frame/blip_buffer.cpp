@@ -8,7 +8,6 @@
 
 constinit TBlip_Buffer SharedBlipBuffer;
 TBlip_Buffer& SoundBuffer = SharedBlipBuffer;
-int32_t SoundClock = 0;
 
 namespace {
 
@@ -22,8 +21,6 @@ BlipBufferInit blipBufferInit;  // after SharedBlipBuffer: same unit, declared l
 int32_t TruncInt32(double value) {
   return static_cast<int32_t>(static_cast<int64_t>(value));
 }
-
-int32_t Sar(int32_t value, int n) { return value >> n; }  // arithmetic on every target we build
 
 // The equalization a synthesizer gets at its first volume: shared, never
 // changed, so the reference the impulse keeps stays valid.
@@ -108,14 +105,12 @@ int32_t TBlip_Buffer::read_samples(blip_sample_p out_, int32_t max_samples) {
   uint32_t accum = static_cast<uint32_t>(accumulator);
   const uint16_t* in = buffer_;
   for (int32_t i = 0; i < count; i++) {
-    int32_t s = Sar(static_cast<int32_t>(accum), 15);
-    if (s > 32767) s = 32767;
-    if (s < -32768) s = -32768;
-    int16_t half = static_cast<int16_t>(Sar(s, 1));
+    const int32_t s = Common_ClampInt16(Common_Sar(static_cast<int32_t>(accum), 15));
+    const int16_t half = static_cast<int16_t>(Common_Sar(s, 1));
     out_[2 * i] = half;
     out_[2 * i + 1] = half;
     uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(in[i]) - kBlipSampleBias) << 15;
-    accum = accum + step - static_cast<uint32_t>(Sar(static_cast<int32_t>(accum), shift));
+    accum = accum + step - static_cast<uint32_t>(Common_Sar(static_cast<int32_t>(accum), shift));
   }
   accumulator = static_cast<int32_t>(accum);
   remove_samples(count);
@@ -238,7 +233,7 @@ void TBlip_Impulse::scale_impulse(int32_t unit, imp_p imp_in) {
     int32_t err = unit;
     for (int32_t i = 0; i < width; i++) {
       uint32_t e = *in++;
-      int32_t a = Sar(static_cast<int32_t>(e * static_cast<uint32_t>(unit) + bias), 15);
+      int32_t a = Common_Sar(static_cast<int32_t>(e * static_cast<uint32_t>(unit) + bias), 15);
       *out++ = static_cast<uint16_t>(a);
       err = static_cast<int32_t>(static_cast<uint32_t>(err) -
                                  (static_cast<uint32_t>(a) - static_cast<uint32_t>(unit)));

@@ -120,6 +120,3 @@ class TBlip_Impulse {
 extern TBlip_Buffer SharedBlipBuffer;
 // The name the machines' sound units use for the same buffer.
 extern TBlip_Buffer& SoundBuffer;
-// Sound clocks of the running machine since the last read-out; the sound
-// unit counts it up and clears it after each frame's read-out.
-extern int32_t SoundClock;

@@ -1,6 +1,6 @@
 #include "frame/chip.h"
 
-#include <cstring>
+#include "frame/common.h"
 
 TChipRecord* ChipList = nullptr;
 
@@ -15,9 +15,7 @@ void Chip_InitRecord(TChipRecord& chip) {
 void Chip_Setup(TChipRecord& chip, const char* name, TChipHook attach, TChipHook detach,
                 TChipHook reset) {
   Chip_InitRecord(chip);
-  std::memset(chip.Name, 0, sizeof(chip.Name));
-  size_t n = std::strlen(name);
-  std::memcpy(chip.Name, name, n > sizeof(chip.Name) ? sizeof(chip.Name) : n);
+  Common_PutField(chip.Name, sizeof(chip.Name), name, 0);
   if (attach) chip.Attach = attach;
   if (detach) chip.Detach = detach;
   if (reset) chip.Reset = reset;
@@ -39,8 +37,8 @@ void Chip_Attach(TChipRecord& chip) {
 }
 
 namespace {
-// Runs fn over the list from the oldest record to the newest without
-// allocating: the list is reversed in place, walked, and reversed back.
+// Reverses a chain in place and returns its new head, so the list can be
+// walked oldest first without allocating.
 TChipRecord* Reverse(TChipRecord* head) {
   TChipRecord* prev = nullptr;
   while (head) {

@@ -17,23 +17,20 @@ constexpr HexTable MakeHexTable(const char* digits) {
   }
   return t;
 }
-// Built at compile time so that every unit's initialization can use them.
 constexpr HexTable kLower = MakeHexTable("0123456789abcdef");
 constexpr HexTable kUpper = MakeHexTable("0123456789ABCDEF");
 }  // namespace
 
-char HexPairsLower[256][2];
-char HexPairsUpper[256][2];
+// Bound to compile-time tables: constant initialization, no start-up order.
+const char (&HexPairsLower)[256][2] = kLower.pairs;
+const char (&HexPairsUpper)[256][2] = kUpper.pairs;
 std::string ProgramFolder;
 std::string DataFilePath;
 
 namespace {
 
 struct CommonInit {
-  CommonInit() {
-    Common_BuildHexTables();
-    ProgramFolder = Host_ExecutableFolder();
-  }
+  CommonInit() { ProgramFolder = Host_ExecutableFolder(); }
 };
 CommonInit commonInit;
 
@@ -70,11 +67,6 @@ TShortStr::TShortStr(std::string_view text) : Len(0) {
   Len = static_cast<uint8_t>(n);
 }
 
-void Common_BuildHexTables() {
-  std::memcpy(HexPairsLower, kLower.pairs, sizeof(HexPairsLower));
-  std::memcpy(HexPairsUpper, kUpper.pairs, sizeof(HexPairsUpper));
-}
-
 void Common_SetProgramFolder(const std::string& folder) {
   ProgramFolder = folder;
   if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
@@ -108,16 +100,6 @@ void Common_MoveWords(void* dest, const void* src, size_t count) {
   Common_MoveBytes(dest, src, count * 2);
 }
 
-void Common_MoveLongs(void* dest, const void* src, size_t count) {
-  Common_MoveBytes(dest, src, count * 4);
-}
-
-void Common_RepeatBytes(void* buffer, size_t period, size_t end) {
-  if (period == 0 || end <= period) return;
-  uint8_t* p = static_cast<uint8_t*>(buffer);
-  for (size_t i = period; i < end; i++) p[i] = p[i - period];
-}
-
 int Common_CompareBytes(const void* a, const void* b, size_t count) {
   const uint8_t* x = static_cast<const uint8_t*>(a);
   const uint8_t* y = static_cast<const uint8_t*>(b);
@@ -127,23 +109,16 @@ int Common_CompareBytes(const void* a, const void* b, size_t count) {
   return 0;
 }
 
-bool Common_SameBytes(const void* a, const void* b, size_t count) {
-  return count == 0 || std::memcmp(a, b, count) == 0;
-}
-
 const uint8_t* Common_FindByte(const void* buffer, uint8_t value, size_t count) {
   if (count == 0) return nullptr;
   return static_cast<const uint8_t*>(std::memchr(buffer, value, count));
 }
 
-// ---- numbers ----
-
-int32_t Common_Sar(int32_t value, int n) { return value >> (n & 31); }
-
-int32_t Common_ClampInt8(int32_t value) { return value < -128 ? -128 : value > 127 ? 127 : value; }
-
-int32_t Common_ClampInt16(int32_t value) {
-  return value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+void Common_PutField(char* dest, size_t width, const char* text, char pad) {
+  size_t n = 0;
+  while (n < width && text[n] != 0) n++;
+  std::memcpy(dest, text, n);
+  std::memset(dest + n, pad, width - n);
 }
 
 // ---- hexadecimal ----
@@ -203,11 +178,6 @@ void Common_PStrAppendHexByteU(TShortStr& text, uint32_t value) { AppendRaw(text
 void Common_PStrAppendHexWordL(TShortStr& text, uint32_t value) {
   char tmp[4];
   Common_PutHexWordL(tmp, value);
-  AppendRaw(text, tmp, 4);
-}
-void Common_PStrAppendHexWordU(TShortStr& text, uint32_t value) {
-  char tmp[4];
-  Common_PutHexWordU(tmp, value);
   AppendRaw(text, tmp, 4);
 }
 
@@ -280,7 +250,7 @@ int Common_PStrFindChar(const TShortStr& text, char c, int start) {
 bool Common_PStrEqualsText(const TShortStr& text, const char* other) {
   if (text.Len == 0) return false;
   for (int i = 0; i < text.Len; i++)
-    if (text.Chars[i] != other[i]) return false;
+    if (other[i] == 0 || text.Chars[i] != other[i]) return false;
   return true;
 }
 

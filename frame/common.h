@@ -41,12 +41,13 @@ struct TLineParser {
   int32_t TokenLength;
 };
 
-extern char HexPairsLower[256][2];
-extern char HexPairsUpper[256][2];
+// The two characters of every byte value, high digit first. Fixed at
+// compile time, so every unit's initialization can already use them.
+extern const char (&HexPairsLower)[256][2];
+extern const char (&HexPairsUpper)[256][2];
 extern std::string ProgramFolder;  // with a trailing '/'
 extern std::string DataFilePath;
 
-void Common_BuildHexTables();
 // Points ProgramFolder somewhere else (tests; the programs set it at start-up).
 void Common_SetProgramFolder(const std::string& folder);
 
@@ -60,21 +61,33 @@ inline void Common_FillPointers(T* table, T value, size_t count) {
 }
 void* Common_MoveBytes(void* dest, const void* src, size_t count);
 void Common_MoveWords(void* dest, const void* src, size_t count);
-void Common_MoveLongs(void* dest, const void* src, size_t count);
-// Bytes [period, end) repeat bytes [0, period).
-void Common_RepeatBytes(void* buffer, size_t period, size_t end);
-template <class T>
-inline void Common_RepeatPointers(T* table, size_t period, size_t end) {
-  for (size_t i = period; i < end; i++) table[i] = table[i - period];
-}
 int Common_CompareBytes(const void* a, const void* b, size_t count);
-bool Common_SameBytes(const void* a, const void* b, size_t count);
 const uint8_t* Common_FindByte(const void* buffer, uint8_t value, size_t count);
 
-// ---- numbers ----
-int32_t Common_Sar(int32_t value, int n);
-int32_t Common_ClampInt8(int32_t value);
-int32_t Common_ClampInt16(int32_t value);
+// Little-endian fields of file records.
+inline uint16_t Common_GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Common_GetLE32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void Common_PutLE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Common_PutLE32(uint8_t* p, uint32_t v) {
+  Common_PutLE16(p, v);
+  Common_PutLE16(p + 2, v >> 16);
+}
+
+// A fixed-width name field (module, event and state-block names): the text
+// cut to width characters, the rest filled with pad; no terminator.
+void Common_PutField(char* dest, size_t width, const char* text, char pad);
+
+// ---- numbers (inline: the sound units use them per sample) ----
+inline int32_t Common_Sar(int32_t value, int n) { return value >> (n & 31); }
+inline int32_t Common_ClampInt8(int32_t value) { return value < -128 ? -128 : value > 127 ? 127 : value; }
+inline int32_t Common_ClampInt16(int32_t value) {
+  return value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+}
 inline uint16_t Common_LoWord(uint32_t v) { return static_cast<uint16_t>(v); }
 inline uint16_t Common_HiWord(uint32_t v) { return static_cast<uint16_t>(v >> 16); }
 
@@ -104,9 +117,8 @@ void Common_PutHex32L(char* dest, uint32_t value);
 
 void Common_PStrAppendHexByteL(TShortStr& text, uint32_t value);
 void Common_PStrAppendHexWordL(TShortStr& text, uint32_t value);
-// Upper-case appends, used by the report writers.
+// Upper-case append, used by the report writers.
 void Common_PStrAppendHexByteU(TShortStr& text, uint32_t value);
-void Common_PStrAppendHexWordU(TShortStr& text, uint32_t value);
 
 // ---- short text ----
 void Common_PStrCopy(TShortStr& dest, const TShortStr& src);
@@ -127,6 +139,8 @@ void Common_PStrFromBuffer(TShortStr& out, const void* buffer, size_t count);
 void Common_PStrCut(TShortStr& text, uint8_t n);
 void Common_PStrSetLength(TShortStr& text, uint8_t n);
 int Common_PStrFindChar(const TShortStr& text, char c, int start);
+// True when text is not empty and other begins with text's characters;
+// the comparison never reads past other's terminating NUL.
 bool Common_PStrEqualsText(const TShortStr& text, const char* other);
 void Common_PStrLower(const TShortStr& src, TShortStr& out);
 void Common_PStrUpper(const TShortStr& src, TShortStr& out);

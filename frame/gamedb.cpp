@@ -11,12 +11,6 @@ bool GameDBFound = false;
 
 namespace {
 
-uint16_t GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t GetLE32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void AppendTwoDigits(TShortStr& text, int value) {
   Common_PStrAppendChar(text, static_cast<char>('0' + value / 10));
   Common_PStrAppendChar(text, static_cast<char>('0' + value % 10));
@@ -69,19 +63,19 @@ constexpr const char* kMainGenres[16] = {
 }  // namespace
 
 void GameDB_ParseRecord(TGameDBRecord& out, const uint8_t* b) {
-  out.Crc32 = GetLE32(b + 0);
-  out.Size = GetLE32(b + 4);
+  out.Crc32 = Common_GetLE32(b + 0);
+  out.Size = Common_GetLE32(b + 4);
   std::memcpy(out.Reserved1, b + 8, 8);
   out.Region = b[16];
   std::memcpy(out.GameCode, b + 17, 4);
   out.Revision = b[21];
-  out.NameOffset = static_cast<int32_t>(GetLE32(b + 22));
-  out.DeveloperOffset = static_cast<int32_t>(GetLE32(b + 26));
-  out.PublisherOffset = static_cast<int32_t>(GetLE32(b + 30));
-  out.ReleaseDate = GetLE16(b + 34);
+  out.NameOffset = static_cast<int32_t>(Common_GetLE32(b + 22));
+  out.DeveloperOffset = static_cast<int32_t>(Common_GetLE32(b + 26));
+  out.PublisherOffset = static_cast<int32_t>(Common_GetLE32(b + 30));
+  out.ReleaseDate = Common_GetLE16(b + 34);
   out.Genre = b[36];
   out.Players = b[37];
-  out.Price = GetLE16(b + 38);
+  out.Price = Common_GetLE16(b + 38);
   out.BoardPrefix = b[40];
   std::memcpy(out.BoardName, b + 41, 16);
   out.BoardOption = b[57];
@@ -97,7 +91,7 @@ bool GameDB_Lookup(uint32_t crc, uint32_t size) {
     return false;
   }
   std::memcpy(GameDBHeader.Magic, head, 4);
-  GameDBHeader.Count = static_cast<int32_t>(GetLE32(head + 4));
+  GameDBHeader.Count = static_cast<int32_t>(Common_GetLE32(head + 4));
   std::memcpy(GameDBHeader.Reserved, head + 8, 16);
 
   bool found = false;

@@ -42,12 +42,13 @@ std::vector<std::string> RecentFiles;
 std::string RTCFileName;
 int32_t VideoFormat = 2;
 TGamePakHook InspectorResetHook = nullptr;
-uint32_t GamePakDataEnd = 0;
 
 namespace {
-constexpr uint32_t kArenaFillEnd = 12 * 1024 * 1024;
-constexpr uint32_t kSRAMFillSize = 256 * 1024;
 constexpr size_t kRecentMax = 10;
+
+// End of the image data in the arena as read: file bytes, grown by split
+// parts and by bytes a patch wrote past the file's end.
+uint32_t GamePakDataEnd = 0;
 
 // One past the highest arena byte any load wrote beyond the copier fill, so
 // the next load can clear what is left of it: a short image never shows
@@ -62,8 +63,8 @@ void NoteArenaUse(const uint8_t* end) {
 }
 
 void ClearArenaLeftovers() {
-  if (ArenaDirtyEnd > kArenaFillEnd)
-    Common_ZeroBytes(RomArena + kArenaFillEnd, ArenaDirtyEnd - kArenaFillEnd);
+  if (ArenaDirtyEnd > kCopierFillSize)
+    Common_ZeroBytes(RomArena + kCopierFillSize, ArenaDirtyEnd - kCopierFillSize);
   ArenaDirtyEnd = 0;
 }
 
@@ -84,6 +85,15 @@ void ZeroArena(uint64_t from, uint64_t to) {
   if (from >= to) return;
   Common_ZeroBytes(RomArena + from, static_cast<size_t>(to - from));
   NoteArenaUse(RomArena + to);
+}
+
+// Zeroes the bytes a header announces beyond the data present, with a log
+// line, so a short file never shows stale arena bytes.
+void ZeroShortImage(uint64_t announcedFileBytes) {
+  if (GamePakDataEnd >= announcedFileBytes) return;
+  ZeroArena(GamePakDataEnd, announcedFileBytes);
+  GamePakDataEnd = static_cast<uint32_t>(announcedFileBytes > kRomArenaSize ? kRomArenaSize : announcedFileBytes);
+  Log_ColourLine(12, "Image is shorter than its header says; the missing bytes read as zero.");
 }
 
 bool OpenForLoading(const std::string& name, FILE*& f) {
@@ -126,12 +136,18 @@ void LogLoading() {
   Log_Line(line);
 }
 
-// A machine's loader refused the image: nothing runs and no image counts as
-// loaded.
-void AbandonLoad() {
+// Takes the running machine apart; the detach hooks write battery and clock
+// files.
+void DismantleMachine() {
   State_ClearBlocks();
   Sched_Clear();
   Chip_DetachAll();
+}
+
+// A machine's loader refused the image: nothing runs and no image counts as
+// loaded.
+void AbandonLoad() {
+  DismantleMachine();
   Bus_ResetHandlers();
   CurrentSystem = sysNone;
   ImageSize = 0;
@@ -160,7 +176,7 @@ void GamePak_LoadBlockHeaderParts() {
   std::string partName = ImageName;
   for (;;) {
     uint64_t announced = static_cast<uint64_t>(blocks) * 8192 + kCopierHeaderSize;
-    GamePak_ZeroShortImage(announced);
+    ZeroShortImage(announced);
     ImageSize = static_cast<int32_t>(announced);
     if (!(SWCHeader[2] & 0x40)) break;
     if (!Copier_NextPartName(partName)) break;
@@ -202,16 +218,15 @@ void GamePak_LoadGameDoctorParts() {
   if (m & 0x20) {
     int units = (m & 0x1F) + 1;
     int64_t left = static_cast<int64_t>(ImageSize) - kCopierHeaderSize;
-    uint64_t position = kCopierHeaderSize;
+    uint32_t position = kCopierHeaderSize;
     std::string partName = ImageName;
     for (int unit = 0; unit < units; unit++) {
       if (left < 1) {
         if (!Copier_NextPartStem(partName)) break;
         FILE* f = std::fopen(partName.c_str(), "rb");
         if (!f) break;
-        size_t n = position < kRomArenaSize
-                       ? ReadIntoArena(f, static_cast<uint32_t>(position), 0x100000)
-                       : 0;
+        // At most 32 units of 512 KB: the position stays far inside the arena.
+        size_t n = ReadIntoArena(f, position, 0x100000);
         std::fclose(f);
         left = static_cast<int64_t>(n);
         ImageSize += static_cast<int32_t>(n);
@@ -256,13 +271,6 @@ void GamePak_SkipHeader(uint32_t count) {
   ImageSize = static_cast<int32_t>(count < size ? size - count : 0);
 }
 
-void GamePak_ZeroShortImage(uint64_t announcedFileBytes) {
-  if (GamePakDataEnd >= announcedFileBytes) return;
-  ZeroArena(GamePakDataEnd, announcedFileBytes);
-  GamePakDataEnd = static_cast<uint32_t>(announcedFileBytes > kRomArenaSize ? kRomArenaSize : announcedFileBytes);
-  Log_ColourLine(12, "Image is shorter than its header says; the missing bytes read as zero.");
-}
-
 bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
@@ -273,10 +281,7 @@ bool GamePak_Load(const std::string& fileName) {
   }
   ImageSelector = selector;
 
-  // Dismantle the previous machine; its detach hooks write battery and clock files.
-  State_ClearBlocks();
-  Sched_Clear();
-  Chip_DetachAll();
+  DismantleMachine();
   NoteArenaUse(RomNext);
   Rom_ResetArena();
   CurrentSystem = sysNone;
@@ -311,7 +316,7 @@ bool GamePak_Load(const std::string& fileName) {
   if (IPSHighestWrite > GamePakDataEnd) GamePakDataEnd = IPSHighestWrite;
   Rom_TakeBlock(static_cast<uint32_t>(ImageSize));
 
-  Common_FillBytes(SRAMBuffer, 0xFF, kSRAMFillSize);
+  Common_FillBytes(SRAMBuffer, 0xFF, kSRAMBufferSize);
   PALMode = false;
 
   if (DMG_Header_LogoOK(ImageBase)) ImageSelector = SELECT_DMG;

@@ -82,12 +82,6 @@ extern TGamePakHook InspectorResetHook;
 bool GamePak_Load(const std::string& fileName);
 // CartImage.Data += count, ImageSize -= count (never below 0).
 void GamePak_SkipHeader(uint32_t count);
-// End of the image data in the arena as read (file bytes, grown by split
-// parts and by bytes a patch wrote past the file's end).
-extern uint32_t GamePakDataEnd;
-// Zeroes the bytes a header announces beyond the data present, with a log
-// line, so a short file never shows stale arena bytes.
-void GamePak_ZeroShortImage(uint64_t announcedFileBytes);
 // The split-file handling of the two copier kinds, ending with the skip of
 // the 512-byte copier header.
 void GamePak_LoadBlockHeaderParts();
@@ -100,6 +94,9 @@ uint8_t ImageKind_Detect(const uint8_t* data);
 
 // ---- per-system loaders, machine attach and header report ----
 
+// CartImage.Size := the smallest power of two not below ImageSize,
+// Mask := Size - 1.
+void GamePak_SetPowerOfTwoSpan();
 // Runs the per-system loader chosen by ImageSelector (or ImageKind). False
 // when the machine's loader refused the image (it logged why).
 bool GamePak_RunSystemLoader();

@@ -34,16 +34,13 @@
 TChipRecord NESMachineSlot;
 TChipRecord SFCMachineSlot;
 
-namespace {
-constexpr uint32_t kSRAMFillSize = 256 * 1024;
-constexpr uint32_t kWorkRAMClearSize = 256 * 1024;
-
-void SetBatteryFile(const char* ext) { RAMFile.Name = Common_ChangeExt(ImageName, ext); }
-
-void SetPowerOfTwoSpan() {
+void GamePak_SetPowerOfTwoSpan() {
   CartImage.Size = Rom_NextPow2(static_cast<uint32_t>(ImageSize > 0 ? ImageSize : 0));
   CartImage.Mask = CartImage.Size - 1;
 }
+
+namespace {
+void SetBatteryFile(const char* ext) { RAMFile.Name = Common_ChangeExt(ImageName, ext); }
 
 // ---- loaders by ImageSelector ----
 
@@ -63,7 +60,7 @@ void LoadC64(bool cartridge) {
 
 void LoadDMG() {
   CurrentSystem = sysDMG;
-  SetPowerOfTwoSpan();
+  GamePak_SetPowerOfTwoSpan();
   DMG_Header_Copy(ImageBase);
   SetBatteryFile(".sav");
   DMG_AttachCartridge();
@@ -88,7 +85,7 @@ bool LoadINES() {
   CurrentSystem = sysNES;
   std::memcpy(INESHeader.Bytes, ImageBase, sizeof(INESHeader.Bytes));
   GamePak_SkipHeader(16);
-  Common_ZeroBytes(SRAMBuffer, kSRAMFillSize);
+  Common_ZeroBytes(SRAMBuffer, kSRAMBufferSize);
   SetBatteryFile(".sav");
   if (!NES_LoadINES()) return false;
   PALMode = INESHeader.Bytes[9] == 1;
@@ -101,7 +98,7 @@ bool LoadNINA() {
   std::memcpy(NINAHeader.Bytes, ImageBase + 8, sizeof(NINAHeader.Bytes));
   GamePak_SkipHeader(56);
   SetBatteryFile(".sav");
-  Common_ZeroBytes(SRAMBuffer, kSRAMFillSize);
+  Common_ZeroBytes(SRAMBuffer, kSRAMBufferSize);
   if (!NES_LoadNINA()) return false;
   PALMode = Region_IsPAL(NINAHeader.Bytes[41] & 0x0F);
   Sym_Activate(1);
@@ -128,9 +125,9 @@ void LoadCopierSFC(bool gameDoctor) {
     GamePak_LoadBlockHeaderParts();
   SFC_ClearIOTables();
   SetBatteryFile(gameDoctor ? ".b01" : ".bbd");
-  Common_ZeroBytes(WorkRAM, kWorkRAMClearSize);
+  Common_ZeroBytes(WorkRAM, kWorkRAMSize);
   if (gameDoctor) {
-    SetPowerOfTwoSpan();
+    GamePak_SetPowerOfTwoSpan();
     Copier_ApplyHeaderMap(GD3Header);
   } else {
     Chip_Attach(MagicomChip);
@@ -162,9 +159,12 @@ void LogField(const char* label, TTextProc text) {
   LogField(label, value);
 }
 
+constexpr const char* kInternalHeaderTitle = "------------------- Internal Header -------------------";
+
 // Blank line, hex dump, blank line, then the title line in colour 15; the
 // caller adds the field lines and ends the report with LogEmptyLine.
-void BeginReport(const uint8_t* data, uint32_t base, uint32_t count) {
+void BeginReport(const uint8_t* data, uint32_t base, uint32_t count,
+                 const char* title = kInternalHeaderTitle) {
   LogEmptyLine();
   for (uint32_t row = 0; row < count; row += 16) {
     TShortStr line;
@@ -172,8 +172,7 @@ void BeginReport(const uint8_t* data, uint32_t base, uint32_t count) {
     Log_Line(line);
   }
   LogEmptyLine();
-  ConsoleColour = 15;
-  Log_Line("------------------- Internal Header -------------------");
+  Log_ColourLine(15, title);
 }
 
 void ReportSFC() {
@@ -221,15 +220,7 @@ void ReportAGB() {
 }
 
 void ReportNINA() {
-  LogEmptyLine();
-  for (uint32_t row = 0; row < 48; row += 16) {
-    TShortStr line;
-    GamePak_DumpRow(NINAHeader.Bytes, 0, row, line);
-    Log_Line(line);
-  }
-  LogEmptyLine();
-  ConsoleColour = 15;
-  Log_Line("------------------- External Header -------------------");
+  BeginReport(NINAHeader.Bytes, 0, 48, "------------------- External Header -------------------");
   LogField("      Game Title: ", NINA_Header_TitleText);
   LogField("  Cartridge Type: ", NINA_Header_CartTypeText);
   LogField("        ROM Size: ", NINA_Header_ROMSizeText);
@@ -271,30 +262,30 @@ bool GamePak_RunSystemLoader() {
     case SELECT_NDS: CurrentSystem = sysNDS; return true;
     case SELECT_SMD:
       CurrentSystem = sysSMD;
-      SetPowerOfTwoSpan();
+      GamePak_SetPowerOfTwoSpan();
       SetBatteryFile(".sav");
       SMD_MapMemory();
       return true;
     case SELECT_SMS:
       CurrentSystem = sysSMS;
-      SetPowerOfTwoSpan();
+      GamePak_SetPowerOfTwoSpan();
       SetBatteryFile(".sav");
       SMS_AttachCartridge();
       return true;
     case SELECT_SPC: CurrentSystem = sysSPC; return true;
     case SELECT_PCE:
       CurrentSystem = sysPCE;
-      SetPowerOfTwoSpan();
+      GamePak_SetPowerOfTwoSpan();
       PCE_MapMemory();
       return true;
     case SELECT_VCS:
       CurrentSystem = sysVCS;
-      SetPowerOfTwoSpan();
+      GamePak_SetPowerOfTwoSpan();
       VCS_MapMemory();
       return true;
     case SELECT_APL:
       CurrentSystem = sysAPL;
-      SetPowerOfTwoSpan();
+      GamePak_SetPowerOfTwoSpan();
       APL_MapMemory();
       return true;
     case SELECT_IBM:
@@ -365,8 +356,7 @@ void GamePak_PrintHeader() {
       if (ImageKind == KIND_NINA) {
         ReportNINA();
       } else if (INESMapperNumber < 0) {
-        ConsoleColour = 12;
-        Log_Line("Mapper not supported!");
+        Log_ColourLine(12, "Mapper not supported!");
       }
       break;
     case sysSFC: ReportSFC(); break;

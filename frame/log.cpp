@@ -57,10 +57,13 @@ void Log_Text(const TShortStr& text) {
 
 void Log_FileNotFound(bool found, const std::string& name) {
   ConsoleColour = 12;
-  if (found) return;
-  TShortStr line("file not found: ");
+  if (!found) Log_FileError("file not found: ", name);
+}
+
+void Log_FileError(const char* what, const std::string& name) {
+  TShortStr line(what);
   Common_PStrAppend(line, name);  // cut at 255 characters
-  Log_Line(line);
+  Log_ColourLine(12, line);
 }
 
 void Log_ColourLine(uint8_t colour, const TShortStr& text) {

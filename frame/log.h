@@ -18,5 +18,7 @@ void Log_Text(const TShortStr& text);
 size_t Log_FormatLine(char* dest, const TShortStr& text);
 // Sets ConsoleColour to 12; when found is false logs "file not found: name".
 void Log_FileNotFound(bool found, const std::string& name);
+// Logs what followed by the file name (cut at 255 characters) in colour 12.
+void Log_FileError(const char* what, const std::string& name);
 // ConsoleColour := colour, then Log_Line.
 void Log_ColourLine(uint8_t colour, const TShortStr& text);

@@ -1,6 +1,6 @@
 #include "frame/sched.h"
 
-#include <cstring>
+#include "frame/common.h"
 
 TSchedEvent* EventList = nullptr;
 uint32_t SchedTime = 0;
@@ -47,9 +47,7 @@ void Sched_Rebase() {
 void Sched_CallProc(TSchedCallback proc) { proc(); }
 
 void Sched_SetupEvent(TSchedEvent& ev, const char* name, uint32_t delay, TSchedCallback callback) {
-  std::memset(ev.Name, 0, sizeof(ev.Name));
-  size_t n = std::strlen(name);
-  std::memcpy(ev.Name, name, n > sizeof(ev.Name) ? sizeof(ev.Name) : n);
+  Common_PutField(ev.Name, sizeof(ev.Name), name, 0);
   ev.Delay = delay;
   ev.Callback = callback;
 }

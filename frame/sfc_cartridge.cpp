@@ -77,8 +77,7 @@ void BSX_LoadBase() {
   // The base cartridge lies at the start of the arena and is mapped at once,
   // so the pointer and span are its own, not the pack's.
   CartImage.Data = ImageBase;
-  CartImage.Size = Rom_NextPow2(static_cast<uint32_t>(ImageSize));
-  CartImage.Mask = CartImage.Size - 1;
+  GamePak_SetPowerOfTwoSpan();
   SFC_MapROM32K();
   SFCHeader_Load(SFC_HostAddress(0x00FFB0));
   Chip_Attach(BSCMCCChip);
@@ -96,14 +95,13 @@ void GamePak_CleanTitle(TShortStr& out, const uint8_t* source, int count) {
   out.Len = static_cast<uint8_t>(length);
 }
 
+// Both copies run forward, so an overlapping destination repeats the source.
 void GamePak_MirrorTail(uint8_t* image, uint32_t size, uint32_t span) {
   if (span <= size) return;
   uint32_t count = span - size;
   uint32_t room = Rom_BytesFrom(image + size);
   if (count > room) count = room;
-  const uint8_t* src = image + span / 2;
-  uint8_t* dest = image + size;
-  for (uint32_t i = 0; i < count; i++) dest[i] = src[i];
+  Common_MoveBytes(image + size, image + span / 2, count);
 }
 
 void GamePak_RepeatImage(uint8_t* image, uint32_t size, uint32_t span) {
@@ -112,7 +110,7 @@ void GamePak_RepeatImage(uint8_t* image, uint32_t size, uint32_t span) {
   uint32_t count = 0x8000 - span;
   uint32_t room = Rom_BytesFrom(image + span);
   if (count > room) count = room;
-  for (uint32_t i = 0; i < count; i++) image[span + i] = image[i];
+  Common_MoveBytes(image + span, image, count);
 }
 
 void SFC_ChooseDSPFirmware() {
@@ -132,13 +130,12 @@ void SFC_ChooseDSPFirmware() {
 }
 
 void SFC_SetupCartridge() {
-  Common_FillPointers<TBusHandler>(ReadHandlers + kSFCBankHalfBase, SFC_ROMRead, 512);
+  Bus_SetHandlers(kSFCBankHalfBase, kSFCBankHalfBase + 511, SFC_ROMRead, nullptr);
   BSMC_Clear();
   if (BSX_IsPackHeader(0x7FB0) || BSX_IsPackHeader(0xFFB0)) BSX_LoadBase();
 
   SRAMSize = 0;
-  CartImage.Size = Rom_NextPow2(static_cast<uint32_t>(ImageSize > 0 ? ImageSize : 0));
-  CartImage.Mask = CartImage.Size - 1;
+  GamePak_SetPowerOfTwoSpan();
   if (SFCHeaderCopy.CartType == 0x13) SFCHeaderCopy.ExpansionRAM = 5;
 
   RAMFile.Enabled = SFCHeader_BatteryFlags();

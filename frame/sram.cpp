@@ -1,7 +1,5 @@
 #include "frame/sram.h"
 
-#include <cstdio>
-
 #include "frame/common.h"
 #include "frame/log.h"
 #include "platform/host.h"
@@ -77,8 +75,6 @@ void SRAM_LoadFile() {
 bool SRAM_SaveFile() {
   if (SRAMSize <= 1) return true;  // no battery RAM, or a board that never sized it
   if (Common_SaveFile(RAMFile.Name, SRAMSpan(), SRAMData)) return true;
-  TShortStr line("Unable to write battery file: ");
-  Common_PStrAppend(line, RAMFile.Name);
-  Log_ColourLine(12, line);
+  Log_FileError("Unable to write battery file: ", RAMFile.Name);
   return false;
 }

@@ -20,30 +20,11 @@ struct StateInit {
   }
 };
 StateInit stateInit;
-
-void PutLE32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetLE32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void LogStateError(const char* what, const std::string& name) {
-  TShortStr line(what);
-  Common_PStrAppend(line, name);
-  Log_ColourLine(12, line);
-}
 }  // namespace
 
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad, TStateHook beforeSave) {
-  std::memset(block.Tag, ' ', 4);
-  size_t n = std::strlen(tag);
-  std::memcpy(block.Tag, tag, n > 4 ? 4 : n);
+  Common_PutField(block.Tag, sizeof(block.Tag), tag, ' ');
   block.Data = data;
   block.Size = size;
   block.AfterLoad = afterLoad;
@@ -70,7 +51,7 @@ void State_FillHeader() {
   StateFileHeader.One = 1;
   std::memset(StateFileHeader.Product, 0, sizeof(StateFileHeader.Product));
   std::memcpy(StateFileHeader.Product, "morvane 1.09", 12);
-  PutLE32(StateFileHeader.DateTime, Host_DosDateTimeNow());
+  Common_PutLE32(StateFileHeader.DateTime, Host_DosDateTimeNow());
 }
 
 std::string State_FileName(const std::string& imageName) {
@@ -81,10 +62,9 @@ std::string State_FileName(const std::string& imageName) {
 
 bool State_SaveFile(const std::string& imageName) {
   std::string fileName = State_FileName(imageName);
-  std::string temp = fileName + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
+  FILE* f = Host_CreateTempFile(fileName);
   if (!f) {
-    LogStateError("Unable to create state file: ", fileName);
+    Log_FileError("Unable to create state file: ", fileName);
     return false;
   }
   for (TStateBlock* b = &StateHeader; b; b = b->Next)
@@ -93,17 +73,13 @@ bool State_SaveFile(const std::string& imageName) {
   for (TStateBlock* b = &StateHeader; b && ok; b = b->Next) {
     uint8_t head[8];
     std::memcpy(head, b->Tag, 4);
-    PutLE32(head + 4, b->Size);
+    Common_PutLE32(head + 4, b->Size);
     ok = std::fwrite(head, 1, 8, f) == 8;
     if (ok && b->Size) ok = std::fwrite(b->Data, 1, b->Size, f) == b->Size;
   }
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), fileName.c_str()) != 0) {
-    std::remove(temp.c_str());
-    LogStateError("Unable to write state file: ", fileName);
-    return false;
-  }
-  return true;
+  if (Host_CommitTempFile(f, fileName, ok)) return true;
+  Log_FileError("Unable to write state file: ", fileName);
+  return false;
 }
 
 bool State_LoadFile(const std::string& imageName) {
@@ -113,7 +89,7 @@ bool State_LoadFile(const std::string& imageName) {
   uint8_t head[8];
   if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "BPS3", 4) != 0) {
     std::fclose(f);
-    LogStateError("Not a state file: ", fileName);
+    Log_FileError("Not a state file: ", fileName);
     return false;
   }
   // Each record is read from its own start; matching blocks take at most the
@@ -121,7 +97,7 @@ bool State_LoadFile(const std::string& imageName) {
   // its neighbour.
   long position = 0;
   for (;;) {
-    uint32_t recordSize = GetLE32(head + 4);
+    uint32_t recordSize = Common_GetLE32(head + 4);
     long dataStart = position + 8;
     uint32_t used = 0;
     for (TStateBlock* b = &StateHeader; b; b = b->Next) {

@@ -98,18 +98,26 @@ uint32_t Host_FileDosDateTime(const std::string& path) {
   return Host_DosDateTimeFromUnix(static_cast<int64_t>(st.st_mtime));
 }
 
-bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  if (path.empty()) return false;
-  std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0 || errno == EINVAL) && ok;
-  ok = (std::fclose(f) == 0) && ok;
+FILE* Host_CreateTempFile(const std::string& path) {
+  if (path.empty()) return nullptr;
+  return std::fopen((path + ".tmp").c_str(), "wb");
+}
+
+bool Host_CommitTempFile(FILE* file, const std::string& path, bool written) {
+  const std::string temp = path + ".tmp";
+  bool ok = written;
+  ok = (std::fflush(file) == 0) && ok;
+  ok = (fsync(fileno(file)) == 0 || errno == EINVAL) && ok;
+  ok = (std::fclose(file) == 0) && ok;
   if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
   }
   return true;
+}
+
+bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size) {
+  FILE* f = Host_CreateTempFile(path);
+  if (!f) return false;
+  return Host_CommitTempFile(f, path, size == 0 || std::fwrite(data, 1, size, f) == size);
 }

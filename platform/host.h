@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 enum THostIcon : uint8_t {
@@ -62,3 +63,10 @@ uint32_t Host_DosDateTimeFromUnix(int64_t unixSeconds);
 // Writes a whole file through a temporary name in the same folder and renames
 // it over the target, so a failure midway leaves the old file intact.
 bool Host_WriteFileAtomic(const std::string& path, const void* data, size_t size);
+// The same in steps, for files written piece by piece: create the temporary
+// file (path + ".tmp"; nullptr when it cannot be created), write to it, then
+// commit. Committing flushes, syncs and closes the file and, when written is
+// true and all of that worked, renames it over path; otherwise it removes the
+// temporary file. True when path now holds the new contents.
+FILE* Host_CreateTempFile(const std::string& path);
+bool Host_CommitTempFile(FILE* file, const std::string& path, bool written);

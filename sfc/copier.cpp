@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-
-#include "debugger/console.h"
 #include <initializer_list>
 
+#include "debugger/console.h"
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/gamepak.h"
@@ -28,16 +27,9 @@ struct CopierInit {
 CopierInit copierInit;
 
 constexpr uint32_t kBatteryRAMSize = 32768;
-constexpr uint32_t kArenaFillSize = 12 * 1024 * 1024;
 
 inline bool IsBatteryFileHeader(const uint8_t* h) {
   return h[8] == 0xAA && h[9] == 0xBB && h[10] == 5;
-}
-
-// First bank-half index of map region r (16 bank halves, every second one).
-int RegionStart(int r) {
-  static const int kLowerBanks[8] = {0x40, 0x50, 0x60, 0x70, 0xC0, 0xD0, 0xE0, 0xF0};
-  return r < 16 ? r * 32 + 1 : kLowerBanks[r - 16] * 2;
 }
 
 // Start of the file name after the last folder delimiter.
@@ -49,7 +41,7 @@ size_t NameStart(const std::string& name) {
 
 void Copier_FillROMArena() {
   static const uint8_t kPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
-  for (uint32_t i = 0; i < kArenaFillSize; i += 4) std::memcpy(RomArena + i, kPattern, 4);
+  for (uint32_t i = 0; i < kCopierFillSize; i += 4) std::memcpy(RomArena + i, kPattern, 4);
 }
 
 bool Copier_NextPartName(std::string& name) {
@@ -82,14 +74,10 @@ void Copier_ApplyHeaderMap(const uint8_t* header) {
   const uint8_t* map = header + kGD3MapOffset;
   for (int r = 0; r < 24; r++) {
     uint8_t code = map[r];
-    int first = RegionStart(r);
+    int first = MapRegionStart[r];
     if (code >= 0x20 && code <= 0x3F) {
       uint8_t* block = CartImage.Data + (code & 0x1F) * 0x80000u;
-      for (int k = 0; k < 16; k++) {
-        uint8_t* page = block + k * 0x8000u;
-        if (Rom_BytesFrom(page) < 0x8000) page = RomArena + kRomArenaSize - 0x8000;
-        SFCBankMap[first + 2 * k] = page;
-      }
+      for (int k = 0; k < 16; k++) SFCBankMap[first + 2 * k] = SFC_ArenaPage(block + k * 0x8000u);
       SFC_SetBankHalfReads(SFC_ROMRead, first, 16);
     } else if (code >= 0x40 && code <= 0x5F) {
       SFC_SetBankHalfReads(SFC_SRAMRead32K, first, 16);
@@ -172,12 +160,8 @@ void Magicom_Start() {
     SFC_SetBankHalfReads(Bus_OpenBusRead, 0x00 * 2, 32);
     SFC_SetBankHalfReads(Bus_OpenBusRead, 0x80 * 2, 32);
   } else {
-    for (int base : {0x70 * 2, 0xF0 * 2}) {
-      for (int half = 0; half < 2; half++) {
-        SFC_SetBankHalfReads(SFC_SRAMRead32K, base + half, 16);
-        SFC_SetBankHalfWrites(SFC_SRAMWrite32K, base + half, 16);
-      }
-    }
+    for (uint32_t first : {kSFCBankHalfBase + 0x70 * 2, kSFCBankHalfBase + 0xF0 * 2})
+      Bus_SetHandlers(first, first + 31, SFC_SRAMRead32K, SFC_SRAMWrite32K);
   }
 }
 

@@ -10,6 +10,8 @@
 #include "frame/chip.h"
 
 constexpr uint32_t kCopierHeaderSize = 512;
+// The part of the ROM arena that Copier_FillROMArena fills: 12 MB.
+constexpr uint32_t kCopierFillSize = 12 * 1024 * 1024;
 
 // Block-count header: word 0 = 8 KB blocks, byte 2 = flags (bit 7 mode 0,
 // bit 6 another part follows, bit 5 battery RAM in the $6000-$7FFF windows,
@@ -27,7 +29,7 @@ constexpr uint32_t kGD3WindowMaskOffset = 41;
 
 extern TChipRecord MagicomChip;
 
-// Fills the first 12 MB of the ROM arena with FF FF 00 00.
+// Fills the first kCopierFillSize bytes of the ROM arena with FF FF 00 00.
 void Copier_FillROMArena();
 // The next part of an extension-numbered split image: increments the
 // character after the first "." of the file name (after the last "/").

@@ -44,9 +44,14 @@ SFCBusInit sfcBusInit;
 
 inline uint32_t BankHalfIndex(uint32_t address24) { return (address24 >> 15) & 0x1FF; }
 
-// Battery-RAM offsets are masked twice: by the board's mask and by the store.
-inline uint32_t SRAMOffset(uint32_t offset) {
-  return offset & SRAMMask & (kSRAMBufferSize - 1);
+// The battery-RAM byte of an access through a window: the bank-half index
+// shifted by Shift, or'ed with the address bits Inner. The offset is masked
+// twice, by the board's mask and by the store. Answers as battery RAM.
+template <int Shift, uint32_t Inner>
+inline uint8_t& SRAMWindowByte(uint32_t address) {
+  AccessClass = SFC_CLASS_SRAM;
+  uint32_t offset = (BankHalfIndex(address) << Shift) | (address & Inner);
+  return SRAMBuffer[offset & SRAMMask & (kSRAMBufferSize - 1)];
 }
 
 void ForwardRead6000(uint32_t address) {
@@ -179,44 +184,25 @@ void SFC_ROMRead(uint32_t address) {
   AccessClass = SFC_CLASS_ROM;
 }
 
-void SFC_SRAMRead32K(uint32_t address) {
-  DataBus = SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 14) | (address & 0x7FFF))];
-  AccessClass = SFC_CLASS_SRAM;
-}
-
-void SFC_SRAMWrite32K(uint32_t address) {
-  SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 14) | (address & 0x7FFF))] = DataBus;
-  AccessClass = SFC_CLASS_SRAM;
-}
-
-void SFC_SRAMRead8K(uint32_t address) {
-  DataBus = SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 12) | (address & 0x1FFF))];
-  AccessClass = SFC_CLASS_SRAM;
-}
-
-void SFC_SRAMWrite8K(uint32_t address) {
-  SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 12) | (address & 0x1FFF))] = DataBus;
-  AccessClass = SFC_CLASS_SRAM;
-}
-
-void SFC_SRAMRead64K(uint32_t address) {
-  DataBus = SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 15) | (address & 0x7FFF))];
-  AccessClass = SFC_CLASS_SRAM;
-}
-
-void SFC_SRAMWrite64K(uint32_t address) {
-  SRAMBuffer[SRAMOffset((BankHalfIndex(address) << 15) | (address & 0x7FFF))] = DataBus;
-  AccessClass = SFC_CLASS_SRAM;
-}
+// The three battery-RAM window shapes differ only in how many bits the
+// bank-half index is shifted by and which address bits lie inside the window.
+void SFC_SRAMRead32K(uint32_t address) { DataBus = SRAMWindowByte<14, 0x7FFF>(address); }
+void SFC_SRAMWrite32K(uint32_t address) { SRAMWindowByte<14, 0x7FFF>(address) = DataBus; }
+void SFC_SRAMRead8K(uint32_t address) { DataBus = SRAMWindowByte<12, 0x1FFF>(address); }
+void SFC_SRAMWrite8K(uint32_t address) { SRAMWindowByte<12, 0x1FFF>(address) = DataBus; }
+void SFC_SRAMRead64K(uint32_t address) { DataBus = SRAMWindowByte<15, 0x7FFF>(address); }
+void SFC_SRAMWrite64K(uint32_t address) { SRAMWindowByte<15, 0x7FFF>(address) = DataBus; }
 
 // ---- map builders ----
 
-uint8_t* SFC_ROMPage(uint32_t page) {
-  uint8_t* p = CartImage.Data + ((page << 15) & CartImage.Mask);
+uint8_t* SFC_ArenaPage(uint8_t* page) {
   // The span of an image whose file header was skipped can end up to 512
   // bytes past the arena; a page there would be read outside it.
-  if (Rom_BytesFrom(p) < 0x8000) p = RomArena + kRomArenaSize - 0x8000;
-  return p;
+  return Rom_BytesFrom(page) < 0x8000 ? RomArena + kRomArenaSize - 0x8000 : page;
+}
+
+uint8_t* SFC_ROMPage(uint32_t page) {
+  return SFC_ArenaPage(CartImage.Data + ((page << 15) & CartImage.Mask));
 }
 
 namespace {

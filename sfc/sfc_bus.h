@@ -77,6 +77,9 @@ void SFC_SRAMRead64K(uint32_t address);
 void SFC_SRAMWrite64K(uint32_t address);
 
 // ---- map builders ----
+// A pointer to a 32 KB ROM page, moved to the arena's last 32 KB when the
+// page would reach past the end of the ROM arena.
+uint8_t* SFC_ArenaPage(uint8_t* page);
 // Host address of ROM page n (32 KB) of the loaded image, wrapped by
 // CartImage.Mask; never a page that reaches past the ROM arena.
 uint8_t* SFC_ROMPage(uint32_t page);

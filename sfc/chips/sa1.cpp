@@ -28,8 +28,6 @@ void SA1_Start() {
 
 void SA1_UpdateMaps() {
   // S-CPU BW-RAM: banks $40-$4F as 64 KB banks.
-  for (int half = 0; half < 2; half++) {
-    SFC_SetBankHalfReads(SFC_SRAMRead64K, 0x40 * 2 + half, 16);
-    SFC_SetBankHalfWrites(SFC_SRAMWrite64K, 0x40 * 2 + half, 16);
-  }
+  constexpr uint32_t first = kSFCBankHalfBase + 0x40 * 2;
+  Bus_SetHandlers(first, first + 31, SFC_SRAMRead64K, SFC_SRAMWrite64K);
 }

@@ -37,8 +37,6 @@ void SFC_SDD1_ResetChip() {
 }
 
 void SDD1_MapSRAM() {
-  SFC_SetBankHalfReads(SFC_SRAMRead32K, 0x70 * 2, 4);
-  SFC_SetBankHalfWrites(SFC_SRAMWrite32K, 0x70 * 2, 4);
-  SFC_SetBankHalfReads(SFC_SRAMRead32K, 0x70 * 2 + 1, 4);
-  SFC_SetBankHalfWrites(SFC_SRAMWrite32K, 0x70 * 2 + 1, 4);
+  constexpr uint32_t first = kSFCBankHalfBase + 0x70 * 2;
+  Bus_SetHandlers(first, first + 7, SFC_SRAMRead32K, SFC_SRAMWrite32K);
 }

@@ -65,6 +65,9 @@ TEST(CommonText, AppendSetLengthAndLimits) {
 TEST(CommonText, CompareFindAndParse) {
   EXPECT_FALSE(Common_PStrEqualsText(TShortStr(""), "anything"));
   EXPECT_TRUE(Common_PStrEqualsText(TShortStr("ABC"), "ABCDEF"));
+  // A text holding a NUL where the other text ends stops there instead of
+  // reading on past the other text.
+  EXPECT_FALSE(Common_PStrEqualsText(TShortStr(std::string_view("AB\0C", 4)), "AB"));
   EXPECT_EQ(Common_CompareBytes("abc", "abd", 3), 1);
   EXPECT_EQ(Common_CompareBytes("abd", "abc", 3), -1);
   EXPECT_EQ(Common_CompareBytes("abd", "abc", 0), 0);
@@ -88,12 +91,21 @@ TEST(CommonMemory, ForwardCopyRepeats) {
   Common_MoveBytes(buf + 1, buf, 7);
   EXPECT_STREQ(buf, "xxxxxxxx");
   uint8_t rep[8] = {1, 2, 3, 0, 0, 0, 0, 0};
-  Common_RepeatBytes(rep, 3, 8);
+  Common_MoveBytes(rep + 3, rep, 5);
   const uint8_t want[8] = {1, 2, 3, 1, 2, 3, 1, 2};
   EXPECT_EQ(std::memcmp(rep, want, 8), 0);
   EXPECT_EQ(Common_ClampInt16(40000), 32767);
   EXPECT_EQ(Common_ClampInt8(-200), -128);
   EXPECT_EQ(Common_Sar(-8, 33), -4);
+
+  // Name fields are cut to their width and padded behind the text.
+  char field[6];
+  Common_PutField(field, 4, "AB", ' ');
+  EXPECT_EQ(std::string(field, 4), "AB  ");
+  Common_PutField(field, 4, "ABCDEF", 0);
+  EXPECT_EQ(std::string(field, 4), "ABCD");
+  Common_PutField(field, 6, "X", 0);
+  EXPECT_EQ(std::string(field, 6), std::string("X\0\0\0\0\0", 6));
 }
 
 TEST(CommonDates, Unpack) {

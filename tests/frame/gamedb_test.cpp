@@ -13,15 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  Put16(v, at, x);
-  Put16(v, at + 2, x >> 16);
-}
-
 struct Rec {
   uint32_t crc, size;
   int32_t name = 0, developer = 0, publisher = 0;
@@ -41,18 +32,18 @@ struct DbFile {
   }
   std::vector<uint8_t>& Add(const Rec& r) {
     std::vector<uint8_t> b(75, 0);
-    Put32(b, 0, r.crc);
-    Put32(b, 4, r.size);
-    Put32(b, 22, static_cast<uint32_t>(r.name));
-    Put32(b, 26, static_cast<uint32_t>(r.developer));
-    Put32(b, 30, static_cast<uint32_t>(r.publisher));
+    Common_PutLE32(&b[0], r.crc);
+    Common_PutLE32(&b[4], r.size);
+    Common_PutLE32(&b[22], static_cast<uint32_t>(r.name));
+    Common_PutLE32(&b[26], static_cast<uint32_t>(r.developer));
+    Common_PutLE32(&b[30], static_cast<uint32_t>(r.publisher));
     records.push_back(b);
     return records.back();
   }
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> f = {'D', 'B', 'M', '2', 0, 0, 0, 0};
     f.resize(24, 0xEE);  // reserved bytes are not read
-    Put32(f, 4, static_cast<uint32_t>(count.value_or(static_cast<int32_t>(records.size()))));
+    Common_PutLE32(&f[4], static_cast<uint32_t>(count.value_or(static_cast<int32_t>(records.size()))));
     for (auto& r : records) f.insert(f.end(), r.begin(), r.end());
     f.insert(f.end(), pool.begin(), pool.end());
     return f;
@@ -86,10 +77,10 @@ TEST_F(GameDBTest, FindsTheFirstMatchingRecordAndReadsItsFields) {
   r[16] = 2;
   std::memcpy(&r[17], "ASRJ", 4);
   r[21] = 1;
-  Put16(r, 34, 0x1C21);
+  Common_PutLE16(&r[34], 0x1C21);
   r[36] = 0xB9;
   r[37] = 0x22;
-  Put16(r, 38, 9800);
+  Common_PutLE16(&r[38], 9800);
   r[40] = 3;
   std::memcpy(&r[41], "1A3M-30\0\0\0\0\0\0\0\0\0", 16);
   r[57] = 0x44;
@@ -152,8 +143,8 @@ TEST_F(GameDBTest, RecordCountRules) {
   std::vector<uint8_t> bytes = db.Bytes();
   bytes.resize(24 + 75);
   std::vector<uint8_t> partial(40, 0);
-  Put32(partial, 0, 3);
-  Put32(partial, 4, 4);
+  Common_PutLE32(&partial[0], 3);
+  Common_PutLE32(&partial[4], 4);
   bytes.insert(bytes.end(), partial.begin(), partial.end());
   Write(bytes);
   ASSERT_TRUE(GameDB_Lookup(1, 2));

@@ -32,10 +32,6 @@ void Setup() {
   dbFile = ProgramFolder + "morvane.db";
 }
 
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void FormatEverything() {
   const TGameDBRecord& r = GameDBRecord;
   TShortStr out;
@@ -63,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
   uint32_t crc = 0, length = 0;
   if (size >= kGameDBHeaderSize + 8) {
-    crc = Le32(data + kGameDBHeaderSize);
-    length = Le32(data + kGameDBHeaderSize + 4);
+    crc = Common_GetLE32(data + kGameDBHeaderSize);
+    length = Common_GetLE32(data + kGameDBHeaderSize + 4);
   }
   if (GameDB_Lookup(crc, length)) FormatEverything();
   if (GameDB_Lookup(crc ^ 0x5A5A5A5A, length + 1)) FormatEverything();

@@ -50,7 +50,7 @@ class SFCBus : public ::testing::Test {
 TEST_F(SFCBus, DispatchAndAccessLengths) {
   SetImage(0x100000);
   SFC_MapROM32K();
-  Common_FillPointers<TBusHandler>(ReadHandlers + kSFCBankHalfBase, SFC_ROMRead, 512);
+  Bus_SetHandlers(kSFCBankHalfBase, kSFCBankHalfBase + 511, SFC_ROMRead, nullptr);
   ReadHandlers[0x00] = PageRead;
   ReadHandlers[0x21] = PageRead;
   SFCBBusReadTable[0x34] = BBusRead;

@@ -11,7 +11,7 @@
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/state.h"
-#include "nes/cpu_6502.h"
+#include "cpu/cpu_6502.h"
 
 using TNESCycleProc = void (*)();
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/bus.h"
-#include "nes/cpu_6502.h"
+#include "cpu/cpu_6502.h"
 
 namespace flat6502 {
 

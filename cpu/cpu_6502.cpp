@@ -1,4 +1,4 @@
-#include "nes/cpu_6502.h"
+#include "cpu/cpu_6502.h"
 
 #include "frame/bus.h"
 

@@ -17,6 +17,19 @@ struct TChipRecord {
 extern TChipRecord* ChipList;  // newest first
 
 void Chip_NoHook();
+
+// A record built at compile time: the name cut to 16 characters and
+// zero-padded, missing hooks set to Chip_NoHook. Records are declared
+// `constinit TChipRecord X = Chip_Record("NAME", attach, detach, reset);`,
+// so they hold their values from program start, before any unit's
+// initialization runs.
+constexpr TChipRecord Chip_Record(const char* name, TChipHook attach = nullptr,
+                                  TChipHook detach = nullptr, TChipHook reset = nullptr) {
+  TChipRecord r{nullptr, {}, attach ? attach : Chip_NoHook, detach ? detach : Chip_NoHook,
+                reset ? reset : Chip_NoHook};
+  for (int i = 0; i < 16 && name[i] != 0; i++) r.Name[i] = name[i];
+  return r;
+}
 // Sets the three hooks to Chip_NoHook; Next and Name stay.
 void Chip_InitRecord(TChipRecord& chip);
 // Chip_InitRecord, then the name (cut to 16 characters) and the hooks given.

@@ -129,3 +129,21 @@ TEST(ChipRegistry, AttachDetachResetOrder) {
   EXPECT_TRUE(listEmptyInDetach);
   EXPECT_EQ(Chip_ActiveList(), nullptr);
 }
+
+namespace {
+void NoteBuilt() { hooks.push_back("aD"); }
+constinit TChipRecord chipD = Chip_Record("Built at compile", NoteBuilt);
+constinit TChipRecord chipE = Chip_Record("Seventeen chars!!");
+}  // namespace
+
+TEST(ChipRegistry, RecordsBuiltAtCompileTime) {
+  EXPECT_EQ(std::string(chipD.Name, 16), "Built at compile");
+  EXPECT_EQ(std::string(chipE.Name, 16), "Seventeen chars!");
+  EXPECT_EQ(chipD.Detach, Chip_NoHook);
+  EXPECT_EQ(chipE.Attach, Chip_NoHook);
+  Chip_DetachAll();
+  hooks.clear();
+  Chip_Attach(chipD);
+  EXPECT_EQ(hooks, std::vector<std::string>{"aD"});
+  Chip_DetachAll();
+}

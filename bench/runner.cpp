@@ -25,17 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/crc32.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/log.h"
 #include "nes/nes_palette.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
 #include "shell/png.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 #include "shell/sound.h"
 #include "shell/video.h"
 

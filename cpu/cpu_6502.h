@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "debugger/trace.h"
+#include "frame/trace.h"
 
 // Kinds of 6502 bus cycle (bit 0 read, bit 6 bus access, bit 7 program
 // fetch, bit 4 vector).

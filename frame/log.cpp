@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 
 bool LogOpen = false;
 

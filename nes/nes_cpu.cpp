@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "debugger/trace.h"
+#include "frame/trace.h"
 #include "frame/common.h"
 #include "frame/sched.h"
 #include "nes/nes_apu.h"
 #include "nes/nes_mapper.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 T6502State NESCPU;
 uint8_t NESNMILine = 0;

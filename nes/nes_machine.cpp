@@ -4,7 +4,7 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
 #include "frame/log.h"
 #include "frame/rom.h"
 #include "frame/sram.h"

@@ -69,3 +69,10 @@ bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second);
 // and subtype (byte 14). False when the entry names a board without a unit.
 bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
                     TChipRecord** second);
+
+// The NES as the loader, the frame loop and the shell see it (nes_system.cpp).
+struct TMachineRecord;
+extern const TMachineRecord NESMachineRecord;
+// The machine record chosen for NTSC or PAL is copied into this slot, and
+// the slot is attached.
+extern TChipRecord NESMachineSlot;

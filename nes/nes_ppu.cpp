@@ -5,7 +5,7 @@
 #include "frame/bus.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_palette.h"
-#include "shell/video.h"
+#include "frame/video.h"
 
 // ---- records and save block ----
 TChipRecord NESPPUChipNTSC;

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
 #include "frame/log.h"
 #include "frame/rom.h"
 #include "frame/sram.h"

@@ -1,7 +1,7 @@
 #include "sfc/sfc_bus.h"
 
 #include "frame/common.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
 

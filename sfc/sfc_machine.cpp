@@ -5,7 +5,7 @@
 #include "frame/bus.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
-#include "shell/video.h"
+#include "frame/video.h"
 
 TChipRecord SFCMachineNTSC;
 TChipRecord SFCMachinePAL;

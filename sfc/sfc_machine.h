@@ -15,3 +15,12 @@ void SFC_StartMachinePAL();
 void SFC_InstallBBusStubs();
 // One frame of the machine.
 void SFC_RunFrame();
+
+// The Super Famicom and the SPC music player as the loader, the frame loop
+// and the shell see them (sfc_system.cpp).
+struct TMachineRecord;
+extern const TMachineRecord SFCMachineRecord;
+extern const TMachineRecord SPCMachineRecord;
+// The machine record chosen for NTSC or PAL is copied into this slot, and
+// the slot is attached.
+extern TChipRecord SFCMachineSlot;

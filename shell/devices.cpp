@@ -3,7 +3,7 @@
 #include "sfc/sfc_ppu.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 uint8_t NESPadShift1 = 0, NESPadShift2 = 0;
 uint8_t FamilyKeyboardRow = 0;

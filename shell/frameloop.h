@@ -9,20 +9,13 @@ extern uint32_t PauseCount;      // frames run only while 0; bit 8 is the user's
 extern uint32_t FrameCounter;    // frames since the last load
 extern bool FrameLate;           // this frame's boundary had passed before the wait
 extern bool TimerResetRequest;   // restart the frame timer at the next frame
-extern bool SoundWasLate;
 extern int32_t MouseX, MouseY;   // pointer position in frame coordinates (light gun)
 
 constexpr uint32_t kUserPause = 0x100;
 
-// One frame of a machine: runs it and fills MixBuffer; returns the number of
-// stereo samples it produced (SamplesPerFrame when it fills the block).
-using TMachineFrame = int32_t (*)();
-// By system code; nullptr for machines that do not advance in the loop (they
-// only have their sound cleared). Tests may install their own entries.
-extern TMachineFrame MachineFrames[32];
-
-// Runs one frame of CurrentSystem, fills the rest of the sound block with
-// silence when the machine produced fewer samples, mutes MixBuffer when
+// Runs one frame of the loaded machine (its record's RunFrame), fills the
+// rest of the sound block with silence when the machine produced fewer
+// samples, mutes MixBuffer when
 // SoundMuted, re-bases the scheduler, queues the block when a sound queue is
 // open and advances FrameCounter. Does nothing without a machine.
 void Main_RunFrame();

@@ -7,7 +7,6 @@ uint8_t RawKeyState[256];
 uint8_t KeyState[256];
 TMouseState MouseState;
 TJoyState JoyState;
-uint8_t KeyboardTable[768];
 uint8_t HostKeyDown[256];
 
 int32_t KeyScriptInterval = 2;

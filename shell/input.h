@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/ports.h"
+
 // ---- state after a poll ----
 extern uint8_t RawKeyState[256];  // by scan code; non-zero while down
 extern uint8_t KeyState[256];     // by virtual-key code; 224-235 / 240-251 controllers 1 / 2
@@ -31,10 +33,7 @@ extern TJoyState JoyState;  // the controller read last
 
 extern const uint8_t ScanToKeyCode[256];
 
-// Scan-code pairs per character (bytes 0-511) and the scan code of each
-// emulated key-matrix position (512-767), loaded with a machine that has a
-// computer keyboard.
-extern uint8_t KeyboardTable[768];
+// KeyboardTable (frame/ports.h) under the name the key-script player uses.
 inline uint8_t (&HostKeyTable)[768] = KeyboardTable;
 
 // ---- what the window feeds in ----

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "frame/gamepak.h"
+#include "frame/machine.h"
+#include "frame/ports.h"
 #include "shell/devices.h"
 #include "shell/input.h"
-#include "shell/ports.h"
 
 namespace {
 
@@ -67,6 +67,15 @@ uint32_t Joypad_ReadPad2(uint32_t accumulator, int count) { return ReadPad(JoyMa
 uint32_t Joypad_Pad1B(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_B)); }
 uint32_t Joypad_Pad1Select(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_SELECT)); }
 uint32_t Joypad_Pad1Start(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_START)); }
+
+namespace {
+// The console button outside the pads that a machine may read (the Master
+// System's pause) is player 1's Start key.
+struct PauseButtonInit {
+  PauseButtonInit() { PortPauseRead = Joypad_Pad1Start; }
+};
+PauseButtonInit pauseButtonInit;
+}  // namespace
 uint32_t Joypad_Pad1Up(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_UP)); }
 uint32_t Joypad_Pad1Down(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_DOWN)); }
 uint32_t Joypad_Pad1Left(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_LEFT)); }
@@ -90,11 +99,11 @@ void Input_AttachDevices(int port) {
     Port1Joystick = 0;
     switch (JoyMaps[0].Device) {
       case DEVICE_JOYPAD:
-        if (CurrentSystem == sysNES) {
+        if (CurrentMachine->Pads == PADS_NES) {
           NESPadAttach();
-        } else if (CurrentSystem == sysSFC) {
+        } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach();
-        } else if (CurrentSystem == sysC64) {
+        } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
           Port1Joystick = 1;
         }
         break;
@@ -115,11 +124,11 @@ void Input_AttachDevices(int port) {
     ScopeAttached = 0;
     switch (JoyMaps[1].Device) {
       case DEVICE_JOYPAD:
-        if (CurrentSystem == sysNES) {
+        if (CurrentMachine->Pads == PADS_NES) {
           NESPadAttach2();
-        } else if (CurrentSystem == sysSFC) {
+        } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach2();
-        } else if (CurrentSystem == sysC64) {
+        } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
           Port2Joystick = 1;
         }
         break;

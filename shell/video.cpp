@@ -2,26 +2,15 @@
 
 #include <cstring>
 
-alignas(64) uint32_t FrameBitmap[kMaxFramePixels];
-alignas(64) uint32_t VideoBackBitmap[kMaxFramePixels];
-uint32_t* FrameLines[kMaxFrameRows];
-int32_t FrameWidth = 640;
-int32_t FrameHeight = 480;
-uint32_t FramesBlitted = 0;
-TVideoBlitHook VideoBlitHook = nullptr;
-TVideoRect SourceRect = {0, 0, 0, 0};
-
 int32_t WindowWidth = 640, WindowHeight = 480;
 int32_t AspectNum = 1, AspectDen = 1;
 int32_t OutputLeft = 0, OutputTop = 0, OutputWidth = 640, OutputHeight = 480;
 
-uint8_t BrightnessTable[16][256];
 uint8_t ColourCurves[3][32];
 uint8_t CurrentColourCurve[32];
 int32_t DisplayBrightness = 50;
 
 namespace {
-const TVideoOutput* videoOutput = nullptr;
 
 // The built-in curves: 0 and 2 are linear (8 x component), 1 lifts the
 // darker shades less than the brighter ones.
@@ -37,61 +26,13 @@ struct VideoInit {
       ColourCurves[2][c] = static_cast<uint8_t>(8 * c);
     }
     Video_FitRectangle();
+    VideoFrameSizeHook = Video_Refresh;
   }
 };
 VideoInit videoInit;
 
 uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 }  // namespace
-
-void Video_AttachOutput(const TVideoOutput* output) {
-  videoOutput = output;
-  if (output && output->FrameResized) output->FrameResized();
-}
-
-const TVideoOutput* Video_Output() { return videoOutput; }
-
-void Video_SetFrameSize(int32_t width, int32_t height) {
-  if (width < 1) width = 1;
-  if (width > 1024) width = 1024;
-  if (height < 1) height = 1;
-  if (height > kMaxFrameRows) height = kMaxFrameRows;
-  for (int i = 0; i < kMaxFrameRows; i++) FrameLines[i] = nullptr;
-  for (int row = 0; row < height; row++) {
-    FrameLines[row] = FrameBitmap + static_cast<size_t>(row) * width;
-    std::memset(FrameLines[row], 0, sizeof(uint32_t) * width);
-  }
-  FrameWidth = width;
-  FrameHeight = height;
-  SourceRect = {0, 0, width, height};
-  // The new "off-screen surface" starts black.
-  std::memset(VideoBackBitmap, 0, sizeof(uint32_t) * static_cast<size_t>(width) * height);
-  if (videoOutput && videoOutput->FrameResized) videoOutput->FrameResized();
-  Video_Refresh();
-}
-
-void Video_BlitFrame() {
-  FramesBlitted++;
-  if (videoOutput)
-    std::memcpy(VideoBackBitmap, FrameBitmap,
-                sizeof(uint32_t) * static_cast<size_t>(FrameWidth) * FrameHeight);
-  if (VideoBlitHook) VideoBlitHook();
-}
-
-void Video_DoubleLines(int32_t width, int32_t lineCount) {
-  if (width > FrameWidth) width = FrameWidth;
-  if (width <= 0) return;
-  for (int k = lineCount / 2 - 1; k >= 0; k--) {
-    if (2 * k + 1 >= FrameHeight) continue;
-    std::memcpy(FrameLines[2 * k + 1], FrameLines[2 * k], sizeof(uint32_t) * width);
-  }
-}
-
-void Video_FillLine(uint32_t colour, int32_t row, int32_t count) {
-  if (row < 0 || row >= FrameHeight || !FrameLines[row]) return;
-  if (count > FrameWidth) count = FrameWidth;
-  for (int i = 0; i < count; i++) FrameLines[row][i] = colour;
-}
 
 void Video_SetWindowSize(int32_t width, int32_t height) {
   WindowWidth = width < 0 ? 0 : width;
@@ -120,7 +61,8 @@ void Video_FitRectangle() {
 }
 
 void Video_ClearScreen() {
-  if (videoOutput && videoOutput->ClearScreen) videoOutput->ClearScreen();
+  const TVideoOutput* output = Video_Output();
+  if (output && output->ClearScreen) output->ClearScreen();
 }
 
 void Video_Refresh() {
@@ -129,7 +71,8 @@ void Video_Refresh() {
 }
 
 void Video_Present() {
-  if (videoOutput && videoOutput->Present) videoOutput->Present();
+  const TVideoOutput* output = Video_Output();
+  if (output && output->Present) output->Present();
 }
 
 int32_t Video_WindowToFrameX(int32_t x) {

@@ -1,7 +1,9 @@
 #include "sega/smd/smd.h"
 
 #include "frame/bus.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
+#include "frame/machine.h"
+#include "frame/sched.h"
 
 TChipRecord SMDMachine;
 
@@ -17,3 +19,30 @@ void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImag
 void SMD_MapMemory() {
   Bus_SetHandlers(0, 0x3F, SMD_ROMRead, nullptr);
 }
+
+namespace {
+
+// Processor steps per 1/60 second.
+constexpr int32_t kSMDBudget = 127833;
+
+bool LoadSMD() {
+  CurrentSystem = sysSMD;
+  GamePak_SetPowerOfTwoSpan();
+  GamePak_SetBatteryFile(".sav");
+  SMD_MapMemory();
+  return true;
+}
+
+void AttachSMD() { Chip_Attach(SMDMachine); }
+
+// No sound yet: the block stays silent.
+int32_t RunSMDFrame(int16_t*, int32_t) {
+  CycleBudget = kSMDBudget;
+  Sched_Run();
+  return 0;
+}
+
+}  // namespace
+
+constinit const TMachineRecord SMDMachineRecord = {
+    sysSMD, LoadSMD, AttachSMD, RunSMDFrame, nullptr, PADS_NONE, 0, {&SMD_TraceHook, nullptr}, 0, 0};

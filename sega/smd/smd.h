@@ -11,3 +11,7 @@ extern TChipRecord SMDMachine;
 // (address bits 23-16).
 void SMD_MapMemory();
 void SMD_ROMRead(uint32_t address);
+
+// The Mega Drive as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord SMDMachineRecord;

@@ -1,4 +1,9 @@
 #include "sega/sms/sms.h"
+#include "frame/machine.h"
+#include "frame/ports.h"
+#include "frame/sched.h"
+#include "sega/sms/sms_cpu.h"
+#include "sega/sms/sms_psg.h"
 
 TChipRecord SMSMachine;
 bool SMSPALTiming = false;
@@ -15,3 +20,31 @@ void SMS_AttachMachine() { SMSPALTiming = false; }
 void SMS_AttachCartridge() {}
 
 void SMS_SetPAL() { SMSPALTiming = true; }
+
+namespace {
+
+bool LoadSMS() {
+  CurrentSystem = sysSMS;
+  GamePak_SetPowerOfTwoSpan();
+  GamePak_SetBatteryFile(".sav");
+  SMS_AttachCartridge();
+  return true;
+}
+
+void AttachSMS() {
+  Chip_Attach(SMSMachine);
+  if (PALMode) SMS_SetPAL();
+}
+
+int32_t RunSMSFrame(int16_t* samples, int32_t count) {
+  // The console's pause button (player 1's Start key).
+  SMS_CPU_SetPauseLine(static_cast<uint8_t>(PortPauseRead(0) & 1));
+  CycleBudget = SMS_PSG_ClocksForSamples(count);
+  Sched_Run();
+  return SMS_PSG_ReadSamples(samples, count);
+}
+
+}  // namespace
+
+constinit const TMachineRecord SMSMachineRecord = {
+    sysSMS, LoadSMS, AttachSMS, RunSMSFrame, nullptr, PADS_NONE, 0, {&SMS_TraceHook, nullptr}, 0, 0};

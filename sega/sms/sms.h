@@ -13,3 +13,7 @@ void SMS_AttachCartridge();
 void SMS_SetPAL();
 // True once SMS_SetPAL ran for the loaded machine.
 extern bool SMSPALTiming;
+
+// The Master System as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord SMSMachineRecord;

@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QPainter>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "shell/settings.h"
 
 namespace {

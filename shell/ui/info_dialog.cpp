@@ -10,8 +10,8 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "frame/gamedb.h"
-#include "frame/gamepak.h"
+#include "loader/gamedb.h"
+#include "loader/gamepak.h"
 #include "frame/header.h"
 #include "frame/sram.h"
 #include "sfc/pcb.h"

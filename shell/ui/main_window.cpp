@@ -23,13 +23,13 @@
 
 #include <cstring>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "debugger/symbols.h"
-#include "debugger/trace.h"
+#include "frame/trace.h"
 #include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/folders.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/log.h"
 #include "frame/sram.h"
 #include "frame/state.h"

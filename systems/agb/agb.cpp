@@ -2,7 +2,10 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "shell/video.h"
+#include "frame/video.h"
+#include <cstring>
+#include "frame/machine.h"
+#include "systems/agb/agb_header.h"
 
 TChipRecord AGBMachine;
 
@@ -26,3 +29,36 @@ void AGB_MapMemory() {
   Common_LoadFile(Common_DataFile("gba/boot.rom"), 16384, PageWindow);
   ReadHandlers[0] = AGB_BIOSRead;
 }
+
+namespace {
+
+bool LoadAGB() {
+  CurrentSystem = sysAGB;
+  std::memcpy(AGBHeader, ImageBase + 0xA0, sizeof(AGBHeader));
+  GamePak_SetBatteryFile(".sav");
+  AGB_MapMemory();
+  return true;
+}
+
+void AttachAGB() { Chip_Attach(AGBMachine); }
+
+void PrintAGBHeader() {
+  GamePak_BeginReport(CartImage.Data + 0xA0, 0xA0, 32);
+  GamePak_LogField("      Game Title: ", AGB_Header_TitleText);
+  TShortStr version("AGB-");
+  TShortStr part;
+  AGB_Header_GameCodeText(part);
+  Common_PStrAppend(version, part);
+  Common_PStrAppendChar(version, '-');
+  AGB_Header_VersionText(part);
+  Common_PStrAppend(version, part);
+  GamePak_LogField("Mask ROM Version: ", version);
+  GamePak_LogField("      Maker Code: ", AGB_Header_MakerText);
+  GamePak_LogEmptyLine();
+}
+
+}  // namespace
+
+// Runs only when the debugger steps it.
+constinit const TMachineRecord AGBMachineRecord = {
+    sysAGB, LoadAGB, AttachAGB, nullptr, PrintAGBHeader, PADS_NONE, 0, {nullptr, nullptr}, 480, 320};

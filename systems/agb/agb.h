@@ -14,3 +14,7 @@ void AGB_MapMemory();
 // Region handlers take the 32-bit address; a read leaves the byte at the
 // address in DataBus.
 void AGB_BIOSRead(uint32_t address);
+
+// The Game Boy Advance as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord AGBMachineRecord;

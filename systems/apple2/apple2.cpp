@@ -1,4 +1,5 @@
 #include "systems/apple2/apple2.h"
+#include "frame/machine.h"
 
 TChipRecord APLMachine;
 
@@ -10,3 +11,20 @@ Init init;
 }  // namespace
 
 void APL_MapMemory() {}
+
+namespace {
+
+bool LoadAPL() {
+  CurrentSystem = sysAPL;
+  GamePak_SetPowerOfTwoSpan();
+  APL_MapMemory();
+  return true;
+}
+
+void AttachAPL() { Chip_Attach(APLMachine); }
+
+}  // namespace
+
+// Runs only when the debugger steps it.
+constinit const TMachineRecord APLMachineRecord = {
+    sysAPL, LoadAPL, AttachAPL, nullptr, nullptr, PADS_NONE, 0, {&APL_TraceHook, nullptr}, 0, 0};

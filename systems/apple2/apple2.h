@@ -7,3 +7,7 @@ extern TChipRecord APLMachine;
 
 // Builds the machine's memory map for the image in the arena.
 void APL_MapMemory();
+
+// The Apple II as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord APLMachineRecord;

@@ -1,4 +1,8 @@
 #include "systems/c64/c64.h"
+#include "frame/machine.h"
+#include "frame/sched.h"
+#include "systems/c64/c64_cia.h"
+#include "systems/c64/c64_sid.h"
 
 TChipRecord C64Machine;
 
@@ -12,3 +16,30 @@ C64Init c64Init;
 void C64_MapMemory() {}
 
 void C64_LoadCRT() {}
+
+namespace {
+
+// Processor steps per 1/60 second.
+constexpr int32_t kC64Budget = 16421;
+
+bool LoadC64() {
+  CurrentSystem = sysC64;
+  C64_MapMemory();
+  if (ImageSelector == SELECT_CRT) C64_LoadCRT();
+  return true;
+}
+
+void AttachC64() { Chip_Attach(C64Machine); }
+
+int32_t RunC64Frame(int16_t* samples, int32_t count) {
+  C64_UpdateInput();
+  CycleBudget = kC64Budget;
+  Sched_Run();
+  C64_SID_ReadSamples(samples, count);
+  return count;
+}
+
+}  // namespace
+
+constinit const TMachineRecord C64MachineRecord = {
+    sysC64, LoadC64, AttachC64, RunC64Frame, nullptr, PADS_JOYSTICK, 4, {&C64_TraceHook, nullptr}, 0, 0};

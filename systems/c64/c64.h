@@ -10,3 +10,7 @@ extern TChipRecord C64Machine;
 void C64_MapMemory();
 // Reads a ".crt" cartridge already in the arena.
 void C64_LoadCRT();
+
+// The Commodore 64 as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord C64MachineRecord;

@@ -1,7 +1,7 @@
 #include "systems/gb/dmg.h"
 
 #include "frame/bus.h"
-#include "shell/video.h"
+#include "frame/video.h"
 
 TChipRecord DMGMachine;
 

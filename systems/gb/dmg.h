@@ -11,3 +11,8 @@ extern TChipRecord DMGMachine;
 void DMG_AttachMachine();
 // Reads the pad once per frame.
 void DMG_PollJoypad();
+
+// The Game Boy as the loader, the frame loop and the shell see it
+// (dmg_system.cpp).
+struct TMachineRecord;
+extern const TMachineRecord DMGMachineRecord;

@@ -2,7 +2,7 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
 #include "frame/sram.h"
 #include "systems/gb/dmg_header.h"
 

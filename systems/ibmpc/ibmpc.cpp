@@ -1,4 +1,6 @@
 #include "systems/ibmpc/ibmpc.h"
+#include "frame/machine.h"
+#include "frame/sched.h"
 
 TChipRecord IBMMachine;
 
@@ -10,3 +12,28 @@ Init init;
 }  // namespace
 
 void IBM_MapMemory() {}
+
+namespace {
+
+// Processor steps per 1/60 second.
+constexpr int32_t kIBMBudget = 200000;
+
+bool LoadIBM() {
+  CurrentSystem = sys286;
+  IBM_MapMemory();
+  return true;
+}
+
+void AttachIBM() { Chip_Attach(IBMMachine); }
+
+// No sound yet: the block stays silent.
+int32_t RunIBMFrame(int16_t*, int32_t) {
+  CycleBudget = kIBMBudget;
+  Sched_Run();
+  return 0;
+}
+
+}  // namespace
+
+constinit const TMachineRecord IBMMachineRecord = {
+    sys286, LoadIBM, AttachIBM, RunIBMFrame, nullptr, PADS_NONE, 0, {&IBM_TraceHook, nullptr}, 0, 0};

@@ -7,3 +7,7 @@ extern TChipRecord IBMMachine;
 
 // Builds the machine's memory map for the image in the arena.
 void IBM_MapMemory();
+
+// The IBM PC as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord IBMMachineRecord;

@@ -1,4 +1,5 @@
 #include "systems/pce/pce.h"
+#include "frame/machine.h"
 
 TChipRecord PCEMachine;
 
@@ -10,3 +11,20 @@ Init init;
 }  // namespace
 
 void PCE_MapMemory() {}
+
+namespace {
+
+bool LoadPCE() {
+  CurrentSystem = sysPCE;
+  GamePak_SetPowerOfTwoSpan();
+  PCE_MapMemory();
+  return true;
+}
+
+void AttachPCE() { Chip_Attach(PCEMachine); }
+
+}  // namespace
+
+// Runs only when the debugger steps it.
+constinit const TMachineRecord PCEMachineRecord = {
+    sysPCE, LoadPCE, AttachPCE, nullptr, nullptr, PADS_NONE, 0, {&PCE_TraceHook, nullptr}, 0, 0};

@@ -1,4 +1,5 @@
 #include "systems/vcs/vcs.h"
+#include "frame/machine.h"
 
 TChipRecord VCSMachine;
 
@@ -10,3 +11,20 @@ Init init;
 }  // namespace
 
 void VCS_MapMemory() {}
+
+namespace {
+
+bool LoadVCS() {
+  CurrentSystem = sysVCS;
+  GamePak_SetPowerOfTwoSpan();
+  VCS_MapMemory();
+  return true;
+}
+
+void AttachVCS() { Chip_Attach(VCSMachine); }
+
+}  // namespace
+
+// Runs only when the debugger steps it.
+constinit const TMachineRecord VCSMachineRecord = {
+    sysVCS, LoadVCS, AttachVCS, nullptr, nullptr, PADS_NONE, 0, {&VCS_TraceHook, nullptr}, 0, 0};

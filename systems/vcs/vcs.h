@@ -7,3 +7,7 @@ extern TChipRecord VCSMachine;
 
 // Builds the machine's memory map for the image in the arena.
 void VCS_MapMemory();
+
+// The Atari 2600 as the loader and the frame loop see it.
+struct TMachineRecord;
+extern const TMachineRecord VCSMachineRecord;

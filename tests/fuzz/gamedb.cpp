@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/common.h"
-#include "frame/gamedb.h"
+#include "loader/gamedb.h"
 
 namespace {
 

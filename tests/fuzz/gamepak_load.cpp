@@ -18,7 +18,7 @@
 #include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/folders.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "platform/host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/folders.h"
 #include "frame/state.h"
 

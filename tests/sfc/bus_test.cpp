@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/bus.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
 #include "sfc/sfc_bus.h"

@@ -7,7 +7,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
 #include "frame/state.h"

@@ -1,4 +1,4 @@
-#include "debugger/console.h"
+#include "frame/console.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
+#include "tests/support/test_support.h"
 #include "sfc/sfc_ppu.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class DevicesTest : public ::testing::Test {
     SFCMouseSpeed = 0;
     FamilyKeyboardRow = 0;
     PortLatch = 0;
-    CurrentSystem = sysNone;
+    testing_support::SelectMachine(sysNone);
   }
   static void Press(int player, int position) { KeyState[JoyMaps[player - 1].Key(position)] = 0x80; }
 };
@@ -91,7 +92,7 @@ class DevicesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(DevicesTest, NesPadShiftsOutEightButtonsThenZeros) {
-  CurrentSystem = sysNES;
+  testing_support::SelectMachine(sysNES);
   Input_AttachDevices(0);
   Press(1, JOY_A);
   Press(1, JOY_SELECT);
@@ -111,7 +112,7 @@ TEST_F(DevicesTest, NesPadShiftsOutEightButtonsThenZeros) {
 }
 
 TEST_F(DevicesTest, SuperFamicomPadReport) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   Input_AttachDevices(0);
   Press(1, JOY_B);
   EXPECT_EQ(SfcAutoRead().Port1, 0x8000);
@@ -150,7 +151,7 @@ TEST_F(DevicesTest, MouseAxisBytes) {
       {0, 100000, 0x80, 0x7F},  {0, -100000, 0x00, 0xFF}, {2, 0x7FFFFFFF, 0x00, 0x7F},
       {2, INT32_MIN, 0x00, 0xFF},
   };
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[0].Device = DEVICE_MOUSE;
   Input_AttachDevices(1);
   for (const Case& c : cases) {
@@ -166,7 +167,7 @@ TEST_F(DevicesTest, MouseAxisBytes) {
 }
 
 TEST_F(DevicesTest, MouseReportIsShiftedOutMostSignificantFirst) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[1].Device = DEVICE_MOUSE;
   Input_AttachDevices(2);
   SFCMouseSpeed = 1;
@@ -185,7 +186,7 @@ TEST_F(DevicesTest, MouseReportIsShiftedOutMostSignificantFirst) {
 }
 
 TEST_F(DevicesTest, ReadingTheMouseWhileLatchedCyclesTheSpeed) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[0].Device = DEVICE_MOUSE;
   Input_AttachDevices(1);
   MouseState.Buttons[1] = 0x80;  // right button: the first status bit
@@ -204,7 +205,7 @@ TEST_F(DevicesTest, ReadingTheMouseWhileLatchedCyclesTheSpeed) {
 }
 
 TEST_F(DevicesTest, SuperScopeButtonsAndMask) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[1].Device = DEVICE_SCOPE;
   Input_AttachDevices(2);
   EXPECT_EQ(ScopeAttached, 1);
@@ -239,7 +240,7 @@ TEST_F(DevicesTest, SuperScopeButtonsAndMask) {
 
 TEST_F(DevicesTest, ScopeAimOffScreenSetsTheOffScreenBit) {
   JoyMaps[1].Device = DEVICE_SCOPE;
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   Input_AttachDevices(2);
   struct Case {
     int32_t X, Y;
@@ -273,7 +274,7 @@ TEST_F(DevicesTest, ScopeAimOffScreenSetsTheOffScreenBit) {
 }
 
 TEST_F(DevicesTest, TurboFilesReportTheirIdentification) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[1].Device = DEVICE_TURBOFILE;
   Input_AttachDevices(2);
   SfcLatch();
@@ -290,7 +291,7 @@ TEST_F(DevicesTest, TurboFilesReportTheirIdentification) {
 }
 
 TEST_F(DevicesTest, NttDataPadSendsThirtyTwoBitsLeastSignificantFirst) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[0].Device = DEVICE_NTTJOYPAD;
   JoyMaps[1].Device = DEVICE_NTTJOYPAD;
   Input_AttachDevices(0);
@@ -308,7 +309,7 @@ TEST_F(DevicesTest, NttDataPadSendsThirtyTwoBitsLeastSignificantFirst) {
 }
 
 TEST_F(DevicesTest, FamilyKeyboardRowsColumnsAndTapeLines) {
-  CurrentSystem = sysNES;
+  testing_support::SelectMachine(sysNES);
   JoyMaps[2].Device = DEVICE_KEYBOARD;
   Input_AttachDevices(0);
   // Key index 8 x row + 4 x column + j; give a few keys scan codes and press them.

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
+#include "tests/support/test_support.h"
 #include "shell/devices.h"
 #include "shell/input.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class KeymapsTest : public ::testing::Test {
     Port_ResetHooks();
     ScopeAttached = 0;
     std::memset(KeyState, 0, sizeof(KeyState));
-    CurrentSystem = sysNone;
+    testing_support::SelectMachine(sysNone);
     PortLatch = 0;
   }
 };
@@ -129,7 +130,7 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
       Port1Read = Port2Read = NESPad_Read1;  // something to be replaced
       Port1Read2 = Port2Read2 = NESPad_Read1;
       ScopeAttached = 0;
-      CurrentSystem = c.System;
+      testing_support::SelectMachine(c.System);
       JoyMaps[c.Player - 1].Device = c.Device;
       Input_AttachDevices(port);
       TPortRead read = c.Player == 1 ? Port1Read : Port2Read;
@@ -145,7 +146,7 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
 }
 
 TEST_F(KeymapsTest, AttachingOnePortLeavesTheOthersAlone) {
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   JoyMaps[1].Device = DEVICE_SCOPE;
   JoyMaps[2].Device = DEVICE_KEYBOARD;
   Input_AttachDevices(0);

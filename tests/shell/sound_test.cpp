@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "shell/frameloop.h"
 #include "tests/support/test_support.h"
 
@@ -139,15 +139,13 @@ TEST_F(SoundQueue, FailedQueueCallIsCountedLoggedOnceAndResynchronised) {
 }
 
 int32_t shortSamples = 0;
-int32_t ShortMachine() {
-  for (int i = 0; i < 2 * shortSamples; i++) MixBuffer[i] = 1000;
+int32_t ShortMachine(int16_t* samples, int32_t) {
+  for (int i = 0; i < 2 * shortSamples; i++) samples[i] = 1000;
   return shortSamples;
 }
 
 TEST_F(SoundQueue, ShortMachineFrameIsPaddedWithSilenceNotStaleSamples) {
-  TMachineFrame saved = MachineFrames[sysNES];
-  MachineFrames[sysNES] = ShortMachine;
-  CurrentSystem = sysNES;
+  testing_support::MachineFrameOverride machine(sysNES, ShortMachine);
   for (auto& s : MixBuffer) s = 0x5555;  // the previous frame's samples
   shortSamples = 100;
   Main_RunFrame();
@@ -157,13 +155,10 @@ TEST_F(SoundQueue, ShortMachineFrameIsPaddedWithSilenceNotStaleSamples) {
   std::memcpy(&sample, block.data() + 4 * 99, 2);
   EXPECT_EQ(sample, 1000);
   for (size_t i = 4 * 100; i < block.size(); i++) ASSERT_EQ(block[i], 0) << i;
-  MachineFrames[sysNES] = saved;
 }
 
 TEST_F(SoundQueue, MutedFramesQueueSilence) {
-  TMachineFrame saved = MachineFrames[sysNES];
-  MachineFrames[sysNES] = ShortMachine;
-  CurrentSystem = sysNES;
+  testing_support::MachineFrameOverride machine(sysNES, ShortMachine);
   shortSamples = SamplesPerFrame;
   SoundMuted = true;
   Main_RunFrame();
@@ -173,7 +168,6 @@ TEST_F(SoundQueue, MutedFramesQueueSilence) {
     ASSERT_EQ(block.size(), static_cast<size_t>(SoundBlockSize));
     for (uint8_t b : block) ASSERT_EQ(b, 0);
   }
-  MachineFrames[sysNES] = saved;
 }
 
 TEST_F(SoundQueue, MachineOutsideTheLoopOnlyClearsTheSound) {

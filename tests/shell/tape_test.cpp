@@ -9,7 +9,7 @@
 
 #include "frame/sched.h"
 #include "shell/devices.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;

@@ -1,12 +1,14 @@
 #include "tests/support/test_support.h"
 
+#include "loader/gamepak.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/common.h"
 #include "frame/folders.h"
 
@@ -104,5 +106,25 @@ std::string TestRomsFolder() {
 }
 
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }
+
+void SelectMachine(TSystemCode system) {
+  CurrentSystem = system;
+  CurrentMachine = Machine_ForSystem(system);
+}
+
+MachineFrameOverride::MachineFrameOverride(TSystemCode system, TMachineFrame frame)
+    : record_(*Machine_ForSystem(system)),
+      original_(record_.RunFrame),
+      savedMachine_(CurrentMachine),
+      savedSystem_(CurrentSystem) {
+  record_.RunFrame = frame;
+  CurrentMachine = &record_;
+  CurrentSystem = system;
+}
+
+MachineFrameOverride::~MachineFrameOverride() {
+  CurrentMachine = savedMachine_;
+  CurrentSystem = savedSystem_;
+}
 
 }  // namespace testing_support

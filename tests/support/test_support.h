@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/machine.h"
+
 namespace testing_support {
 
 // Creates a fresh temporary folder, points XDG_DATA_HOME and XDG_CONFIG_HOME
@@ -34,6 +36,27 @@ class LogCapture {
   std::vector<std::string> Texts() const;
   bool Contains(const std::string& text) const;
   void Clear();
+};
+
+// CurrentSystem := system and CurrentMachine := its record, as a load of an
+// image of that machine would leave them (nothing is attached).
+void SelectMachine(TSystemCode system);
+
+// Runs a machine of the given system with another frame routine while it
+// lives: CurrentSystem and CurrentMachine point at a copy of that system's
+// record whose RunFrame is frame. Both are put back on destruction.
+class MachineFrameOverride {
+ public:
+  MachineFrameOverride(TSystemCode system, TMachineFrame frame);
+  ~MachineFrameOverride();
+  // The routine the machine's own record runs.
+  TMachineFrame Original() const { return original_; }
+
+ private:
+  TMachineRecord record_;
+  TMachineFrame original_;
+  const TMachineRecord* savedMachine_;
+  TSystemCode savedSystem_;
 };
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

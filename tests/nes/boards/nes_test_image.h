@@ -13,7 +13,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/rom.h"
 #include "frame/sched.h"
 #include "frame/sram.h"

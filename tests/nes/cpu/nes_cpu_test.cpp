@@ -15,7 +15,7 @@
 #include "nes/nes_cpu.h"
 #include "nes/nes_machine.h"
 #include "nes/nes_mapper.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 namespace {
 

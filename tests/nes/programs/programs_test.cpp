@@ -21,7 +21,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "nes/nes_mapper.h"
 #include "shell/frameloop.h"
 #include "tests/support/test_support.h"

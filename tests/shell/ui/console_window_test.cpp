@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/log.h"
 #include "shell/settings.h"
 

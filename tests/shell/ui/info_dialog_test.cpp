@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame/gamedb.h"
-#include "frame/gamepak.h"
+#include "loader/gamedb.h"
+#include "loader/gamepak.h"
 #include "frame/sram.h"
 #include "sfc/sfc_header.h"
 #include "shell/settings.h"

@@ -8,12 +8,13 @@
 #include <QTest>
 #include <cstring>
 
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
+#include "tests/support/test_support.h"
 #include "shell/devices.h"
 #include "shell/frameloop.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class InputBoxTest : public ::testing::Test {
   static void Reset() {
     Keymaps_SetDefaults();
     Port_ResetHooks();
-    CurrentSystem = sysNone;
+    testing_support::SelectMachine(sysNone);
     Input_HostReleaseAll();
   }
   // The dialog shows the player last shown; start each test on player 1.
@@ -75,7 +76,7 @@ TEST_F(InputBoxTest, ShowsThePlayersKeysAndPausesWhileOpen) {
 }
 
 TEST_F(InputBoxTest, KeysTypedIntoAnEditAreStoredOnlyOnOk) {
-  CurrentSystem = sysNES;
+  testing_support::SelectMachine(sysNES);
   {
     TInputBox box;
     ShowPlayer(box, 1);

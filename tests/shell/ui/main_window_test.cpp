@@ -19,17 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "debugger/console.h"
-#include "debugger/trace.h"
+#include "frame/console.h"
+#include "frame/trace.h"
 #include "frame/chip.h"
 #include "frame/folders.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "frame/sram.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
-#include "shell/ports.h"
+#include "frame/ports.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "shell/ui/console_window.h"
@@ -679,9 +679,9 @@ TEST_F(MainWindow, SoundIsQueuedThroughTheDeviceEveryFrame) {
   EXPECT_EQ(SoundQueueErrors, errors);
 }
 
-int32_t LoudMachine() {
-  for (int i = 0; i < 2 * SamplesPerFrame; i++) MixBuffer[i] = (i & 2) ? 12000 : -12000;
-  return SamplesPerFrame;
+int32_t LoudMachine(int16_t* samples, int32_t count) {
+  for (int i = 0; i < 2 * count; i++) samples[i] = (i & 2) ? 12000 : -12000;
+  return count;
 }
 
 // Plays a few frames into SDL's "disk" driver and returns what reached it.
@@ -693,14 +693,13 @@ std::vector<uint8_t> PlayToDisk(const std::string& file, bool muted) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_TRUE(opened);
   if (!opened) return {};
-  TMachineFrame saved = MachineFrames[sysNES];
-  MachineFrames[sysNES] = LoudMachine;
-  CurrentSystem = sysNES;
-  SoundMuted = muted;
-  for (int i = 0; i < 6; i++) Main_RunFrame();
-  QTest::qWait(250);
-  Sound_Close();
-  MachineFrames[sysNES] = saved;
+  {
+    testing_support::MachineFrameOverride machine(sysNES, LoudMachine);
+    SoundMuted = muted;
+    for (int i = 0; i < 6; i++) Main_RunFrame();
+    QTest::qWait(250);
+    Sound_Close();
+  }
   CurrentSystem = sysNone;
   SoundMuted = false;
   return testing_support::ReadFile(file);

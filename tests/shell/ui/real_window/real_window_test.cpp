@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "frame/crc32.h"
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
 #include "shell/timer.h"
@@ -211,9 +211,9 @@ void MeasuredPresent() {
   widgetOutput->Present();
   presentCosts.push_back(static_cast<double>(NowNs() - now) / 1e6);
 }
-int32_t MeasuredMachineFrame() {
+int32_t MeasuredMachineFrame(int16_t* out, int32_t count) {
   int64_t start = NowNs();
-  int32_t samples = measuredMachine();
+  int32_t samples = measuredMachine(out, count);
   frameCosts.push_back(static_cast<double>(NowNs() - start) / 1e6);
   return samples;
 }
@@ -262,8 +262,8 @@ TEST_F(RealWindow, MeasureLoadAndPacing) {
   QTest::qWait(1000);  // settle
   widgetOutput = Video_Output();
   Video_AttachOutput(&kMeasuredOutput);
-  measuredMachine = MachineFrames[CurrentSystem & 31];
-  MachineFrames[CurrentSystem & 31] = MeasuredMachineFrame;
+  testing_support::MachineFrameOverride machine(CurrentSystem, MeasuredMachineFrame);
+  measuredMachine = machine.Original();
   presentTimes.clear();
   presentTimes.reserve(static_cast<size_t>(seconds) * 70);
   uint32_t underruns = SoundUnderruns, errors = SoundQueueErrors, frames = FrameCounter;
@@ -277,7 +277,6 @@ TEST_F(RealWindow, MeasureLoadAndPacing) {
   double wall = static_cast<double>(NowNs() - start) / 1e9;
   cpu = CpuSeconds() - cpu;
   Video_AttachOutput(widgetOutput);
-  MachineFrames[CurrentSystem & 31] = measuredMachine;
 
   std::vector<double> deviation;
   for (size_t i = 1; i < presentTimes.size(); i++)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "frame/log.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

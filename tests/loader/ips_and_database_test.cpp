@@ -2,14 +2,14 @@
 #include <cstring>
 
 #include "frame/crc32.h"
-#include "frame/gamedb.h"
-#include "frame/ips.h"
+#include "loader/gamedb.h"
+#include "loader/ips.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_header.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

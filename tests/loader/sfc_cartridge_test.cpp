@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/rom.h"
-#include "frame/sfc_cartridge.h"
+#include "sfc/sfc_cartridge.h"
 #include "frame/sram.h"
 #include "sfc/chips/bsmc.h"
 #include "sfc/chips/seta.h"
@@ -12,7 +12,7 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_header.h"
 #include "sfc/sfc_machine.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

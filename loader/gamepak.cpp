@@ -1,4 +1,4 @@
-#include "frame/gamepak.h"
+#include "loader/gamepak.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -7,41 +7,27 @@
 #include <cstring>
 
 #include "debugger/breakpoints.h"
-#include "debugger/console.h"
 #include "debugger/symbols.h"
-#include "debugger/trace.h"
+#include "frame/console.h"
+#include "frame/trace.h"
 #include "frame/bus.h"
 #include "frame/crc32.h"
-#include "frame/gamedb.h"
-#include "frame/ips.h"
 #include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/sram.h"
 #include "frame/state.h"
+#include "loader/gamedb.h"
+#include "loader/ips.h"
 #include "platform/host.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_header.h"
-#include "shell/frameloop.h"
-#include "shell/timer.h"
 #include "systems/agb/agb_header.h"
 #include "systems/gb/dmg_header.h"
 
-std::string ImageName;
-uint32_t ImageDate = 0;
-int32_t ImageSize = 0;
-bool PatchApplied = false;
-uint8_t ImageSelector = SELECT_BY_KIND;
-uint8_t ImageKind = 0;
-TSystemCode CurrentSystem = sysNone;
-bool PALMode = false;
-TRomFile CartImage{0, 0, RomArena};
-uint32_t ImageCRC = 0;
-TShortStr GameTitle;
 std::vector<std::string> RecentFiles;
-std::string RTCFileName;
-int32_t VideoFormat = 2;
 TGamePakHook InspectorResetHook = nullptr;
+TGamePakHook GamePakLoadedHook = nullptr;
 
 namespace {
 constexpr size_t kRecentMax = 10;
@@ -136,25 +122,18 @@ void LogLoading() {
   Log_Line(line);
 }
 
-// Takes the running machine apart; the detach hooks write battery and clock
-// files.
-void DismantleMachine() {
-  State_ClearBlocks();
-  Sched_Clear();
-  Chip_DetachAll();
-}
-
 // A machine's loader refused the image: nothing runs and no image counts as
 // loaded.
 void AbandonLoad() {
-  DismantleMachine();
+  GamePak_Dismantle();
   Bus_ResetHandlers();
   CurrentSystem = sysNone;
+  CurrentMachine = &NoMachine;
   ImageSize = 0;
   RAMFile.Enabled = false;
   Dbg_InstallTraceHooks();
   if (InspectorResetHook) InspectorResetHook();
-  FrameCounter = 0;
+  if (GamePakLoadedHook) GamePakLoadedHook();
   NoteArenaUse(RomNext);
 }
 
@@ -264,11 +243,10 @@ uint8_t ImageKind_Detect(const uint8_t* data) {
   return KIND_PLAIN;
 }
 
-void GamePak_SkipHeader(uint32_t count) {
-  // A file shorter than its header leaves no image data, never a negative size.
-  uint32_t size = ImageSize > 0 ? static_cast<uint32_t>(ImageSize) : 0;
-  CartImage.Data += count;
-  ImageSize = static_cast<int32_t>(count < size ? size - count : 0);
+void GamePak_Dismantle() {
+  State_ClearBlocks();
+  Sched_Clear();
+  Chip_DetachAll();
 }
 
 bool GamePak_Load(const std::string& fileName) {
@@ -281,10 +259,11 @@ bool GamePak_Load(const std::string& fileName) {
   }
   ImageSelector = selector;
 
-  DismantleMachine();
+  GamePak_Dismantle();
   NoteArenaUse(RomNext);
   Rom_ResetArena();
   CurrentSystem = sysNone;
+  CurrentMachine = &NoMachine;
 
   ImageName = fileName;
   PatchApplied = false;
@@ -344,10 +323,8 @@ bool GamePak_Load(const std::string& fileName) {
   UpdateRecentFiles(fileName);
   GamePak_PrintHeader();
   Dbg_InstallTraceHooks();
-  SoundWasLate = true;
   if (InspectorResetHook) InspectorResetHook();
-  Timer_Reset();
-  FrameCounter = 0;
+  if (GamePakLoadedHook) GamePakLoadedHook();
   NoteArenaUse(RomNext);
   NoteArenaUse(CartImage.Data + CartImage.Size);
   return true;

@@ -1,4 +1,4 @@
-#include "debugger/console.h"
+#include "frame/console.h"
 
 #include <fcntl.h>
 #include <unistd.h>

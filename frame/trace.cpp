@@ -1,4 +1,4 @@
-#include "debugger/trace.h"
+#include "frame/trace.h"
 
 void Dbg_NoTrace() {}
 

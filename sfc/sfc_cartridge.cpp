@@ -1,12 +1,12 @@
-#include "frame/sfc_cartridge.h"
+#include "sfc/sfc_cartridge.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/bus.h"
 #include "frame/chip.h"
-#include "frame/gamepak.h"
+#include "frame/image.h"
 #include "frame/log.h"
 #include "frame/rom.h"
 #include "frame/sram.h"

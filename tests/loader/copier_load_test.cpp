@@ -8,7 +8,7 @@
 #include "sfc/copier.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_header.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

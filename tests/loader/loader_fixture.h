@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/chip.h"
-#include "frame/gamepak.h"
-#include "tests/frame/loader/image_builders.h"
+#include "loader/gamepak.h"
+#include "tests/loader/image_builders.h"
 #include "tests/support/test_support.h"
 
 namespace loader_test {

@@ -1,4 +1,4 @@
-#include "frame/gamedb.h"
+#include "loader/gamedb.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,12 +1,13 @@
-// The image loader: turns a file name into a running machine, and the
-// variables that describe the loaded image until the next load.
+// The loaded image as every machine sees it: the system codes, how the
+// image was recognised, the image's name, span and CRC, and the helpers the
+// per-system loaders share (header skip, battery-file name, power-of-two
+// span, region, the header report's lines). The loading itself is
+// loader/gamepak.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/rom.h"
 
@@ -66,52 +67,31 @@ extern bool PALMode;
 extern TRomFile CartImage;
 extern uint32_t ImageCRC;
 extern TShortStr GameTitle;
-extern std::vector<std::string> RecentFiles;  // most recent first, at most 10
 extern std::string RTCFileName;
 extern int32_t VideoFormat;  // 0 NTSC, 1 PAL, 2 Auto
 
-// Called at the end of every successful load when set: the main window points
-// it at the inspector's reset, which lives in the GUI.
-using TGamePakHook = void (*)();
-extern TGamePakHook InspectorResetHook;
-
-// Loads an image. False when the file could not be opened (a message box
-// said so and nothing changed), or when the machine's loader refused the
-// image (logged in colour 12; the previous machine is gone and no image is
-// loaded).
-bool GamePak_Load(const std::string& fileName);
 // CartImage.Data += count, ImageSize -= count (never below 0).
 void GamePak_SkipHeader(uint32_t count);
-// The split-file handling of the two copier kinds, ending with the skip of
-// the 512-byte copier header.
-void GamePak_LoadBlockHeaderParts();
-void GamePak_LoadGameDoctorParts();
-// ImageSelector of a file name by its extension (SELECT_BY_KIND when none
-// of the table's extensions matches).
-uint8_t GamePak_SelectorForName(const std::string& fileName);
-// ImageKind of the first bytes of a file (at least 16 readable bytes).
-uint8_t ImageKind_Detect(const uint8_t* data);
-
-// ---- per-system loaders, machine attach and header report ----
-
 // CartImage.Size := the smallest power of two not below ImageSize,
 // Mask := Size - 1.
 void GamePak_SetPowerOfTwoSpan();
-// Runs the per-system loader chosen by ImageSelector (or ImageKind). False
-// when the machine's loader refused the image (it logged why).
-bool GamePak_RunSystemLoader();
+// The battery file: the image's name with the extension ext.
+void GamePak_SetBatteryFile(const char* ext);
 // Region codes 2-11 and 17 are PAL.
 bool Region_IsPAL(uint8_t region);
 void GamePak_VideoStandardText(uint8_t region, TShortStr& out);
-// Applies the Format setting to PALMode and attaches the whole-machine module.
-void GamePak_AttachMachine();
-// Writes the loaded image's header report to the log.
-void GamePak_PrintHeader();
-// One hex-dump row of the header report: the 16 bytes at data + rowOffset,
-// labelled with base + rowOffset.
-void GamePak_DumpRow(const uint8_t* data, uint32_t base, uint32_t rowOffset, TShortStr& out);
 
-// The machine slot records: the NES and Super Famicom machine chosen for
-// NTSC or PAL is copied into its slot, and the slot is attached.
-extern TChipRecord NESMachineSlot;
-extern TChipRecord SFCMachineSlot;
+// ---- lines of the header report in the log ----
+// One hex-dump row: the 16 bytes at data + rowOffset, labelled with
+// base + rowOffset.
+void GamePak_DumpRow(const uint8_t* data, uint32_t base, uint32_t rowOffset, TShortStr& out);
+// Blank line, hex dump of count bytes, blank line, then the title line in
+// colour 15; the caller adds the field lines and ends with
+// GamePak_LogEmptyLine.
+extern const char* const kInternalHeaderTitle;
+void GamePak_BeginReport(const uint8_t* data, uint32_t base, uint32_t count,
+                         const char* title = kInternalHeaderTitle);
+void GamePak_LogEmptyLine();
+void GamePak_LogField(const char* label, const TShortStr& value);
+using TTextProc = void (*)(TShortStr&);
+void GamePak_LogField(const char* label, TTextProc text);

@@ -4,7 +4,7 @@
 
 #include "frame/sram.h"
 #include "systems/gb/dmg_cart.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

@@ -1,4 +1,4 @@
-#include "frame/ips.h"
+#include "loader/ips.h"
 
 #include <cstdio>
 #include <cstring>

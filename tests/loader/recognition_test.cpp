@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debugger/console.h"
+#include "frame/console.h"
 #include "frame/folders.h"
 #include "frame/rom.h"
 #include "frame/sched.h"
@@ -12,7 +12,7 @@
 #include "nes/nes.h"
 #include "shell/frameloop.h"
 #include "shell/input.h"
-#include "tests/frame/loader/loader_fixture.h"
+#include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
 

@@ -25,6 +25,14 @@ extern TPortStrobe Port1Strobe, Port2Strobe, Port1Strobe2, Port2Strobe2;
 extern TPortWrite ExpansionWrite;  // NES: after every $4016 write, with the changed bits
 // 1 while a Commodore 64 joystick is on the port.
 extern uint8_t Port1Joystick, Port2Joystick;
+// A console button outside the pads (the Master System's pause): bit 0 of
+// the result is 1 while it is held. Reads 0 until the shell binds it.
+extern TPortRead PortPauseRead;
+
+// Scan-code pairs per character (bytes 0-511) and the scan code of each
+// emulated key-matrix position (512-767): the host side of a computer
+// keyboard on the expansion port, loaded with a machine that has one.
+extern uint8_t KeyboardTable[768];
 
 // The empty routines. Port_NoRead clears bits 8-15 and keeps bits 0-7, so an
 // empty port reads 0 on both machines; Port_NoExtra passes the value on.

@@ -1,0 +1,60 @@
+// The image loader: turns a file name into a running machine. It reads the
+// file into the ROM arena, applies a patch, recognises the machine and runs
+// that machine's record (frame/machine.h) from the machine table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/image.h"
+#include "frame/machine.h"
+
+// Most recent first, at most 10.
+extern std::vector<std::string> RecentFiles;
+
+// Called at the end of every successful load when set: the main window points
+// it at the inspector's reset, which lives in the GUI.
+using TGamePakHook = void (*)();
+extern TGamePakHook InspectorResetHook;
+// Called at the end of every successful load when set: the frame loop
+// restarts its timer and frame count there.
+extern TGamePakHook GamePakLoadedHook;
+
+// Loads an image. False when the file could not be opened (a message box
+// said so and nothing changed), or when the machine's loader refused the
+// image (logged in colour 12; the previous machine is gone and no image is
+// loaded).
+bool GamePak_Load(const std::string& fileName);
+// Takes the running machine apart: drops the state blocks, empties the
+// scheduler and detaches every module (the detach hooks write battery and
+// clock files). The image stays in the arena; no machine runs afterwards.
+void GamePak_Dismantle();
+// The split-file handling of the two copier kinds, ending with the skip of
+// the 512-byte copier header.
+void GamePak_LoadBlockHeaderParts();
+void GamePak_LoadGameDoctorParts();
+// ImageSelector of a file name by its extension (SELECT_BY_KIND when none
+// of the table's extensions matches).
+uint8_t GamePak_SelectorForName(const std::string& fileName);
+// ImageKind of the first bytes of a file (at least 16 readable bytes).
+uint8_t ImageKind_Detect(const uint8_t* data);
+
+// ---- the machine table: per-system loaders, attach and header report ----
+
+// The record of every machine kind, one row each.
+extern const TMachineRecord* const MachineTable[];
+extern const int MachineTableSize;
+// The record of a system code; NoMachine when no row has it.
+const TMachineRecord* Machine_ForSystem(TSystemCode system);
+// The machine an image belongs to, by ImageSelector or, when the extension
+// did not decide, by ImageKind.
+const TMachineRecord* Machine_ForImage();
+// Reads the rest of a split copier image (by ImageKind) and runs the
+// per-system loader of the image's machine; CurrentMachine becomes that
+// machine. False when the loader refused the image (it logged why).
+bool GamePak_RunSystemLoader();
+// Applies the Format setting to PALMode and attaches the whole-machine module.
+void GamePak_AttachMachine();
+// Writes the loaded image's header report to the log.
+void GamePak_PrintHeader();

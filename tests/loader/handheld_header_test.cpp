@@ -129,7 +129,7 @@ TEST_F(HandheldLoad, GameBoyAdvanceHeaderCopy) {
 // Images from the shared test programs load by their logos.
 TEST_F(HandheldLoad, PublicTestPrograms) {
   std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) GTEST_SKIP() << "shared test programs not present";
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs not present");
   struct {
     const char* File;
     uint8_t System;
@@ -137,7 +137,7 @@ TEST_F(HandheldLoad, PublicTestPrograms) {
   } cases[] = {{"/gb/halt_bug.gb", sysDMG, "DMG-001"}, {"/gba/arm.gba", sysAGB, "AGB-EMU"}};
   for (auto c : cases) {
     std::string path = roms + c.File;
-    if (!testing_support::FileExists(path)) continue;
+    if (!testing_support::FileExists(path)) MORVANE_TESTROMS_MISSING(path << " is not present");
     log.Clear();
     ASSERT_TRUE(GamePak_Load(path));
     EXPECT_EQ(CurrentSystem, c.System);

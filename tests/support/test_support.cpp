@@ -1,7 +1,5 @@
 #include "tests/support/test_support.h"
 
-#include "loader/gamepak.h"
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <filesystem>
 
 #include "frame/console.h"
+#include "loader/gamepak.h"
 #include "frame/common.h"
 #include "frame/folders.h"
 
@@ -99,10 +98,16 @@ bool FileExists(const std::string& path) {
 }
 
 std::string TestRomsFolder() {
-  std::string dir = MORVANE_TESTROMS;
+  const char* env = std::getenv("MORVANE_TESTROMS");
+  std::string dir = env && *env ? env : MORVANE_TESTROMS;
   struct stat st;
   if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
   return std::string();
+}
+
+bool TestRomsRequired() {
+  const char* env = std::getenv("MORVANE_REQUIRE_TESTROMS");
+  return env && std::string(env) == "1";
 }
 
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }

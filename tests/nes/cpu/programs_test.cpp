@@ -23,9 +23,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 TEST(Programs6502, FunctionalTestReachesItsSuccessLoop) {
   const std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) GTEST_SKIP() << "shared test programs folder is absent";
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
   const auto image = ReadBytes(roms + "/6502/klaus-functional/6502_functional_test.bin");
-  if (image.size() != 0x10000) GTEST_SKIP() << "functional test image missing";
+  if (image.size() != 0x10000) MORVANE_TESTROMS_MISSING("functional test image missing");
 
   auto m = std::make_unique<FlatMachine>(true);
   m->Logging = false;
@@ -69,10 +69,10 @@ bool ParseLogLine(const std::string& line, TLogLine& out) {
 
 TEST(Programs6502, NESTestAutomationMatchesTheLog) {
   const std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) GTEST_SKIP() << "shared test programs folder is absent";
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
   const auto image = ReadBytes(roms + "/nes/nestest/nestest.nes");
   std::ifstream logFile(roms + "/nes/nestest/nestest.log");
-  if (image.size() < 16 + 16384 || !logFile) GTEST_SKIP() << "nestest files missing";
+  if (image.size() < 16 + 16384 || !logFile) MORVANE_TESTROMS_MISSING("nestest files missing");
 
   // A 2A03 (no decimal mode) with the 16 KB program at $8000 and $C000.
   auto m = std::make_unique<FlatMachine>(false);

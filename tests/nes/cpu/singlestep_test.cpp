@@ -196,7 +196,7 @@ class SingleStep6502 : public ::testing::TestWithParam<int> {};
 
 TEST_P(SingleStep6502, MatchesVectors) {
   const std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) GTEST_SKIP() << "shared test programs folder is absent";
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
   for (int opcode = GetParam() * 16; opcode < GetParam() * 16 + 16; opcode++) {
     char name[16];
     std::snprintf(name, sizeof(name), "%02x.json", opcode);

@@ -3,9 +3,12 @@
 // run, a reaction to the pad, and the same picture from a NINA image.
 #include <gtest/gtest.h>
 
-#define MORVANE_RUNNER_NO_MAIN
-#include "bench/runner.cpp"
+#include <cstring>
+
+#include "bench/runner_harness.h"
+#include "frame/bus.h"
 #include "frame/chip.h"
+#include "loader/gamepak.h"
 #include "nes/nes.h"
 #include "tests/support/test_support.h"
 
@@ -13,11 +16,11 @@ namespace {
 
 std::string DemoImage() { return testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes"; }
 
-runner::TResult RunDemo(runner::TOptions o) {
+TRunnerResult RunDemo(const TRunnerOptions& o) {
   std::string error;
-  runner::TResult r;
-  EXPECT_TRUE(runner::LoadImage(o, error)) << error;
-  runner::RunFrames(o, r);
+  TRunnerResult r;
+  EXPECT_TRUE(Runner_Load(o, error)) << error;
+  Runner_RunFrames(o, r);
   return r;
 }
 
@@ -28,27 +31,27 @@ constexpr uint32_t kDemoSoundCRC = 0x25CB109A;
 
 TEST(Demo, GoldenFrameAndSoundAreStable) {
   testing_support::TempFolders temp;
-  runner::TOptions o;
+  TRunnerOptions o;
   o.Image = DemoImage();
   o.Frames = 120;
-  runner::TResult first = RunDemo(o);
+  TRunnerResult first = RunDemo(o);
   EXPECT_EQ(first.System, 1);
   EXPECT_EQ(INESMapperNumber, 0);
   EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
-  runner::TResult second = RunDemo(o);
+  TRunnerResult second = RunDemo(o);
   EXPECT_EQ(second.FrameCRC, first.FrameCRC);
   EXPECT_EQ(second.SoundCRC, first.SoundCRC);
 }
 
 TEST(Demo, ReactsToThePad) {
   testing_support::TempFolders temp;
-  runner::TOptions o;
+  TRunnerOptions o;
   std::string error;
-  ASSERT_TRUE(runner::ParseOptions({"--press", "30:R:40", "--press", "80:A", DemoImage()}, o, error))
+  ASSERT_TRUE(Runner_ParseOptions({"--press", "30:R:40", "--press", "80:A", DemoImage()}, o, error))
       << error;
   o.Frames = 120;
-  runner::TResult r = RunDemo(o);
+  TRunnerResult r = RunDemo(o);
   EXPECT_NE(r.FrameCRC, kDemoFrameCRC) << "the ship moved and the backdrop changed";
   EXPECT_NE(r.SoundCRC, kDemoSoundCRC) << "A fired a noise burst";
   // Sprite 0 is the ship (its X in the sprite buffer at $0203): 2 pixels per
@@ -74,40 +77,65 @@ TEST(Demo, NINAImageOfTheSameProgramBoots) {
   std::string file = temp.Path("demo-nina.nes");
   testing_support::WriteFile(file, nina);
 
-  runner::TOptions o;
+  TRunnerOptions o;
   o.Image = file;
   o.Frames = 120;
-  runner::TResult r = RunDemo(o);
+  TRunnerResult r = RunDemo(o);
   EXPECT_EQ(r.System, 1);
   EXPECT_EQ(r.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(r.SoundCRC, kDemoSoundCRC);
 }
 
 TEST(Runner, OptionsAndRefusals) {
-  runner::TOptions o;
+  TRunnerOptions o;
   std::string error;
-  EXPECT_TRUE(runner::ParseOptions({"--frames", "5", "--dump", "6000:4", "x.nes"}, o, error));
+  EXPECT_TRUE(Runner_ParseOptions({"--frames", "5", "--dump", "6000:4", "x.nes"}, o, error));
   EXPECT_EQ(o.Frames, 5u);
   ASSERT_EQ(o.Dumps.size(), 1u);
   EXPECT_EQ(o.Dumps[0].Address, 0x6000u);
   for (std::vector<std::string> bad :
        {std::vector<std::string>{"--frames", "x", "a.nes"}, {"--dump", "6000", "a.nes"},
         {"--press", "3:Q", "a.nes"}, {"--bogus", "a.nes"}, {"a.nes", "b.nes"}, {}}) {
-    runner::TOptions p;
+    TRunnerOptions p;
     error.clear();
-    EXPECT_FALSE(runner::ParseOptions(bad, p, error));
+    EXPECT_FALSE(Runner_ParseOptions(bad, p, error));
     EXPECT_FALSE(error.empty());
   }
   testing_support::TempFolders temp;
   o = {};
   o.Image = temp.Path("missing.nes");
-  EXPECT_FALSE(runner::LoadImage(o, error));
+  EXPECT_FALSE(Runner_Load(o, error));
+}
+
+// The status protocol from the command line: a program that asks for the
+// reset button on the way ($81) and then reports; too few frames report no
+// status and a failing exit code.
+TEST(Runner, UntilStatusFollowsTheProtocol) {
+  std::string roms = testing_support::TestRomsFolder();
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
+  std::string image = roms + "/nes/cpu_reset/registers.nes";
+  if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
+  testing_support::TempFolders temp;
+  testing::internal::CaptureStdout();
+  int code = Runner_Main({"--until-status", "--cart-ram", "--frames", "900", image});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("status: 00\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("text: "), std::string::npos) << out;
+
+  testing::internal::CaptureStdout();
+  code = Runner_Main({"--until-status", "--cart-ram", "--frames", "5", image});
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(out.find("frames: 5\nseconds"), std::string::npos) << out;
+  EXPECT_NE(out.find("status: none\n"), std::string::npos) << out;
+  EXPECT_EQ(Runner_Main({"--until-status", temp.Path("missing.nes")}), 1);
 }
 
 TEST(Runner, WavFileLayout) {
   testing_support::TempFolders temp;
   std::string file = temp.Path("out.wav");
-  ASSERT_TRUE(runner::WriteWav(file, {1, -2, 3, -4}));
+  ASSERT_TRUE(Runner_WriteWav(file, {1, -2, 3, -4}));
   std::vector<uint8_t> w = testing_support::ReadFile(file);
   ASSERT_EQ(w.size(), 44u + 8);
   EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");

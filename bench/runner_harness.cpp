@@ -1,0 +1,349 @@
+#include "bench/runner_harness.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/bus.h"
+#include "frame/chip.h"
+#include "frame/common.h"
+#include "frame/console.h"
+#include "frame/crc32.h"
+#include "frame/video.h"
+#include "loader/gamepak.h"
+#include "nes/nes_palette.h"
+#include "platform/host.h"
+#include "shell/frameloop.h"
+#include "shell/input.h"
+#include "shell/keymaps.h"
+#include "shell/png.h"
+#include "shell/sound.h"
+
+uint8_t RunnerCartRAM[0x2000];
+
+namespace {
+
+// ---- options ----
+
+bool ParseNumber(const std::string& text, uint32_t& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+  if (*end != '\0' || v > 0xFFFFFFFFull) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+constexpr char kButtonLetters[] = "ABsSUDLR";
+// The key position of each letter in a player's map.
+constexpr int kButtonKeys[8] = {JOY_A, JOY_B, JOY_SELECT, JOY_START,
+                                JOY_UP, JOY_DOWN, JOY_LEFT, JOY_RIGHT};
+
+bool ParseButtons(const std::string& text, uint8_t& out) {
+  out = 0;
+  for (char c : text) {
+    const char* p = c ? std::strchr(kButtonLetters, c) : nullptr;
+    if (!p) return false;
+    out |= static_cast<uint8_t>(1u << (p - kButtonLetters));
+  }
+  return !text.empty();
+}
+
+uint8_t ButtonsAt(const TRunnerOptions& o, uint32_t frame) {
+  uint8_t held = 0;
+  for (const TRunnerPress& p : o.Presses)
+    if (frame >= p.Frame && frame - p.Frame < p.Count) held |= p.Buttons;
+  return held;
+}
+
+// Player 1's pad through the product's own device: the buttons held are the
+// keys of player 1's map, down in the host key state.
+void HoldButtons(uint8_t buttons) {
+  for (int b = 0; b < 8; b++) {
+    uint8_t key = JoyMaps[0].Key(kButtonKeys[b]);
+    if (key) KeyState[key] = (buttons >> b) & 1 ? 0x80 : 0;
+  }
+}
+
+// ---- the status watch at $6000-$7FFF ----
+
+TBusHandler BoardWrite[0x20];
+bool Watching = false;
+uint32_t ResetAt = 0;
+
+void CartRead(uint32_t address) { DataBus = RunnerCartRAM[address & 0x1FFF]; }
+void CartWrite(uint32_t address) { RunnerCartRAM[address & 0x1FFF] = DataBus; }
+void RecordingWrite(uint32_t address) {
+  RunnerCartRAM[address & 0x1FFF] = DataBus;
+  BoardWrite[(address >> 8) & 0x1F](address);
+}
+
+// Every write to $6000-$7FFF is recorded (and still handed to the board);
+// a board without anything there gets the copy as its RAM when asked.
+void WatchCartridgeRAM(bool provide) {
+  std::memset(RunnerCartRAM, 0, sizeof(RunnerCartRAM));
+  bool unmapped = ReadHandlers[0x60] == Bus_DefaultRead;
+  for (uint32_t page = 0x60; page <= 0x7F; page++) {
+    BoardWrite[page & 0x1F] = WriteHandlers[page];
+    if (unmapped && provide) {
+      ReadHandlers[page] = CartRead;
+      WriteHandlers[page] = CartWrite;
+    } else {
+      WriteHandlers[page] = RecordingWrite;
+    }
+  }
+}
+
+bool StatusSigned() {
+  return RunnerCartRAM[1] == 0xDE && RunnerCartRAM[2] == 0xB0 && RunnerCartRAM[3] == 0x61;
+}
+
+std::string StatusText() {
+  std::string text;
+  for (uint32_t i = 4; i < sizeof(RunnerCartRAM) && RunnerCartRAM[i]; i++) {
+    uint8_t c = RunnerCartRAM[i];
+    text += (c < 32 || c > 126) ? ' ' : static_cast<char>(c);
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// ---- output ----
+
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint32_t FrameBitmapCRC() {
+  uint32_t crc = 0;
+  for (int32_t row = 0; row < FrameHeight; row++) {
+    if (!FrameLines[row]) continue;
+    crc = CRC32_Update(crc, FrameLines[row], sizeof(uint32_t) * static_cast<size_t>(FrameWidth));
+  }
+  return crc;
+}
+
+uint32_t SoundBlockCRC(uint32_t crc) {
+  // Little-endian bytes whatever the host's order.
+  uint8_t bytes[kMixBufferBytes];
+  int32_t n = SamplesPerFrame * 2;
+  if (n > kMixBufferBytes / 2) n = kMixBufferBytes / 2;
+  for (int32_t i = 0; i < n; i++) {
+    uint16_t s = static_cast<uint16_t>(MixBuffer[i]);
+    bytes[2 * i] = static_cast<uint8_t>(s);
+    bytes[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+  }
+  return CRC32_Update(crc, bytes, static_cast<size_t>(n) * 2);
+}
+
+// Log lines (header report, errors) go to stderr.
+void LogToStderr(const TShortStr& text, bool newline, uint8_t) {
+  std::fwrite(text.Chars, 1, text.Len, stderr);
+  if (newline) std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o,
+                         std::string& error) {
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--frames") {
+      if (!value(v) || !ParseNumber(v, o.Frames)) {
+        if (error.empty()) error = "--frames needs a number";
+        return false;
+      }
+    } else if (a == "--dump") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      TRunnerDump d{};
+      if (colon == std::string::npos || !ParseNumber("0x" + v.substr(0, colon), d.Address) ||
+          !ParseNumber(v.substr(colon + 1), d.Length) || d.Address > 0xFFFFFF ||
+          d.Length > 0x10000) {
+        error = "--dump wants ADDR:LEN (hex address, length up to 65536)";
+        return false;
+      }
+      o.Dumps.push_back(d);
+    } else if (a == "--press") {
+      if (!value(v)) return false;
+      TRunnerPress p{0, 1, 0};
+      size_t c1 = v.find(':');
+      size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
+      bool ok = c1 != std::string::npos && ParseNumber(v.substr(0, c1), p.Frame) &&
+                ParseButtons(v.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1),
+                             p.Buttons) &&
+                (c2 == std::string::npos || ParseNumber(v.substr(c2 + 1), p.Count));
+      if (!ok) {
+        error = "--press wants FRAME:BUTTONS[:COUNT] with buttons from ABsSUDLR";
+        return false;
+      }
+      o.Presses.push_back(p);
+    } else if (a == "--png") {
+      if (!value(v)) return false;
+      o.PngFile = v;
+    } else if (a == "--wav") {
+      if (!value(v)) return false;
+      o.WavFile = v;
+    } else if (a == "--cart-ram") {
+      o.CartRAM = true;
+    } else if (a == "--until-status") {
+      o.UntilStatus = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (o.Image.empty()) {
+      o.Image = a;
+    } else {
+      error = "only one image can be run";
+      return false;
+    }
+  }
+  if (o.Image.empty()) {
+    error = "no image given";
+    return false;
+  }
+  return true;
+}
+
+bool Runner_Load(const TRunnerOptions& o, std::string& error) {
+  if (!GamePak_Load(o.Image) || CurrentSystem == sysNone) {
+    error = "could not load " + o.Image;
+    return false;
+  }
+  Keymaps_SetDefaults();
+  std::memset(KeyState, 0, sizeof(KeyState));
+  Input_AttachDevices(0);
+  // The status protocol lives in the NES's cartridge space.
+  Watching = (o.CartRAM || o.UntilStatus) && CurrentSystem == sysNES;
+  if (Watching) WatchCartridgeRAM(o.CartRAM);
+  ResetAt = 0;
+  return true;
+}
+
+bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
+  HoldButtons(ButtonsAt(o, frame));
+  Main_RunFrame();
+  r.Frames = frame + 1;
+  r.SoundCRC = SoundBlockCRC(r.SoundCRC);
+  if (!o.WavFile.empty()) r.Sound.insert(r.Sound.end(), MixBuffer, MixBuffer + SamplesPerFrame * 2);
+  if (!Watching || !StatusSigned()) return false;
+  uint8_t status = RunnerCartRAM[0];
+  if (status == 0x81) {
+    // Press reset a few frames after the request (at least 100 ms).
+    if (ResetAt == 0) ResetAt = frame + 8;
+    if (frame == ResetAt) {
+      Chip_ResetAll();
+      ResetAt = 0;
+    }
+    return false;
+  }
+  if (status >= 0x80) return false;
+  r.StatusFound = true;
+  r.Status = status;
+  r.Text = StatusText();
+  return true;
+}
+
+void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
+  r.System = CurrentSystem;
+  r.Frames = 0;
+  r.SoundCRC = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (uint32_t frame = 0; frame < o.Frames; frame++)
+    if (Runner_Step(o, frame, r) && o.UntilStatus) break;
+  r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.FrameCRC = FrameBitmapCRC();
+}
+
+void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
+  std::fprintf(out, "system: %u\n", r.System);
+  std::fprintf(out, "frames: %u\n", r.Frames);
+  std::fprintf(out, "seconds: %.6f\n", r.Seconds);
+  std::fprintf(out, "fps: %.1f\n", r.Seconds > 0 ? r.Frames / r.Seconds : 0.0);
+  std::fprintf(out, "frame_crc32: %08X\n", r.FrameCRC);
+  std::fprintf(out, "sound_crc32: %08X\n", r.SoundCRC);
+  if (o.UntilStatus || o.CartRAM) {
+    if (r.StatusFound) {
+      std::fprintf(out, "status: %02X\n", r.Status);
+      std::fprintf(out, "text: %s\n", r.Text.c_str());
+    } else {
+      std::fprintf(out, "status: none\n");
+    }
+  }
+  for (const TRunnerDump& d : o.Dumps) {
+    std::fprintf(out, "dump %06X:", d.Address);
+    for (uint32_t i = 0; i < d.Length; i++)
+      std::fprintf(out, " %02X", Bus_DebugRead((d.Address + i) & 0xFFFFFF));
+    std::fprintf(out, "\n");
+  }
+}
+
+bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples) {
+  uint64_t dataBytes = samples.size() * 2ull;
+  if (dataBytes > 0xFFFFFFFFull - 36) return false;
+  std::vector<uint8_t> out;
+  out.reserve(44 + dataBytes);
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  PutLE(out, static_cast<uint32_t>(36 + dataBytes), 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutLE(out, 16, 4);
+  PutLE(out, 1, 2);          // PCM
+  PutLE(out, 2, 2);          // channels
+  PutLE(out, 44100, 4);      // samples per second
+  PutLE(out, 44100 * 4, 4);  // bytes per second
+  PutLE(out, 4, 2);          // block align
+  PutLE(out, 16, 2);         // bits per sample
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutLE(out, static_cast<uint32_t>(dataBytes), 4);
+  for (int16_t s : samples) PutLE(out, static_cast<uint16_t>(s), 2);
+  return Host_WriteFileAtomic(name, out.data(), out.size());
+}
+
+bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error) {
+  if (!o.PngFile.empty() && !WritePNG(o.PngFile, Png_FrameBitmap())) {
+    error = "could not write " + o.PngFile;
+    return false;
+  }
+  if (!o.WavFile.empty() && !Runner_WriteWav(o.WavFile, r.Sound)) {
+    error = "could not write " + o.WavFile;
+    return false;
+  }
+  return true;
+}
+
+int Runner_Main(const std::vector<std::string>& args) {
+  TRunnerOptions o;
+  std::string error;
+  if (!Runner_ParseOptions(args, o, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: runner [--frames N] [--dump ADDR:LEN] [--png FILE] [--wav FILE] "
+                 "[--press FRAME:BUTTONS[:COUNT]] [--cart-ram] [--until-status] IMAGE\n");
+    return 2;
+  }
+  Console_SetSink(LogToStderr);
+  // As the main window does at start-up.
+  NES_LoadPalette(Common_DataFile("nes/palette.bin"));
+  if (!Runner_Load(o, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return 1;
+  }
+  TRunnerResult r;
+  Runner_RunFrames(o, r);
+  Runner_Print(o, r, stdout);
+  if (!Runner_WriteFiles(o, r, error)) {
+    std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return 1;
+  }
+  if (o.UntilStatus && !(r.StatusFound && r.Status == 0)) return 1;
+  return 0;
+}

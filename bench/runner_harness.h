@@ -1,0 +1,88 @@
+// The headless runner's engine, shared by the runner program and the tests:
+// load an image, bind the product's own pad devices, run frames as fast as
+// the machine goes while pressing buttons, follow the status protocol that
+// test programs write at $6000, and report what came out.
+//
+// Options (Runner_ParseOptions):
+//   --frames N              frames to run (at most N with --until-status)
+//   --dump ADDR:LEN         bytes read through the debug read after the run
+//   --press FRAME:BUTTONS[:COUNT]
+//                           hold buttons of player 1's pad from frame FRAME
+//                           (counted from 0) for COUNT frames (default 1);
+//                           BUTTONS from A B s(elect) S(tart) U D L R
+//   --png FILE, --wav FILE  the last frame as PNG, all the sound as WAV
+//   --cart-ram              8 KB of RAM at $6000-$7FFF for boards without
+//                           any; writes there are recorded even while a
+//                           board keeps its RAM disabled
+//   --until-status          stop once the status protocol reports a final
+//                           status: $00-$7F at $6000, trusted only once
+//                           $DE $B0 $61 stands at $6001-$6003; $81 asks for
+//                           the reset button, pressed 8 frames later
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct TRunnerPress {
+  uint32_t Frame;
+  uint32_t Count;
+  uint8_t Buttons;  // bit 0 A, 1 B, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right
+};
+
+struct TRunnerDump {
+  uint32_t Address;
+  uint32_t Length;
+};
+
+struct TRunnerOptions {
+  std::string Image;
+  uint32_t Frames = 600;
+  std::vector<TRunnerDump> Dumps;
+  std::vector<TRunnerPress> Presses;
+  std::string PngFile;
+  std::string WavFile;
+  bool CartRAM = false;
+  bool UntilStatus = false;
+};
+
+struct TRunnerResult {
+  uint8_t System = 0;
+  uint32_t Frames = 0;  // frames actually run
+  double Seconds = 0;
+  uint32_t FrameCRC = 0;
+  uint32_t SoundCRC = 0;
+  std::vector<int16_t> Sound;  // kept only when a WAV file is asked for
+  bool StatusFound = false;    // a final status was reported
+  uint8_t Status = 0;
+  std::string Text;            // the text from $6004 when a status was found
+};
+
+// False with a message in error when the command line is not understood.
+bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o,
+                         std::string& error);
+// Loads the image, binds the default pad devices and, when asked, the
+// cartridge-RAM watch. False with a message when the image could not be
+// loaded.
+bool Runner_Load(const TRunnerOptions& o, std::string& error);
+// Runs one frame (number frame, counted from 0) with the buttons pressed
+// that the options hold then, adds its sound to the result and follows the
+// status protocol. True once a final status has been reported.
+bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r);
+// Runs the frames of the options on the loaded machine (stopping at a final
+// status with --until-status) and fills the result.
+void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r);
+// The lines the runner prints: system, frames, seconds, fps, the two CRCs,
+// the status lines when a status protocol was followed, and the dumps.
+void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out);
+// Writes the PNG and WAV files asked for; false with a message on failure.
+bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error);
+// A plain RIFF / WAVE file: 44100 Hz, 16-bit, stereo.
+bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples);
+// The whole program; the exit code: 0 when the image loaded and (with
+// --until-status) the status was 0, 1 otherwise, 2 for a bad command line.
+int Runner_Main(const std::vector<std::string>& args);
+
+// The copy of $6000-$7FFF that the status watch keeps (8 KB).
+extern uint8_t RunnerCartRAM[0x2000];

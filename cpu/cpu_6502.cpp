@@ -18,22 +18,22 @@ inline void Setup(S& s, uint8_t kind, uint16_t address, T6502Step next) {
   s.Step = next;
 }
 inline void ReadAt(S& s, uint16_t address, T6502Step next) {
-  Setup(s, CYCLE_6502_READ, address, next);
+  Setup(s, BUS_CYCLE_READ, address, next);
 }
 inline void WriteAt(S& s, uint16_t address, uint8_t value, T6502Step next) {
   DataBus = value;
-  Setup(s, CYCLE_6502_WRITE, address, next);
+  Setup(s, BUS_CYCLE_WRITE, address, next);
 }
 inline void Idle(S& s, uint16_t address, T6502Step next) {
-  Setup(s, CYCLE_6502_IDLE, address, next);
+  Setup(s, BUS_CYCLE_IDLE, address, next);
 }
 inline void FetchOperand(S& s, T6502Step next) {
-  Setup(s, CYCLE_6502_OPERAND, s.PC, next);
+  Setup(s, BUS_CYCLE_OPERAND, s.PC, next);
   s.PC++;
 }
 // A program-byte read that does not advance PC.
-inline void DummyFetch(S& s, T6502Step next) { Setup(s, CYCLE_6502_OPERAND, s.PC, next); }
-inline void SetupFetch(S& s) { Setup(s, CYCLE_6502_OPCODE, s.PC, CPU_6502_Decode); }
+inline void DummyFetch(S& s, T6502Step next) { Setup(s, BUS_CYCLE_OPERAND, s.PC, next); }
+inline void SetupFetch(S& s) { Setup(s, BUS_CYCLE_OPCODE, s.PC, CPU_6502_Decode); }
 
 inline uint16_t StackDown(uint16_t sp) { return 0x100 | ((sp - 1) & 0xFF); }
 inline uint16_t StackUp(uint16_t sp) { return 0x100 | ((sp + 1) & 0xFF); }
@@ -55,11 +55,11 @@ void IntVectorDone(S& s) {
 }
 void IntVectorHigh(S& s) {
   s.Data = DataBus;
-  Setup(s, CYCLE_6502_VECTOR, static_cast<uint16_t>(s.Vector + 1), IntVectorDone);
+  Setup(s, BUS_CYCLE_VECTOR, static_cast<uint16_t>(s.Vector + 1), IntVectorDone);
 }
 void IntVectorLow(S& s) {
   s.Status |= kFlagI;
-  Setup(s, CYCLE_6502_VECTOR, s.Vector, IntVectorHigh);
+  Setup(s, BUS_CYCLE_VECTOR, s.Vector, IntVectorHigh);
 }
 void IntPushP(S& s) {
   WriteAt(s, s.S, CPU_6502_PackFlags(s) | 0x20, IntVectorLow);
@@ -98,11 +98,11 @@ void Brk(S& s) {
 // written.
 void ResetVectorHigh(S& s) {
   s.Data = DataBus;
-  Setup(s, CYCLE_6502_VECTOR, static_cast<uint16_t>(s.ResetVector + 1), IntVectorDone);
+  Setup(s, BUS_CYCLE_VECTOR, static_cast<uint16_t>(s.ResetVector + 1), IntVectorDone);
 }
 void ResetVectorLow(S& s) {
   s.Status |= kFlagI;
-  Setup(s, CYCLE_6502_VECTOR, s.ResetVector, ResetVectorHigh);
+  Setup(s, BUS_CYCLE_VECTOR, s.ResetVector, ResetVectorHigh);
 }
 void ResetStack3(S& s) {
   ReadAt(s, s.S, ResetVectorLow);
@@ -792,7 +792,7 @@ void CPU_6502_Reset(T6502State& s) {
   s.Pending = 0;
   *s.IRQLines = 0;
   *s.NMILine = 0;
-  BusCycle = CYCLE_6502_IDLE;
+  BusCycle = BUS_CYCLE_IDLE;
   s.Step = ResetIdle;
 }
 

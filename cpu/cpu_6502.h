@@ -14,18 +14,8 @@
 
 #include <cstdint>
 
+#include "frame/bus.h"
 #include "frame/trace.h"
-
-// Kinds of 6502 bus cycle (bit 0 read, bit 6 bus access, bit 7 program
-// fetch, bit 4 vector).
-enum : uint8_t {
-  CYCLE_6502_IDLE = 0x01,     // no access; DataBus unchanged
-  CYCLE_6502_WRITE = 0x40,    // write the byte in DataBus
-  CYCLE_6502_READ = 0x41,     // data, dummy and stack reads
-  CYCLE_6502_VECTOR = 0x51,   // interrupt or reset vector read
-  CYCLE_6502_OPERAND = 0x81,  // operand or other program-byte fetch
-  CYCLE_6502_OPCODE = 0xC1,   // opcode fetch at PC
-};
 
 struct T6502State;
 using T6502Step = void (*)(T6502State& s);

@@ -26,13 +26,15 @@ extern uint8_t AccessClass;
 extern TBusHandler DebugReadHook;
 extern TBusHandler DebugWriteHook;
 
-// Kinds of bus cycle of the 6502-family cores.
+// Kinds of bus cycle (BusCycle): bit 0 read, bit 6 bus access, bit 7
+// program fetch, bit 4 vector.
 enum : uint8_t {
-  BUS_CYCLE_IDLE = 0x01,
-  BUS_CYCLE_WRITE = 0x40,
-  BUS_CYCLE_READ = 0x41,
-  BUS_CYCLE_VECTOR = 0x51,
-  BUS_CYCLE_OPCODE = 0xC1,
+  BUS_CYCLE_IDLE = 0x01,     // no access; DataBus unchanged
+  BUS_CYCLE_WRITE = 0x40,    // write the byte in DataBus
+  BUS_CYCLE_READ = 0x41,     // data, dummy and stack reads
+  BUS_CYCLE_VECTOR = 0x51,   // interrupt or reset vector read
+  BUS_CYCLE_OPERAND = 0x81,  // operand or other program-byte fetch
+  BUS_CYCLE_OPCODE = 0xC1,   // opcode fetch at PC
 };
 
 void Bus_ResetHandlers();

@@ -59,14 +59,14 @@ NESCPUInit nesCPUInit;
 void SpriteDMARead();
 
 void SpriteDMAWrite() {
-  BusCycle = CYCLE_6502_WRITE;  // DataBus still holds the byte just read
+  BusCycle = BUS_CYCLE_WRITE;  // DataBus still holds the byte just read
   NESCPUBusAddress = 0x2004;
   NESDMAAddress = static_cast<uint16_t>((NESDMAAddress & 0xFF00) | ((NESDMAAddress + 1) & 0xFF));
   NESCPUCycleProc = (NESDMAAddress & 0xFF) == 0 ? NES_CPU_StepCore : SpriteDMARead;
 }
 
 void SpriteDMARead() {
-  BusCycle = CYCLE_6502_READ;
+  BusCycle = BUS_CYCLE_READ;
   NESCPUBusAddress = NESDMAAddress;
   NESCPUCycleProc = SpriteDMAWrite;
 }
@@ -99,9 +99,9 @@ void NES_CPU_StepCore() {
   if (NESCPUCycleHook != NES_NoHook) NESCPUCycleHook();
   NESAPU_Clock();
   Sched_InsertEvent(&CPUEvent);
-  if (BusCycle > CYCLE_6502_WRITE) {
+  if (BusCycle > BUS_CYCLE_WRITE) {
     NES_ReadByte();
-  } else if (BusCycle == CYCLE_6502_WRITE) {
+  } else if (BusCycle == BUS_CYCLE_WRITE) {
     NES_WriteByte();
   }
 }
@@ -156,7 +156,7 @@ void NES_WriteOAMDMA(uint32_t) {
 }
 
 void NES_SpriteDMA() {
-  BusCycle = CYCLE_6502_IDLE;  // at the address the core last used
+  BusCycle = BUS_CYCLE_IDLE;  // at the address the core last used
   NESCPUCycleProc = SpriteDMARead;
 }
 
@@ -267,5 +267,5 @@ void NES_CPU_GetRegisters(T6502Registers& out) { CPU_6502_GetRegisters(NESCPU, o
 void NES_CPU_SetRegisters(const T6502Registers& in) { CPU_6502_SetRegisters(NESCPU, in); }
 
 void NES_CPU_SyncInstruction() {
-  for (int i = 0; i < 4096 && BusCycle != CYCLE_6502_OPCODE && EventList; i++) Sched_RunNext();
+  for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
 }

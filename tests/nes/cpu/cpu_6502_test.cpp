@@ -97,8 +97,8 @@ TEST_F(Core6502, DummyAccessesOfIndexedAndModifyingInstructions) {
   for (const auto& c : m->Log)
     if (c.Address == 0x2007) accesses.push_back(c);
   ASSERT_EQ(accesses.size(), 3u);
-  EXPECT_EQ(accesses[0].Kind, CYCLE_6502_READ);
-  EXPECT_EQ(accesses[1].Kind, CYCLE_6502_WRITE);
+  EXPECT_EQ(accesses[0].Kind, BUS_CYCLE_READ);
+  EXPECT_EQ(accesses[1].Kind, BUS_CYCLE_WRITE);
   EXPECT_EQ(accesses[1].Value, 0x41);
   EXPECT_EQ(accesses[2].Value, 0x42);
 }
@@ -257,7 +257,7 @@ TEST_F(Core6502, JamHaltsUntilAnInterrupt) {
   m->Cycle();  // fetch of the JAM opcode
   m->Log.clear();
   for (int i = 0; i < 20; i++) m->Cycle();
-  for (const auto& c : m->Log) EXPECT_EQ(c.Kind, CYCLE_6502_IDLE);
+  for (const auto& c : m->Log) EXPECT_EQ(c.Kind, BUS_CYCLE_IDLE);
   EXPECT_EQ(m->Cpu.PC, 0x0200 + 20) << "PC keeps counting while halted";
   EXPECT_EQ(m->Cpu.A, 0x11);
 
@@ -272,9 +272,9 @@ TEST_F(Core6502, PowerOnAndResetSequence) {
   m->Cycles = 0;
   while (m->Cycles < 7) m->Cycle();
   // The seventh cycle is the first opcode fetch, from the reset vector.
-  EXPECT_EQ(m->Log.back().Kind, CYCLE_6502_OPCODE);
+  EXPECT_EQ(m->Log.back().Kind, BUS_CYCLE_OPCODE);
   EXPECT_EQ(m->Log.back().Address, 0x1234);
-  for (const auto& c : m->Log) EXPECT_NE(c.Kind, CYCLE_6502_WRITE);
+  for (const auto& c : m->Log) EXPECT_NE(c.Kind, BUS_CYCLE_WRITE);
   T6502Registers r;
   CPU_6502_GetRegisters(m->Cpu, r);
   EXPECT_EQ(r.S, 0xFD);

@@ -39,9 +39,9 @@ struct FlatMachine {
   // The access the last step set up (reads are every kind above a write).
   void Perform() {
     const uint8_t kind = BusCycle;
-    if (kind == CYCLE_6502_WRITE) {
+    if (kind == BUS_CYCLE_WRITE) {
       Mem[Cpu.Address] = DataBus;
-    } else if (kind > CYCLE_6502_WRITE) {
+    } else if (kind > BUS_CYCLE_WRITE) {
       DataBus = Mem[Cpu.Address];
     }
     if (Logging) Log.push_back({Cpu.Address, DataBus, kind});
@@ -65,7 +65,7 @@ struct FlatMachine {
     n++;
     for (;;) {
       CPU_6502_Step(Cpu);
-      if (BusCycle == CYCLE_6502_OPCODE) {
+      if (BusCycle == BUS_CYCLE_OPCODE) {
         Cpu.Step = CPU_6502_Fetch;  // sets up the same fetch again
         return n;
       }

@@ -73,7 +73,7 @@ class NESCPUBus : public ::testing::Test {
   static bool RunToFetch(uint16_t pc, int limit = 5000) {
     for (int i = 0; i < limit; i++) {
       Tick();
-      if (BusCycle == CYCLE_6502_OPCODE && AddressBus == pc) return true;
+      if (BusCycle == BUS_CYCLE_OPCODE && AddressBus == pc) return true;
     }
     return false;
   }
@@ -124,7 +124,7 @@ TEST_F(NESCPUBus, SpriteDMACopiesAPageAndStallsTheCore) {
   uint64_t dmaWriteCycle = 0;
   for (int i = 0; i < 100 && !dmaWriteCycle; i++) {
     Tick();
-    if (BusCycle == CYCLE_6502_WRITE && AddressBus == 0x4014) dmaWriteCycle = cycle;
+    if (BusCycle == BUS_CYCLE_WRITE && AddressBus == 0x4014) dmaWriteCycle = cycle;
   }
   ASSERT_NE(dmaWriteCycle, 0u);
   ASSERT_TRUE(RunToFetch(0x8005));
@@ -159,7 +159,7 @@ TEST_F(NESCPUBus, SaveBlockKeepsRegistersAndInterruptState) {
   NESIRQLine = 0x01;  // seen at the decode of LDA: the IRQ is due after it
   for (int i = 0; i < 2; i++) Tick();
   NES_CPU_BeforeSave();
-  ASSERT_EQ(BusCycle, CYCLE_6502_OPCODE);
+  ASSERT_EQ(BusCycle, BUS_CYCLE_OPCODE);
   uint8_t saved[kNESCPUStateSize];
   std::memcpy(saved, NESCPUStateData, sizeof(saved));
   EXPECT_EQ(saved[0], 0x3C);

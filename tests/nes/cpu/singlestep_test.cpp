@@ -154,7 +154,7 @@ std::string RunCase(const jsonlite::Value& c, bool decimal, bool binaryArithmeti
   }
   // No write outside the bytes the vector lists.
   for (const auto& cyc : m.Log) {
-    if (cyc.Kind != CYCLE_6502_WRITE || (ex & kExStores)) continue;
+    if (cyc.Kind != BUS_CYCLE_WRITE || (ex & kExStores)) continue;
     bool listed = false;
     const auto& ram = fin["ram"];
     for (size_t i = 0; i < ram.size() && !listed; i++) listed = ram[i][0].number == cyc.Address;
@@ -167,9 +167,9 @@ std::string RunCase(const jsonlite::Value& c, bool decimal, bool binaryArithmeti
   for (int i = 0; i < ran && i < expectedCycles; i++) {
     const auto& theirs = cycles[i];
     const auto& ours = m.Log[i];
-    if (ours.Kind == CYCLE_6502_IDLE) continue;
+    if (ours.Kind == BUS_CYCLE_IDLE) continue;
     const bool theirWrite = theirs[2].text == "write";
-    const bool ourWrite = ours.Kind == CYCLE_6502_WRITE;
+    const bool ourWrite = ours.Kind == BUS_CYCLE_WRITE;
     if (ourWrite && (ex & kExStores)) continue;
     if (ourWrite != theirWrite || ours.Address != theirs[0].number ||
         (ours.Value != theirs[1].number && !(binaryArithmetic && ourWrite))) {

@@ -7,6 +7,7 @@
 #include "frame/folders.h"
 #include "frame/log.h"
 #include "platform/host.h"
+#include "frame/version.h"
 
 TStateBlock StateHeader;
 TStateFileHeader StateFileHeader;
@@ -50,7 +51,8 @@ void State_FillHeader() {
   StateFileHeader.Version = 9;
   StateFileHeader.One = 1;
   std::memset(StateFileHeader.Product, 0, sizeof(StateFileHeader.Product));
-  std::memcpy(StateFileHeader.Product, "morvane 1.09", 12);
+  static_assert(sizeof(MORVANE_PRODUCT) - 1 <= sizeof(StateFileHeader.Product));
+  std::memcpy(StateFileHeader.Product, MORVANE_PRODUCT, sizeof(MORVANE_PRODUCT) - 1);
   Common_PutLE32(StateFileHeader.DateTime, Host_DosDateTimeNow());
 }
 

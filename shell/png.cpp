@@ -8,11 +8,12 @@
 #include "frame/log.h"
 #include "platform/host.h"
 #include "shell/video.h"
+#include "frame/version.h"
 
 TShortStr PngText = [] {
   TShortStr text("Software");
   Common_PStrAppendChar(text, '\0');
-  Common_PStrAppend(text, std::string_view("morvane 1.09 Preview Build 2"));
+  Common_PStrAppend(text, std::string_view(MORVANE_PRODUCT " Preview Build 2"));
   return text;
 }();
 

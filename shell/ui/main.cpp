@@ -7,15 +7,16 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/console_window.h"
+#include "frame/version.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");
-  QApplication::setApplicationVersion("1.09");
+  QApplication::setApplicationVersion(MORVANE_VERSION);
   QtMessageBox_Install();
 
   TfrmMain frmMain;
-  frmMain.setWindowTitle("morvane 1.09");
+  frmMain.setWindowTitle(MORVANE_PRODUCT);
 
   // The inspector stands in as an empty window until the debugger's own
   // inspector takes its place.

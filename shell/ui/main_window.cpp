@@ -51,6 +51,7 @@
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
 #include "shell/video.h"
+#include "frame/version.h"
 
 namespace {
 
@@ -1017,7 +1018,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle("About");
   auto* layout = new QVBoxLayout(this);
-  auto* lblProduct = new QLabel("morvane 1.09", this);
+  auto* lblProduct = new QLabel(MORVANE_PRODUCT, this);
   lblProduct->setObjectName("lblProduct");
   QFont big = lblProduct->font();
   big.setPointSize(big.pointSize() + 6);

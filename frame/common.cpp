@@ -24,15 +24,8 @@ constexpr HexTable kUpper = MakeHexTable("0123456789ABCDEF");
 // Bound to compile-time tables: constant initialization, no start-up order.
 const char (&HexPairsLower)[256][2] = kLower.pairs;
 const char (&HexPairsUpper)[256][2] = kUpper.pairs;
-std::string ProgramFolder;
-std::string DataFilePath;
 
 namespace {
-
-struct CommonInit {
-  CommonInit() { ProgramFolder = Host_ExecutableFolder(); }
-};
-CommonInit commonInit;
 
 inline bool IsIdentChar(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
@@ -65,11 +58,6 @@ TShortStr::TShortStr(std::string_view text) : Len(0) {
   size_t n = text.size() > 255 ? 255 : text.size();
   std::memcpy(Chars, text.data(), n);
   Len = static_cast<uint8_t>(n);
-}
-
-void Common_SetProgramFolder(const std::string& folder) {
-  ProgramFolder = folder;
-  if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
 }
 
 // ---- memory ----
@@ -334,8 +322,6 @@ std::string Common_FileNameOnly(const std::string& name) {
   size_t slash = name.find_last_of('/');
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
-
-std::string Common_DataFile(const char* relative) { return ProgramFolder + relative; }
 
 // ---- line tokenizer ----
 

@@ -45,6 +45,8 @@ struct TLineParser {
 // compile time, so every unit's initialization can already use them.
 extern const char (&HexPairsLower)[256][2];
 extern const char (&HexPairsUpper)[256][2];
+// The program folder is the frame's (frame/program_folder.cpp): the console
+// tools link Common without it.
 extern std::string ProgramFolder;  // with a trailing '/'
 extern std::string DataFilePath;
 
@@ -164,7 +166,7 @@ size_t Common_ReadFile(const std::string& name, size_t size, void* buffer);
 std::string Common_ChangeExt(const std::string& name, const char* ext);  // ext with its dot
 std::string Common_FileNameOnly(const std::string& name);
 std::string Common_ExtOf(const std::string& name);  // with its dot, "" when none
-std::string Common_DataFile(const char* relative);  // ProgramFolder + relative
+std::string Common_DataFile(const char* relative);  // ProgramFolder + relative (frame only)
 
 // ---- line tokenizer ----
 bool LineParser_Init(TLineParser& p, const char* text);

@@ -272,7 +272,10 @@ bool GamePak_RunSystemLoader() {
       SetBatteryFile(".sav");
       SMS_AttachCartridge();
       return true;
-    case SELECT_SPC: CurrentSystem = sysSPC; return true;
+    case SELECT_SPC:
+      if (!SPC_Player_SetFile(ImageBase, static_cast<uint32_t>(ImageSize))) return false;
+      CurrentSystem = sysSPC;
+      return true;
     case SELECT_PCE:
       CurrentSystem = sysPCE;
       GamePak_SetPowerOfTwoSpan();

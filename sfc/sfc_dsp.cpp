@@ -554,6 +554,10 @@ void SFC_DSP_UnpackBlock() {
 
 void SFC_DSP_Start() {
   DSP = TDSPState{};
+  PrevSample[0] = PrevSample[1] = 0;
+  ResampleLast[0] = ResampleLast[1] = 0;
+  ResamplePhase = 0;
+  SFCDSPOutputCount = 0;
   Common_ZeroBytes(DSPBlock, kDSPBlockSize);
   State_InitBlock(DSPStateBlock, "SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock,
                   SFC_DSP_PackBlock);

@@ -66,6 +66,7 @@ bool SPC_Player_SetFile(const uint8_t* data, uint32_t size) {
 
 void SPC_Player_Start() {
   Chip_Attach(SFCAPUChip);
+  SMPResetFollowUp = SPC_Player_Load;
   DebugReadHook = SFC_SMP_DebugRead;
 }
 

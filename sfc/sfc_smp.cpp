@@ -10,6 +10,7 @@
 TSPC700State SMPCore;
 TSMPIO SMPIO;
 uint8_t SMPBlock[kSMPBlockSize];
+TChipHook SMPResetFollowUp = Chip_NoHook;
 
 constinit TChipRecord SFCSMPChip = Chip_Record("SFC-SMP", SFC_SMP_Start, nullptr, SFC_SMP_Reset);
 
@@ -239,6 +240,7 @@ void SFC_SMP_UnpackBlock() {
 
 void SFC_SMP_Start() {
   CPU_SPC700_Init(SMPCore, SFC_SMP_ReadByte, SFC_SMP_WriteByte, &SMP_TraceHook);
+  SMPResetFollowUp = Chip_NoHook;
   SMP_TraceHook = Dbg_NoTrace;
   SMPIO = TSMPIO{};
   SMPIO.Aux[0] = SMPIO.Aux[1] = 0xFF;
@@ -257,4 +259,5 @@ void SFC_SMP_Reset() {
   SMPIO.Test = 0x0A;
   SMPIO.PortOut[0] = SMPIO.PortOut[1] = 0;
   SMPIO.Control = 0x80;
+  SMPResetFollowUp();
 }

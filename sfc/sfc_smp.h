@@ -30,6 +30,10 @@ extern TChipRecord SFCSMPChip;
 
 void SFC_SMP_Start();
 void SFC_SMP_Reset();
+// Runs at the end of every SPC700 reset (Chip_NoHook after attach). A user
+// reset runs the reset hooks oldest first, so the SPC player, attached
+// before the chips, reloads its song here to have the last word.
+extern TChipHook SMPResetFollowUp;
 
 // The SPC700's own read: $F0-$FF through the register table (a read of
 // $FD-$FF clears that timer output), the boot program at $FFC0-$FFFF while

@@ -44,10 +44,6 @@ void SFC_APU_Tick() {
   SFC_SMP_Step();
 }
 
-void SFC_APU_Step() {
-  SFC_DSP_Step();
-  SFC_SMP_Step();
-}
 
 bool SPC_Player_SetFile(const uint8_t* data, uint32_t size) {
   if (size < kSPCMinimumSize) {

@@ -7,6 +7,8 @@
 
 #include "frame/chip.h"
 #include "frame/sched.h"
+#include "sfc/sfc_dsp.h"
+#include "sfc/sfc_smp.h"
 
 constexpr uint32_t kAPURAMSize = 0x10000;
 // Ticks of one sound-unit step (one SPC700 cycle and one S-DSP step).
@@ -25,7 +27,10 @@ extern TChipRecord SPCPlayerChip;
 void SFC_APU_Start();
 void SFC_APU_Tick();
 // One S-DSP step followed by one SPC700 step, without the scheduler.
-void SFC_APU_Step();
+inline void SFC_APU_Step() {
+  SFC_DSP_Step();
+  SFC_SMP_Step();
+}
 
 // The loaded SPC file the player takes its state from. False (logged) when
 // the file is too short to hold the RAM and the S-DSP registers.

@@ -91,6 +91,7 @@ inline uint16_t EchoAddress() {
 }
 
 void Mix() {
+  if (DSP.Out == 0) return;  // the sums are even already: adding 0 changes nothing
   const int32_t l = VolMul(DSP.Out, DSP.L.VOLL);
   const int32_t r = VolMul(DSP.Out, DSP.L.VOLR);
   DSP.MainL = ClampEven(DSP.MainL + l);
@@ -254,7 +255,6 @@ void Step31() {
   SFC_DSP_DirectoryLookup(Reg(2, DSP_SRCN));
 }
 
-using TDSPStep = void (*)();
 constexpr TDSPStep kSteps[32] = {
     Step0,         Step1,         LookupStep<0>, MixStep<1>,    RunStep<1>,    LookupStep<1>,
     MixStep<2>,    RunStep<2>,    LookupStep<2>, MixStep<3>,    RunStep<3>,    LookupStep<3>,
@@ -320,6 +320,8 @@ void Transfer(TDSPState& d, bool save) {
 }
 
 }  // namespace
+
+const TDSPStep* const SFCDSPSteps = kSteps;
 
 // ---- register access ----
 
@@ -460,11 +462,19 @@ void SFC_DSP_RunVoice(TDSPVoice& v, int number) {
     v.PitchCounter = static_cast<uint16_t>(v.PitchCounter - 0x4000);
   }
   if (DSP.L.KOFF & bit) v.EnvelopeMode = 0;
-  const int k = v.PitchCounter >> 12;
-  int32_t out = SFC_DSP_Gauss(static_cast<uint8_t>(v.PitchCounter >> 4), v.Buffer[k],
-                              v.Buffer[k + 1], v.Buffer[k + 2], v.Buffer[k + 3]);
-  if (DSP.L.NON & bit) out = DSP.Noise;
-  DSP.Out = static_cast<int16_t>(((out * v.Envelope) >> 11) & ~1);
+  if (v.Envelope == 0) {
+    DSP.Out = 0;  // whatever the interpolation gives, silenced
+  } else {
+    int32_t out;
+    if (DSP.L.NON & bit) {
+      out = DSP.Noise;
+    } else {
+      const int k = v.PitchCounter >> 12;
+      out = SFC_DSP_Gauss(static_cast<uint8_t>(v.PitchCounter >> 4), v.Buffer[k], v.Buffer[k + 1],
+                          v.Buffer[k + 2], v.Buffer[k + 3]);
+    }
+    DSP.Out = static_cast<int16_t>(((out * v.Envelope) >> 11) & ~1);
+  }
   if (v.PitchCounter < 0x4000) {
     const uint16_t pitch = static_cast<uint16_t>(((DSP.L.PitchH << 8) | DSP.L.PitchL) & 0x3FFF);
     v.PitchCounter = static_cast<uint16_t>(v.PitchCounter + pitch);
@@ -483,11 +493,6 @@ void SFC_DSP_RunVoice(TDSPVoice& v, int number) {
 
 // ---- schedule and output ----
 
-void SFC_DSP_Step() {
-  const uint8_t step = DSP.StepCounter & 31;
-  DSP.StepCounter++;
-  kSteps[step]();
-}
 
 void SFC_DSP_ClearEcho() {
   DSP.L.EDL = DSP.Registers[DSP_EDL];

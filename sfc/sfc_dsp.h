@@ -78,7 +78,13 @@ void SFC_DSP_WriteRegister(uint8_t value);
 uint8_t* SFC_DSP_Registers();
 
 // One of the 32 steps of a sample.
-void SFC_DSP_Step();
+using TDSPStep = void (*)();
+extern const TDSPStep* const SFCDSPSteps;
+inline void SFC_DSP_Step() {
+  const uint8_t step = DSP.StepCounter & 31;
+  DSP.StepCounter++;
+  SFCDSPSteps[step]();
+}
 
 // Pieces of the voice step, exposed for the tests.
 void SFC_DSP_RunVoice(TDSPVoice& v, int number);

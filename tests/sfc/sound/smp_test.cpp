@@ -97,6 +97,19 @@ TEST_F(SMP, PortsFromTheSCPUSide) {
   EXPECT_EQ(SFC_SMP_ReadByte(0xF7), 0x43);
 }
 
+// In a machine the sound unit runs from its own scheduler event: one S-DSP
+// step and one SPC700 cycle every 85646 ticks.
+TEST_F(SMP, SchedulerEventStepsTheUnit) {
+  ASSERT_TRUE(Sched_IsPending(SFCAPUEvent));
+  const uint8_t before = DSP.StepCounter;
+  Sched_RunNext();
+  EXPECT_EQ(SchedTime, 85646u);
+  Sched_RunNext();
+  EXPECT_EQ(SchedTime, 2 * 85646u);
+  EXPECT_EQ(static_cast<uint8_t>(DSP.StepCounter - before), 2);
+  EXPECT_TRUE(Sched_IsPending(SFCAPUEvent));
+}
+
 TEST_F(SMP, ResetEntersTheBootProgram) {
   Instructions(1);  // the reset sequence
   EXPECT_EQ(SMPCore.PC, 0xFFC0);

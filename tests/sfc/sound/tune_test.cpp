@@ -1,12 +1,14 @@
 // Our own SPC file (demo/spc, written by make_tune) in the player, headless:
 // the sound of the first 180 frames is pinned, and the notes come out as
 // the C major scale upwards, measured by counting zero crossings per note.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "frame/bus.h"
 #include "frame/crc32.h"
 #include "frame/gamepak.h"
+#include "frame/state.h"
 #include "shell/frameloop.h"
 #include "shell/sound.h"
 #include "tests/sfc/sound/sound_unit.h"
@@ -69,6 +71,28 @@ TEST(SPCTune, ResetRestartsTheSong) {
   EXPECT_EQ(SMPCore.PC, 0x0200);
   for (int frame = 0; frame < 2; frame++) Main_RunFrame();
   EXPECT_EQ(SFC_APU_ReadPort(0), 0);
+}
+
+// A state file of the player holds "SMP2", "SDSP" and "SAPU": after a load
+// the song goes on exactly as it did after the save.
+TEST(SPCTune, StateRestoresTheSoundUnit) {
+  testing_support::TempFolders temp;
+  ASSERT_TRUE(GamePak_Load(Tune()));
+  for (int frame = 0; frame < 40; frame++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(Tune()));
+  for (int frame = 0; frame < 25; frame++) Main_RunFrame();
+  const TSPC700State cpu = SMPCore;
+  const TDSPVoice voice = DSP.Voice[0];
+  const std::vector<uint8_t> ram(APURAM, APURAM + kAPURAMSize);
+  for (int frame = 0; frame < 10; frame++) Main_RunFrame();
+  ASSERT_TRUE(State_LoadFile(Tune()));
+  for (int frame = 0; frame < 25; frame++) Main_RunFrame();
+  EXPECT_EQ(SMPCore.PC, cpu.PC);
+  EXPECT_EQ(SMPCore.StepIndex, cpu.StepIndex);
+  EXPECT_EQ(SMPCore.Y, cpu.Y);
+  EXPECT_EQ(DSP.Voice[0].PitchCounter, voice.PitchCounter);
+  EXPECT_EQ(DSP.Voice[0].Envelope, voice.Envelope);
+  EXPECT_TRUE(std::equal(ram.begin(), ram.end(), APURAM));
 }
 
 TEST(SPCTune, ShortFilesAreRefused) {

@@ -702,12 +702,22 @@ constexpr bool SameBody(const TOpDef& a, const TOpDef& b) {
     if (a.Body[i] != b.Body[i]) return false;
   return true;
 }
-// Index of the first opcode with the same body, or op itself.
-constexpr int FirstSame(int op) {
-  for (int i = 0; i < op; i++)
-    if (SameBody(kOps.v[i], kOps.v[op])) return i;
-  return op;
-}
+// For every opcode, the first opcode with the same body (or itself).
+constexpr auto kFirstSame = [] {
+  struct Table {
+    uint8_t v[256] = {};
+  } t;
+  for (int op = 0; op < 256; op++) {
+    t.v[op] = static_cast<uint8_t>(op);
+    for (int i = 0; i < op; i++)
+      if (t.v[i] == i && SameBody(kOps.v[i], kOps.v[op])) {
+        t.v[op] = static_cast<uint8_t>(i);
+        break;
+      }
+  }
+  return t;
+}();
+constexpr int FirstSame(int op) { return kFirstSame.v[op]; }
 constexpr uint32_t CountSteps() {
   uint32_t n = 12;
   for (int op = 0; op < 256; op++)

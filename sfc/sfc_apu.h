@@ -1,13 +1,41 @@
-// The sound unit as a whole ("SFC-APU") and the SPC music player
-// ("SPC-PLAYER") that steps it directly.
+// The sound unit as a whole ("SFC-APU": APU RAM, the S-DSP and the SPC700
+// clocked by one scheduler event) and the SPC music player ("SPC-PLAYER")
+// that loads an SPC file into it and steps it directly.
 #pragma once
 
-#include "frame/chip.h"
+#include <cstdint>
 
+#include "frame/chip.h"
+#include "frame/sched.h"
+#include "sfc/sfc_dsp.h"
+#include "sfc/sfc_smp.h"
+
+constexpr uint32_t kAPURAMSize = 0x10000;
+// Ticks of one sound-unit step (one SPC700 cycle and one S-DSP step).
+constexpr uint32_t kSFCAPUDelay = 85646;
+// An SPC file must hold the header, the 64 KB of RAM and the 128 S-DSP
+// registers; the 64 bytes of RAM under the boot program at $101C0 are
+// optional (RAM $FFC0-$FFFF is then taken from the 64 KB image).
+constexpr uint32_t kSPCMinimumSize = 0x10180;
+constexpr uint32_t kSPCFullSize = 0x10200;
+
+extern uint8_t APURAM[kAPURAMSize];
+extern TSchedEvent SFCAPUEvent;
 extern TChipRecord SFCAPUChip;
 extern TChipRecord SPCPlayerChip;
 
 void SFC_APU_Start();
-void SPC_Player_Start();
+void SFC_APU_Tick();
 // One S-DSP step followed by one SPC700 step, without the scheduler.
-void SFC_APU_Step();
+inline void SFC_APU_Step() {
+  SFC_DSP_Step();
+  SFC_SMP_Step();
+}
+
+// The loaded SPC file the player takes its state from. False (logged) when
+// the file is too short to hold the RAM and the S-DSP registers.
+bool SPC_Player_SetFile(const uint8_t* data, uint32_t size);
+void SPC_Player_Start();
+// Loads RAM, registers, I/O and S-DSP registers from the file (the reset
+// hook: a reset restarts the song).
+void SPC_Player_Load();

@@ -88,6 +88,7 @@ void PrintHeader() {
 }
 
 bool LoadSPC() {
+  if (!SPC_Player_SetFile(ImageBase, static_cast<uint32_t>(ImageSize))) return false;
   CurrentSystem = sysSPC;
   return true;
 }

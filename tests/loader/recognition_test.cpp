@@ -28,6 +28,8 @@ struct RecognitionCase {
 };
 
 Bytes Filler() { return Bytes(4096, 0x11); }
+// An SPC music file of full size (header, RAM, S-DSP registers, RAM under the boot program).
+Bytes SPCFile() { return Bytes(0x10200, 0x00); }
 Bytes GB() { return GameBoyImage(0x8000, 0x00, 0x00, 0x00); }
 Bytes GBA() { return GameBoyAdvanceImage(0x400); }
 Bytes BothLogos() {
@@ -69,7 +71,7 @@ const RecognitionCase kCases[] = {
     {"game.sms", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
     {"game.sc", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
     {"game.SG", Filler, sysSMS, SELECT_SMS, KIND_PLAIN, "SMS-EMU"},
-    {"tune.spc", Filler, sysSPC, SELECT_SPC, KIND_PLAIN, "SPC-PLAYER"},
+    {"tune.spc", SPCFile, sysSPC, SELECT_SPC, KIND_PLAIN, "SPC-PLAYER"},
     {"game.md", Filler, sysSMD, SELECT_SMD, KIND_PLAIN, "SMD"},
     {"game.pce", Filler, sysPCE, SELECT_PCE, KIND_PLAIN, "PCE-EMU"},
     {"game.a26", Filler, sysVCS, SELECT_VCS, KIND_PLAIN, "VCS-EMU"},

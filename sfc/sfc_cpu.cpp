@@ -48,6 +48,8 @@ uint8_t timerCondition = 0;  // remembered H/V timer condition
 uint8_t nmiCondition = 0;    // remembered NMI condition
 uint8_t dotPhase = 0;
 
+void PowerOnState();
+
 TStateBlock cpuBlock;
 // Values the block "CPU1" lacks: the work-RAM port address and the DMA unit
 // index. A file without this block loads as before.
@@ -394,7 +396,7 @@ void SFC_CPU_AfterLoad() {
                SFCDMACountdown != 0;
   if (!valid) {
     Log_ColourLine(12, "SFC-CPU: state out of range, unit reset");
-    SFC_CPU_PowerOn();
+    PowerOnState();
     SFC_CPU_Reset();
     return;
   }
@@ -409,7 +411,10 @@ void SFC_CPU_AfterLoad() {
 
 // ---- power-on, reset, attach ----
 
-void SFC_CPU_PowerOn() {
+namespace {
+// Everything of the power-on but the clock event, which stays queued when
+// a bad state file resets the unit.
+void PowerOnState() {
   std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
   NMITIMEN = WRMPYA = WRMPYB = WRDIVB = MDMAEN = HDMAEN = MEMSEL = 0;
   RDNMI = TIMEUP = HVBJOY = 0;
@@ -440,6 +445,11 @@ void SFC_CPU_PowerOn() {
   RDIO = 0xFF;
   SFCIRQLines = 0;
   SFCNMILine = 0;
+}
+}  // namespace
+
+void SFC_CPU_PowerOn() {
+  PowerOnState();
   Sched_SetupEvent(CPUEvent, "SFC-CPU", 8192, SFC_CPU_Clock);
   Sched_AddEvent(CPUEvent);
 }

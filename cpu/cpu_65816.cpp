@@ -115,27 +115,29 @@ void SetP(C& c, uint8_t p) {
 
 // ---- arithmetic ----
 
-// One decimal byte of ADC: a binary add with carry, then each digit adjusted.
+// One decimal byte of ADC, digit by digit: a digit above 9 is corrected by
+// 6 and carries into the next; V comes from the sum once its low digit is
+// corrected, C from the corrected high digit.
 uint8_t DecimalAdd(uint8_t a, uint8_t m, uint8_t& carry, uint8_t& overflow) {
-  uint32_t b = a + m + carry;
-  overflow = (~(a ^ m) & (a ^ b) & 0x80) != 0;
-  uint32_t r = b;
-  if ((b & 0x0F) > 9 || ((a ^ m ^ b) & 0x10)) r += 0x06;
-  if (b > 0x99) r += 0x60;
+  uint32_t low = (a & 0x0F) + (m & 0x0F) + carry;
+  if (low > 9) low += 6;
+  uint32_t r = (a & 0xF0) + (m & 0xF0) + (low > 0x0F ? 0x10 : 0) + (low & 0x0F);
+  overflow = (~(a ^ m) & (a ^ r) & 0x80) != 0;
+  if (r > 0x9F) r += 0x60;
   carry = r > 0xFF;
   return static_cast<uint8_t>(r);
 }
 
-// One decimal byte of SBC: a binary subtract with borrow, adjusted downwards.
+// One decimal byte of SBC: the complement added with carry; a digit that
+// borrowed is adjusted downwards by 6 without borrowing from the next one.
 uint8_t DecimalSub(uint8_t a, uint8_t m, uint8_t& carry, uint8_t& overflow) {
-  int32_t b = static_cast<int32_t>(a) - m - (1 - carry);
-  uint32_t ub = static_cast<uint32_t>(b) & 0x1FF;
-  overflow = ((a ^ m) & (a ^ ub) & 0x80) != 0;
-  int32_t r = b;
-  bool halfBorrow = static_cast<int32_t>(a & 0x0F) - (m & 0x0F) - (1 - carry) < 0;
-  if (halfBorrow || (ub & 0x0F) > 9) r -= 0x06;
-  if (b < 0 || (ub & 0xFF) > 0x99) r -= 0x60;
-  carry = b >= 0;
+  uint8_t n = static_cast<uint8_t>(~m);
+  int32_t low = (a & 0x0F) + (n & 0x0F) + carry;
+  if (low <= 0x0F) low -= 6;  // the low digit borrowed
+  int32_t r = (a & 0xF0) + (n & 0xF0) + (low > 0x0F ? 0x10 : 0) + (low & 0x0F);
+  overflow = (~(a ^ n) & (a ^ r) & 0x80) != 0;
+  if (r <= 0xFF) r -= 0x60;  // the byte borrowed
+  carry = r > 0xFF;
   return static_cast<uint8_t>(r);
 }
 

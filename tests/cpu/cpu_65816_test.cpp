@@ -325,6 +325,8 @@ TEST_F(Core65816, DecimalADCAndSBC) {
       {true, false, 0x40, 0x13, 0, 0x26, 1},  {false, true, 0x1999, 0x0001, 0, 0x2000, 0},
       {false, true, 0x9999, 0x0001, 0, 0x0000, 1}, {false, true, 0x1234, 0x8766, 0, 0x0000, 1},
       {true, true, 0x1000, 0x0001, 1, 0x0999, 1},  {true, true, 0x0000, 0x0001, 1, 0x9999, 0},
+      // Digits above 9: corrected digit by digit, as the hardware does.
+      {false, false, 0x0F, 0x0F, 0, 0x14, 0},      {true, false, 0x00, 0x0F, 1, 0x9B, 0},
   };
   for (const DecimalCase& k : cases) {
     SetUp();

@@ -4,6 +4,7 @@
 
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
+#include "shell/video.h"
 
 uint16_t SFCHCounter = 0;
 uint16_t SFCVCounter = 0;
@@ -18,6 +19,7 @@ uint8_t SFCOBJLineCount = 0;
 
 void SFC_VRAM_Attach() {}
 void SFC_PPU_Attach() {
+  Video_SetFrameSize(512, 480);
   SFCLinesPerFrame = 262;
   SFCVBlankFlag = 0x80;
 }

@@ -311,6 +311,38 @@ TEST_F(SFCMachine, GeneralDMAPatternsWrapAndCount) {
   EXPECT_EQ(WRAMPortAddress, 0x3142u);
 }
 
+TEST_F(SFCMachine, DMATakesTheBusInSlotsAlignedToFourClocks) {
+  // SEI, CLC, XCE, LDA #$01, STA $420B, then NOPs.
+  Program({0x78, 0x18, 0xFB, 0xA9, 0x01, 0x8D, 0x0B, 0x42, 0xEA, 0xEA, 0xEA, 0xEA, 0x80, 0xFE});
+  Data(0x9000, {0x11, 0x22});
+  Load();
+  SetPort(0x5000);
+  Channel(0, 0x00, 0x80, 0x009000, 2);
+  // Up to the write: the core's step that stores to $420B.
+  while (SFCStepProc == SFC_CPU_Execute) Sched_RunNext();
+  uint32_t pcAtWrite = SFCCPU.R.PC;
+  // The request lets the core run one more bus cycle before the DMA begins.
+  while (SFCStepProc == SFC_DMA_Request) Sched_RunNext();
+  EXPECT_EQ(SFCDMAActive, 1);
+  std::vector<uint8_t> firstByteClock;
+  uint32_t port = WRAMPortAddress;
+  while (SFCDMAActive) {
+    uint8_t before = SFCClockCounter;
+    Sched_RunNext();
+    if (WRAMPortAddress != port) {
+      firstByteClock.push_back(before);
+      port = WRAMPortAddress;
+    }
+  }
+  ASSERT_EQ(firstByteClock.size(), 2u);
+  // Slots start on clocks whose counter is 1 past a multiple of 4, 4 apart.
+  EXPECT_EQ(firstByteClock[0] & 3, 1);
+  EXPECT_EQ(static_cast<uint8_t>(firstByteClock[1] - firstByteClock[0]), 4);
+  EXPECT_EQ(WorkRAM[0x5000], 0x11);
+  EXPECT_EQ(WorkRAM[0x5001], 0x22);
+  EXPECT_EQ(SFCCPU.R.PC, pcAtWrite + 1) << "one more micro-step (the NOP's fetch) before the DMA";
+}
+
 TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
   Load();
   for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);

@@ -309,6 +309,15 @@ TEST_F(SFCMachine, GeneralDMAPatternsWrapAndCount) {
   EXPECT_EQ(WorkRAM[0x3100], 0x42);
   EXPECT_EQ(WorkRAM[0x3142], 0x42);
   EXPECT_EQ(WRAMPortAddress, 0x3142u);
+  // B bus to A bus with a decrementing address: a sound port into work RAM.
+  Write(0x2140, 0x3C);
+  Channel(0, 0x90, 0x40, 0x7E0105, 3);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x0105], 0x3C);
+  EXPECT_EQ(WorkRAM[0x0103], 0x3C);
+  EXPECT_NE(WorkRAM[0x0102], 0x3C);
+  EXPECT_EQ(Read(0x4302) | (Read(0x4303) << 8), 0x0102);
 }
 
 TEST_F(SFCMachine, DMATakesTheBusInSlotsAlignedToFourClocks) {
@@ -387,6 +396,27 @@ TEST_F(SFCMachine, HDMATablesRunFromLineZeroEveryFrame) {
     Frame();  // the table starts again at the next frame
     EXPECT_EQ(WRAMPortAddress, 0x7000u + 2 * k.written.size()) << k.name;
   }
+}
+
+TEST_F(SFCMachine, IndirectHDMAReadsItsDataThroughTheTableAddress) {
+  // Entry: 2 lines, no repeat, data at $00:A000; then the end. Bank $00 is
+  // the indirect bank ($43x7).
+  Data(0x9000, {0x02, 0x00, 0xA0, 0x00, 0x5C});
+  Data(0xA000, {0x66});
+  Load();
+  std::memset(WorkRAM + 0x7000, 0, 0x10);
+  SetPort(0x7000);
+  Channel(0, 0x40, 0x80, 0x009000, 0);
+  Write(0x4307, 0x00);
+  Write(0x420C, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x7000], 0x66);
+  EXPECT_EQ(WRAMPortAddress, 0x7001u);
+  // The table ended with the channel alone: only one address byte was
+  // read (the byte after the 0), and the low byte became 0.
+  EXPECT_EQ(Read(0x4305), 0x00);
+  EXPECT_EQ(Read(0x4306), 0x5C);
+  EXPECT_EQ(Read(0x4308) | (Read(0x4309) << 8), 0x9005);
 }
 
 TEST_F(SFCMachine, HDMAPassesRunBetweenUnitsOfAGeneralDMA) {

@@ -155,6 +155,9 @@ void Dispatch42Write(uint32_t address) {
   SFCRegWrite42[Low(address)](Low(address));
 }
 
+// Unlisted registers: the byte the reader brought stays.
+void KeepOpen(uint32_t) {}
+
 inline uint8_t PortBit(uint32_t v) { return static_cast<uint8_t>((v >> 8) & 1); }
 
 void Write4016(uint32_t) {
@@ -237,15 +240,17 @@ void ReadHVBJOY(uint32_t) { DataBus = static_cast<uint8_t>((HVBJOY & 0xC1) | (Da
 void ReadRDIO(uint32_t) { DataBus = WRIO & RDIO; }
 void ReadResult(uint32_t low) { DataBus = SFC_CPU_PeekRegister(static_cast<uint8_t>(low)); }
 
-void InstallHandlers() {
+}  // namespace
+
+void SFC_CPU_InstallHandlers() {
   ReadHandlers[0x40] = Dispatch40Read;
   WriteHandlers[0x40] = Dispatch40Write;
   ReadHandlers[0x42] = Dispatch42Read;
   WriteHandlers[0x42] = Dispatch42Write;
   Common_FillPointers<TBusHandler>(SFCRegWrite40, Bus_NoWrite, 256);
-  Common_FillPointers<TBusHandler>(SFCRegRead40, Bus_OpenBusRead, 256);
+  Common_FillPointers<TBusHandler>(SFCRegRead40, KeepOpen, 256);
   Common_FillPointers<TBusHandler>(SFCRegWrite42, Bus_NoWrite, 256);
-  Common_FillPointers<TBusHandler>(SFCRegRead42, Bus_OpenBusRead, 256);
+  Common_FillPointers<TBusHandler>(SFCRegRead42, KeepOpen, 256);
   SFCRegWrite40[0x16] = Write4016;
   SFCRegRead40[0x16] = Read4016;
   SFCRegRead40[0x17] = Read4017;
@@ -260,6 +265,8 @@ void InstallHandlers() {
   for (int i = 0x14; i < 0x20; i++) SFCRegRead42[i] = ReadResult;
   SFC_DMA_InstallHandlers();
 }
+
+namespace {
 
 // ---- the block "CPU1" ----
 
@@ -456,7 +463,7 @@ void SFC_CPU_PowerOn() {
 
 void SFC_CPU_Start() {
   SFC_CPU_PowerOn();
-  InstallHandlers();
+  SFC_CPU_InstallHandlers();
   State_InitBlock(cpuBlock, "CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad,
                   SFC_CPU_PackState);
   State_RegisterBlock(cpuBlock);

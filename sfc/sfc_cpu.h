@@ -52,6 +52,11 @@ void SFC_CPU_PowerOn();
 void SFC_CPU_Clock();
 void SFC_CPU_Execute();
 void SFC_CPU_Idle();
+// Page $40 and $42 dispatchers and their register handlers, and $43xx.
+void SFC_CPU_InstallHandlers();
+// $43xx: the DMA registers (low address byte), also for the inspector.
+void SFC_CPU_ReadDMARegister(uint32_t low);
+void SFC_CPU_WriteDMARegister(uint32_t low);
 
 // Line events.
 uint16_t SFC_CPU_RefreshPoint();

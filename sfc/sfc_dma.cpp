@@ -234,15 +234,6 @@ inline int RegisterIndex(uint32_t low) {
   if (n > 7 || (r >= 12 && r != 15)) return -1;
   return static_cast<int>(16 * n + (r == 15 ? 11 : r));
 }
-void ReadDMARegister(uint32_t low) {
-  int i = RegisterIndex(low);
-  if (i >= 0) DataBus = DMARegs[i];
-}
-void WriteDMARegister(uint32_t low) {
-  int i = RegisterIndex(low);
-  if (i >= 0) DMARegs[i] = DataBus;
-}
-
 }  // namespace
 
 void SFC_DMA_Request() {
@@ -286,9 +277,19 @@ void SFC_HDMA_InitChannels() {
   SFCHDMAHook = SFC_HDMA_HBlank;
 }
 
+void SFC_CPU_ReadDMARegister(uint32_t low) {
+  int i = RegisterIndex(low);
+  if (i >= 0) DataBus = DMARegs[i];
+}
+void SFC_CPU_WriteDMARegister(uint32_t low) {
+  int i = RegisterIndex(low);
+  if (i >= 0) DMARegs[i] = DataBus;
+}
+
+
 void SFC_DMA_InstallHandlers() {
   for (int i = 0; i < 256; i++) {
-    SFCDMARegRead[i] = ReadDMARegister;
-    SFCDMARegWrite[i] = WriteDMARegister;
+    SFCDMARegRead[i] = SFC_CPU_ReadDMARegister;
+    SFCDMARegWrite[i] = SFC_CPU_WriteDMARegister;
   }
 }

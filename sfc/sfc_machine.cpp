@@ -17,6 +17,8 @@ constinit TChipRecord SFCMachineNTSC = Chip_Record("SFC-EMU", SFC_StartMachineNT
 constinit TChipRecord SFCMachinePAL = Chip_Record("SFC-EMU", SFC_StartMachinePAL);
 constinit TChipRecord SFCCDROMChip = Chip_Record("SFC-CDROM", SFC_CDROM_Start);
 
+uint16_t SFCLineTarget = 0;
+
 namespace {
 
 void KeepBus(uint32_t) {}
@@ -69,7 +71,8 @@ void SFC_RunLine() {
   if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
   if (SFCVCounter == 225) SFC_CPU_AutoJoypadStart();
   if (SFCVCounter == 229) SFC_CPU_AutoJoypadEnd();
-  RunUntil(SFC_CPU_RefreshPoint());
+  SFCLineTarget = SFC_CPU_RefreshPoint();
+  RunUntil(SFCLineTarget);
   SFC_CPU_Refresh();
   RunUntil(548);
   if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();

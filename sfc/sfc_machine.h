@@ -11,6 +11,8 @@
 extern TChipRecord SFCMachineNTSC;
 extern TChipRecord SFCMachinePAL;
 extern TChipRecord SFCCDROMChip;
+// H position of the current line's memory refresh.
+extern uint16_t SFCLineTarget;
 
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();

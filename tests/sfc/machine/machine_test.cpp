@@ -235,6 +235,14 @@ TEST_F(SFCMachine, RegistersKeepTheirOpenBusBitsAndFastROMChangesSpeed) {
   EXPECT_EQ(Read(0x4017, 0xA0) & 0xFC, 0xA0 | 0x1C);
   EXPECT_EQ(Read(0x4212, 0xFF) & 0x3E, 0x3E);
   EXPECT_EQ(Read(0x4200, 0x5A), 0x5A);  // write-only: open bus
+  // DMA registers: $43nF is byte 11 again, $43nC-$43nE and $4380 up are open.
+  Write(0x431B, 0x12);
+  EXPECT_EQ(Read(0x431F), 0x12);
+  Write(0x431F, 0x34);
+  EXPECT_EQ(Read(0x431B), 0x34);
+  EXPECT_EQ(Read(0x431C, 0x99), 0x99);
+  EXPECT_EQ(Read(0x4390, 0x77), 0x77);
+  EXPECT_EQ(Read(0x4375), 0xFF);  // power-on value
   SFC_BusRead(0x80, 0x8000, 0);
   EXPECT_EQ(SFCAccessCountdown, 4);
   Write(0x420D, 1);

@@ -12,7 +12,10 @@
 // operation the operation index selects.
 //
 // Each instance owns its registers, flags, bus routines, interrupt lines and
-// trace slot; the tables are shared.
+// trace slot; the tables are shared. Vectors are read through the
+// instance's read routine (bank 0, $FFE4-$FFFF), so an instance whose
+// vectors live elsewhere (the SA-1's come from its registers) answers those
+// reads itself.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/bus.h"
+#include "frame/crc32.h"
 #include "frame/gamepak.h"
 #include "frame/sched.h"
 #include "frame/state.h"
@@ -25,6 +26,7 @@
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "shell/ports.h"
+#include "shell/video.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -97,6 +99,8 @@ struct SFCMachine : ::testing::Test {
   }
 };
 
+// PAL runs 262 lines like NTSC (the hardware has 312): only the PAL bit of
+// STAT78 tells them apart.
 TEST_F(SFCMachine, FrameIs262LinesOf682ClocksForNTSCAndPAL) {
   for (uint8_t destination : {0x01, 0x02}) {
     Header(destination);
@@ -495,6 +499,10 @@ TEST_F(SFCMachine, AutoJoypadReadsThePadDevice) {
 // ---- save states ----
 
 std::vector<uint8_t> WorkRAMCopy() { return std::vector<uint8_t>(WorkRAM, WorkRAM + 0x20000); }
+uint32_t FrameCRC() {
+  return CRC32_Update(0, reinterpret_cast<const uint8_t*>(FrameBitmap),
+                      static_cast<size_t>(FrameWidth) * FrameHeight * 4);
+}
 
 TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {
   ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
@@ -502,6 +510,7 @@ TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {
   ASSERT_TRUE(State_SaveFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   for (int i = 0; i < 10; i++) Main_RunFrame();
   std::vector<uint8_t> expected = WorkRAMCopy();
+  uint32_t expectedCRC = FrameCRC();
   T65816Registers before;
   SFC_CPU_GetRegisters(before);
   ASSERT_TRUE(State_LoadFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
@@ -509,6 +518,7 @@ TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {
   T65816Registers after;
   SFC_CPU_GetRegisters(after);
   EXPECT_TRUE(WorkRAMCopy() == expected);
+  EXPECT_EQ(FrameCRC(), expectedCRC);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
   EXPECT_EQ(WorkRAM[0] | (WorkRAM[1] << 8), 37);  // frame counter
 }

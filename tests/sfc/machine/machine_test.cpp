@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/bus.h"
+#include "frame/chip.h"
 #include "frame/crc32.h"
 #include "frame/gamepak.h"
 #include "frame/sched.h"
@@ -615,6 +616,17 @@ TEST_F(SFCMachine, OlderStateWithoutTheExtraBlockStillLoads) {
   SetPort(0x1111);
   ASSERT_TRUE(State_LoadFile(image));
   EXPECT_EQ(WRAMPortAddress, 0x1111u);  // kept: the file has no value for it
+}
+
+TEST_F(SFCMachine, UserResetRestartsTheDemo) {
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  Write(0x420B, 0x01);  // a DMA under way when the reset comes
+  Chip_ResetAll();
+  EXPECT_EQ(SFCDMAActive, 0);
+  EXPECT_EQ(SFCCPU.Step, 2u);
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  EXPECT_EQ(WorkRAM[0], 0x39);  // counted from the reset: as many frames as after loading
 }
 
 TEST_F(SFCMachine, DemoWorkRAMAfter60Frames) {

@@ -70,6 +70,7 @@ struct SFCMachine : ::testing::Test {
     rom[0x0F00] = 0x40;  // RTI
   }
   void Load() {
+    std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what earlier tests left
     image = folders.Path("machine.sfc");
     testing_support::WriteFile(image, rom);
     ASSERT_TRUE(GamePak_Load(image));

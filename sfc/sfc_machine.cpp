@@ -3,40 +3,86 @@
 #include <initializer_list>
 
 #include "frame/bus.h"
+#include "frame/sched.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_cpu.h"
+#include "sfc/sfc_ppu.h"
+#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_wram.h"
 #include "frame/video.h"
 
-TChipRecord SFCMachineNTSC;
-TChipRecord SFCMachinePAL;
-TChipRecord SFCCDROMChip;
+constinit TChipRecord SFCMachineNTSC = Chip_Record("SFC-EMU", SFC_StartMachineNTSC);
+constinit TChipRecord SFCMachinePAL = Chip_Record("SFC-EMU", SFC_StartMachinePAL);
+constinit TChipRecord SFCCDROMChip = Chip_Record("SFC-CDROM", SFC_CDROM_Start);
+
+uint16_t SFCLineTarget = 0;
 
 namespace {
-struct SFCMachineInit {
-  SFCMachineInit() {
-    Chip_Setup(SFCMachineNTSC, "SFC-EMU", SFC_StartMachineNTSC);
-    Chip_Setup(SFCMachinePAL, "SFC-EMU", SFC_StartMachinePAL);
-    Chip_Setup(SFCCDROMChip, "SFC-CDROM");
-  }
-};
-SFCMachineInit sfcMachineInit;
 
 void KeepBus(uint32_t) {}
 
-// The parts of the console that exist so far: the sound unit and the
-// debugger's untimed view of the bus.
-void StartMachine() {
+void StartMachine(uint8_t pal) {
+  SFC_WRAM_Attach();
+  SFC_VRAM_Attach();
+  Chip_Attach(SFCCPUChip);
+  // The sound unit installs its four ports at $2140-$217F.
   Chip_Attach(SFCAPUChip);
-  DebugReadHook = SFC_DebugRead;
+  SFC_PPU_Attach();
+  SFC_PPU_SetPPU1Version(1);
+  SFC_PPU_SetPPU2Version(3, pal);
 }
+
+// Scheduler events until the picture unit's H counter reaches h. Only the
+// S-CPU clock moves it, one step per event.
+inline void RunUntil(uint16_t h) {
+  while (SFCHCounter != h) Sched_RunNext();
+}
+
 }  // namespace
 
-void SFC_StartMachineNTSC() { StartMachine(); }
-void SFC_StartMachinePAL() { StartMachine(); }
+void SFC_StartMachineNTSC() { StartMachine(0); }
+void SFC_StartMachinePAL() { StartMachine(1); }
+
+void SFC_CDROM_Start() {}
 
 void SFC_InstallBBusStubs() {
   for (int low : {0x88, 0x8C, 0x8E, 0x8F, 0x94, 0x97, 0x99}) SFCBBusWriteTable[low] = KeepBus;
   for (int low : {0x88, 0x8E, 0x8F, 0x90, 0x94, 0x97}) SFCBBusReadTable[low] = KeepBus;
 }
 
-void SFC_RunFrame() { Video_BlitFrame(); }
+void SFC_RunLine() {
+  SFC_PPU_LineStart();
+  SFC_CPU_UpdateVMatch();
+  SFC_PPU_BeginOBJEvaluation();
+  if (SFCVCounter > 0 && SFCVBlankFlag == 0) SFCPPURenderLineProc();
+  else SFC_PPU_BlankLine();
+  SFCPPUOutputLineOffset += 8;
+  SFCOBJLineCount = 0;
+  if (!(INIDISP & 0x80) && !(SFCVBlankFlag & 0x80)) SFC_PPU_EnableOBJEvaluation();
+  if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
+  if (SFCVCounter == 225) SFC_CPU_AutoJoypadStart();
+  if (SFCVCounter == 229) SFC_CPU_AutoJoypadEnd();
+  SFCLineTarget = SFC_CPU_RefreshPoint();
+  RunUntil(SFCLineTarget);
+  SFC_CPU_Refresh();
+  RunUntil(548);
+  if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
+  SFC_CPU_HBlankStart();
+  RunUntil(682);
+  SFCVCounter++;
+  SFC_PPU_StepMosaic();
+  SFC_CPU_LineEnd();
+  SFCHCounter = 0;
+}
+
+void SFC_RunFrame() {
+  SFCVCounter = 0;
+  SFCMosaicCounter = 0xFFFF;
+  SFCNMILine = 0;
+  SFCPPUFieldOffset = (STAT78 & 0x80) ? 4 : 0;
+  STAT77 &= 0x3F;
+  while (SFCVCounter != SFCLinesPerFrame) SFC_RunLine();
+  STAT78 ^= 0x80;
+  Video_BlitFrame();
+}

@@ -1,6 +1,9 @@
 // The Super Famicom as a whole: the two "SFC-EMU" machine records (NTSC and
-// PAL), the frame routine the frame loop calls, the "SFC-CDROM" placeholder
-// and the B-bus stubs of the cartridge slot.
+// PAL) whose attach hooks assemble the console, the frame and line routines,
+// the "SFC-CDROM" placeholder and the B-bus stubs of the cartridge slot.
+//
+// Time: one S-CPU clock (CPUEvent) is 8192 scheduler units; a line is 682 of
+// them, a frame 262 lines for NTSC and PAL alike.
 #pragma once
 
 #include "frame/chip.h"
@@ -8,13 +11,19 @@
 extern TChipRecord SFCMachineNTSC;
 extern TChipRecord SFCMachinePAL;
 extern TChipRecord SFCCDROMChip;
+// H position of the current line's memory refresh.
+extern uint16_t SFCLineTarget;
 
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();
+void SFC_CDROM_Start();
 // Do-nothing handlers on the expansion-port registers that games probe.
 void SFC_InstallBBusStubs();
-// One frame of the machine.
+// One frame: 262 lines, then the field bit toggles and the frame is shown.
 void SFC_RunFrame();
+// One line: the picture unit's line steps, then scheduler events up to the
+// refresh point, H-blank at 548 and the end of the line at 682.
+void SFC_RunLine();
 
 // The Super Famicom and the SPC music player as the loader, the frame loop
 // and the shell see them (sfc_system.cpp).

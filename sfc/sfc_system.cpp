@@ -103,6 +103,6 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 }  // namespace
 
 constinit const TMachineRecord SFCMachineRecord = {
-    sysSFC, Load, Attach, RunFrame, PrintHeader, PADS_SFC, 3, {&SFC_TraceHook, &SMP_TraceHook}, 0, 0};
+    sysSFC, Load, Attach, RunFrame, PrintHeader, PADS_SFC, 3, {&SFC_TraceHook, &SMP_TraceHook}, 512, 480};
 constinit const TMachineRecord SPCMachineRecord = {
     sysSPC, LoadSPC, AttachSPC, RunSPCFrame, nullptr, PADS_NONE, 0, {&SMP_TraceHook, nullptr}, 0, 0};

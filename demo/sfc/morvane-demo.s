@@ -1,0 +1,366 @@
+; Morvane's Super Famicom demo. It clears work RAM with DMA through the
+; work-RAM port, copies a table there and into video memory, shows that the
+; port refuses a transfer whose source is work RAM, runs two HDMA channels
+; (a colour gradient on the fixed colour, and a line log written into work
+; RAM through the port), takes the NMI and a V-timer IRQ every frame, reads
+; the pad through the automatic read and uses the multiplier and divider.
+;
+; Work RAM afterwards ($7E:xxxx):
+;   $0000 frame counter (16 bit)     $0002 pad 1 this frame
+;   $0004 pad 1 or'ed over frames    $0006 frame x 3 (multiplier)
+;   $0008 IRQ counter                $000A main-loop passes
+;   $000C 60000 / (frame low + 1)    $000E remainder
+;   $0010 HVBJOY seen in the IRQ     $0011 line-100 IRQ flag seen ($4211)
+;   $2000-$3FFF $A5 (DMA fill)       $4000-$40FF 0..255 (DMA copy)
+;   $5000-$50C7 the HDMA line log    $6000 $5A (the port did not move)
+;
+; LoROM, 32 KB. Build with ca65/ld65 (see demo/CMakeLists.txt).
+
+.p816
+
+INIDISP  = $2100
+VMAIN    = $2115
+VMADDL   = $2116
+VMDATAL  = $2118
+WMDATA   = $2180
+WMADDL   = $2181
+WMADDM   = $2182
+WMADDH   = $2183
+NMITIMEN = $4200
+WRMPYA   = $4202
+WRMPYB   = $4203
+WRDIVL   = $4204
+WRDIVB   = $4206
+VTIMEL   = $4209
+MDMAEN   = $420B
+HDMAEN   = $420C
+RDNMI    = $4210
+TIMEUP   = $4211
+HVBJOY   = $4212
+RDDIVL   = $4214
+RDMPYL   = $4216
+JOY1L    = $4218
+DMAP0    = $4300
+BBAD0    = $4301
+A1T0L    = $4302
+A1B0     = $4304
+DAS0L    = $4305
+
+FRAME    = $0000
+PAD      = $0002
+PADOR    = $0004
+PRODUCT  = $0006
+IRQS     = $0008
+PASSES   = $000A
+QUOTIENT = $000C
+REMAIN   = $000E
+HVSEEN   = $0010
+IRQSEEN  = $0011
+
+.segment "CODE"
+
+.a8
+.i16
+; Sets the port address to $7E:(A x 256) and starts a DMA on channel 0
+; from the ROM address in X (bank 0) with the count in Y.
+.proc PortDMA
+        stz WMADDL
+        sta WMADDM
+        stz WMADDH
+        stx A1T0L
+        stz A1B0
+        sty DAS0L
+        lda #$01
+        sta MDMAEN
+        rts
+.endproc
+
+reset:
+        sei
+        clc
+        xce                     ; native mode, 8-bit registers
+        rep #$38                ; 16-bit A and index, binary mode
+.a16
+.i16
+        ldx #$1FFF
+        txs
+        lda #$0000
+        tcd
+        sep #$20
+.a8
+        pha
+        plb                     ; data bank 0
+        stz NMITIMEN
+        lda #$8F
+        sta INIDISP             ; forced blank while setting up
+
+        ; Clear all 128 KB of work RAM: two fixed-source DMAs of 65536 bytes.
+        lda #$08                ; A to B, fixed source, one register
+        sta DMAP0
+        lda #<WMDATA
+        sta BBAD0
+        stz WMADDL              ; inline: the stack is cleared too
+        stz WMADDM
+        stz WMADDH
+        ldx #zero
+        stx A1T0L
+        stz A1B0
+        ldy #$0000              ; a count of 0 moves 65536 bytes
+        sty DAS0L
+        lda #$01
+        sta MDMAEN
+        sta MDMAEN              ; the port address ran on to $7F:0000
+
+        ; Fill $7E:2000-$3FFF with $A5.
+        lda #$20
+        ldx #fill
+        ldy #$2000
+        jsr PortDMA
+
+        ; Copy the 256-byte ramp to $7E:4000.
+        stz DMAP0               ; A to B, incrementing
+        lda #$40
+        ldx #ramp
+        ldy #256
+        jsr PortDMA
+
+        ; The same ramp into video memory through $2118/$2119.
+        lda #$80
+        sta VMAIN
+        ldx #$0000
+        stx VMADDL
+        lda #$01                ; two registers, $2118 and $2119
+        sta DMAP0
+        lda #<VMDATAL
+        sta BBAD0
+        ldx #ramp
+        stx A1T0L
+        stz A1B0
+        ldx #256
+        stx DAS0L
+        lda #$01
+        sta MDMAEN
+
+        ; Work RAM to the work-RAM port: refused, the port address stays.
+        stz DMAP0
+        lda #<WMDATA
+        sta BBAD0
+        stz WMADDL
+        lda #$60
+        sta WMADDM
+        stz WMADDH
+        ldx #$4000
+        stx A1T0L
+        lda #$7E
+        sta A1B0
+        ldx #16
+        stx DAS0L
+        lda #$01
+        sta MDMAEN
+        ; One byte from ROM lands where the port still points: $7E:6000.
+        ldx #marker
+        stx A1T0L
+        stz A1B0
+        ldx #1
+        stx DAS0L
+        lda #$01
+        sta MDMAEN
+
+        ; HDMA channel 1: the fixed colour ($2132) down the screen.
+        stz $4310
+        lda #$32
+        sta $4311
+        ldx #gradient
+        stx $4312
+        stz $4314
+        ; HDMA channel 2: one byte per line into work RAM through the port.
+        stz $4320
+        lda #<WMDATA
+        sta $4321
+        ldx #linelog
+        stx $4322
+        stz $4324
+        stz WMADDL
+        lda #$50
+        sta WMADDM
+        stz WMADDH
+        lda #$06
+        sta HDMAEN
+
+        ; V timer at line 100, NMI and the automatic pad read.
+        ldx #100
+        stx VTIMEL
+        lda #$0F
+        sta INIDISP
+        lda #$A1
+        sta NMITIMEN
+        cli
+
+main:
+        wai
+        rep #$20
+.a16
+        inc PASSES
+        sep #$20
+.a8
+        bra main
+
+nmi:
+        rep #$30
+.a16
+.i16
+        pha
+        phx
+        phy
+        phb
+        sep #$20
+.a8
+        lda #$00
+        pha
+        plb
+        lda RDNMI
+        ; The HDMA line log starts again at $7E:5000 every frame.
+        stz WMADDL
+        lda #$50
+        sta WMADDM
+        stz WMADDH
+        rep #$20
+.a16
+        inc FRAME
+        sep #$20
+.a8
+        ; Wait for the automatic pad read to finish.
+@pad:   lda HVBJOY
+        and #$01
+        bne @pad
+        rep #$20
+.a16
+        lda JOY1L
+        sta PAD
+        ora PADOR
+        sta PADOR
+        sep #$20
+.a8
+        ; Frame x 3 on the multiplier: ready eight cycles after the write.
+        lda FRAME
+        sta WRMPYA
+        lda #$03
+        sta WRMPYB
+        nop
+        nop
+        nop
+        nop
+        rep #$20
+.a16
+        lda RDMPYL
+        sta PRODUCT
+        ; 60000 / (frame low + 1) on the divider: sixteen cycles.
+        lda #60000
+        sta WRDIVL
+        sep #$20
+.a8
+        lda FRAME
+        inc a
+        sta WRDIVB
+        nop
+        nop
+        nop
+        nop
+        nop
+        nop
+        nop
+        nop
+        rep #$20
+.a16
+        lda RDDIVL
+        sta QUOTIENT
+        lda RDMPYL
+        sta REMAIN
+        plb
+        ply
+        plx
+        pla
+        rti
+
+irq:
+        rep #$30
+.a16
+.i16
+        pha
+        sep #$20
+.a8
+        lda TIMEUP
+        sta IRQSEEN
+        lda HVBJOY
+        sta HVSEEN
+        rep #$20
+.a16
+        inc IRQS
+        pla
+        rti
+
+.a8
+.i16
+spare:
+        rti
+
+.segment "RODATA"
+zero:   .byte $00
+fill:   .byte $A5
+marker: .byte $5A
+ramp:
+.repeat 256, I
+        .byte I
+.endrepeat
+gradient:
+        .byte $80 | 112
+.repeat 112, I
+        .byte $E0 | (I / 4)
+.endrepeat
+        .byte $80 | 112
+.repeat 112, I
+        .byte $E0 | (27 - I / 4)
+.endrepeat
+        .byte $00
+linelog:
+        .byte $80 | 100
+.repeat 100, I
+        .byte I
+.endrepeat
+        .byte $80 | 100
+.repeat 100, I
+        .byte 100 + I
+.endrepeat
+        .byte $00
+
+.segment "HEADER"
+        .byte "MV"              ; $FFB0 maker code
+        .byte "MVDM"            ; $FFB2 game code
+        .res 7, $00
+        .byte $00, $00, $00     ; expansion RAM, special version, subtype
+        .byte "MORVANE SFC DEMO     " ; $FFC0 title, 21 characters
+        .byte $20               ; $FFD5 LoROM, slow
+        .byte $00               ; $FFD6 ROM only
+        .byte $05               ; $FFD7 32 KB
+        .byte $00               ; $FFD8 no RAM
+        .byte $01               ; $FFD9 North America
+        .byte $33               ; $FFDA maker code at $FFB0
+        .byte $00               ; $FFDB version
+        .word $FFFF             ; $FFDC checksum complement
+        .word $0000             ; $FFDE checksum
+
+.segment "VECTORS"
+        .word 0, 0              ; $FFE0
+        .word spare             ; $FFE4 COP
+        .word spare             ; $FFE6 BRK
+        .word spare             ; $FFE8 ABORT
+        .word nmi               ; $FFEA NMI
+        .word 0                 ; $FFEC
+        .word irq               ; $FFEE IRQ
+        .word 0, 0              ; $FFF0
+        .word spare             ; $FFF4 COP
+        .word 0                 ; $FFF6
+        .word spare             ; $FFF8 ABORT
+        .word spare             ; $FFFA NMI
+        .word reset             ; $FFFC RESET
+        .word spare             ; $FFFE IRQ / BRK

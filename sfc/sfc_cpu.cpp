@@ -1,0 +1,639 @@
+#include "sfc/sfc_cpu.h"
+
+#include <cstring>
+
+#include "frame/trace.h"
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/log.h"
+#include "frame/sched.h"
+#include "frame/state.h"
+#include "sfc/sfc_bus.h"
+#include "sfc/sfc_dma.h"
+#include "sfc/sfc_ppu.h"
+#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_wram.h"
+#include "frame/ports.h"
+
+T65816 SFCCPU;
+constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
+
+TSFCHook SFCClockHook = SFC_CPU_Idle;
+TSFCHook SFCStepProc = SFC_CPU_Execute;
+TSFCHook SFCHDMAHook = SFC_CPU_Idle;
+TSFCHook SFCMulDivHook = SFC_CPU_Idle;
+
+uint8_t SFCNMILine = 0;
+uint8_t SFCIRQLines = 0;
+uint8_t SFCClockCounter = 0;
+uint8_t SFCVMatch = 0;
+uint16_t SFCDotCounter = 0, SFCVCounterCPU = 0;
+
+uint8_t NMITIMEN, WRIO, WRMPYA, WRMPYB, WRDIVB, MDMAEN, HDMAEN, MEMSEL;
+uint16_t WRDIV, HTIME, VTIME;
+uint8_t RDNMI, TIMEUP, HVBJOY, RDIO;
+uint16_t RDDIV, RDMPY;
+uint16_t SFCJoy[4];
+uint32_t MulDivOperand;
+uint8_t MulDivKind, MulDivStepsLeft;
+
+uint8_t SFCCPURegisterImage[32];
+uint8_t SFCCPUStateData[kSFCCPUStateSize];
+
+namespace {
+
+void NoWRIO(uint8_t, uint8_t) {}
+
+uint8_t timerCondition = 0;  // remembered H/V timer condition
+uint8_t nmiCondition = 0;    // remembered NMI condition
+uint8_t dotPhase = 0;
+
+void PowerOnState();
+
+TStateBlock cpuBlock;
+// Values the block "CPU1" lacks: the work-RAM port address and the DMA unit
+// index. A file without this block loads as before.
+constexpr uint32_t kExtraSize = 8;
+uint8_t extraData[kExtraSize];
+TStateBlock extraBlock;
+
+struct SFCCPUInit {
+  SFCCPUInit() {
+    CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
+  }
+};
+SFCCPUInit sfcCPUInit;
+
+}  // namespace
+
+TSFCWRIOHook SFCWRIOHook = NoWRIO;
+
+void SFC_CPU_Idle() {}
+
+void SFC_CPU_Execute() {
+  SFCAccessCountdown = 3;
+  CPU_65816_Step(SFCCPU);
+}
+
+// ---- multiplier and divider ----
+
+namespace {
+
+void MultiplyStep() {
+  if (RDDIV & 1) RDMPY = static_cast<uint16_t>(RDMPY + MulDivOperand);
+  RDDIV >>= 1;
+  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  else MulDivOperand <<= 1;
+}
+
+void DivideStep() {
+  uint16_t bit = 0;
+  if (RDMPY >= MulDivOperand) {
+    RDMPY = static_cast<uint16_t>(RDMPY - MulDivOperand);
+    bit = 1;
+  }
+  RDDIV = static_cast<uint16_t>((RDDIV << 1) | bit);
+  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  else MulDivOperand >>= 1;
+}
+
+void MultiplyStart() {
+  MulDivOperand = WRMPYB;
+  MulDivKind = 0;
+  MulDivStepsLeft = 8;
+  RDDIV = static_cast<uint16_t>(WRMPYA + 256 * WRMPYB);
+  RDMPY = 0;
+  SFCMulDivHook = MultiplyStep;
+}
+
+void DivideStart() {
+  MulDivOperand = static_cast<uint32_t>(WRDIVB) << 15;
+  MulDivKind = 1;
+  MulDivStepsLeft = 16;
+  RDMPY = WRDIV;
+  SFCMulDivHook = DivideStep;
+}
+
+// ---- H/V timer ----
+
+inline void DotTick() {
+  dotPhase = static_cast<uint8_t>(dotPhase + 0x80);
+  if (dotPhase) return;  // no carry: every second clock goes on
+  uint8_t t = SFCVMatch;
+  if (NMITIMEN & 0x10) t = t && ((HTIME & 0x1FF) == (SFCDotCounter & 0x1FF));
+  if (t && !timerCondition) {
+    TIMEUP |= 0x80;
+    SFC_CPU_UpdateTimerIRQLine();
+  }
+  timerCondition = t;
+  SFCDotCounter++;
+}
+
+void ClearTimerIRQ() {
+  TIMEUP &= 0x7F;
+  SFCIRQLines &= 0x0F;
+}
+
+// ---- registers ----
+
+inline uint8_t Low(uint32_t address) { return static_cast<uint8_t>(address); }
+
+void Dispatch40Read(uint32_t address) {
+  AccessClass = SFC_CLASS_CPUREG;
+  SFCRegRead40[Low(address)](Low(address));
+}
+void Dispatch40Write(uint32_t address) {
+  AccessClass = SFC_CLASS_CPUREG;
+  SFCRegWrite40[Low(address)](Low(address));
+}
+void Dispatch42Read(uint32_t address) {
+  AccessClass = SFC_CLASS_CPUREG;
+  SFCRegRead42[Low(address)](Low(address));
+}
+void Dispatch42Write(uint32_t address) {
+  AccessClass = SFC_CLASS_CPUREG;
+  SFCRegWrite42[Low(address)](Low(address));
+}
+
+// Unlisted registers: the byte the reader brought stays.
+void KeepOpen(uint32_t) {}
+
+inline uint8_t PortBit(uint32_t v) { return static_cast<uint8_t>((v >> 8) & 1); }
+
+void Write4016(uint32_t) {
+  uint8_t before = PortLatch & 1;
+  PortLatch = DataBus & 1;
+  if (!before && PortLatch) {
+    Port1Strobe();
+    Port2Strobe();
+    Port1Strobe2();
+    Port2Strobe2();
+  }
+}
+void Read4016(uint32_t) {
+  uint8_t second = PortBit(Port1Read2(0));
+  uint8_t first = PortBit(Port1Read(0));
+  DataBus = static_cast<uint8_t>((DataBus & 0xFC) | first | (second << 1));
+}
+void Read4017(uint32_t) {
+  uint8_t second = PortBit(Port2Read2(0));
+  uint8_t first = PortBit(Port2Read(0));
+  DataBus = static_cast<uint8_t>((DataBus & 0xE0) | 0x1C | first | (second << 1));
+}
+
+void WriteNMITIMEN(uint32_t) {
+  NMITIMEN = DataBus;
+  if (!(NMITIMEN & 0x30)) ClearTimerIRQ();
+  SFC_CPU_UpdateVMatch();
+  SFC_CPU_UpdateNMI();
+}
+void WriteWRIO(uint32_t) {
+  uint8_t previous = WRIO;
+  WRIO = DataBus;
+  SFCWRIOLatch = WRIO & RDIO;
+  SFCWRIOHook(SFCWRIOLatch, previous);
+}
+void WriteWRMPYA(uint32_t) { WRMPYA = DataBus; }
+void WriteWRMPYB(uint32_t) {
+  if (MulDivStepsLeft) return;
+  WRMPYB = DataBus;
+  SFCMulDivHook = MultiplyStart;
+}
+void WriteWRDIVL(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0xFF00) | DataBus); }
+void WriteWRDIVH(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0x00FF) | (DataBus << 8)); }
+void WriteWRDIVB(uint32_t) {
+  if (MulDivStepsLeft) return;
+  WRDIVB = DataBus;
+  SFCMulDivHook = DivideStart;
+}
+void WriteHTIMEL(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0xFF00) | DataBus); }
+void WriteHTIMEH(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0x00FF) | (DataBus << 8)); }
+void WriteVTIMEL(uint32_t) {
+  VTIME = static_cast<uint16_t>((VTIME & 0xFF00) | DataBus);
+  SFC_CPU_UpdateVMatch();
+}
+void WriteVTIMEH(uint32_t) {
+  VTIME = static_cast<uint16_t>((VTIME & 0x00FF) | (DataBus << 8));
+  SFC_CPU_UpdateVMatch();
+}
+void WriteMDMAEN(uint32_t) {
+  if (SFCDMAActive || DataBus == 0) return;
+  MDMAEN = DataBus;
+  SFCStepProc = SFC_DMA_Request;
+}
+void WriteHDMAEN(uint32_t) { HDMAEN = DataBus; }
+void WriteMEMSEL(uint32_t) {
+  MEMSEL = DataBus;
+  SFC_CPU_UpdateMEMSEL();
+}
+
+void ReadRDNMI(uint32_t) {
+  DataBus = static_cast<uint8_t>((RDNMI & 0x8F) | (DataBus & 0x70));
+  RDNMI &= 0x7F;
+  nmiCondition = 0;
+}
+void ReadTIMEUP(uint32_t) {
+  DataBus = static_cast<uint8_t>((TIMEUP & 0x80) | (DataBus & 0x7F));
+  ClearTimerIRQ();
+}
+void ReadHVBJOY(uint32_t) { DataBus = static_cast<uint8_t>((HVBJOY & 0xC1) | (DataBus & 0x3E)); }
+void ReadRDIO(uint32_t) { DataBus = WRIO & RDIO; }
+void ReadResult(uint32_t low) { DataBus = SFC_CPU_PeekRegister(static_cast<uint8_t>(low)); }
+
+}  // namespace
+
+void SFC_CPU_InstallHandlers() {
+  ReadHandlers[0x40] = Dispatch40Read;
+  WriteHandlers[0x40] = Dispatch40Write;
+  ReadHandlers[0x42] = Dispatch42Read;
+  WriteHandlers[0x42] = Dispatch42Write;
+  Common_FillPointers<TBusHandler>(SFCRegWrite40, Bus_NoWrite, 256);
+  Common_FillPointers<TBusHandler>(SFCRegRead40, KeepOpen, 256);
+  Common_FillPointers<TBusHandler>(SFCRegWrite42, Bus_NoWrite, 256);
+  Common_FillPointers<TBusHandler>(SFCRegRead42, KeepOpen, 256);
+  SFCRegWrite40[0x16] = Write4016;
+  SFCRegRead40[0x16] = Read4016;
+  SFCRegRead40[0x17] = Read4017;
+  const TBusHandler writes[14] = {WriteNMITIMEN, WriteWRIO,   WriteWRMPYA, WriteWRMPYB, WriteWRDIVL,
+                                  WriteWRDIVH,   WriteWRDIVB, WriteHTIMEL, WriteHTIMEH, WriteVTIMEL,
+                                  WriteVTIMEH,   WriteMDMAEN, WriteHDMAEN, WriteMEMSEL};
+  for (int i = 0; i < 14; i++) SFCRegWrite42[i] = writes[i];
+  SFCRegRead42[0x10] = ReadRDNMI;
+  SFCRegRead42[0x11] = ReadTIMEUP;
+  SFCRegRead42[0x12] = ReadHVBJOY;
+  SFCRegRead42[0x13] = ReadRDIO;
+  for (int i = 0x14; i < 0x20; i++) SFCRegRead42[i] = ReadResult;
+  SFC_DMA_InstallHandlers();
+}
+
+namespace {
+
+// ---- the block "CPU1" ----
+
+void Put16(uint8_t* p, uint16_t v) { Common_PutLE16(p, v); }
+uint16_t Get16(const uint8_t* p) { return Common_GetLE16(p); }
+
+void PackExtra() {
+  Common_PutLE32(extraData, WRAMPortAddress);
+  extraData[4] = DMAUnitIndex;
+  extraData[5] = extraData[6] = extraData[7] = 0;
+}
+void ExtraAfterLoad() {
+  WRAMPortAddress = Common_GetLE32(extraData);
+  DMAUnitIndex = extraData[4];
+}
+
+}  // namespace
+
+void SFC_CPU_PackState() {
+  uint8_t* d = SFCCPUStateData;
+  T65816& c = SFCCPU;
+  std::memset(d, 0, kSFCCPUStateSize);
+  CPU_65816_PackP(c);
+  Common_PutLE32(d + 0, c.Step);
+  Common_PutLE32(d + 4, c.EA);
+  Put16(d + 8, c.R.A);
+  Put16(d + 10, c.R.X);
+  Put16(d + 12, c.R.Y);
+  Put16(d + 14, c.R.D);
+  Put16(d + 16, c.R.S);
+  Put16(d + 18, c.R.PC);
+  d[20] = c.R.PB;
+  d[21] = c.R.DB;
+  d[22] = c.R.P;
+  d[23] = c.R.E;
+  Put16(d + 24, c.AA);
+  Put16(d + 26, c.Data);
+  d[28] = c.Opcode;
+  d[29] = c.Selector;
+  d[30] = c.Op;
+  d[31] = c.Latch;
+  d[32] = c.Pending;
+  Common_PutLE32(d + 48, DMAState);
+  d[52] = DMAChannel;
+  d[53] = DMAUnitIndex;
+  d[54] = HDMADoTransfer;
+  d[55] = DMAChannelBit;
+  d[58] = SFCClockCounter;
+  d[59] = SFCAccessCountdown;
+  d[60] = SFCDMACountdown;
+  d[61] = SFCDMAActive;
+  d[62] = HDMAEnabledMask;
+  d[63] = HDMAActiveMask;
+  std::memcpy(d + 64, DMARegs, 128);
+  const uint8_t w[14] = {NMITIMEN, WRIO, WRMPYA, WRMPYB, static_cast<uint8_t>(WRDIV),
+                         static_cast<uint8_t>(WRDIV >> 8), WRDIVB, static_cast<uint8_t>(HTIME),
+                         static_cast<uint8_t>(HTIME >> 8), static_cast<uint8_t>(VTIME),
+                         static_cast<uint8_t>(VTIME >> 8), MDMAEN, HDMAEN, MEMSEL};
+  std::memcpy(d + 192, w, 14);
+  d[206] = RDNMI;
+  d[207] = TIMEUP;
+  d[208] = HVBJOY;
+  d[209] = RDIO;
+  Put16(d + 210, RDDIV);
+  Put16(d + 212, RDMPY);
+  for (int i = 0; i < 4; i++) Put16(d + 214 + 2 * i, SFCJoy[i]);
+  Put16(d + 222, SFCDotCounter);
+  Put16(d + 224, SFCVCounterCPU);
+  Common_PutLE32(d + 226, MulDivOperand);
+  d[230] = MulDivKind;
+  d[231] = MulDivStepsLeft;
+  PackExtra();
+}
+
+void SFC_CPU_AfterLoad() {
+  const uint8_t* d = SFCCPUStateData;
+  T65816& c = SFCCPU;
+  c.Step = Common_GetLE32(d + 0);
+  c.EA = Common_GetLE32(d + 4);
+  c.R.A = Get16(d + 8);
+  c.R.X = Get16(d + 10);
+  c.R.Y = Get16(d + 12);
+  c.R.D = Get16(d + 14);
+  c.R.S = Get16(d + 16);
+  c.R.PC = Get16(d + 18);
+  c.R.PB = d[20];
+  c.R.DB = d[21];
+  c.R.P = d[22];
+  c.R.E = d[23] ? 1 : 0;
+  c.AA = Get16(d + 24);
+  c.Data = Get16(d + 26);
+  c.Opcode = d[28];
+  c.Op = d[30];
+  c.Latch = d[31];
+  c.Pending = d[32];
+  CPU_65816_UnpackP(c);
+  DMAState = Common_GetLE32(d + 48);
+  DMAChannel = d[52];
+  HDMADoTransfer = d[54];
+  SFCClockCounter = d[58];
+  SFCAccessCountdown = d[59];
+  SFCDMACountdown = d[60];
+  SFCDMAActive = d[61] ? 1 : 0;
+  HDMAEnabledMask = d[62];
+  HDMAActiveMask = d[63];
+  std::memcpy(DMARegs, d + 64, 128);
+  NMITIMEN = d[192];
+  WRIO = d[193];
+  WRMPYA = d[194];
+  WRMPYB = d[195];
+  WRDIV = Get16(d + 196);
+  WRDIVB = d[198];
+  HTIME = Get16(d + 199);
+  VTIME = Get16(d + 201);
+  MDMAEN = d[203];
+  HDMAEN = d[204];
+  MEMSEL = d[205];
+  RDNMI = d[206];
+  TIMEUP = d[207];
+  HVBJOY = d[208];
+  RDIO = d[209];
+  RDDIV = Get16(d + 210);
+  RDMPY = Get16(d + 212);
+  for (int i = 0; i < 4; i++) SFCJoy[i] = Get16(d + 214 + 2 * i);
+  SFCDotCounter = Get16(d + 222);
+  SFCVCounterCPU = Get16(d + 224);
+  MulDivOperand = Common_GetLE32(d + 226);
+  MulDivKind = d[230];
+  MulDivStepsLeft = d[231];
+  // Every index a crafted file could set is checked before anything calls
+  // through a table with it; a bad one resets the unit.
+  bool valid = CPU_65816_StateValid(c) && DMAState <= 6 && DMAChannel <= 7 &&
+               MulDivKind <= 1 && MulDivStepsLeft <= 16 && SFCAccessCountdown != 0 &&
+               SFCDMACountdown != 0;
+  if (!valid) {
+    Log_ColourLine(12, "SFC-CPU: state out of range, unit reset");
+    PowerOnState();
+    SFC_CPU_Reset();
+    return;
+  }
+  SFC_CPU_UpdateVMatch();
+  SFC_CPU_UpdateTimerIRQLine();
+  SFC_CPU_UpdateMEMSEL();
+  SFC_MulDiv_Restore();
+  SFCWRIOLatch = WRIO & RDIO;
+  SFC_DMA_AfterLoad();
+  SFCHDMAHook = SFC_CPU_Idle;
+}
+
+// ---- power-on, reset, attach ----
+
+namespace {
+// Everything of the power-on but the clock event, which stays queued when
+// a bad state file resets the unit.
+void PowerOnState() {
+  std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
+  NMITIMEN = WRMPYA = WRMPYB = WRDIVB = MDMAEN = HDMAEN = MEMSEL = 0;
+  RDNMI = TIMEUP = HVBJOY = 0;
+  RDMPY = 0;
+  for (uint16_t& j : SFCJoy) j = 0;
+  SFCDotCounter = SFCVCounterCPU = 0;
+  MulDivOperand = 0;
+  MulDivKind = MulDivStepsLeft = 0;
+  SFCClockCounter = 0;
+  SFCAccessCountdown = 1;
+  DMAState = 0;
+  DMAChannel = DMAUnitIndex = HDMADoTransfer = DMAChannelBit = 0;
+  SFCDMACountdown = 1;
+  SFCDMAActive = HDMAEnabledMask = HDMAActiveMask = 0;
+  std::memset(DMARegs, 0xFF, sizeof(DMARegs));
+  DebugReadHook = SFC_CPU_DebugRead;
+  SFCCPU = T65816{};
+  CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
+  CPU_65816_PowerOn(SFCCPU);
+  WRIO = 0xFF;
+  HTIME = 0x1FF;
+  VTIME = 0x1FF;
+  WRMPYA = 0xFF;
+  WRMPYB = 0xFF;
+  WRDIV = 0xFFFF;
+  WRDIVB = 0xFF;
+  RDDIV = 0x00FF;
+  RDIO = 0xFF;
+  SFCIRQLines = 0;
+  SFCNMILine = 0;
+}
+}  // namespace
+
+void SFC_CPU_PowerOn() {
+  PowerOnState();
+  Sched_SetupEvent(CPUEvent, "SFC-CPU", 8192, SFC_CPU_Clock);
+  Sched_AddEvent(CPUEvent);
+}
+
+void SFC_CPU_Start() {
+  SFC_CPU_PowerOn();
+  SFC_CPU_InstallHandlers();
+  State_InitBlock(cpuBlock, "CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad,
+                  SFC_CPU_PackState);
+  State_RegisterBlock(cpuBlock);
+  State_InitBlock(extraBlock, "CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
+  State_RegisterBlock(extraBlock);
+}
+
+void SFC_CPU_Reset() {
+  HVBJOY = 0x80;
+  MDMAEN = 0;
+  HDMAEN = 0;
+  MEMSEL = 0;
+  RDNMI = 0x02;
+  NMITIMEN = 0;
+  TIMEUP = 0;
+  SFCDotCounter = 0xFFFE;
+  SFCVCounterCPU = 0;
+  SFCClockCounter = 0;
+  SFCAccessCountdown = 67;
+  CPU_65816_Reset(SFCCPU);
+  dotPhase = 0;
+  timerCondition = 0;
+  nmiCondition = 0;
+  SFCIRQLines &= 0x0F;
+  SFC_CPU_UpdateTimerIRQLine();
+  SFC_CPU_UpdateMEMSEL();
+  SFC_MulDiv_Restore();
+  SFCWRIOLatch = WRIO & RDIO;
+  SFC_DMA_End();
+  SFCHDMAHook = SFC_CPU_Idle;
+}
+
+// ---- the clock ----
+
+void SFC_CPU_Clock() {
+  SFCClockHook();
+  SFCClockCounter++;
+  if (--SFCAccessCountdown == 0) {
+    SFCStepProc();
+    SFCHDMAHook();
+    SFCMulDivHook();
+  }
+  DotTick();
+  SFC_PPU_Tick();
+  Sched_InsertEvent(&CPUEvent);
+}
+
+// ---- line events ----
+
+uint16_t SFC_CPU_RefreshPoint() { return static_cast<uint16_t>(269 - ((SFCClockCounter + 1) & 3)); }
+
+void SFC_CPU_Refresh() {
+  SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown + 20);
+  SFCDMACountdown = static_cast<uint8_t>(SFCDMACountdown + 20);
+}
+
+void SFC_CPU_HBlankStart() {
+  SFCHDMAHook = SFC_HDMA_HBlank;
+  HVBJOY |= 0x40;
+}
+
+void SFC_CPU_LineEnd() {
+  dotPhase = 0x80;
+  HVBJOY &= ~0x40;
+  SFCDotCounter = 0;
+  SFCVCounterCPU++;
+}
+
+void SFC_CPU_AutoJoypadStart() {
+  if (!(NMITIMEN & 1)) return;
+  HVBJOY |= 1;
+  PortLatch = 1;
+  Port1Strobe();
+  Port2Strobe();
+  Port1Strobe2();
+  Port2Strobe2();
+  PortLatch = 0;
+  TPortRead* reads[4] = {&Port1Read, &Port2Read, &Port1Read2, &Port2Read2};
+  for (int p = 0; p < 4; p++) {
+    uint16_t v = 0;
+    for (int i = 0; i < 16; i++) v = static_cast<uint16_t>((v << 1) | PortBit((*reads[p])(0)));
+    SFCJoy[p] = v;
+  }
+}
+
+void SFC_CPU_AutoJoypadEnd() { HVBJOY &= ~1; }
+
+void SFC_CPU_UpdateVMatch() {
+  if (NMITIMEN & 0x20) SFCVMatch = (VTIME & 0x1FF) == (SFCVCounterCPU & 0x1FF);
+  else SFCVMatch = (NMITIMEN & 0x10) ? 1 : 0;
+}
+
+void SFC_CPU_SetVBlank(uint8_t flag) {
+  if ((HVBJOY & 0x80) == flag) return;
+  RDNMI = static_cast<uint8_t>((RDNMI & 0x7F) | flag);
+  HVBJOY = static_cast<uint8_t>((HVBJOY & 0x7F) | flag);
+  if (flag) {
+    HDMAEnabledMask = 0;
+  } else {
+    SFCVCounterCPU = 0;
+    HDMADoTransfer = 0;
+    HDMAEnabledMask = 0xFF;
+    if (HDMAEN) SFC_HDMA_InitChannels();
+  }
+  SFC_CPU_UpdateNMI();
+}
+
+void SFC_CPU_UpdateNMI() {
+  uint8_t c = (RDNMI & NMITIMEN & 0x80) ? 1 : 0;
+  if (c && !nmiCondition) SFCNMILine = 1;
+  nmiCondition = c;
+}
+
+void SFC_CPU_UpdateTimerIRQLine() {
+  SFCIRQLines = static_cast<uint8_t>((SFCIRQLines & 0x0F) | (TIMEUP & 0x80));
+}
+
+void SFC_CPU_UpdateMEMSEL() {
+  Common_FillBytes(SFCBankHalfSpeed + 0x100, (MEMSEL & 1) ? 3 : 4, 0x100);
+}
+
+void SFC_MulDiv_Restore() {
+  if (MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  else SFCMulDivHook = MulDivKind ? DivideStep : MultiplyStep;
+}
+
+void SFC_CPU_UpdateRegisterImage(int full) {
+  SFC_CPU_PackState();
+  std::memcpy(SFCCPURegisterImage, SFCCPUStateData + 192, 14);
+  SFCCPURegisterImage[14] = SFCCPURegisterImage[15] = 0;
+  if (full) std::memcpy(SFCCPURegisterImage + 16, SFCCPUStateData + 206, 16);
+}
+
+// ---- debugger ----
+
+void SFC_CPU_GetRegisters(T65816Registers& out) { CPU_65816_GetRegisters(SFCCPU, out); }
+void SFC_CPU_SetRegisters(const T65816Registers& in) { CPU_65816_SetRegisters(SFCCPU, in); }
+bool SFC_CPU_StepInstruction() { return CPU_65816_StepInstruction(SFCCPU); }
+
+uint8_t SFC_CPU_PeekRegister(uint8_t low) {
+  switch (low) {
+    case 0x10: return RDNMI & 0x8F;
+    case 0x11: return TIMEUP & 0x80;
+    case 0x12: return HVBJOY & 0xC1;
+    case 0x13: return WRIO & RDIO;
+    case 0x14: return static_cast<uint8_t>(RDDIV);
+    case 0x15: return static_cast<uint8_t>(RDDIV >> 8);
+    case 0x16: return static_cast<uint8_t>(RDMPY);
+    case 0x17: return static_cast<uint8_t>(RDMPY >> 8);
+    default:
+      if (low >= 0x18 && low < 0x20) {
+        uint16_t j = SFCJoy[(low - 0x18) >> 1];
+        return static_cast<uint8_t>((low & 1) ? j >> 8 : j);
+      }
+      return 0;
+  }
+}
+
+void SFC_CPU_DebugRead(uint32_t address24) {
+  uint8_t bank = static_cast<uint8_t>(address24 >> 16);
+  uint16_t address = static_cast<uint16_t>(address24);
+  bool system = !(bank & 0x40) && address < 0x8000;
+  if (system && (address == 0x4210 || address == 0x4211)) {
+    DataBus = static_cast<uint8_t>(SFC_CPU_PeekRegister(static_cast<uint8_t>(address)) |
+                                   (DataBus & (address == 0x4210 ? 0x70 : 0x7F)));
+    return;
+  }
+  if (system && address == 0x2180) {
+    DataBus = SFC_WRAM_PeekPort();
+    return;
+  }
+  SFC_DebugRead(address24);
+}

@@ -1,0 +1,295 @@
+#include "sfc/sfc_dma.h"
+
+#include "frame/bus.h"
+#include "sfc/sfc_bus.h"
+#include "sfc/sfc_cpu.h"
+
+uint8_t DMARegs[128];
+uint32_t DMAState = 0;
+uint8_t DMAChannel = 0, DMAChannelBit = 1, DMAUnitIndex = 0;
+uint8_t SFCDMACountdown = 1, SFCDMAActive = 0;
+uint8_t HDMADoTransfer = 0, HDMAEnabledMask = 0, HDMAActiveMask = 0;
+
+// B-bus offset of each byte of a unit in bits 1-0, bit 7 on the unit's last.
+const uint8_t DMAPatternTable[8][4] = {
+    {0x80, 0x80, 0x80, 0x80}, {0x00, 0x81, 0x00, 0x81}, {0x00, 0x80, 0x00, 0x80},
+    {0x00, 0x00, 0x01, 0x81}, {0x00, 0x01, 0x02, 0x83}, {0x00, 0x01, 0x00, 0x81},
+    {0x00, 0x80, 0x00, 0x80}, {0x00, 0x00, 0x01, 0x81},
+};
+
+namespace {
+
+using TTransfer = void (*)(uint8_t e);
+
+uint8_t* Ch = DMARegs;  // the current channel's registers
+TTransfer Transfer;
+const uint8_t* Pattern = DMAPatternTable[0];
+
+inline uint16_t Word(int at) { return static_cast<uint16_t>(Ch[at] | (Ch[at + 1] << 8)); }
+inline void SetWord(int at, uint16_t v) {
+  Ch[at] = static_cast<uint8_t>(v);
+  Ch[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline uint8_t BAddress(uint8_t e) { return static_cast<uint8_t>(Ch[1] + (e & 3)); }
+inline uint8_t& Latch() { return SFCCPU.Latch; }
+
+// General DMA: A-bus address in bytes 2-3 (bank 4), stepped by Step.
+template <int Step>
+void GeneralAToB(uint8_t e) {
+  uint16_t a = Word(2);
+  Latch() = SFC_BusReadUntimed(Ch[4], a, Latch());
+  SetWord(2, static_cast<uint16_t>(a + Step));
+  SFC_BBusWrite(BAddress(e), Latch());
+}
+template <int Step>
+void GeneralBToA(uint8_t e) {
+  uint16_t a = Word(2);
+  SFC_DMAClassify(Ch[4], a);
+  Latch() = SFC_BBusRead(BAddress(e), Latch());
+  SFC_BusWriteUntimed(Ch[4], a, Latch());
+  SetWord(2, static_cast<uint16_t>(a + Step));
+}
+// HDMA: the table address (bytes 8-9, bank 4) or the indirect address
+// (bytes 5-6, bank 7), incremented after each byte.
+template <int AddrAt, int BankAt>
+void HDMAAToB(uint8_t e) {
+  uint16_t a = Word(AddrAt);
+  Latch() = SFC_BusReadUntimed(Ch[BankAt], a, Latch());
+  SetWord(AddrAt, static_cast<uint16_t>(a + 1));
+  SFC_BBusWrite(BAddress(e), Latch());
+}
+template <int AddrAt, int BankAt>
+void HDMABToA(uint8_t e) {
+  uint16_t a = Word(AddrAt);
+  SFC_DMAClassify(Ch[BankAt], a);
+  Latch() = SFC_BBusRead(BAddress(e), Latch());
+  SFC_BusWriteUntimed(Ch[BankAt], a, Latch());
+  SetWord(AddrAt, static_cast<uint16_t>(a + 1));
+}
+
+// Indexed by control bits 7, 4, 3.
+const TTransfer GeneralTransfers[8] = {
+    GeneralAToB<1>, GeneralAToB<0>, GeneralAToB<-1>, GeneralAToB<0>,
+    GeneralBToA<1>, GeneralBToA<0>, GeneralBToA<-1>, GeneralBToA<0>,
+};
+// Indexed by control bits 7, 6.
+const TTransfer HDMATransfers[4] = {HDMAAToB<8, 4>, HDMAAToB<5, 7>, HDMABToA<8, 4>, HDMABToA<5, 7>};
+
+inline int Lowest(uint8_t mask) { return __builtin_ctz(mask); }
+inline int LowestFrom(uint8_t mask, int from) {
+  uint32_t m = static_cast<uint32_t>(mask) & (0xFFu << from);
+  return m ? __builtin_ctz(m) : -1;
+}
+
+void Select(int n) {
+  DMAChannel = static_cast<uint8_t>(n);
+  DMAChannelBit = static_cast<uint8_t>(1 << n);
+  DMAUnitIndex = 0;
+  Ch = DMARegs + 16 * n;
+  Pattern = DMAPatternTable[Ch[0] & 7];
+}
+void SelectGeneral(int n) {
+  Select(n);
+  Transfer = GeneralTransfers[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
+}
+void SelectHDMA(int n) {
+  Select(n);
+  Transfer = HDMATransfers[((Ch[0] >> 6) & 2) | ((Ch[0] >> 6) & 1)];
+}
+
+void BeginLineCounters() {
+  DMAState = 3;
+  SelectHDMA(Lowest(HDMAActiveMask));
+}
+
+// After a channel's line-counter step: the next active channel, or back to
+// the general DMA that the pass interrupted, or the end.
+void NextCounterChannel() {
+  if (HDMAActiveMask) {
+    SelectHDMA(Lowest(HDMAActiveMask));
+    DMAState = 3;
+  } else {
+    DMAState = MDMAEN ? 0 : 6;
+  }
+}
+
+void State0() {
+  if (HDMAActiveMask) {
+    DMAState = 2;
+    DMAChannel = 0;
+    uint8_t m = HDMADoTransfer & HDMAActiveMask;
+    if (m) SelectHDMA(Lowest(m));
+    else BeginLineCounters();
+    return;
+  }
+  if (MDMAEN) {
+    SelectGeneral(Lowest(MDMAEN));
+    DMAState = 1;
+  } else {
+    DMAState = 6;
+  }
+}
+
+void State1() {
+  uint8_t e = Pattern[DMAUnitIndex & 3];
+  Transfer(e);
+  uint16_t count = static_cast<uint16_t>(Word(5) - 1);
+  SetWord(5, count);
+  if (count == 0) {
+    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    DMAState = 0;
+    return;
+  }
+  DMAUnitIndex++;
+  if ((e & 0x80) && HDMAActiveMask) DMAState = 0;
+}
+
+void State2() {
+  uint8_t e = Pattern[DMAUnitIndex & 3];
+  Transfer(e);
+  if (!(e & 0x80)) {
+    DMAUnitIndex++;
+    return;
+  }
+  int next = LowestFrom(HDMADoTransfer & HDMAActiveMask, DMAChannel + 1);
+  if (next >= 0) SelectHDMA(next);
+  else BeginLineCounters();
+}
+
+void State3() {
+  uint8_t b = DMAChannelBit;
+  uint16_t table = Word(8);
+  uint8_t byte = Latch() = SFC_BusReadUntimed(Ch[4], table, Latch());
+  Ch[10] = static_cast<uint8_t>(Ch[10] - 1);
+  HDMADoTransfer = static_cast<uint8_t>((HDMADoTransfer & ~b) | ((Ch[10] & 0x80) ? b : 0));
+  HDMAActiveMask &= static_cast<uint8_t>(~b);
+  if (Ch[10] & 0x7F) {
+    NextCounterChannel();
+    return;
+  }
+  Ch[10] = byte;
+  SetWord(8, static_cast<uint16_t>(table + 1));
+  HDMADoTransfer |= b;
+  if (byte == 0) HDMAEnabledMask &= static_cast<uint8_t>(~b);
+  if (Ch[0] & 0x40) {
+    if ((HDMAEnabledMask & b) || HDMAActiveMask) {
+      DMAState = 4;
+    } else {
+      Ch[5] = 0;
+      DMAState = 5;
+    }
+    return;
+  }
+  NextCounterChannel();
+}
+
+uint8_t TableByte() {
+  uint16_t table = Word(8);
+  Latch() = SFC_BusReadUntimed(Ch[4], table, Latch());
+  SetWord(8, static_cast<uint16_t>(table + 1));
+  return Latch();
+}
+void State4() {
+  Ch[5] = TableByte();
+  DMAState = 5;
+}
+void State5() {
+  Ch[6] = TableByte();
+  NextCounterChannel();
+}
+
+using TStateProc = void (*)();
+const TStateProc States[7] = {State0, State1, State2, State3, State4, State5, SFC_DMA_End};
+
+// One slot of 4 S-CPU clocks, aligned to the clock counter.
+void DMAClock() {
+  if (--SFCDMACountdown) return;
+  SFCDMACountdown = 4;
+  States[DMAState]();
+}
+
+void DMAAlign() {
+  if (SFCClockCounter & 3) return;
+  DMAState = 0;
+  SFCDMACountdown = 1;
+  SFCClockHook = DMAClock;
+}
+
+void DMAStall() { SFCAccessCountdown = 4; }
+
+void DMABegin() {
+  SFCStepProc = DMAStall;
+  SFCClockHook = DMAAlign;
+  SFCAccessCountdown = 4;
+}
+
+void HDMACheck() {
+  if (HDMAActiveMask && !SFCDMAActive) SFCStepProc = SFC_DMA_Request;
+  SFCHDMAHook = SFC_CPU_Idle;
+}
+
+// $43n0-$43nB and $43nF (byte 11); the rest is open bus.
+inline int RegisterIndex(uint32_t low) {
+  uint32_t n = (low >> 4) & 0x0F, r = low & 0x0F;
+  if (n > 7 || (r >= 12 && r != 15)) return -1;
+  return static_cast<int>(16 * n + (r == 15 ? 11 : r));
+}
+}  // namespace
+
+void SFC_DMA_Request() {
+  SFCDMAActive = 1;
+  SFCStepProc = DMABegin;
+  SFC_CPU_Execute();
+}
+
+void SFC_DMA_End() {
+  SFCDMAActive = 0;
+  SFCStepProc = SFC_CPU_Execute;
+  SFCClockHook = SFC_CPU_Idle;
+}
+
+void SFC_DMA_AfterLoad() {
+  if (DMAState == 2 || DMAState >= 3) SelectHDMA(DMAChannel & 7);
+  else SelectGeneral(DMAChannel & 7);
+  DMAUnitIndex = 0;
+  if (SFCDMAActive) {
+    SFCStepProc = DMAStall;
+    SFCClockHook = DMAClock;
+  } else {
+    SFCStepProc = SFC_CPU_Execute;
+    SFCClockHook = SFC_CPU_Idle;
+  }
+}
+
+void SFC_HDMA_HBlank() {
+  HDMAActiveMask = HDMAEN & HDMAEnabledMask;
+  SFCHDMAHook = HDMACheck;
+}
+
+void SFC_HDMA_InitChannels() {
+  for (int n = 0; n < 8; n++) {
+    if (!(HDMAEN & (1 << n))) continue;
+    uint8_t* c = DMARegs + 16 * n;
+    c[10] = 1;
+    c[8] = c[2];
+    c[9] = c[3];
+  }
+  SFCHDMAHook = SFC_HDMA_HBlank;
+}
+
+void SFC_CPU_ReadDMARegister(uint32_t low) {
+  int i = RegisterIndex(low);
+  if (i >= 0) DataBus = DMARegs[i];
+}
+void SFC_CPU_WriteDMARegister(uint32_t low) {
+  int i = RegisterIndex(low);
+  if (i >= 0) DMARegs[i] = DataBus;
+}
+
+
+void SFC_DMA_InstallHandlers() {
+  for (int i = 0; i < 256; i++) {
+    SFCDMARegRead[i] = SFC_CPU_ReadDMARegister;
+    SFCDMARegWrite[i] = SFC_CPU_WriteDMARegister;
+  }
+}

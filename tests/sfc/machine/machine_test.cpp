@@ -1,0 +1,651 @@
+// The Super Famicom machine through the loader: frame and line timing, the
+// S-CPU registers and interrupts, multiplier and divider, DMA and HDMA, the
+// work-RAM port, the automatic pad read, and save states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/bus.h"
+#include "frame/chip.h"
+#include "frame/crc32.h"
+#include "loader/gamepak.h"
+#include "frame/sched.h"
+#include "frame/state.h"
+#include "sfc/sfc_smp.h"
+#include "sfc/sfc_bus.h"
+#include "sfc/sfc_cpu.h"
+#include "sfc/sfc_dma.h"
+#include "sfc/sfc_machine.h"
+#include "sfc/sfc_ppu.h"
+#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_wram.h"
+#include "shell/devices.h"
+#include "shell/frameloop.h"
+#include "shell/input.h"
+#include "shell/keymaps.h"
+#include "frame/ports.h"
+#include "shell/video.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kTicksPerFrame = 262u * 682u * 8192u;
+
+// Program bytes at $00:8000 of a 32 KB LoROM image; data tables at $9000.
+struct SFCMachine : ::testing::Test {
+  testing_support::TempFolders folders;
+  std::vector<uint8_t> rom = std::vector<uint8_t>(0x8000, 0xFF);
+  std::string image;
+
+  SFCMachine() {
+    // SEI, CLC, XCE, then BRA to itself: interrupts stay off.
+    Program({0x78, 0x18, 0xFB, 0x80, 0xFE});
+    Header(0x01);
+  }
+  void Program(std::initializer_list<uint8_t> code) { std::copy(code.begin(), code.end(), rom.begin()); }
+  void Data(uint16_t at, const std::vector<uint8_t>& bytes) {
+    std::copy(bytes.begin(), bytes.end(), rom.begin() + (at - 0x8000));
+  }
+  void Header(uint8_t destination) {
+    uint8_t* h = rom.data() + 0x7FC0;
+    std::memcpy(h, "MACHINE TEST         ", 21);
+    h[0x15] = 0x20;
+    h[0x16] = 0x00;
+    h[0x17] = 0x05;
+    h[0x18] = 0x00;
+    h[0x19] = destination;
+    h[0x1A] = 0x00;
+    h[0x1C] = h[0x1D] = 0xFF;
+    h[0x1E] = h[0x1F] = 0x00;
+    auto vector = [&](uint16_t at, uint16_t to) {
+      rom[at - 0x8000] = static_cast<uint8_t>(to);
+      rom[at - 0x8000 + 1] = static_cast<uint8_t>(to >> 8);
+    };
+    vector(0xFFFC, 0x8000);
+    vector(0xFFEA, 0x8F00);
+    vector(0xFFEE, 0x8F00);
+    rom[0x0F00] = 0x40;  // RTI
+  }
+  void Load() {
+    std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what earlier tests left
+    image = folders.Path("machine.sfc");
+    testing_support::WriteFile(image, rom);
+    ASSERT_TRUE(GamePak_Load(image));
+  }
+  static void Write(uint16_t address, uint8_t value) { SFC_BusWrite(0, address, value); }
+  static uint8_t Read(uint16_t address, uint8_t open = 0) { return SFC_BusRead(0, address, open); }
+  static void SetPort(uint32_t address) {
+    Write(0x2181, static_cast<uint8_t>(address));
+    Write(0x2182, static_cast<uint8_t>(address >> 8));
+    Write(0x2183, static_cast<uint8_t>(address >> 16));
+  }
+  // Channel n: control, B-bus address, A-bus address and bank, count.
+  static void Channel(int n, uint8_t control, uint8_t b, uint32_t a, uint16_t count) {
+    uint16_t base = static_cast<uint16_t>(0x4300 + 16 * n);
+    Write(base + 0, control);
+    Write(base + 1, b);
+    Write(base + 2, static_cast<uint8_t>(a));
+    Write(base + 3, static_cast<uint8_t>(a >> 8));
+    Write(base + 4, static_cast<uint8_t>(a >> 16));
+    Write(base + 5, static_cast<uint8_t>(count));
+    Write(base + 6, static_cast<uint8_t>(count >> 8));
+  }
+  // A frame without the frame loop's re-basing, so SchedTime shows its length.
+  static void Frame() { SFC_RunFrame(); }
+  static void FinishFrame() {
+    while (SFCVCounter != SFCLinesPerFrame) SFC_RunLine();
+    STAT78 ^= 0x80;
+  }
+};
+
+// PAL runs 262 lines like NTSC (the hardware has 312): only the PAL bit of
+// STAT78 tells them apart.
+TEST_F(SFCMachine, FrameIs262LinesOf682ClocksForNTSCAndPAL) {
+  for (uint8_t destination : {0x01, 0x02}) {
+    Header(destination);
+    Load();
+    EXPECT_EQ(STAT78 & 0x10, destination == 0x02 ? 0x10 : 0x00);
+    uint32_t start = SchedTime;
+    uint8_t field = STAT78 & 0x80;
+    Frame();
+    EXPECT_EQ(SchedTime - start, kTicksPerFrame);  // 178684 S-CPU clocks, one event each
+    EXPECT_EQ(SFCVCounter, 262);
+    EXPECT_EQ(SFCHCounter, 0);
+    EXPECT_NE(STAT78 & 0x80, field);
+    Sched_Rebase();
+    Frame();
+    EXPECT_EQ(SchedTime, kTicksPerFrame);
+    EXPECT_EQ(SFCVCounterCPU, 262) << "the timer's line count restarts when V-blank ends";
+  }
+}
+
+TEST_F(SFCMachine, FirstMicroStepComes67ClocksAfterReset) {
+  Load();
+  // The sound unit's events run in between: count the S-CPU clocks, the
+  // events that move the H counter.
+  int clocks = 0;
+  while (SFCCPU.Step == 2 && clocks < 100) {
+    uint16_t h = SFCHCounter;
+    Sched_RunNext();
+    if (SFCHCounter != h) clocks++;
+  }
+  EXPECT_EQ(clocks, 67);
+}
+
+TEST_F(SFCMachine, MultiplierAndDividerStepPerBusCycle) {
+  Load();
+  Write(0x4202, 12);
+  Write(0x4203, 11);
+  SFCMulDivHook();  // the end of the write cycle starts it
+  for (int i = 0; i < 3; i++) SFCMulDivHook();
+  EXPECT_EQ(RDMPY, 44);  // read during the computation
+  EXPECT_EQ(RDDIV, 0x0161);
+  Write(0x4203, 99);  // ignored while a product is under way
+  for (int i = 0; i < 5; i++) SFCMulDivHook();
+  EXPECT_EQ(Read(0x4216) | (Read(0x4217) << 8), 132);
+  EXPECT_EQ(Read(0x4214) | (Read(0x4215) << 8), 11);
+  EXPECT_EQ(SFCMulDivHook, SFC_CPU_Idle);
+
+  Write(0x4204, 100);
+  Write(0x4205, 0);
+  Write(0x4206, 0);
+  for (int i = 0; i < 17; i++) SFCMulDivHook();
+  EXPECT_EQ(RDDIV, 0xFFFF);
+  EXPECT_EQ(RDMPY, 100);
+
+  Write(0x4204, 0x60);
+  Write(0x4205, 0xEA);  // 60000
+  Write(0x4206, 58);
+  for (int i = 0; i < 17; i++) SFCMulDivHook();
+  EXPECT_EQ(RDDIV, 1034);
+  EXPECT_EQ(RDMPY, 28);
+}
+
+TEST_F(SFCMachine, NMIFlagReadAndClear) {
+  Load();
+  SFC_CPU_SetVBlank(0);
+  SFC_CPU_SetVBlank(0x80);
+  EXPECT_EQ(SFCNMILine, 0);  // NMI disabled
+  Write(0x4200, 0x80);       // enabled while the flag is unread: at once
+  EXPECT_EQ(SFCNMILine, 1);
+  EXPECT_EQ(Read(0x4210, 0x7F), 0x82 | 0x70);
+  EXPECT_EQ(Read(0x4210, 0x00), 0x02);
+  SFCNMILine = 0;
+  SFC_CPU_SetVBlank(0);
+  Write(0x4200, 0x00);
+  SFC_CPU_SetVBlank(0x80);
+  Read(0x4210);
+  Write(0x4200, 0x80);  // after a read: nothing
+  EXPECT_EQ(SFCNMILine, 0);
+}
+
+// Runs frame lines up to line `line`, then that line's start steps and its
+// events one by one; returns the H position at which the timer IRQ rose
+// (682 when it did not).
+uint16_t TimerRiseOnLine(uint16_t line) {
+  while (SFCVCounter < line) SFC_RunLine();
+  SFC_BusRead(0, 0x4211, 0);  // drop what earlier lines raised
+  SFC_PPU_LineStart();
+  SFC_CPU_UpdateVMatch();
+  while (SFCHCounter < 682 && !(SFCIRQLines & 0x80)) Sched_RunNext();
+  uint16_t h = SFCHCounter;
+  SFC_BusRead(0, 0x4211, 0);  // acknowledge
+  while (SFCHCounter < 682) {
+    Sched_RunNext();
+    EXPECT_FALSE(SFCIRQLines & 0x80) << "twice on line " << line;
+  }
+  SFCVCounter++;
+  SFC_CPU_LineEnd();
+  SFCHCounter = 0;
+  return h;
+}
+
+TEST_F(SFCMachine, HVTimerEdges) {
+  struct Case {
+    uint8_t nmitimen;
+    uint16_t htime, vtime;
+    uint16_t line, expectH;
+  } cases[] = {
+      {0x20, 0x1FF, 100, 100, 1},  // V only: the first dot of line VTIME
+      {0x20, 0x1FF, 100, 99, 682},
+      {0x10, 0, 0x1FF, 10, 1},     // H only: dot HTIME of every line
+      {0x10, 0, 0x1FF, 11, 1},
+      {0x10, 340, 0x1FF, 12, 681}, // the last dot of the line
+      {0x10, 341, 0x1FF, 12, 682}, // beyond it: never
+      {0x30, 100, 50, 50, 201},    // both: once per frame
+      {0x30, 100, 50, 51, 682},
+  };
+  for (const Case& k : cases) {
+    Load();
+    Write(0x4207, static_cast<uint8_t>(k.htime));
+    Write(0x4208, static_cast<uint8_t>(k.htime >> 8));
+    Write(0x4209, static_cast<uint8_t>(k.vtime));
+    Write(0x420A, static_cast<uint8_t>(k.vtime >> 8));
+    Write(0x4200, k.nmitimen);
+    SFCVCounter = 0;
+    EXPECT_EQ(TimerRiseOnLine(k.line), k.expectH)
+        << "NMITIMEN " << int(k.nmitimen) << " H " << k.htime << " V " << k.vtime << " line " << k.line;
+  }
+  // Clearing both enable bits drops a pending timer IRQ.
+  Load();
+  TIMEUP = 0x80;
+  SFC_CPU_UpdateTimerIRQLine();
+  Write(0x4200, 0x00);
+  EXPECT_EQ(SFCIRQLines & 0x80, 0);
+  EXPECT_EQ(Read(0x4211, 0x00), 0x00);
+}
+
+TEST_F(SFCMachine, RegistersKeepTheirOpenBusBitsAndFastROMChangesSpeed) {
+  Load();
+  EXPECT_EQ(Read(0x4016, 0xA8) & 0xFC, 0xA8);
+  EXPECT_EQ(Read(0x4017, 0xA0) & 0xFC, 0xA0 | 0x1C);
+  EXPECT_EQ(Read(0x4212, 0xFF) & 0x3E, 0x3E);
+  EXPECT_EQ(Read(0x4200, 0x5A), 0x5A);  // write-only: open bus
+  // DMA registers: $43nF is byte 11 again, $43nC-$43nE and $4380 up are open.
+  Write(0x431B, 0x12);
+  EXPECT_EQ(Read(0x431F), 0x12);
+  Write(0x431F, 0x34);
+  EXPECT_EQ(Read(0x431B), 0x34);
+  EXPECT_EQ(Read(0x431C, 0x99), 0x99);
+  EXPECT_EQ(Read(0x4390, 0x77), 0x77);
+  EXPECT_EQ(Read(0x4375), 0xFF);  // power-on value
+  SFC_BusRead(0x80, 0x8000, 0);
+  EXPECT_EQ(SFCAccessCountdown, 4);
+  Write(0x420D, 1);
+  SFC_BusRead(0x80, 0x8000, 0);
+  EXPECT_EQ(SFCAccessCountdown, 3);
+  SFC_BusRead(0x00, 0x8000, 0);
+  EXPECT_EQ(SFCAccessCountdown, 4);
+}
+
+TEST_F(SFCMachine, MemoryViewsPeekWithoutSideEffects) {
+  Load();
+  SFC_CPU_SetVBlank(0);
+  SFC_CPU_SetVBlank(0x80);
+  EXPECT_EQ(Bus_DebugRead(0x004210) & 0x80, 0x80);
+  EXPECT_EQ(Bus_DebugRead(0x004210) & 0x80, 0x80);
+  TIMEUP = 0x80;
+  EXPECT_EQ(Bus_DebugRead(0x804211) & 0x80, 0x80);
+  EXPECT_EQ(TIMEUP, 0x80);
+  SetPort(0x1234);
+  WorkRAM[0x1234] = 0x77;
+  EXPECT_EQ(Bus_DebugRead(0x002180), 0x77);
+  EXPECT_EQ(WRAMPortAddress, 0x1234u);
+  // Reads by the program still have their effects.
+  EXPECT_EQ(Read(0x4210) & 0x80, 0x80);
+  EXPECT_EQ(Read(0x4210) & 0x80, 0x00);
+  EXPECT_EQ(Read(0x2180), 0x77);
+  EXPECT_EQ(WRAMPortAddress, 0x1235u);
+}
+
+TEST_F(SFCMachine, WorkRAMMirrorsAndPort) {
+  Load();
+  SFC_BusWrite(0x00, 0x0123, 0x11);
+  EXPECT_EQ(SFC_BusRead(0x80, 0x0123, 0), 0x11);
+  EXPECT_EQ(SFC_BusRead(0x7E, 0x0123, 0), 0x11);
+  SFC_BusWrite(0x7E, 0x2123, 0x22);
+  EXPECT_NE(SFC_BusRead(0x00, 0x2123, 0), 0x22);
+  SetPort(0x01FFFF);
+  Write(0x2180, 0xA1);
+  Write(0x2180, 0xA2);
+  EXPECT_EQ(WorkRAM[0x1FFFF], 0xA1);
+  EXPECT_EQ(WorkRAM[0x00000], 0xA2);
+  SetPort(0xFE0010);  // only bit 0 of the third byte counts
+  Write(0x2180, 0xA3);
+  EXPECT_EQ(WorkRAM[0x0010], 0xA3);
+}
+
+TEST_F(SFCMachine, GeneralDMAPatternsWrapAndCount) {
+  // The A-bus address wraps within its bank: from $00:FFFE the third byte
+  // comes from $00:0000, work RAM, which the port refuses.
+  Data(0xFFFE, {0x10, 0x20});
+  Data(0x9000, {0x42});
+  Load();
+  SetPort(0x3000);
+  Channel(0, 0x00, 0x80, 0x00FFFE, 4);  // +1 from $FFFE: $FFFE, $FFFF, $0000, $0001
+  SFC_BusWrite(0x00, 0x0000, 0x30);
+  SFC_BusWrite(0x00, 0x0001, 0x40);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x3000], 0x10);
+  EXPECT_EQ(WorkRAM[0x3001], 0x20);
+  EXPECT_EQ(WRAMPortAddress, 0x3002u);
+  EXPECT_EQ(WorkRAM[0x3002], 0x00);
+  EXPECT_EQ(MDMAEN, 0);
+  EXPECT_EQ(Read(0x4305) | (Read(0x4306) << 8), 0);
+  EXPECT_EQ(Read(0x4303), 0x00);  // address now $0002
+  // Pattern 1 from a fixed source alternates $2180 and $2181: every second
+  // byte moves the port address instead of landing.
+  SetPort(0x3100);
+  Channel(0, 0x09, 0x80, 0x009000, 4);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x3100], 0x42);
+  EXPECT_EQ(WorkRAM[0x3142], 0x42);
+  EXPECT_EQ(WRAMPortAddress, 0x3142u);
+  // B bus to A bus with a decrementing address: a sound port into work RAM.
+  // Port 0 holds $AA, the sound unit's boot program's ready signal.
+  WorkRAM[0x0102] = 0;
+  Channel(0, 0x90, 0x40, 0x7E0105, 3);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x0105], 0xAA);
+  EXPECT_EQ(WorkRAM[0x0103], 0xAA);
+  EXPECT_NE(WorkRAM[0x0102], 0xAA);
+  EXPECT_EQ(Read(0x4302) | (Read(0x4303) << 8), 0x0102);
+}
+
+TEST_F(SFCMachine, DMATakesTheBusInSlotsAlignedToFourClocks) {
+  // SEI, CLC, XCE, LDA #$01, STA $420B, then NOPs.
+  Program({0x78, 0x18, 0xFB, 0xA9, 0x01, 0x8D, 0x0B, 0x42, 0xEA, 0xEA, 0xEA, 0xEA, 0x80, 0xFE});
+  Data(0x9000, {0x11, 0x22});
+  Load();
+  SetPort(0x5000);
+  Channel(0, 0x00, 0x80, 0x009000, 2);
+  // Up to the write: the core's step that stores to $420B.
+  while (SFCStepProc == SFC_CPU_Execute) Sched_RunNext();
+  uint32_t pcAtWrite = SFCCPU.R.PC;
+  // The request lets the core run one more bus cycle before the DMA begins.
+  while (SFCStepProc == SFC_DMA_Request) Sched_RunNext();
+  EXPECT_EQ(SFCDMAActive, 1);
+  std::vector<uint8_t> firstByteClock;
+  uint32_t port = WRAMPortAddress;
+  while (SFCDMAActive) {
+    uint8_t before = SFCClockCounter;
+    Sched_RunNext();
+    if (WRAMPortAddress != port) {
+      firstByteClock.push_back(before);
+      port = WRAMPortAddress;
+    }
+  }
+  ASSERT_EQ(firstByteClock.size(), 2u);
+  // Slots start on clocks whose counter is 1 past a multiple of 4, 4 apart.
+  EXPECT_EQ(firstByteClock[0] & 3, 1);
+  EXPECT_EQ(static_cast<uint8_t>(firstByteClock[1] - firstByteClock[0]), 4);
+  EXPECT_EQ(WorkRAM[0x5000], 0x11);
+  EXPECT_EQ(WorkRAM[0x5001], 0x22);
+  EXPECT_EQ(SFCCPU.R.PC, pcAtWrite + 1) << "one more micro-step (the NOP's fetch) before the DMA";
+}
+
+TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
+  Load();
+  for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);
+  SetPort(0x8000);
+  Channel(0, 0x00, 0x80, 0x7E0000, 16);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WRAMPortAddress, 0x8000u);
+  EXPECT_EQ(WorkRAM[0x8000], 0);
+  Channel(0, 0x80, 0x80, 0x7F0000, 4);  // from the port into work RAM
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(WRAMPortAddress, 0x8000u);
+}
+
+struct HDMACase {
+  const char* name;
+  std::vector<uint8_t> table;
+  std::vector<uint8_t> written;
+};
+
+TEST_F(SFCMachine, HDMATablesRunFromLineZeroEveryFrame) {
+  const HDMACase cases[] = {
+      {"1, x, 0 writes once", {0x01, 0x77, 0x00}, {0x77}},
+      {"$83 repeats three lines", {0x83, 0x51, 0x52, 0x53, 0x00}, {0x51, 0x52, 0x53}},
+      {"$03 writes its first line only", {0x03, 0x61, 0x02, 0x62, 0x00}, {0x61, 0x62}},
+  };
+  for (const HDMACase& k : cases) {
+    rom.assign(0x8000, 0xFF);
+    Program({0x78, 0x18, 0xFB, 0x80, 0xFE});
+    Header(0x01);
+    Data(0x9000, k.table);
+    Load();
+    std::memset(WorkRAM + 0x7000, 0, 0x100);
+    SetPort(0x7000);
+    Channel(0, 0x00, 0x80, 0x009000, 0);
+    Write(0x420C, 1);
+    Frame();
+    std::vector<uint8_t> got(WorkRAM + 0x7000, WorkRAM + 0x7000 + k.written.size());
+    EXPECT_EQ(got, k.written) << k.name;
+    EXPECT_EQ(WRAMPortAddress, 0x7000u + k.written.size()) << k.name;
+    Frame();  // the table starts again at the next frame
+    EXPECT_EQ(WRAMPortAddress, 0x7000u + 2 * k.written.size()) << k.name;
+  }
+}
+
+TEST_F(SFCMachine, IndirectHDMAReadsItsDataThroughTheTableAddress) {
+  // Entry: 2 lines, no repeat, data at $00:A000; then the end. Bank $00 is
+  // the indirect bank ($43x7).
+  Data(0x9000, {0x02, 0x00, 0xA0, 0x00, 0x5C});
+  Data(0xA000, {0x66});
+  Load();
+  std::memset(WorkRAM + 0x7000, 0, 0x10);
+  SetPort(0x7000);
+  Channel(0, 0x40, 0x80, 0x009000, 0);
+  Write(0x4307, 0x00);
+  Write(0x420C, 1);
+  Frame();
+  EXPECT_EQ(WorkRAM[0x7000], 0x66);
+  EXPECT_EQ(WRAMPortAddress, 0x7001u);
+  // The table ended with the channel alone: only one address byte was
+  // read (the byte after the 0), and the low byte became 0.
+  EXPECT_EQ(Read(0x4305), 0x00);
+  EXPECT_EQ(Read(0x4306), 0x5C);
+  EXPECT_EQ(Read(0x4308) | (Read(0x4309) << 8), 0x9005);
+}
+
+TEST_F(SFCMachine, HDMAPassesRunBetweenUnitsOfAGeneralDMA) {
+  std::vector<uint8_t> ramp(3000);
+  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i & 0x7F);
+  Data(0x9000, ramp);
+  std::vector<uint8_t> table = {0x80 | 100};
+  table.insert(table.end(), 100, 0xEE);
+  table.push_back(0);
+  Data(0xC000, table);
+  Load();
+  std::memset(WorkRAM + 0x8000, 0, 0x8000);
+  SetPort(0x8000);
+  Channel(1, 0x00, 0x80, 0x00C000, 0);
+  Write(0x420C, 2);
+  Frame();  // the HDMA alone: 100 bytes
+  ASSERT_EQ(WRAMPortAddress, 0x8064u);
+  SetPort(0x9000);
+  Channel(0, 0x00, 0x80, 0x009000, static_cast<uint16_t>(ramp.size()));
+  Write(0x420B, 1);
+  Frame();
+  std::vector<uint8_t> out(WorkRAM + 0x9000, WorkRAM + WRAMPortAddress);
+  std::vector<uint8_t> data;
+  size_t firstData = out.size(), lastData = 0, hdmaAmid = 0, hdma = 0;
+  for (size_t i = 0; i < out.size(); i++) {
+    if (out[i] == 0xEE) {
+      hdma++;
+      continue;
+    }
+    data.push_back(out[i]);
+    firstData = std::min(firstData, i);
+    lastData = i;
+  }
+  for (size_t i = firstData; i < lastData; i++) hdmaAmid += out[i] == 0xEE;
+  EXPECT_EQ(data, ramp);
+  EXPECT_EQ(hdma, 100u);
+  EXPECT_GT(hdmaAmid, 5u) << "HDMA bytes interleave with the general DMA";
+}
+
+TEST_F(SFCMachine, AutoJoypadReadsThePadDevice) {
+  Load();
+  Keymaps_SetDefaults();
+  Port_ResetHooks();
+  SFCPadAttach();
+  std::memset(KeyState, 0, sizeof(KeyState));
+  KeyState[JoyMaps[0].Key(1)] = 1;  // B: the first bit, so JOY1 bit 15
+  KeyState[JoyMaps[0].Key(5)] = 1;  // Up: bit 11
+  Write(0x4200, 0x01);
+  Frame();
+  EXPECT_EQ(Read(0x4218) | (Read(0x4219) << 8), 0x8800);
+  EXPECT_EQ(Read(0x421A) | (Read(0x421B) << 8), 0x0000);  // nothing on port 2
+  // Busy from line 225 to 229 only.
+  SFCVCounter = 0;
+  while (SFCVCounter < 226) SFC_RunLine();
+  EXPECT_EQ(Read(0x4212) & 1, 1);
+  while (SFCVCounter < 230) SFC_RunLine();
+  EXPECT_EQ(Read(0x4212) & 1, 0);
+  FinishFrame();
+  // With the automatic read off, the pad keeps its bits for the program.
+  Write(0x4200, 0x00);
+  KeyState[JoyMaps[0].Key(1)] = 0;
+  Frame();
+  EXPECT_EQ(Read(0x4218) | (Read(0x4219) << 8), 0x8800);
+  std::memset(KeyState, 0, sizeof(KeyState));
+  Port_ResetHooks();
+}
+
+// ---- save states ----
+
+std::vector<uint8_t> WorkRAMCopy() { return std::vector<uint8_t>(WorkRAM, WorkRAM + 0x20000); }
+uint32_t FrameCRC() {
+  return CRC32_Update(0, reinterpret_cast<const uint8_t*>(FrameBitmap),
+                      static_cast<size_t>(FrameWidth) * FrameHeight * 4);
+}
+
+TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 30; i++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  std::vector<uint8_t> expected = WorkRAMCopy();
+  uint32_t expectedCRC = FrameCRC();
+  T65816Registers before;
+  SFC_CPU_GetRegisters(before);
+  ASSERT_TRUE(State_LoadFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  T65816Registers after;
+  SFC_CPU_GetRegisters(after);
+  EXPECT_TRUE(WorkRAMCopy() == expected);
+  EXPECT_EQ(FrameCRC(), expectedCRC);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
+  EXPECT_EQ(WorkRAM[0] | (WorkRAM[1] << 8), 37);  // frame counter
+}
+
+TEST_F(SFCMachine, StateSavedMidDMAResumesAtTheSameByte) {
+  // Pattern 1 to $7F/$80: even units go to a sound port, odd ones to work
+  // RAM, so a restart at the wrong unit byte shifts every byte after it.
+  std::vector<uint8_t> ramp(0x6000);
+  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i * 7);
+  Data(0x9000, ramp);
+  Load();
+  SetPort(0x10000);
+  Channel(0, 0x01, 0x7F, 0x009000, static_cast<uint16_t>(ramp.size()));
+  Write(0x420B, 1);
+  SFCVCounter = 0;
+  SFC_RunLine();
+  while (!(SFCDMAActive && DMAState == 1 && (DMAUnitIndex & 1)) && SFCVCounter < 200) SFC_RunLine();
+  ASSERT_LT(SFCVCounter, 200) << "no line boundary inside an odd unit";
+  uint16_t line = SFCVCounter;
+  uint8_t unit = DMAUnitIndex;
+  ASSERT_TRUE(State_SaveFile(image));
+  FinishFrame();
+  Frame();
+  std::vector<uint8_t> expected = WorkRAMCopy();
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(DMAUnitIndex, unit);
+  SFCVCounter = line;  // the picture unit's block carries the line
+  FinishFrame();
+  Frame();
+  EXPECT_TRUE(WorkRAMCopy() == expected);
+}
+
+// Offset of the data of the block with `tag` in a state file.
+size_t BlockData(const std::vector<uint8_t>& file, const char* tag) {
+  size_t at = 0;
+  while (at + 8 <= file.size()) {
+    uint32_t size = file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (file[at + 7] << 24);
+    if (std::memcmp(file.data() + at, tag, 4) == 0) return at + 8;
+    at += 8 + size;
+  }
+  return 0;
+}
+
+TEST_F(SFCMachine, CraftedStatesAreRefused) {
+  struct Patch {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+  } patches[] = {
+      {"micro-step index 434", 0, {0xB2, 0x01, 0x00, 0x00}},
+      {"micro-step index far out", 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"operation index 16", 30, {16}},
+      {"DMA state 7", 48, {7, 0, 0, 0}},
+      {"DMA channel 8", 52, {8}},
+      {"multiply steps 200", 231, {200}},
+  };
+  Load();
+  Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(image));
+  std::string stateFile = State_FileName(image);
+  std::vector<uint8_t> good = testing_support::ReadFile(stateFile);
+  size_t cpu = BlockData(good, "CPU1");
+  ASSERT_NE(cpu, 0u);
+  for (const Patch& p : patches) {
+    std::vector<uint8_t> bad = good;
+    std::copy(p.bytes.begin(), p.bytes.end(), bad.begin() + cpu + p.offset);
+    testing_support::WriteFile(stateFile, bad);
+    testing_support::LogCapture log;
+    ASSERT_TRUE(State_LoadFile(image)) << p.what;
+    EXPECT_TRUE(log.Contains("SFC-CPU: state out of range, unit reset")) << p.what;
+    EXPECT_EQ(SFCCPU.Step, 2u) << p.what << ": the core starts its reset run";
+    EXPECT_LE(DMAState, 6u);
+    EXPECT_LE(DMAChannel, 7);
+    for (int i = 0; i < 2; i++) Main_RunFrame();
+  }
+  // The good file still loads without complaint.
+  testing_support::WriteFile(stateFile, good);
+  testing_support::LogCapture log;
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_FALSE(log.Contains("SFC-CPU: state out of range, unit reset"));
+}
+
+TEST_F(SFCMachine, OlderStateWithoutTheExtraBlockStillLoads) {
+  Load();
+  SetPort(0x4567);
+  Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(image));
+  std::string stateFile = State_FileName(image);
+  std::vector<uint8_t> file = testing_support::ReadFile(stateFile);
+  size_t extra = BlockData(file, "CPUX");
+  ASSERT_NE(extra, 0u);
+  file.erase(file.begin() + static_cast<long>(extra - 8), file.begin() + static_cast<long>(extra + 8));
+  testing_support::WriteFile(stateFile, file);
+  SetPort(0x1111);
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(WRAMPortAddress, 0x1111u);  // kept: the file has no value for it
+}
+
+TEST_F(SFCMachine, UserResetRestartsTheDemo) {
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  Write(0x420B, 0x01);  // a DMA under way when the reset comes
+  Chip_ResetAll();
+  EXPECT_EQ(SFCDMAActive, 0);
+  EXPECT_EQ(SFCCPU.Step, 2u);
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  EXPECT_EQ(WorkRAM[0], 0x39);  // counted from the reset: as many frames as after loading
+}
+
+TEST_F(SFCMachine, DemoWorkRAMAfter60Frames) {
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  const std::vector<uint8_t> head = {0x39, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAB, 0x00, 0x39,
+                                     0x00, 0x72, 0x00, 0x0A, 0x04, 0x1C, 0x00, 0x02, 0xC2};
+  EXPECT_EQ(std::vector<uint8_t>(WorkRAM, WorkRAM + head.size()), head);
+  for (int i = 0; i < 0x2000; i++) ASSERT_EQ(WorkRAM[0x2000 + i], 0xA5) << i;
+  for (int i = 0; i < 256; i++) ASSERT_EQ(WorkRAM[0x4000 + i], i) << i;
+  for (int i = 0; i < 200; i++) ASSERT_EQ(WorkRAM[0x5000 + i], i) << i;
+  EXPECT_EQ(WorkRAM[0x50C8], 0x00);
+  EXPECT_EQ(WorkRAM[0x6000], 0x5A);  // the refused transfer left the port where it was
+  EXPECT_EQ(WorkRAM[0x6001], 0x00);
+}
+
+}  // namespace

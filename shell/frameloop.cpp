@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debugger/breakpoints.h"
 #include "frame/gamepak.h"
 #include "frame/sched.h"
 #include "nes/nes.h"
@@ -137,11 +138,13 @@ void Main_ClearSoundAndResync() {
 
 void Main_RunFrame() {
   if (CurrentSystem == sysNone) return;
+  BreakpointHit = false;
   TMachineFrame frame = MachineFrames[CurrentSystem & 31];
   if (frame)
     PadSilence(frame());
   else
     Main_ClearSoundAndResync();
+  if (BreakpointHit) PauseCount |= kUserPause;  // a breakpoint ended the frame early
   if (SoundMuted) std::memset(MixBuffer, 0, sizeof(MixBuffer));
   Sched_Rebase();
   if (SoundStarted) Main_QueueSoundBlock(FrameLate);

@@ -324,4 +324,30 @@ TEST_F(DisasmARMTest, WalksChainInBothStates) {
   EXPECT_EQ(DisasmARM_Regs.R[15], 0x20Au);
 }
 
+// Instruction words are assembled from byte reads of exactly the
+// instruction's bytes, so a read never goes past the memory behind it.
+uint8_t SmallBuffer[8] = {0x10, 0x00, 0xA0, 0xE3, 0x70, 0x47, 0xFE, 0xE7};
+uint8_t ReadSmallBuffer(uint32_t address) {
+  if (address < 0x100 || address >= 0x108) {
+    ADD_FAILURE() << "read outside the buffer at " << std::hex << address;
+    return 0;
+  }
+  return SmallBuffer[address - 0x100];
+}
+
+TEST_F(DisasmARMTest, ReadsStayInsideTheInstruction) {
+  DisasmARM_Read = ReadSmallBuffer;
+  DisasmARM_Regs = TDisasmARMRegisters{};
+  DisasmARM_Regs.R[15] = 0x100;
+  TShortStr out;
+  DisasmARM(out);
+  EXPECT_EQ(out.Str(), "00000100 mov     r0,#0x10");
+  DisasmARM_Regs.CPSR = 0x20;
+  DisasmARM(out);
+  EXPECT_EQ(out.Str(), "00000104 bx      lr");
+  DisasmARM(out);  // the last halfword of the buffer
+  EXPECT_EQ(out.Str(), "00000106 b       0x00000106");
+  EXPECT_EQ(DisasmARM_Regs.R[15], 0x108u);
+}
+
 }  // namespace

@@ -1,8 +1,59 @@
-// Breakpoint list entry points used by the loader.
+// The breakpoint table (32 entries on 24-bit addresses, each enabled or
+// disabled, with a pass count) and the interrupt-vector list.
+//
+// Stopping: when the table holds enabled entries, the main processor's hook
+// slot compares each instruction's address with them and, on a hit, ends the
+// frame's budget and raises BreakpointHit; the frame loop then pauses. With
+// no enabled entry nothing is installed and the cores pay nothing. The NES
+// stops this way today; the pass count is kept and shown, not counted down.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t BreakpointCount;
+#include "frame/common.h"
 
+struct TBreakpoint {
+  uint32_t Address;  // bits 23-0 the address, bits 31-24 the flag (0 enabled, 1 disabled)
+  uint32_t Action;   // always 0 ("Break")
+  int32_t Counter;   // pass count
+};
+
+constexpr int32_t kBreakpointCount = 32;
+
+extern TBreakpoint BreakpointTable[kBreakpointCount];
+extern int32_t BreakpointCount;
+extern uint32_t BreakpointProbe;  // after Brk_Find: index found, or the count
+
+// Set by a hook when the running processor reached an enabled address (the
+// frame loop clears it when a frame starts); the address it stopped at.
+extern bool BreakpointHit;
+extern uint32_t BreakpointHitAddress;
+
+// 0 enabled, 1 disabled, -1 when no entry has the address.
+int32_t Brk_Find(uint32_t address);
+// Index of the new entry, or -1 when the table is full.
+int32_t Brk_Add(uint32_t addressWord, uint32_t action, int32_t counter);
+void Brk_Delete(int32_t index);
 void Brk_Clear();
+void Brk_SetEnabled(int32_t index, bool enabled);
+// Enabled entries, in table order (what the stop hooks compare with).
+int32_t Brk_EnabledCount();
+
+// The NES stop hook (the NES processor's slot calls it at each opcode).
+void Brk_CheckNES();
+
+// ---- interrupt vectors ----
+
+struct TInterruptVector {
+  uint16_t Vector;   // address of the vector in bank 0
+  uint32_t Target;   // the word read there
+  const char* Name;  // "irq", "reset", "nmi", ...
+};
+
+// The emulation-mode vectors, and for the Super Famicom also the native
+// ones, each read through the loaded machine's debug read. Returns the
+// number of rows (8 or 16).
+int32_t Int_ReadVectors(TInterruptVector out[16]);
+// A row's text: the target as 6 hex digits, a blank and its symbol, else
+// the vector's name.
+void Int_RowText(const TInterruptVector& v, TShortStr& out);

@@ -1,12 +1,12 @@
 // Per-processor trace hook slots. A core calls its slot at every opcode
-// fetch; the slot holds Dbg_NoTrace unless a trace writer is installed, so
-// the hot path pays one indirect call to an empty routine.
+// fetch; the slot holds Dbg_NoTrace unless the debugger installs a trace
+// writer or a breakpoint stop hook (debugger/trace.h), so the hot path pays
+// nothing more than the core's call through the slot.
 #pragma once
 
 using TTraceHook = void (*)();
 
 void Dbg_NoTrace();
-
 extern TTraceHook SFC_TraceHook;
 extern TTraceHook SMP_TraceHook;
 extern TTraceHook SA1_TraceHook;
@@ -19,10 +19,3 @@ extern TTraceHook VCS_TraceHook;
 extern TTraceHook APL_TraceHook;
 extern TTraceHook IBM_TraceHook;
 extern TTraceHook C64_TraceHook;
-
-extern bool TraceFirstCPU;
-extern bool TraceSecondCPU;
-
-// Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on (none exist yet).
-void Dbg_InstallTraceHooks();

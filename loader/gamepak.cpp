@@ -9,7 +9,7 @@
 #include "debugger/breakpoints.h"
 #include "debugger/symbols.h"
 #include "frame/console.h"
-#include "frame/trace.h"
+#include "debugger/trace.h"
 #include "frame/bus.h"
 #include "frame/crc32.h"
 #include "frame/log.h"

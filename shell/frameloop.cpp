@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debugger/breakpoints.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 #include "loader/gamepak.h"
@@ -53,10 +54,12 @@ void Main_RunFrame() {
   if (CurrentMachine->Pads == PADS_SFC && JoyMaps[1].Device == DEVICE_SCOPE &&
       (ScopeButtons & 0xC0) != 0)
     ScopeAim(MouseX, MouseY);
+  BreakpointHit = false;
   if (CurrentMachine->RunFrame)
     PadSilence(CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame));
   else
     Main_ClearSoundAndResync();
+  if (BreakpointHit) PauseCount |= kUserPause;  // a breakpoint ended the frame early
   if (SoundMuted) std::memset(MixBuffer, 0, sizeof(MixBuffer));
   Sched_Rebase();
   if (SoundStarted) Main_QueueSoundBlock(FrameLate);

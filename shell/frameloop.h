@@ -17,7 +17,8 @@ constexpr uint32_t kUserPause = 0x100;
 // rest of the sound block with silence when the machine produced fewer
 // samples, mutes MixBuffer when
 // SoundMuted, re-bases the scheduler, queues the block when a sound queue is
-// open and advances FrameCounter. Does nothing without a machine.
+// open and advances FrameCounter. Does nothing without a machine. A frame
+// that a breakpoint ended early (BreakpointHit) sets the user's pause bit.
 void Main_RunFrame();
 // Silences the sound and asks for a restart of the frame timer: used before
 // anything that blocks the loop (menus, message boxes, reset) and for

@@ -25,7 +25,7 @@
 
 #include "frame/console.h"
 #include "debugger/symbols.h"
-#include "frame/trace.h"
+#include "debugger/trace.h"
 #include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/folders.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "frame/console.h"
-#include "frame/trace.h"
+#include "debugger/trace.h"
 #include "frame/chip.h"
 #include "frame/folders.h"
 #include "loader/gamepak.h"

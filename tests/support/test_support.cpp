@@ -103,6 +103,11 @@ std::string TestRomsFolder() {
   return std::string();
 }
 
+bool TestRomsRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }
 
 }  // namespace testing_support

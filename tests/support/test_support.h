@@ -43,6 +43,10 @@ bool FileExists(const std::string& path);
 
 // The shared test programs folder, or "" when it is absent.
 std::string TestRomsFolder();
+// True under CI (the environment variable CI is "true"), where the shared
+// test programs are always present: a test that needs them fails instead of
+// skipping when they are missing.
+bool TestRomsRequired();
 std::string SourceFolder();
 
 }  // namespace testing_support

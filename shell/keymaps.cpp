@@ -92,6 +92,8 @@ void Input_AttachDevices(int port) {
       case DEVICE_JOYPAD:
         if (CurrentSystem == sysNES) {
           NESPadAttach();
+        } else if (CurrentSystem == sysDMG) {
+          DMGPadAttach();
         } else if (CurrentSystem == sysSFC) {
           SFCPadAttach();
         } else if (CurrentSystem == sysC64) {

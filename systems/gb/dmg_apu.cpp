@@ -165,14 +165,7 @@ void RunWave(int32_t t, int32_t n) {
   }
 }
 
-// 15-bit register: bit 0 xor bit 1 into bit 14. 7-bit register (feedback
-// shift 6): the same bit also into bit 6, which gives the period 127.
-inline uint16_t NoiseStep(uint16_t r, bool narrow) {
-  const uint16_t x = (r ^ (r >> 1)) & 1;
-  r = static_cast<uint16_t>((r >> 1) | (x << 14));
-  if (narrow) r = static_cast<uint16_t>((r & ~0x40) | (x << 6));
-  return r;
-}
+inline uint16_t NoiseStep(uint16_t r, bool narrow) { return DMG_APU_NoiseStep(r, narrow); }
 
 void RunNoise(int32_t t, int32_t n) {
   TNoise& c = noise;
@@ -641,6 +634,16 @@ void AfterLoad() { UnpackState(); }
 }  // namespace
 
 // ---- public routines ----
+
+// 15-bit register: bit 0 xor bit 1 into bit 14. 7-bit register (feedback
+// shift 6): the same bit also into bit 6, which gives the period 127 (the
+// Part's formula, bit 0 xor bit 8 into bit 14, would keep the 15-bit period).
+uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow) {
+  const uint16_t x = (r ^ (r >> 1)) & 1;
+  r = static_cast<uint16_t>((r >> 1) | (x << 14));
+  if (narrow) r = static_cast<uint16_t>((r & ~0x40) | (x << 6));
+  return r;
+}
 
 void DMG_APU_Sync() {
   const int32_t n = DMGSoundClock - apuTime;

@@ -33,5 +33,7 @@ int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 void DMG_APU_Sync();
 // NR52 and the channel-on bits, as $FF26 reads.
 uint8_t DMG_APU_ReadNR52();
+// One step of the noise channel's shift register (narrow: the 7-bit form).
+uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow);
 // The registers the boot program leaves (channel 1 on and silent).
 void DMG_APU_PostBoot();

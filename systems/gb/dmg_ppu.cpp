@@ -390,7 +390,7 @@ void CancelLineEvents() {
 
 void BlankFrame() {
   for (int y = 0; y < kFrameHeight; y += 2)
-    if (FrameLines[y]) Video_FillLine(DMGShadeColors[0], y, 1);
+    Video_FillLine(DMGShadeColors[0], y, kFrameWidth);
   Present();
 }
 

@@ -573,7 +573,6 @@ void PackState() {
 // 0-31, sample shift 0-7, levels and volumes 0-15.
 void UnpackState() {
   const uint8_t* d = DMGAPUStateData;
-  const int8_t last[4] = {sq1.Last, sq2.Last, wave.Last, noise.Last};
   std::memcpy(regs, d, kRegCount);
   UnpackSquare(d + 21, sq1);
   UnpackSquare(d + 48, sq2);
@@ -616,9 +615,11 @@ void UnpackState() {
   for (int i = 0; i < 4; i++) {
     if (*levels[i] < 0 || *levels[i] > 15) *levels[i] = 0;
   }
-  // The buffer holds the levels from before the load: step it to the loaded
-  // ones, so the sound does not keep an offset.
-  int8_t before[4] = {last[0], last[1], last[2], last[3]};
+  // A load starts the sound afresh: the buffer is emptied (so the clocks of
+  // the frames that follow do not depend on what was left in it) and the
+  // loaded levels are stepped up from silence.
+  SoundBuffer.clear(true);
+  int8_t before[4] = {0, 0, 0, 0};
   const TBlip_Synth* synths[4] = {&squareSynth, &squareSynth, &waveNoiseSynth, &waveNoiseSynth};
   for (int i = 0; i < 4; i++) Emit(*synths[i], before[i], *levels[i], DMGSoundClock);
   apuTime = DMGSoundClock;

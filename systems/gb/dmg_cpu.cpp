@@ -166,10 +166,32 @@ void LoadSnapshot() {
   DMGIO.Counter++;
 }
 
+namespace {
+// While the processor waits in HALT with nothing pending, its cycles up to
+// the next event of another unit are only the timer's and the sound clock's:
+// they run here in a row, each at its own time, until an interrupt becomes
+// pending (then the cycle's HALT step runs as usual), the frame's budget is
+// used up, or another unit's event is due (it runs first at equal times).
+void SkipHalted() {
+  if (!EventList) return;
+  const uint32_t next = EventList->Due;
+  while (CycleBudget > 0 && static_cast<int32_t>(next - (SchedTime + kDMGTicksPerCycle)) > 0) {
+    SchedTime += kDMGTicksPerCycle;
+    DMG_TimerTick();
+    DMG_APU_Clock();
+    if (DMG_InterruptPending) {
+      CPU_SM83_Step(DMGCPU);
+      return;
+    }
+  }
+}
+}  // namespace
+
 [[gnu::hot]] void DMG_CPU_Event() {
   DMG_TimerTick();
   DMG_APU_Clock();
   CPU_SM83_Step(DMGCPU);
+  if (DMGCPU.Step == SM83_STEP_HALTED && !DMG_InterruptPending) SkipHalted();
   Sched_InsertEvent(&cpuEvent);
 }
 

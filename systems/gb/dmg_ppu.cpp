@@ -55,8 +55,13 @@ uint8_t line153Stage = 0;
 bool scanThisLine = false;             // mode 2 ran on this line
 bool dmaActive = false;
 uint8_t loadedMode = 0;                // the mode byte as a state file held it
-uint32_t scratchRow[kFrameWidth];
-uint32_t* row = scratchRow;            // frame row of the line being drawn
+uint32_t lineBuffer[160];             // colours of the line being drawn
+// Drawing runs behind: the dots of mode 3 are run in a tight loop when
+// something could see or change them (a register write, the end-of-line
+// event), up to the current time, exactly as one event per dot would have.
+bool lazyDrawing = false;
+uint32_t drawStart = 0;                // scheduler time of drawing dot 0
+uint32_t dotsRun = 0;                  // drawing dots run so far
 
 // Fetcher.
 uint8_t fetchStep = 0;                 // 0-7: the coroutine's position
@@ -118,7 +123,7 @@ void SetMode(uint8_t mode) {
 
 // ---- fetcher and pixels ----
 
-void Fetcher() {
+[[gnu::always_inline]] inline void Fetcher() {
   switch (fetchStep) {
     case 0:
       fetchFlags &= static_cast<uint8_t>(~kFlowing);
@@ -161,7 +166,7 @@ void Fetcher() {
   fetchStep = (fetchStep + 1) & 7;
 }
 
-void OutputPixel() {
+[[gnu::always_inline]] inline void OutputPixel() {
   const uint8_t colour = static_cast<uint8_t>(((shiftHigh >> 6) & 2) | (shiftLow >> 7));
   shiftHigh = static_cast<uint8_t>(shiftHigh << 1);
   shiftLow = static_cast<uint8_t>(shiftLow << 1);
@@ -173,8 +178,7 @@ void OutputPixel() {
     const uint8_t s = spriteLine[pixelX];
     if ((s & 3) && (colour == 0 || !(s & 0x20))) out = objColour[s & 7];
   }
-  row[2 * pixelX] = out;
-  row[2 * pixelX + 1] = out;
+  lineBuffer[pixelX] = out;
   pixelX++;
 }
 
@@ -319,8 +323,6 @@ void Line153Event() {
 
 void EnterMode3() {
   DMGPPU.Mode = kModeDraw;
-  if (DMGPPU.LY < 144 && FrameLines[2 * DMGPPU.LY]) row = FrameLines[2 * DMGPPU.LY];
-  else row = scratchRow;
   if (scanThisLine) ScanOAM();
   scanThisLine = false;
   RenderSprites();
@@ -335,11 +337,29 @@ void EnterMode3() {
   fetchStep = 0;
   dotRoutine = DotMode3;
   dotStop = false;
+  drawStart = SchedTime;
   DotMode3();
-  if (!dotStop) Sched_InsertEvent(&DMGDotEvent);
+  dotsRun = 1;
+  lazyDrawing = true;
+  // The first tick of the 16-tick grid at or after the earliest end of the
+  // pixels (dot 167 + fine scroll; a window only delays it).
+  const uint32_t earliest = 4u * (167u + (DMGPPU.SCX & 7));
+  DMGDotEvent.Delay = (earliest + 15) & ~15u;
+  Sched_InsertEvent(&DMGDotEvent);
+  DMGDotEvent.Delay = 16;
 }
 
-void EndOfPixels() { dotRoutine = EnterHBlank; }
+// The line's pixels go to frame row 2 x LY, every pixel twice.
+void EndOfPixels() {
+  dotRoutine = EnterHBlank;
+  if (DMGPPU.LY >= 144) return;
+  uint32_t* out = FrameLines[2 * DMGPPU.LY];
+  if (!out) return;
+  for (int x = 0; x < 160; x++) {
+    out[2 * x] = lineBuffer[x];
+    out[2 * x + 1] = lineBuffer[x];
+  }
+}
 
 void DotMode3() {
   Fetcher();
@@ -368,18 +388,72 @@ void EnterHBlank() {
   fetchAddress = 0;
   SetMode(kModeHBlank);
   dotStop = true;
+  lazyDrawing = false;
 }
 
-// The dot event: the four dots that end at this tick, in order.
-[[gnu::hot]] void DotEvent() {
-  for (int i = 0; i < 4; i++) {
-    dotRoutine();
-    if (dotStop) return;
+// Eight dots of the steady state at once: the fetcher at the top of its
+// loop with a tile fetched and pixels flowing, no pixel left to discard, no
+// window start among the eight dots and the line not ending in them. The
+// result is that of eight DotMode3 calls: the shifters take the fetched
+// tile, the next tile is fetched, eight pixels go out.
+bool FastTile() {
+  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched || discardMask ||
+      pixelX > 151)
+    return false;
+  const uint8_t w = DMGPPU.WinDots;
+  if (w < 166 && (DMGPPU.LCDC & 0x20) && DMGPPU.LY >= DMGPPU.WY && DMGPPU.WX >= w &&
+      DMGPPU.WX <= w + 7)
+    return false;
+  for (int i = 0; i < 8; i++) Fetcher();  // dot by dot fetch steps, no output
+  // The shifters were loaded at step 0 with the previous tile: fetchStep 0
+  // loaded tileHigh/tileLow of the previous fetch before steps 2-6 replaced
+  // them, so take the pixels from the shift registers as loaded.
+  uint8_t high = shiftHigh, low = shiftLow;
+  const bool sprites = spritesOnLine && (DMGPPU.LCDC & 0x02);
+  for (int i = 0; i < 8; i++) {
+    const uint8_t colour = static_cast<uint8_t>(((high >> 6) & 2) | (low >> 7));
+    high = static_cast<uint8_t>(high << 1);
+    low = static_cast<uint8_t>(low << 1);
+    uint32_t out = bgColour[colour];
+    if (sprites) {
+      const uint8_t sp = spriteLine[pixelX];
+      if ((sp & 3) && (colour == 0 || !(sp & 0x20))) out = objColour[sp & 7];
+    }
+    lineBuffer[pixelX++] = out;
   }
-  Sched_InsertEvent(&DMGDotEvent);
+  shiftHigh = high;
+  shiftLow = low;
+  DMGPPU.WinDots = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
+  return true;
+}
+
+// Runs the drawing dots due by time (those at or before it).
+[[gnu::hot]] void DrawTo(uint32_t time) {
+  const uint32_t due = (time - drawStart) / 4 + 1;
+  while (dotsRun < due && !dotStop) {
+    if (due - dotsRun >= 8 && dotRoutine == DotMode3 && FastTile()) {
+      dotsRun += 8;
+      continue;
+    }
+    dotRoutine();
+    dotsRun++;
+  }
+}
+
+// Before a register that drawing reads changes.
+inline void CatchUp() {
+  if (lazyDrawing) DrawTo(SchedTime);
+}
+
+// The dot event: due at or after the end of the pixels; runs the dots up
+// to its time and comes back every 16 ticks until the line is drawn.
+void DotEvent() {
+  DrawTo(SchedTime);
+  if (!dotStop) Sched_InsertEvent(&DMGDotEvent);
 }
 
 void CancelLineEvents() {
+  lazyDrawing = false;
   Sched_CancelEvent(DMGDotEvent);
   Sched_CancelEvent(DMGLineStartEvent);
   Sched_CancelEvent(DMGMode3Event);
@@ -454,6 +528,7 @@ void WriteOAM(uint32_t address) {
 
 void ReadLCDC(uint32_t) { DataBus = DMGPPU.LCDC; }
 void WriteLCDC(uint32_t) {
+  CatchUp();
   const uint8_t old = DMGPPU.LCDC;
   DMGPPU.LCDC = DataBus;
   if ((old ^ DataBus) & 0x80) {
@@ -465,6 +540,7 @@ void ReadSTAT(uint32_t) {
   DataBus = static_cast<uint8_t>(0x80 | (DMGPPU.STAT & 0x78) | (DMGPPU.LYCFlag << 2) | (DMGPPU.Mode & 3));
 }
 void WriteSTAT(uint32_t) {
+  CatchUp();
   const uint8_t old = DMGPPU.STAT;
   DMGPPU.STAT = DataBus;
   if (DMGPPU.LCDC & 0x80) {
@@ -473,12 +549,15 @@ void WriteSTAT(uint32_t) {
   }
 }
 void ReadSCY(uint32_t) { DataBus = DMGPPU.SCY; }
-void WriteSCY(uint32_t) { DMGPPU.SCY = DataBus; }
+void WriteSCY(uint32_t) {
+  CatchUp(); DMGPPU.SCY = DataBus; }
 void ReadSCX(uint32_t) { DataBus = DMGPPU.SCX; }
-void WriteSCX(uint32_t) { DMGPPU.SCX = DataBus; }
+void WriteSCX(uint32_t) {
+  CatchUp(); DMGPPU.SCX = DataBus; }
 void ReadLY(uint32_t) { DataBus = DMGPPU.LY; }
 void ReadLYC(uint32_t) { DataBus = DMGPPU.LYC; }
 void WriteLYC(uint32_t) {
+  CatchUp();
   DMGPPU.LYC = DataBus;
   if (DMGPPU.LCDC & 0x80) CompareLYC();
 }
@@ -489,23 +568,28 @@ void WriteDMA(uint32_t) {
 }
 void ReadBGP(uint32_t) { DataBus = DMGPPU.BGP; }
 void WriteBGP(uint32_t) {
+  CatchUp();
   DMGPPU.BGP = DataBus;
   RebuildShades();
 }
 void ReadOBP0(uint32_t) { DataBus = DMGPPU.OBP0; }
 void WriteOBP0(uint32_t) {
+  CatchUp();
   DMGPPU.OBP0 = DataBus;
   RebuildShades();
 }
 void ReadOBP1(uint32_t) { DataBus = DMGPPU.OBP1; }
 void WriteOBP1(uint32_t) {
+  CatchUp();
   DMGPPU.OBP1 = DataBus;
   RebuildShades();
 }
 void ReadWY(uint32_t) { DataBus = DMGPPU.WY; }
-void WriteWY(uint32_t) { DMGPPU.WY = DataBus; }
+void WriteWY(uint32_t) {
+  CatchUp(); DMGPPU.WY = DataBus; }
 void ReadWX(uint32_t) { DataBus = DMGPPU.WX; }
-void WriteWX(uint32_t) { DMGPPU.WX = DataBus; }
+void WriteWX(uint32_t) {
+  CatchUp(); DMGPPU.WX = DataBus; }
 
 void InstallHandlers() {
   for (uint32_t a = 0; a < 0x100; a++) {

@@ -12,6 +12,8 @@
 
 constinit TChipRecord DMGAPUChip = Chip_Record("DMG-APU", DMG_APU_Attach, nullptr, DMG_APU_PowerOff);
 int32_t DMGSoundClock = 0;
+uint8_t DMGAPUPowered = 0;
+uint16_t DMGAPUSeqCount = 0;
 uint8_t DMGAPUStateData[kDMGAPUStateSize];
 
 namespace {
@@ -92,7 +94,6 @@ TSquare sq1, sq2;
 TNoise noise;
 TWave wave;
 uint8_t seqStep = 0;
-uint16_t seqCount = 0;
 uint8_t volRight = 0, volLeft = 0;
 int32_t apuTime = 0;  // clocks of this frame the channels have run
 bool synthReady = false;
@@ -370,8 +371,9 @@ void WriteRegister(uint32_t address) {
   if (a == 0x26) {
     const bool was = Powered();
     regs[NR52] = v;
+    DMGAPUPowered = (v & 0x80) ? 1 : 0;
     if (!(v & 0x80)) DMG_APU_PowerOff();
-    else if (!was) seqCount = 0;
+    else if (!was) DMGAPUSeqCount = 0;
     return;
   }
   if (!Powered()) {
@@ -564,7 +566,7 @@ void PackState() {
   w[15] = wave.Position;
   std::memcpy(w + 16, wave.RAM, 16);
   d[128] = seqStep;
-  Common_PutLE16(d + 129, seqCount);
+  Common_PutLE16(d + 129, DMGAPUSeqCount);
   d[131] = volRight;
   d[132] = volLeft;
 }
@@ -574,6 +576,7 @@ void PackState() {
 void UnpackState() {
   const uint8_t* d = DMGAPUStateData;
   std::memcpy(regs, d, kRegCount);
+  DMGAPUPowered = (regs[NR52] & 0x80) ? 1 : 0;
   UnpackSquare(d + 21, sq1);
   UnpackSquare(d + 48, sq2);
   const uint8_t* n = d + 75;
@@ -608,7 +611,7 @@ void UnpackState() {
   wave.Position = w[15] & 31;
   std::memcpy(wave.RAM, w + 16, 16);
   seqStep = d[128];
-  seqCount = Common_GetLE16(d + 129) & 0x7FF;
+  DMGAPUSeqCount = Common_GetLE16(d + 129) & 0x7FF;
   volRight = d[131] & 7;
   volLeft = d[132] & 7;
   int8_t* levels[4] = {&sq1.Last, &sq2.Last, &wave.Last, &noise.Last};
@@ -657,13 +660,17 @@ void DMG_APU_Sync() {
   apuTime = DMGSoundClock;
 }
 
-[[gnu::hot]] void DMG_APU_Clock() {
-  if (regs[NR52] & 0x80) {
-    if ((seqCount & 0x7FF) == 0) SequencerStep();
-    seqCount = (seqCount + 1) & 0x7FF;
-  }
-  DMGSoundClock++;
-  CycleBudget--;
+void DMG_APU_SequencerStep() { SequencerStep(); }
+
+int32_t DMG_APU_ClocksToSequencer() {
+  if (!DMGAPUPowered) return 0x7FFFFFFF;
+  return (0x800 - DMGAPUSeqCount) & 0x7FF;
+}
+
+void DMG_APU_Advance(int32_t clocks) {
+  if (DMGAPUPowered) DMGAPUSeqCount = static_cast<uint16_t>((DMGAPUSeqCount + clocks) & 0x7FF);
+  DMGSoundClock += clocks;
+  CycleBudget -= clocks;
 }
 
 uint8_t DMG_APU_ReadNR52() {
@@ -681,7 +688,7 @@ void DMG_APU_PowerOff() {
   ResetNoise(true);
   UpdateMuted();
   seqStep = 0;
-  seqCount = 0;
+  DMGAPUSeqCount = 0;
 }
 
 void DMG_APU_Attach() {
@@ -691,6 +698,7 @@ void DMG_APU_Attach() {
     synthReady = true;
   }
   std::memset(regs, 0, sizeof(regs));
+  DMGAPUPowered = 0;
   sq1 = TSquare{};
   sq2 = TSquare{};
   noise = TNoise{};
@@ -702,7 +710,7 @@ void DMG_APU_Attach() {
   UpdateMuted();
   std::memcpy(wave.RAM, kInitialWave, 16);
   seqStep = 0;
-  seqCount = 0;
+  DMGAPUSeqCount = 0;
   volRight = volLeft = 0;
   DMGSoundClock = 0;
   apuTime = 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/sched.h"
 
 extern TChipRecord DMGAPUChip;
 // Clocks of the current host frame (the Part's SoundClock).
@@ -26,7 +27,24 @@ extern uint8_t DMGAPUStateData[kDMGAPUStateSize];
 
 void DMG_APU_Attach();
 void DMG_APU_PowerOff();
-void DMG_APU_Clock();
+// NR52 bit 7, and the frame sequencer's clock count (low 11 bits).
+extern uint8_t DMGAPUPowered;
+extern uint16_t DMGAPUSeqCount;
+void DMG_APU_SequencerStep();
+// One sound clock: the frame sequencer (512 Hz), SoundClock + 1 and
+// CycleBudget - 1.
+[[gnu::always_inline]] inline void DMG_APU_Clock() {
+  if (DMGAPUPowered) {
+    if (DMGAPUSeqCount == 0) DMG_APU_SequencerStep();
+    DMGAPUSeqCount = (DMGAPUSeqCount + 1) & 0x7FF;
+  }
+  DMGSoundClock++;
+  CycleBudget--;
+}
+// Clocks before the next frame sequencer step (0: this clock steps it).
+int32_t DMG_APU_ClocksToSequencer();
+// clocks sound clocks in which the frame sequencer does not step.
+void DMG_APU_Advance(int32_t clocks);
 int32_t DMG_APU_ClocksForSamples(int32_t samples);
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 // Brings the channels up to the current clock.

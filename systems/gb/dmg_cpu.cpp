@@ -176,6 +176,20 @@ void SkipHalted() {
   if (!EventList) return;
   const uint32_t next = EventList->Due;
   while (CycleBudget > 0 && static_cast<int32_t>(next - (SchedTime + kDMGTicksPerCycle)) > 0) {
+    // With the timer stopped and settled, a run of cycles changes only the
+    // counters: take it in one step, up to the next frame sequencer step.
+    if (!(DMGIO.TAC & 4) && DMGIO.TimerLevel && DMGIO.TIMA <= 0xFF) {
+      int32_t k = static_cast<int32_t>((next - SchedTime - 1) / kDMGTicksPerCycle);
+      if (k > CycleBudget) k = CycleBudget;
+      const int32_t toStep = DMG_APU_ClocksToSequencer();
+      if (k > toStep) k = toStep;
+      if (k > 0) {
+        SchedTime += kDMGTicksPerCycle * static_cast<uint32_t>(k);
+        DMGIO.Counter = static_cast<uint16_t>(DMGIO.Counter + k);
+        DMG_APU_Advance(k);
+        continue;
+      }
+    }
     SchedTime += kDMGTicksPerCycle;
     DMG_TimerTick();
     DMG_APU_Clock();

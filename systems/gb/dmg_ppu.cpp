@@ -404,10 +404,29 @@ bool FastTile() {
   if (w < 166 && (DMGPPU.LCDC & 0x20) && DMGPPU.LY >= DMGPPU.WY && DMGPPU.WX >= w &&
       DMGPPU.WX <= w + 7)
     return false;
-  for (int i = 0; i < 8; i++) Fetcher();  // dot by dot fetch steps, no output
-  // The shifters were loaded at step 0 with the previous tile: fetchStep 0
-  // loaded tileHigh/tileLow of the previous fetch before steps 2-6 replaced
-  // them, so take the pixels from the shift registers as loaded.
+  // Fetcher steps 0-7: the shifters take the tile fetched before, then the
+  // next tile is fetched.
+  if (shiftLoad) {
+    shiftHigh = tileHigh;
+    shiftLow = tileLow;
+  }
+  column++;
+  if (windowMap) {
+    fetchAddress = static_cast<uint16_t>(mapRowBase + (column & 31));
+  } else {
+    const uint8_t y = static_cast<uint8_t>(DMGPPU.LY + DMGPPU.SCY);
+    fineRow = static_cast<uint8_t>((y & 7) * 2);
+    fetchAddress = static_cast<uint16_t>(0x1800 + ((DMGPPU.LCDC & 0x08) ? 0x400 : 0) +
+                                         (y & 0xF8) * 4 + (((DMGPPU.SCX >> 3) + column) & 31));
+  }
+  const uint8_t tile = VideoRAM[fetchAddress & 0x1FFF];
+  uint16_t address = (DMGPPU.LCDC & 0x10) ? static_cast<uint16_t>(tile * 16)
+                                          : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
+  address |= fineRow;
+  tileLow = VideoRAM[address & 0x1FFF];
+  address++;
+  tileHigh = VideoRAM[address & 0x1FFF];
+  fetchAddress = address & 0x100F;
   uint8_t high = shiftHigh, low = shiftLow;
   const bool sprites = spritesOnLine && (DMGPPU.LCDC & 0x02);
   for (int i = 0; i < 8; i++) {

@@ -456,3 +456,25 @@ TEST(DMGSound, NoiseRegisterPeriods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DMGDebugger, SingleStepStopsAtTheNextFetchAndGivesUpInsideHalt) {
+  TempFolders temp;
+  // $0150: LD B,$12; HALT (interrupts off, IE 0: it never ends)
+  ASSERT_TRUE(Load(temp, Make({0x06, 0x12, 0x76})));
+  ASSERT_TRUE(gbimage::RunToPC(0x0150));
+  DMG_CPU_StepInstruction();
+  TSM83Registers r;
+  DMG_CPU_GetRegisters(r);
+  EXPECT_EQ(r.PC, 0x0152);
+  EXPECT_EQ(r.BC >> 8, 0x12);
+  DMG_CPU_StepInstruction();  // the HALT: 4,096 events, then back
+  DMG_CPU_GetRegisters(r);
+  EXPECT_EQ(r.PC, 0x0153);
+  DMG_CPU_StepInstruction();
+  DMG_CPU_GetRegisters(r);
+  EXPECT_EQ(r.PC, 0x0153) << "still waiting";
+}
+
+}  // namespace

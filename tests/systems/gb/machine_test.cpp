@@ -464,6 +464,7 @@ TEST(DMGDebugger, SingleStepStopsAtTheNextFetchAndGivesUpInsideHalt) {
   // $0150: LD B,$12; HALT (interrupts off, IE 0: it never ends)
   ASSERT_TRUE(Load(temp, Make({0x06, 0x12, 0x76})));
   ASSERT_TRUE(gbimage::RunToPC(0x0150));
+  CycleBudget = 0;  // between frames, as when the inspector steps
   DMG_CPU_StepInstruction();
   TSM83Registers r;
   DMG_CPU_GetRegisters(r);

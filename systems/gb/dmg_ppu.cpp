@@ -569,10 +569,14 @@ void WriteSTAT(uint32_t) {
 }
 void ReadSCY(uint32_t) { DataBus = DMGPPU.SCY; }
 void WriteSCY(uint32_t) {
-  CatchUp(); DMGPPU.SCY = DataBus; }
+  CatchUp();
+  DMGPPU.SCY = DataBus;
+}
 void ReadSCX(uint32_t) { DataBus = DMGPPU.SCX; }
 void WriteSCX(uint32_t) {
-  CatchUp(); DMGPPU.SCX = DataBus; }
+  CatchUp();
+  DMGPPU.SCX = DataBus;
+}
 void ReadLY(uint32_t) { DataBus = DMGPPU.LY; }
 void ReadLYC(uint32_t) { DataBus = DMGPPU.LYC; }
 void WriteLYC(uint32_t) {
@@ -605,10 +609,14 @@ void WriteOBP1(uint32_t) {
 }
 void ReadWY(uint32_t) { DataBus = DMGPPU.WY; }
 void WriteWY(uint32_t) {
-  CatchUp(); DMGPPU.WY = DataBus; }
+  CatchUp();
+  DMGPPU.WY = DataBus;
+}
 void ReadWX(uint32_t) { DataBus = DMGPPU.WX; }
 void WriteWX(uint32_t) {
-  CatchUp(); DMGPPU.WX = DataBus; }
+  CatchUp();
+  DMGPPU.WX = DataBus;
+}
 
 void InstallHandlers() {
   for (uint32_t a = 0; a < 0x100; a++) {

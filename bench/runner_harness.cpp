@@ -56,14 +56,16 @@ uint8_t ButtonsAt(const TRunnerOptions& o, uint32_t frame) {
   return held;
 }
 
-// Player 1's pad through the product's own device: the buttons held are the
-// keys of player 1's map, down in the host key state.
-void HoldButtons(uint8_t buttons) {
+}  // namespace
+
+void Runner_HoldButtons(uint8_t buttons) {
   for (int b = 0; b < 8; b++) {
     uint8_t key = JoyMaps[0].Key(kButtonKeys[b]);
     if (key) KeyState[key] = (buttons >> b) & 1 ? 0x80 : 0;
   }
 }
+
+namespace {
 
 // ---- the status watch at $6000-$7FFF ----
 
@@ -114,7 +116,9 @@ void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; i++) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-uint32_t FrameBitmapCRC() {
+}  // namespace
+
+uint32_t Runner_FrameCRC() {
   uint32_t crc = 0;
   for (int32_t row = 0; row < FrameHeight; row++) {
     if (!FrameLines[row]) continue;
@@ -123,7 +127,7 @@ uint32_t FrameBitmapCRC() {
   return crc;
 }
 
-uint32_t SoundBlockCRC(uint32_t crc) {
+uint32_t Runner_SoundBlockCRC(uint32_t crc) {
   // Little-endian bytes whatever the host's order.
   uint8_t bytes[kMixBufferBytes];
   int32_t n = SamplesPerFrame * 2;
@@ -135,6 +139,8 @@ uint32_t SoundBlockCRC(uint32_t crc) {
   }
   return CRC32_Update(crc, bytes, static_cast<size_t>(n) * 2);
 }
+
+namespace {
 
 // Log lines (header report, errors) go to stderr.
 void LogToStderr(const TShortStr& text, bool newline, uint8_t) {
@@ -230,10 +236,10 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
 }
 
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
-  HoldButtons(ButtonsAt(o, frame));
+  Runner_HoldButtons(ButtonsAt(o, frame));
   Main_RunFrame();
   r.Frames = frame + 1;
-  r.SoundCRC = SoundBlockCRC(r.SoundCRC);
+  r.SoundCRC = Runner_SoundBlockCRC(r.SoundCRC);
   if (!o.WavFile.empty()) r.Sound.insert(r.Sound.end(), MixBuffer, MixBuffer + SamplesPerFrame * 2);
   if (!Watching || !StatusSigned()) return false;
   uint8_t status = RunnerCartRAM[0];
@@ -261,7 +267,7 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
   for (uint32_t frame = 0; frame < o.Frames; frame++)
     if (Runner_Step(o, frame, r) && o.UntilStatus) break;
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.FrameCRC = FrameBitmapCRC();
+  r.FrameCRC = Runner_FrameCRC();
 }
 
 void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {

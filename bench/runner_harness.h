@@ -84,5 +84,13 @@ bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& sample
 // --until-status) the status was 0, 1 otherwise, 2 for a bad command line.
 int Runner_Main(const std::vector<std::string>& args);
 
+// Holds buttons of player 1's pad (bits as TRunnerPress) through the
+// product's own device: the keys of player 1's map are down.
+void Runner_HoldButtons(uint8_t buttons);
+// CRC-32 of the frame bitmap (FrameHeight rows of FrameWidth pixels).
+uint32_t Runner_FrameCRC();
+// crc carried on over this frame's block of sound (16-bit little-endian).
+uint32_t Runner_SoundBlockCRC(uint32_t crc);
+
 // The copy of $6000-$7FFF that the status watch keeps (8 KB).
 extern uint8_t RunnerCartRAM[0x2000];

@@ -16,6 +16,7 @@ enum : uint8_t {
   PADS_NES = 1,       // the NES's two pads ($4016/$4017)
   PADS_SFC = 2,       // the Super Famicom's two pads
   PADS_JOYSTICK = 3,  // a Commodore 64 joystick flag per port
+  PADS_DMG = 4,       // the Game Boy's buttons, on port 1
 };
 
 // One frame of a machine: runs it and writes its sound into samples (count

@@ -92,6 +92,17 @@ void NESPadAttach2() {
   NESPadShift2 = 0;
 }
 
+// ---- Game Boy pad ----
+
+// The Game Boy's buttons are read by the machine once per frame
+// (DMG_PollJoypad) as the 8-bit report of a NES pad: A, B, Select, Start,
+// Up, Down, Left, Right from player 1's key map.
+void DMGPadAttach() {
+  Port1Read = NESPad_Read1;
+  Port1Strobe = NESPad_Strobe1;
+  NESPadShift1 = 0;
+}
+
 // ---- Family BASIC keyboard and its data-recorder lines ----
 
 void FamilyKeyboard_Write(uint32_t changed) {

@@ -27,6 +27,8 @@ extern uint32_t NTTPadShift1, NTTPadShift2;
 // ---- attach routines ----
 void NESPadAttach();
 void NESPadAttach2();
+// The Game Boy pad on port 1 (player 1's map, the NES pad's report).
+void DMGPadAttach();
 void FamilyKeyboardAttach();
 void SFCPadAttach();
 void SFCPadAttach2();

@@ -101,6 +101,8 @@ void Input_AttachDevices(int port) {
       case DEVICE_JOYPAD:
         if (CurrentMachine->Pads == PADS_NES) {
           NESPadAttach();
+        } else if (CurrentMachine->Pads == PADS_DMG) {
+          DMGPadAttach();
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {

@@ -1,17 +1,123 @@
 #include "systems/gb/dmg.h"
 
+#include "frame/common.h"
+#include "frame/state.h"
+#include "systems/gb/dmg_apu.h"
+#include "systems/gb/dmg_cart.h"
+#include "systems/gb/dmg_cpu.h"
+#include "systems/gb/dmg_ppu.h"
 #include "frame/bus.h"
 #include "frame/video.h"
 
-TChipRecord DMGMachine;
+constinit TChipRecord DMGMachine = Chip_Record("DMG-001", DMG_AttachMachine);
+
+TBusHandler DMGHighReadHandlers[512];
+TBusHandler DMGHighWriteHandlers[512];
+TDMGDMABus DMGDMABus;
+uint32_t DMGShadeColors[4] = {kDMGDefaultShades[0], kDMGDefaultShades[1], kDMGDefaultShades[2],
+                              kDMGDefaultShades[3]};
 
 namespace {
-struct DMGInit {
-  DMGInit() { Chip_Setup(DMGMachine, "DMG-001", DMG_AttachMachine); }
-};
-DMGInit dmgInit;
+constexpr uint32_t kWRAMSize = 0x2000;
+TStateBlock wramBlock;
 }  // namespace
 
-void DMG_AttachMachine() { Video_SetFrameSize(160, 144); }
+// ---- machine ----
 
-void DMG_PollJoypad() {}
+// The state list of a Game Boy holds, in order: the cartridge RAM block, the
+// controller's block, "CPU1", "WRAM", "PPU1", "VRAM", "APU1" and the event
+// block "DMGE" (systems/gb/dmg_cpu.h).
+void DMG_AttachMachine() {
+  DMG_LoadShades();
+  DMG_ResetHighTables();
+  Chip_Attach(DMGCPUChip);
+  DMG_WRAM_Attach();
+  Chip_Attach(DMGPPUChip);
+  DMG_VRAM_RegisterState();
+  Chip_Attach(DMGAPUChip);
+  // Last in attach and reset order: the post-boot state when no boot image
+  // is present, and the event block.
+  Chip_Attach(DMGBootChip);
+}
+
+void DMG_LoadShades() {
+  for (int i = 0; i < 4; i++) DMGShadeColors[i] = kDMGDefaultShades[i];
+  uint8_t bytes[16];
+  for (int i = 0; i < 4; i++) Common_PutLE32(bytes + 4 * i, kDMGDefaultShades[i]);
+  Common_LoadFile(Common_DataFile("dmg/palette.bin"), sizeof(bytes), bytes);
+  for (int i = 0; i < 4; i++) DMGShadeColors[i] = Common_GetLE32(bytes + 4 * i) & 0xFFFFFF;
+}
+
+// ---- high tables ----
+
+void DMG_HighNoRead(uint32_t) {}
+
+void DMG_ResetHighTables() {
+  Common_FillPointers<TBusHandler>(DMGHighReadHandlers, DMG_HighNoRead, 512);
+  Common_FillPointers<TBusHandler>(DMGHighWriteHandlers, Bus_DefaultWrite, 512);
+}
+
+// ---- bus ----
+
+// The processor's read: high area and video memory by address test, then
+// the page tables, whose two most frequent routines (mapped ROM pages and
+// work RAM) are taken inline.
+[[gnu::hot]] uint8_t DMG_BusRead(uint16_t address) {
+  DataBus = 0xFF;
+  if (address >= 0xFE00) {
+    DMGHighReadHandlers[address & 0x1FF](address);
+    return DataBus;
+  }
+  if ((address >> 13) == 4) return DMG_VRAM_Read(address);
+  if (DMGDMABus.Class == 1) return DataBus = DMGDMABus.Byte;
+  AccessClass = 1;
+  const TBusHandler read = ReadHandlers[address >> 8];
+  if (read == DMG_ROMPageRead) return DataBus = PageWindow[address];
+  if (read == DMG_WRAM_Read) return DataBus = WorkRAM[address & 0x1FFF];
+  read(address);
+  return DataBus;
+}
+
+[[gnu::hot]] void DMG_BusWrite(uint16_t address, uint8_t value) {
+  DataBus = value;
+  if (address >= 0xFE00) {
+    DMGHighWriteHandlers[address & 0x1FF](address);
+    return;
+  }
+  if ((address >> 13) == 4) {
+    DMG_VRAM_Write(address, value);
+    return;
+  }
+  if (DMGDMABus.Class == 1) return;
+  const TBusHandler write = WriteHandlers[address >> 8];
+  if (write == DMG_WRAM_Write) {
+    WorkRAM[address & 0x1FFF] = value;
+    return;
+  }
+  write(address);
+}
+
+uint8_t DMG_DMARead(uint16_t address) {
+  DataBus = 0xFF;
+  if ((address >> 13) == 4) return DMG_VRAM_Read(address);
+  AccessClass = 1;
+  ReadHandlers[address >> 8](address);
+  return DataBus;
+}
+
+void DMG_DebugRead(uint32_t address) { DMG_BusRead(static_cast<uint16_t>(address)); }
+
+// ---- work RAM ----
+
+void DMG_WRAM_Read(uint32_t address) { DataBus = WorkRAM[address & 0x1FFF]; }
+void DMG_WRAM_Write(uint32_t address) { WorkRAM[address & 0x1FFF] = DataBus; }
+
+void DMG_WRAM_Attach() {
+  Common_LoadFile(Common_DataFile("dmg/wram.bin"), kWRAMSize, WorkRAM);
+  for (uint32_t page = 0xC0; page <= 0xFF; page++) {
+    ReadHandlers[page] = DMG_WRAM_Read;
+    WriteHandlers[page] = DMG_WRAM_Write;
+  }
+  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
+  State_RegisterBlock(wramBlock);
+}

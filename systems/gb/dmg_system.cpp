@@ -44,4 +44,4 @@ void PrintHeader() {
 }  // namespace
 
 constinit const TMachineRecord DMGMachineRecord = {
-    sysDMG, Load, Attach, RunFrame, PrintHeader, PADS_NONE, 2, {&DMG_TraceHook, nullptr}, 160, 144};
+    sysDMG, Load, Attach, RunFrame, PrintHeader, PADS_DMG, 2, {&DMG_TraceHook, nullptr}, 160, 144};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/common.h"
 #include "frame/log.h"
 #include "tests/loader/loader_fixture.h"
 
@@ -66,7 +67,11 @@ TEST_F(HeaderReport, GameBoy) {
   Load("game.gb", GameBoyImage(0x8000, 0x13, 0x01, 0x03));
   std::string title("      Game Title: GBTEST");
   title.append(10, '\0');
+  // The machine's power-on comes first: no "dmg/boot.rom" in the program
+  // folder, so the post-boot state.
   std::vector<std::pair<uint8_t, std::string>> expected = {
+      {12, "file not found: " + Common_DataFile("dmg/boot.rom")},
+      {14, "No boot ROM: the machine starts in the post-boot state at $0100."},
       {7, "\r\n000130: BB B9 33 3E 47 42 54 45 53 54 00 00 00 00 00 00  ..3>GBTEST......"},
       {7, "000140: 00 00 00 00 30 31 00 13 01 03 01 33 02 5A BE EF  ....01.....3.Z.."},
       {15, "\r\n------------------- Internal Header -------------------"},

@@ -104,7 +104,7 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
       {sysNES, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},
       {sysSFC, 1, DEVICE_JOYPAD, SFCPad_Read1, SFCPad_Strobe1, 0},
       {sysC64, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 1},
-      {sysDMG, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 0},
+      {sysDMG, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},  // the NES pad's report
       {sysSMS, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 0},
       {sysNES, 1, DEVICE_MOUSE, SFCMouse_Read, SFCMouse_Strobe, 0},
       {sysDMG, 1, DEVICE_NTTJOYPAD, NTTPad_Read1, NTTPad_Strobe1, 0},

@@ -107,7 +107,8 @@ std::string TestRomsFolder() {
 
 bool TestRomsRequired() {
   const char* env = std::getenv("MORVANE_REQUIRE_TESTROMS");
-  return env && std::string(env) == "1";
+  const char* ci = std::getenv("CI");
+  return (env && std::string(env) == "1") || (ci && std::string(ci) == "true");
 }
 
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }

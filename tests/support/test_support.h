@@ -69,7 +69,8 @@ bool FileExists(const std::string& path);
 // build time (../shared/testroms beside the project).
 std::string TestRomsFolder();
 // True when a missing shared test program must fail the test instead of
-// skipping it: the environment sets MORVANE_REQUIRE_TESTROMS=1 (CI does).
+// skipping it: the environment sets MORVANE_REQUIRE_TESTROMS=1 (.ci/run
+// does) or CI=true.
 bool TestRomsRequired();
 std::string SourceFolder();
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/nes/cpu/flat_6502.h"
-#include "tests/nes/cpu/json_lite.h"
+#include "tests/support/json_lite.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// A small JSON reader for the single-step vector files: objects, arrays,
+// A small JSON reader for the single-step vector files of every processor: objects, arrays,
 // integers and strings (no escapes beyond \" and \\), enough for their
 // fixed layout.
 #pragma once

@@ -1,0 +1,95 @@
+// DMG_CPU: the module "DMG-CPU" (Part 6.102). It owns the processor's
+// scheduler event, which runs the timer, the sound clock and one SM83 micro-
+// step (cpu/cpu_sm83.h) per machine cycle, and the registers beside the
+// processor: P1, SB/SC, DIV/TIMA/TMA/TAC, IF, IE, high RAM and the boot-ROM
+// switch. It keeps the "CPU1" state block and the debugger's single step.
+//
+// Two additions to the Part mend its faults:
+// - "DMG-BOOT", attached last by the machine (so its reset runs after every
+//   other unit's): without "dmg/boot.rom" it puts the machine into the
+//   documented post-boot state (boot page off, AF $01B0, BC $0013, DE $00D8,
+//   HL $014D, SP $FFFE, PC $0100 and the post-boot I/O registers) and logs
+//   it, at power-on and after every reset.
+// - The event block "DMGE": the machine's scheduler events (due times
+//   relative to SchedTime, queue order, the picture unit's routine indexes
+//   and window line counter) are saved with a state and re-inserted when it
+//   is loaded, so a loaded state runs on exactly as the saved one did. The
+//   before-save hook of "CPU1" first runs the machine out of the picture
+//   unit's drawing mode (at most one line), where its working state lives.
+//   A file without "DMGE" gets its events rebuilt from the loaded registers
+//   (LCD on/off, LY and mode; a DMA in progress; a serial transfer).
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpu_sm83.h"
+#include "frame/chip.h"
+#include "frame/sched.h"
+#include "frame/state.h"
+
+extern TSM83State DMGCPU;
+// (IF and IE and $1F) <> 0, kept up to date by every change of IF or IE.
+extern uint8_t DMG_InterruptPending;
+extern TChipRecord DMGCPUChip;
+extern TChipRecord DMGBootChip;
+// True when "dmg/boot.rom" was read at the last power-on.
+extern bool DMGBootFound;
+
+// The registers of the unit, live (the "CPU1" block is packed from them
+// before a save and unpacked after a load).
+struct TDMGIO {
+  uint8_t HighRAM[128];  // $FF80-$FFFF (the last byte is not reachable)
+  uint8_t P1;            // the byte last written
+  uint8_t SB, SC;
+  uint16_t Counter;      // +1 per machine cycle; DIV = (Counter shr 6) and $FF
+  uint16_t TIMA;         // above $FF: an overflow waiting for its reload
+  uint8_t TMA, TAC, IF, IE;
+  uint8_t BootOff;       // 1 after a write to $FF50
+  uint8_t TimerLevel;    // last (enable and selected counter bit), 0 or 1
+  uint8_t TimerMask;     // counter bit selected by TAC (not saved)
+};
+extern TDMGIO DMGIO;
+
+constexpr uint32_t kDMGCPUStateSize = 161;
+extern uint8_t DMGCPUStateData[kDMGCPUStateSize];
+extern TStateBlock DMGCPUStateBlock;
+
+// Keys of the pad as the P1 groups see them, 1 = down: bits 0-3 Right,
+// Left, Up, Down; bits 4-7 A, B, Select, Start. Taken once per host frame
+// from the device on controller port 1 (DMG_PollJoypad).
+extern uint8_t DMGPadKeys;
+
+constexpr uint32_t kDMGSerialTicks = 16384;
+// The unit's two events: the processor ("DMG-CPU", every 16 ticks) and the
+// serial transfer.
+extern TSchedEvent DMGSerialEvent;
+
+void DMG_CPU_PowerOn();
+void DMG_CPU_Reset();
+void DMG_CPU_Event();
+void DMG_CPU_AfterLoad();
+void DMG_CPU_BeforeSave();
+
+void DMG_RequestInterrupt(uint8_t mask);
+void DMG_UpdatePending();
+uint8_t DMG_AcknowledgeInterrupt();
+void DMG_TimerTick();
+void DMG_SerialDone();
+uint8_t DMG_ReadPad();
+void DMG_PollJoypad();
+// The debugger's single step: returns at the next opcode fetch after the
+// processor made an access of a value other than $FF (at most 4,096 events).
+void DMG_CPU_StepInstruction();
+void DMG_CPU_GetRegisters(TSM83Registers& out);
+void DMG_CPU_SetRegisters(const TSM83Registers& in);
+
+// The post-boot state (registers, boot page off, I/O registers of every
+// unit); the reset hook of "DMG-BOOT" runs it when no boot image was found.
+void DMG_ApplyPostBootState();
+
+// The event block: saves and restores the pending Game Boy events.
+void DMG_Events_BeforeSave();
+void DMG_Events_AfterLoad();
+// Runs events until the picture unit is outside its drawing mode (no dot
+// event pending), at most 2,000 events.
+void DMG_SyncToLineState();

@@ -1,0 +1,772 @@
+#include "systems/gb/dmg_ppu.h"
+
+#include <cstring>
+
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/state.h"
+#include "frame/video.h"
+#include "systems/gb/dmg.h"
+#include "systems/gb/dmg_cpu.h"
+
+TDMGPPURegs DMGPPU;
+constinit TChipRecord DMGPPUChip = Chip_Record("DMG-PPU", DMG_PPU_PowerOn, nullptr, DMG_PPU_Reset);
+TSchedEvent DMGDotEvent, DMGLineStartEvent, DMGLinePhaseEvent, DMGMode3Event, DMGLine153Event,
+    DMGBlankFrameEvent, DMGDMAEvent;
+
+namespace {
+
+constexpr uint32_t kVRAMSize = 0x2000;
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 288;
+
+// Mode byte values.
+enum : uint8_t {
+  kModeOff = 0x00,
+  kModeLineStart = 0x20,  // the first 4 dots of lines 0-144 (OAM source)
+  kModeScan = 0x42,
+  kModeDraw = 0x43,
+  kModeHBlank = 0x08,
+  kModeVBlank = 0x11,
+  kModeVBlankHeld = 0x91,
+};
+
+// Fetcher flags.
+enum : uint8_t {
+  kFetched = 0x01,       // tile data fetched
+  kFlowing = 0x02,       // shifters loaded, pixels flow
+  kWindowDiscard = 0x80  // first fetch after a window start still to be discarded
+};
+
+TStateBlock ppuBlock;
+TStateBlock vramBlock;
+
+// ---- working state (rebuilt every line; not in "PPU1") ----
+
+uint8_t bgShade[4], objShade[8];       // shade maps
+uint32_t bgColour[4], objColour[8];    // the same through DMGShadeColors
+uint8_t spriteLine[160];               // packed sprite pixels, 0 = none
+bool spritesOnLine = false;
+uint8_t spriteList[10][4];
+uint8_t spriteCount = 0;
+uint8_t windowLine = 0;                // window rows drawn this frame
+uint8_t presentSkip = 1;
+uint8_t line153Stage = 0;
+bool scanThisLine = false;             // mode 2 ran on this line
+bool dmaActive = false;
+uint8_t loadedMode = 0;                // the mode byte as a state file held it
+uint32_t lineBuffer[160];             // colours of the line being drawn
+// Drawing runs behind: the dots of mode 3 are run in a tight loop when
+// something could see or change them (a register write, the end-of-line
+// event), up to the current time, exactly as one event per dot would have.
+bool lazyDrawing = false;
+uint32_t drawStart = 0;                // scheduler time of drawing dot 0
+uint32_t dotsRun = 0;                  // drawing dots run so far
+
+// Fetcher.
+uint8_t fetchStep = 0;                 // 0-7: the coroutine's position
+uint16_t fetchAddress = 0;
+uint8_t tileLow = 0, tileHigh = 0;
+uint8_t shiftHigh = 0, shiftLow = 0;
+uint8_t column = 0;
+uint8_t fineRow = 0;
+uint16_t mapRowBase = 0;
+bool windowMap = false;
+uint8_t shiftLoad = 0;
+uint8_t discardMask = 0;
+uint8_t catchUp = 0;
+uint8_t pixelX = 0;
+uint8_t fetchFlags = 0;
+
+using TRoutine = void (*)();
+void NoPhase() {}
+void EnterMode2();
+void EnterVBlank();
+void Line153Reset();
+void DotMode3();
+void EnterHBlank();
+// Phase routines and dot routines by their index in the event block.
+constexpr TRoutine kPhaseRoutines[4] = {NoPhase, EnterMode2, EnterVBlank, Line153Reset};
+constexpr TRoutine kDotRoutines[2] = {DotMode3, EnterHBlank};
+TRoutine phaseRoutine = NoPhase;
+TRoutine dotRoutine = DotMode3;
+bool dotStop = false;  // the dot routine ended the drawing
+
+void RebuildShades() {
+  for (int c = 0; c < 4; c++) {
+    bgShade[c] = (DMGPPU.BGP >> (2 * c)) & 3;
+    objShade[c] = (DMGPPU.OBP0 >> (2 * c)) & 3;
+    objShade[4 + c] = (DMGPPU.OBP1 >> (2 * c)) & 3;
+  }
+  for (int c = 0; c < 4; c++) bgColour[c] = DMGShadeColors[bgShade[c]];
+  for (int c = 0; c < 8; c++) objColour[c] = DMGShadeColors[objShade[c]];
+}
+
+// ---- STAT ----
+
+void UpdateStatLine(uint8_t enables) {
+  const uint8_t level =
+      ((enables & DMGPPU.Mode & 0x38) != 0 || ((enables & 0x40) && DMGPPU.LYCFlag)) ? 1 : 0;
+  if (!DMGPPU.StatLine && level) DMG_RequestInterrupt(0x02);
+  DMGPPU.StatLine = level;
+}
+
+void CompareLYC() {
+  DMGPPU.LYCFlag = DMGPPU.LY == DMGPPU.LYC;
+  UpdateStatLine(DMGPPU.STAT);
+}
+
+void SetMode(uint8_t mode) {
+  DMGPPU.Mode = mode;
+  UpdateStatLine(DMGPPU.STAT);
+}
+
+// ---- fetcher and pixels ----
+
+[[gnu::always_inline]] inline void Fetcher() {
+  switch (fetchStep) {
+    case 0:
+      fetchFlags &= static_cast<uint8_t>(~kFlowing);
+      if (fetchFlags & kFetched) {
+        if (shiftLoad) {
+          shiftHigh = tileHigh;
+          shiftLow = tileLow;
+        }
+        fetchFlags |= kFlowing;
+        column++;
+      }
+      if (windowMap) {
+        fetchAddress = static_cast<uint16_t>(mapRowBase + (column & 31));
+      } else {
+        const uint8_t y = static_cast<uint8_t>(DMGPPU.LY + DMGPPU.SCY);
+        fineRow = static_cast<uint8_t>((y & 7) * 2);
+        fetchAddress = static_cast<uint16_t>(0x1800 + ((DMGPPU.LCDC & 0x08) ? 0x400 : 0) +
+                                             (y & 0xF8) * 4 + (((DMGPPU.SCX >> 3) + column) & 31));
+      }
+      break;
+    case 2: {
+      const uint8_t tile = VideoRAM[fetchAddress & 0x1FFF];
+      fetchAddress = (DMGPPU.LCDC & 0x10) ? static_cast<uint16_t>(tile * 16)
+                                          : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
+      fetchAddress |= fineRow;
+      break;
+    }
+    case 4:
+      tileLow = VideoRAM[fetchAddress & 0x1FFF];
+      fetchAddress++;
+      break;
+    case 6:
+      tileHigh = VideoRAM[fetchAddress & 0x1FFF];
+      fetchAddress &= 0x100F;
+      fetchFlags |= kFetched;
+      break;
+    default:
+      break;
+  }
+  fetchStep = (fetchStep + 1) & 7;
+}
+
+[[gnu::always_inline]] inline void OutputPixel() {
+  const uint8_t colour = static_cast<uint8_t>(((shiftHigh >> 6) & 2) | (shiftLow >> 7));
+  shiftHigh = static_cast<uint8_t>(shiftHigh << 1);
+  shiftLow = static_cast<uint8_t>(shiftLow << 1);
+  discardMask >>= 1;
+  if (discardMask) return;
+  if (pixelX > 159) return;
+  uint32_t out = bgColour[colour];
+  if (spritesOnLine && (DMGPPU.LCDC & 0x02)) {
+    const uint8_t s = spriteLine[pixelX];
+    if ((s & 3) && (colour == 0 || !(s & 0x20))) out = objColour[s & 7];
+  }
+  lineBuffer[pixelX] = out;
+  pixelX++;
+}
+
+void StartWindow() {
+  while (catchUp) {
+    Fetcher();
+    OutputPixel();
+    catchUp--;
+  }
+  column = 0;
+  fetchFlags = kWindowDiscard;
+  mapRowBase = static_cast<uint16_t>(((DMGPPU.LCDC & 0x40) ? 0x1C00 : 0x1800) + (windowLine & 0xF8) * 4);
+  fineRow = static_cast<uint8_t>((windowLine & 7) * 2);
+  windowMap = true;
+  shiftLoad = 1;
+  fetchStep = 0;
+  windowLine++;
+}
+
+// ---- sprites ----
+
+void ScanOAM() {
+  spriteCount = 0;
+  std::memset(spriteList, 0, sizeof(spriteList));
+  const uint8_t heightMask = (DMGPPU.LCDC & 0x04) ? 15 : 7;
+  for (int i = 0; i < 40 && spriteCount < 10; i++) {
+    const uint8_t* e = DMGPPU.OAM + 4 * i;
+    const uint8_t dy = static_cast<uint8_t>(16 + DMGPPU.LY - e[0]);
+    if ((dy & ~heightMask) == 0 && e[1] >= 1 && e[1] <= 167) {
+      std::memcpy(spriteList[spriteCount], e, 4);
+      spriteCount++;
+    }
+  }
+}
+
+void RenderSprites() {
+  std::memset(spriteLine, 0, sizeof(spriteLine));
+  spritesOnLine = false;
+  if (!(DMGPPU.LCDC & 0x02)) return;
+  const bool tall = (DMGPPU.LCDC & 0x04) != 0;
+  for (int slot = 9; slot >= 0; slot--) {
+    const uint8_t* e = spriteList[slot];
+    if (e[1] == 0) continue;
+    uint8_t tile = e[2];
+    if (tall) tile &= 0xFE;
+    const uint8_t attr = e[3];
+    uint32_t spriteRow = static_cast<uint8_t>(DMGPPU.LY - (e[0] - 16));
+    if (attr & 0x40) spriteRow ^= tall ? 15 : 7;
+    const uint32_t address = (tile * 16u + spriteRow * 2) & 0x0FFF;
+    const uint8_t low = VideoRAM[address];
+    const uint8_t high = VideoRAM[address + 1];
+    const uint8_t packedAttr = static_cast<uint8_t>((attr >> 2) & 0x3C);  // palette, flips, behind
+    for (int n = 0; n < 8; n++) {
+      const int x = e[1] - 8 + n;
+      if (x < 0 || x > 159) continue;
+      const int bit = (attr & 0x20) ? n : 7 - n;
+      const uint8_t colour = static_cast<uint8_t>(((high >> bit) & 1) << 1 | ((low >> bit) & 1));
+      if (!colour) continue;
+      spriteLine[x] = static_cast<uint8_t>(colour | packedAttr);
+      spritesOnLine = true;
+    }
+  }
+}
+
+// ---- the line ----
+
+void InsertLineStart(uint32_t delay) {
+  DMGLineStartEvent.Delay = delay;
+  Sched_InsertEvent(&DMGLineStartEvent);
+  DMGLineStartEvent.Delay = 1808;
+}
+
+void BeginLine() {
+  spriteCount = 0;
+  std::memset(spriteList, 0, sizeof(spriteList));
+  SetMode(kModeLineStart);
+  phaseRoutine = EnterMode2;
+}
+
+void EnterMode2() {
+  SetMode(kModeScan);
+  scanThisLine = true;
+  Sched_InsertEvent(&DMGMode3Event);
+}
+
+void BeginVBlankLine() {
+  SetMode(kModeLineStart);
+  phaseRoutine = EnterVBlank;
+}
+
+void Present() {
+  Video_DoubleLines(kFrameWidth, kFrameHeight);
+  Video_BlitFrame();
+}
+
+void EnterVBlank() {
+  if (!presentSkip) Present();
+  presentSkip = 0;
+  SetMode(kModeVBlank);
+  DMG_RequestInterrupt(0x01);
+}
+
+void Line153Reset() {
+  DMGPPU.LY = 0;
+  line153Stage = 0;
+  Sched_InsertEvent(&DMGLine153Event);
+}
+
+void LineStart() {
+  if (DMGPPU.Mode & 0x80) {
+    DMGPPU.Mode &= 0x7F;
+  } else {
+    DMGPPU.LY++;
+    DMGPPU.LYCFlag = 0;
+  }
+  const uint8_t ly = DMGPPU.LY;
+  if (ly < 144) BeginLine();
+  else if (ly == 144) BeginVBlankLine();
+  else if (ly < 153) phaseRoutine = NoPhase;
+  else phaseRoutine = Line153Reset;
+  Sched_InsertEvent(&DMGLinePhaseEvent);
+}
+
+void LinePhase() {
+  CompareLYC();
+  phaseRoutine();
+  InsertLineStart(1808);
+}
+
+void Line153Event() {
+  if (line153Stage == 0) {
+    windowLine = 0;
+    DMGPPU.LYCFlag = 0;
+    DMGPPU.Mode = kModeVBlankHeld;
+    line153Stage = 1;
+    Sched_InsertEvent(&DMGLine153Event);
+    return;
+  }
+  line153Stage = 0;
+  CompareLYC();
+}
+
+void EnterMode3() {
+  DMGPPU.Mode = kModeDraw;
+  if (scanThisLine) ScanOAM();
+  scanThisLine = false;
+  RenderSprites();
+  column = 0;
+  windowMap = false;
+  shiftLoad = DMGPPU.LCDC & 0x01;
+  pixelX = 0;
+  discardMask = static_cast<uint8_t>(1 << (DMGPPU.SCX & 7));
+  catchUp = DMGPPU.SCX & 7;
+  DMGPPU.WinDots = 0;
+  fetchFlags = 0;
+  fetchStep = 0;
+  dotRoutine = DotMode3;
+  dotStop = false;
+  drawStart = SchedTime;
+  DotMode3();
+  dotsRun = 1;
+  lazyDrawing = true;
+  // The first tick of the 16-tick grid at or after the earliest end of the
+  // pixels (dot 167 + fine scroll; a window only delays it).
+  const uint32_t earliest = 4u * (167u + (DMGPPU.SCX & 7));
+  DMGDotEvent.Delay = (earliest + 15) & ~15u;
+  Sched_InsertEvent(&DMGDotEvent);
+  DMGDotEvent.Delay = 16;
+}
+
+// The line's pixels go to frame row 2 x LY, every pixel twice.
+void EndOfPixels() {
+  dotRoutine = EnterHBlank;
+  if (DMGPPU.LY >= 144) return;
+  uint32_t* out = FrameLines[2 * DMGPPU.LY];
+  if (!out) return;
+  for (int x = 0; x < 160; x++) {
+    out[2 * x] = lineBuffer[x];
+    out[2 * x + 1] = lineBuffer[x];
+  }
+}
+
+void DotMode3() {
+  Fetcher();
+  if (fetchFlags & kWindowDiscard) {
+    if (fetchFlags & kFetched) {
+      fetchFlags &= static_cast<uint8_t>(~(kWindowDiscard | kFetched));
+      fetchStep = 0;
+      Fetcher();
+    }
+    return;
+  }
+  if (fetchFlags & kFlowing) {
+    OutputPixel();
+    if (pixelX >= 160) {
+      EndOfPixels();
+      return;
+    }
+  }
+  if (DMGPPU.WinDots < 166) {
+    if ((DMGPPU.LCDC & 0x20) && DMGPPU.WinDots == DMGPPU.WX && DMGPPU.LY >= DMGPPU.WY) StartWindow();
+    DMGPPU.WinDots++;
+  }
+}
+
+void EnterHBlank() {
+  fetchAddress = 0;
+  SetMode(kModeHBlank);
+  dotStop = true;
+  lazyDrawing = false;
+}
+
+// Eight dots of the steady state at once: the fetcher at the top of its
+// loop with a tile fetched and pixels flowing, no pixel left to discard, no
+// window start among the eight dots and the line not ending in them. The
+// result is that of eight DotMode3 calls: the shifters take the fetched
+// tile, the next tile is fetched, eight pixels go out.
+bool FastTile() {
+  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched || discardMask ||
+      pixelX > 151)
+    return false;
+  const uint8_t w = DMGPPU.WinDots;
+  if (w < 166 && (DMGPPU.LCDC & 0x20) && DMGPPU.LY >= DMGPPU.WY && DMGPPU.WX >= w &&
+      DMGPPU.WX <= w + 7)
+    return false;
+  // Fetcher steps 0-7: the shifters take the tile fetched before, then the
+  // next tile is fetched.
+  if (shiftLoad) {
+    shiftHigh = tileHigh;
+    shiftLow = tileLow;
+  }
+  column++;
+  if (windowMap) {
+    fetchAddress = static_cast<uint16_t>(mapRowBase + (column & 31));
+  } else {
+    const uint8_t y = static_cast<uint8_t>(DMGPPU.LY + DMGPPU.SCY);
+    fineRow = static_cast<uint8_t>((y & 7) * 2);
+    fetchAddress = static_cast<uint16_t>(0x1800 + ((DMGPPU.LCDC & 0x08) ? 0x400 : 0) +
+                                         (y & 0xF8) * 4 + (((DMGPPU.SCX >> 3) + column) & 31));
+  }
+  const uint8_t tile = VideoRAM[fetchAddress & 0x1FFF];
+  uint16_t address = (DMGPPU.LCDC & 0x10) ? static_cast<uint16_t>(tile * 16)
+                                          : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
+  address |= fineRow;
+  tileLow = VideoRAM[address & 0x1FFF];
+  address++;
+  tileHigh = VideoRAM[address & 0x1FFF];
+  fetchAddress = address & 0x100F;
+  uint8_t high = shiftHigh, low = shiftLow;
+  const bool sprites = spritesOnLine && (DMGPPU.LCDC & 0x02);
+  for (int i = 0; i < 8; i++) {
+    const uint8_t colour = static_cast<uint8_t>(((high >> 6) & 2) | (low >> 7));
+    high = static_cast<uint8_t>(high << 1);
+    low = static_cast<uint8_t>(low << 1);
+    uint32_t out = bgColour[colour];
+    if (sprites) {
+      const uint8_t sp = spriteLine[pixelX];
+      if ((sp & 3) && (colour == 0 || !(sp & 0x20))) out = objColour[sp & 7];
+    }
+    lineBuffer[pixelX++] = out;
+  }
+  shiftHigh = high;
+  shiftLow = low;
+  DMGPPU.WinDots = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
+  return true;
+}
+
+// Runs the drawing dots due by time (those at or before it).
+[[gnu::hot]] void DrawTo(uint32_t time) {
+  const uint32_t due = (time - drawStart) / 4 + 1;
+  while (dotsRun < due && !dotStop) {
+    if (due - dotsRun >= 8 && dotRoutine == DotMode3 && FastTile()) {
+      dotsRun += 8;
+      continue;
+    }
+    dotRoutine();
+    dotsRun++;
+  }
+}
+
+// Before a register that drawing reads changes.
+inline void CatchUp() {
+  if (lazyDrawing) DrawTo(SchedTime);
+}
+
+// The dot event: due at or after the end of the pixels; runs the dots up
+// to its time and comes back every 16 ticks until the line is drawn.
+void DotEvent() {
+  DrawTo(SchedTime);
+  if (!dotStop) Sched_InsertEvent(&DMGDotEvent);
+}
+
+void CancelLineEvents() {
+  lazyDrawing = false;
+  Sched_CancelEvent(DMGDotEvent);
+  Sched_CancelEvent(DMGLineStartEvent);
+  Sched_CancelEvent(DMGMode3Event);
+  Sched_CancelEvent(DMGLinePhaseEvent);
+  Sched_CancelEvent(DMGLine153Event);
+  Sched_CancelEvent(DMGBlankFrameEvent);
+}
+
+void BlankFrame() {
+  for (int y = 0; y < kFrameHeight; y += 2)
+    Video_FillLine(DMGShadeColors[0], y, kFrameWidth);
+  Present();
+}
+
+void DisplayOn() {
+  spriteCount = 0;
+  std::memset(spriteList, 0, sizeof(spriteList));
+  Sched_InsertEvent(&DMGMode3Event);
+  windowLine = 0;
+  CompareLYC();
+  InsertLineStart(1808);
+  phaseRoutine = NoPhase;
+}
+
+void DisplayOff() {
+  DMGPPU.LY = 0;
+  DMGPPU.Mode = kModeOff;
+  presentSkip = 1;
+  CancelLineEvents();
+  Sched_InsertEvent(&DMGBlankFrameEvent);
+}
+
+// ---- DMA ----
+
+void DMAEvent() {
+  DMGDMABus = TDMGDMABus{0, 0};
+  dmaActive = false;
+  if (DMGPPU.DMAIndex >= 160) {
+    DMGPPU.DMAIndex = 160;
+    return;
+  }
+  const uint8_t byte = DMG_DMARead(static_cast<uint16_t>(DMGPPU.DMA << 8 | DMGPPU.DMAIndex));
+  DMGPPU.OAM[DMGPPU.DMAIndex] = byte;
+  DMGPPU.DMAIndex++;
+  DMGDMABus = TDMGDMABus{byte, AccessClass};
+  dmaActive = true;
+  DMGDMAEvent.Delay = 16;
+  Sched_InsertEvent(&DMGDMAEvent);
+}
+
+void StartDMA() {
+  Sched_CancelEvent(DMGDMAEvent);
+  DMGPPU.DMAIndex = 0;
+  DMGDMABus = TDMGDMABus{0, 0};
+  dmaActive = false;
+  DMGDMAEvent.Delay = 32;
+  Sched_InsertEvent(&DMGDMAEvent);
+  DMGDMAEvent.Delay = 16;
+}
+
+// ---- register handlers ----
+
+void ReadOAM(uint32_t address) {
+  if ((DMGPPU.Mode & 0x02) || dmaActive) return;
+  const uint32_t i = address & 0xFF;
+  DataBus = i < 160 ? DMGPPU.OAM[i] : DMGPPU.OAMRest[i - 160];
+}
+void WriteOAM(uint32_t address) {
+  if ((DMGPPU.Mode & 0x02) || dmaActive) return;
+  DMGPPU.OAM[address & 0xFF] = DataBus;
+}
+
+void ReadLCDC(uint32_t) { DataBus = DMGPPU.LCDC; }
+void WriteLCDC(uint32_t) {
+  CatchUp();
+  const uint8_t old = DMGPPU.LCDC;
+  DMGPPU.LCDC = DataBus;
+  if ((old ^ DataBus) & 0x80) {
+    if (DataBus & 0x80) DisplayOn();
+    else DisplayOff();
+  }
+}
+void ReadSTAT(uint32_t) {
+  DataBus = static_cast<uint8_t>(0x80 | (DMGPPU.STAT & 0x78) | (DMGPPU.LYCFlag << 2) | (DMGPPU.Mode & 3));
+}
+void WriteSTAT(uint32_t) {
+  CatchUp();
+  const uint8_t old = DMGPPU.STAT;
+  DMGPPU.STAT = DataBus;
+  if (DMGPPU.LCDC & 0x80) {
+    UpdateStatLine(old | DMGPPU.Mode);
+    UpdateStatLine(DMGPPU.STAT);
+  }
+}
+void ReadSCY(uint32_t) { DataBus = DMGPPU.SCY; }
+void WriteSCY(uint32_t) {
+  CatchUp();
+  DMGPPU.SCY = DataBus;
+}
+void ReadSCX(uint32_t) { DataBus = DMGPPU.SCX; }
+void WriteSCX(uint32_t) {
+  CatchUp();
+  DMGPPU.SCX = DataBus;
+}
+void ReadLY(uint32_t) { DataBus = DMGPPU.LY; }
+void ReadLYC(uint32_t) { DataBus = DMGPPU.LYC; }
+void WriteLYC(uint32_t) {
+  CatchUp();
+  DMGPPU.LYC = DataBus;
+  if (DMGPPU.LCDC & 0x80) CompareLYC();
+}
+void ReadDMA(uint32_t) { DataBus = DMGPPU.DMA; }
+void WriteDMA(uint32_t) {
+  DMGPPU.DMA = DataBus;
+  StartDMA();
+}
+void ReadBGP(uint32_t) { DataBus = DMGPPU.BGP; }
+void WriteBGP(uint32_t) {
+  CatchUp();
+  DMGPPU.BGP = DataBus;
+  RebuildShades();
+}
+void ReadOBP0(uint32_t) { DataBus = DMGPPU.OBP0; }
+void WriteOBP0(uint32_t) {
+  CatchUp();
+  DMGPPU.OBP0 = DataBus;
+  RebuildShades();
+}
+void ReadOBP1(uint32_t) { DataBus = DMGPPU.OBP1; }
+void WriteOBP1(uint32_t) {
+  CatchUp();
+  DMGPPU.OBP1 = DataBus;
+  RebuildShades();
+}
+void ReadWY(uint32_t) { DataBus = DMGPPU.WY; }
+void WriteWY(uint32_t) {
+  CatchUp();
+  DMGPPU.WY = DataBus;
+}
+void ReadWX(uint32_t) { DataBus = DMGPPU.WX; }
+void WriteWX(uint32_t) {
+  CatchUp();
+  DMGPPU.WX = DataBus;
+}
+
+void InstallHandlers() {
+  for (uint32_t a = 0; a < 0x100; a++) {
+    DMGHighReadHandlers[a] = ReadOAM;
+    if (a < 0xA0) DMGHighWriteHandlers[a] = WriteOAM;
+  }
+  const struct {
+    uint32_t Address;
+    TBusHandler Read, Write;
+  } regs[] = {
+      {0xFF40, ReadLCDC, WriteLCDC}, {0xFF41, ReadSTAT, WriteSTAT}, {0xFF42, ReadSCY, WriteSCY},
+      {0xFF43, ReadSCX, WriteSCX},   {0xFF44, ReadLY, nullptr},     {0xFF45, ReadLYC, WriteLYC},
+      {0xFF46, ReadDMA, WriteDMA},   {0xFF47, ReadBGP, WriteBGP},   {0xFF48, ReadOBP0, WriteOBP0},
+      {0xFF49, ReadOBP1, WriteOBP1}, {0xFF4A, ReadWY, WriteWY},     {0xFF4B, ReadWX, WriteWX},
+  };
+  for (const auto& r : regs) {
+    DMGHighReadHandlers[r.Address & 0x1FF] = r.Read;
+    if (r.Write) DMGHighWriteHandlers[r.Address & 0x1FF] = r.Write;
+  }
+}
+
+void ClearRegisters() {
+  std::memset(&DMGPPU, 0, sizeof(DMGPPU));
+  DMGPPU.BGP = DMGPPU.OBP0 = DMGPPU.OBP1 = DMGPPU.DMA = 0xFF;
+  DMGPPU.DMAIndex = 160;  // no DMA
+}
+
+void SetupEvents() {
+  Sched_SetupEvent(DMGDotEvent, "DMG-DOT", 16, DotEvent);
+  Sched_SetupEvent(DMGLineStartEvent, "DMG-LINE", 1808, LineStart);
+  Sched_SetupEvent(DMGLinePhaseEvent, "DMG-PHAS", 16, LinePhase);
+  Sched_SetupEvent(DMGMode3Event, "DMG-MOD3", 320, EnterMode3);
+  Sched_SetupEvent(DMGLine153Event, "DMG-153", 16, Line153Event);
+  Sched_SetupEvent(DMGBlankFrameEvent, "DMG-BLNK", kDMGTicksPerFrame, BlankFrame);
+  Sched_SetupEvent(DMGDMAEvent, "DMG-DMA", 16, DMAEvent);
+}
+
+}  // namespace
+
+// ---- video memory ----
+
+uint8_t DMG_VRAM_Read(uint16_t address) {
+  if ((DMGPPU.Mode & 3) == 3) return DataBus = 0xFF;
+  if (DMGDMABus.Class == 3) return DataBus = DMGDMABus.Byte;
+  AccessClass = 3;
+  return DataBus = VideoRAM[address & 0x1FFF];
+}
+
+void DMG_VRAM_Write(uint16_t address, uint8_t value) {
+  if ((DMGPPU.Mode & 3) == 3 || DMGDMABus.Class == 3) return;
+  VideoRAM[address & 0x1FFF] = value;
+}
+
+void DMG_VRAM_RegisterState() {
+  State_InitBlock(vramBlock, "VRAM", VideoRAM, kVRAMSize);
+  State_RegisterBlock(vramBlock);
+}
+
+// ---- module ----
+
+void DMG_PPU_PowerOn() {
+  ClearRegisters();
+  InstallHandlers();
+  SetupEvents();
+  Video_SetFrameSize(kFrameWidth, kFrameHeight);
+  State_InitBlock(ppuBlock, "PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad);
+  State_RegisterBlock(ppuBlock);
+}
+
+void DMG_PPU_Reset() {
+  CancelLineEvents();
+  Sched_CancelEvent(DMGDMAEvent);
+  ClearRegisters();
+  windowLine = 0;
+  phaseRoutine = NoPhase;
+  dotRoutine = DotMode3;
+  line153Stage = 0;
+  scanThisLine = false;
+  dmaActive = false;
+  DMGDMABus = TDMGDMABus{0, 0};
+  RebuildShades();
+  presentSkip = 1;
+}
+
+// The registers are checked and the events rebuilt from them: LCD off gets
+// the blank-frame event; LCD on restarts the line LY from its beginning;
+// a DMA in progress goes on with its next byte. The event block, when the
+// state has one, then puts back the exact events.
+void DMG_PPU_AfterLoad() {
+  loadedMode = DMGPPU.Mode;
+  RebuildShades();
+  presentSkip = 1;
+  if (DMGPPU.DMAIndex > 160) DMGPPU.DMAIndex = 160;
+  if (DMGPPU.LY > 153) DMGPPU.LY = 0;
+  DMGPPU.WinDots = DMGPPU.WinDots > 166 ? 166 : DMGPPU.WinDots;
+  DMGPPU.LYCFlag &= 1;
+  DMGPPU.StatLine &= 1;
+  CancelLineEvents();
+  Sched_CancelEvent(DMGDMAEvent);
+  DMGDMABus = TDMGDMABus{0, 0};
+  dmaActive = DMGPPU.DMAIndex > 0 && DMGPPU.DMAIndex < 160;
+  line153Stage = 0;
+  scanThisLine = false;
+  dotRoutine = DotMode3;
+  phaseRoutine = NoPhase;
+  if (DMGPPU.LCDC & 0x80) {
+    // Hold LY so that the next line start begins line LY again.
+    DMGPPU.Mode = static_cast<uint8_t>((DMGPPU.LY >= 144 ? kModeVBlank : kModeHBlank) | 0x80);
+    InsertLineStart(16);
+  } else {
+    DMGPPU.Mode = kModeOff;
+    Sched_InsertEvent(&DMGBlankFrameEvent);
+  }
+  if (DMGPPU.DMAIndex < 160) Sched_InsertEvent(&DMGDMAEvent);
+}
+
+void DMG_PPU_StoreWork(uint8_t out[8]) {
+  std::memset(out, 0, 8);
+  for (int i = 0; i < 4; i++)
+    if (kPhaseRoutines[i] == phaseRoutine) out[0] = static_cast<uint8_t>(i);
+  out[1] = dotRoutine == EnterHBlank ? 1 : 0;
+  out[2] = line153Stage;
+  out[3] = windowLine;
+  out[4] = scanThisLine ? 1 : 0;
+  out[5] = dmaActive ? 1 : 0;
+  out[6] = DMGDMABus.Byte;
+  out[7] = DMGDMABus.Class;
+}
+
+bool DMG_PPU_LoadWork(const uint8_t in[8]) {
+  if (in[0] > 3 || in[1] > 1 || in[2] > 1 || in[4] > 1 || in[5] > 1 || in[7] > 3) return false;
+  phaseRoutine = kPhaseRoutines[in[0]];
+  dotRoutine = kDotRoutines[in[1]];
+  line153Stage = in[2];
+  windowLine = in[3];
+  scanThisLine = in[4] != 0;
+  dmaActive = in[5] != 0;
+  DMGDMABus = TDMGDMABus{in[6], in[7]};
+  // The rebuild from registers held LY; with the exact events the saved
+  // mode byte holds again.
+  DMGPPU.Mode = loadedMode;
+  return true;
+}
+
+bool DMG_PPU_Drawing() { return Sched_IsPending(DMGDotEvent); }
+
+void DMG_PPU_PostBoot() {
+  DMGPPU.BGP = 0xFC;
+  DMGPPU.OBP0 = DMGPPU.OBP1 = 0xFF;
+  RebuildShades();
+  DataBus = 0x91;
+  WriteLCDC(0xFF40);
+}

@@ -1,0 +1,112 @@
+// The public Game Boy test programs (<testroms>/gb/), run headless through
+// the loader and the frame loop: one row per program with its frame limit
+// and the result expected. A program that the machine knowingly fails is
+// pinned to the status and text it reports, so a program that did not load
+// or never reported fails its row.
+//
+// The shared folder is absent on some clones: the rows skip then, except
+// under CI (CI=true), where its absence fails.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+
+#include "loader/gamepak.h"
+#include "shell/frameloop.h"
+#include "tests/support/test_support.h"
+#include "tests/systems/gb/gb_watch.h"
+
+namespace {
+
+struct TProgram {
+  const char* Path;     // below <testroms>/gb/
+  uint32_t Frames;      // limit
+  int Status;           // expected status (0 = passed; 0x80 = still running at the limit)
+  const char* Text;     // a piece of the reported text that must be there ("" = anything)
+  const char* Reason;   // why the machine differs, for a status other than 0
+};
+
+// clang-format off
+const TProgram kPrograms[] = {
+    {"halt_bug.gb", 1200, 0, "halt bug", ""},
+    {"dmg_sound/rom_singles/01-registers.gb", 200, 0, "", ""},
+    {"dmg_sound/rom_singles/02-len ctr.gb", 1200, 0, "", ""},
+    {"dmg_sound/rom_singles/03-trigger.gb", 1200, 0, "", ""},
+    {"dmg_sound/rom_singles/04-sweep.gb", 300, 3, "If shift=0, doesn't calculate on trigger",
+     "Part 6.121 computes a sweep step only when the shift is above 0; the chip also computes "
+     "(and may turn the channel off) with shift 0"},
+    {"dmg_sound/rom_singles/05-sweep details.gb", 300, 4,
+     "Exiting negate mode after calculation disables channel",
+     "Part 6.121 has no negate-mode exit rule"},
+    {"dmg_sound/rom_singles/06-overflow on trigger.gb", 300, 0, "", ""},
+    {"dmg_sound/rom_singles/07-len sweep period sync.gb", 120, 0x80, "07-len sweep period sync",
+     "waits for a sweep overflow with shift 0, which Part 6.121 never computes: no result"},
+    {"dmg_sound/rom_singles/08-len ctr during power.gb", 300, 0, "", ""},
+    {"dmg_sound/rom_singles/09-wave read while on.gb", 300, 1, "Failed",
+     "Part 6.121 returns the byte under the play position at any time; the DMG answers only "
+     "in the cycle the channel reads it"},
+    {"dmg_sound/rom_singles/10-wave trigger while on.gb", 300, 1, "Failed",
+     "Part 6.121 has no wave RAM corruption on a trigger while playing"},
+    {"dmg_sound/rom_singles/11-regs after power.gb", 300, 0, "", ""},
+    {"dmg_sound/rom_singles/12-wave write while on.gb", 300, 1, "Failed",
+     "Part 6.121 writes the addressed wave byte at any time"},
+    {"oam_bug/rom_singles/1-lcd_sync.gb", 200, 0, "", ""},
+    {"oam_bug/rom_singles/2-causes.gb", 200, 2, "LD DE,$FE00 : INC DE",
+     "the OAM corruption bug is not part of Part 6.120"},
+    {"oam_bug/rom_singles/3-non_causes.gb", 300, 0, "", ""},
+    {"oam_bug/rom_singles/4-scanline_timing.gb", 200, 3, "INC DE at first corruption",
+     "no OAM corruption bug"},
+    {"oam_bug/rom_singles/5-timing_bug.gb", 200, 2, "Should corrupt at beginning of first scanline",
+     "no OAM corruption bug"},
+    {"oam_bug/rom_singles/6-timing_no_bug.gb", 200, 0, "", ""},
+    {"oam_bug/rom_singles/7-timing_effect.gb", 900, 1, "Failed", "no OAM corruption bug"},
+    {"oam_bug/rom_singles/8-instr_effect.gb", 200, 2, "INC/DEC rp pattern is wrong",
+     "no OAM corruption bug"},
+};
+// clang-format on
+
+void PrintTo(const TProgram& p, std::ostream* os) { *os << p.Path; }
+
+gbwatch::TReport RunProgram(const TProgram& p, const std::string& image, bool& loaded) {
+  loaded = GamePak_Load(image) && CurrentSystem == sysDMG;
+  gbwatch::TReport r;
+  if (!loaded) return r;
+  gbwatch::Install();
+  for (uint32_t frame = 0; frame < p.Frames; frame++) {
+    Main_RunFrame();
+    r = gbwatch::Poll();
+    if (r.Done) break;
+  }
+  return r;
+}
+
+class GBPrograms : public testing::TestWithParam<TProgram> {};
+
+TEST_P(GBPrograms, Reports) {
+  const TProgram& p = GetParam();
+  const std::string root = testing_support::TestRomsFolder();
+  if (root.empty()) {
+    if (testing_support::TestRomsRequired()) FAIL() << "the shared test programs are missing";
+    GTEST_SKIP() << "the shared test programs are not present";
+  }
+  const std::string image = root + "/gb/" + p.Path;
+  ASSERT_TRUE(testing_support::FileExists(image)) << image;
+  testing_support::TempFolders temp;
+  bool loaded = false;
+  const gbwatch::TReport r = RunProgram(p, image, loaded);
+  ASSERT_TRUE(loaded) << p.Path << " did not load";
+  EXPECT_EQ(r.Status, p.Status) << p.Path << ": " << r.Text << "\n" << p.Reason;
+  EXPECT_NE(r.Text.find(p.Text), std::string::npos) << p.Path << ": " << r.Text;
+}
+
+std::string RowName(const testing::TestParamInfo<TProgram>& info) {
+  std::string name = info.param.Path;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GBPrograms, testing::ValuesIn(kPrograms), RowName);
+
+}  // namespace

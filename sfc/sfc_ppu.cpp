@@ -94,7 +94,7 @@ constexpr uint16_t kVRAMStep[4] = {1, 32, 128, 128};
 // 12-15 tiles across minus 1.
 constexpr uint16_t OBJSizeTable[16] = {
     0x0111, 0x1222, 0x0111, 0x3444, 0x0111, 0x7888, 0x1222, 0x3444,
-    0x1222, 0x7888, 0x3444, 0x7888, 0x1424, 0x7888, 0x1424, 0x3444,
+    0x1222, 0x7888, 0x3444, 0x7888, 0x1424, 0x3888, 0x1424, 0x3444,
 };
 
 // ---- helpers ----
@@ -596,10 +596,11 @@ void BeforeSave1() {
   if (P.MPYDirty) SFC_PPU_ComputeMPY();
 }
 
-// A restored counter outside the frame would leave the line routine running
-// past the end of its line or frame: such a state resets the unit.
+// A restored counter outside the frame would leave the line routine waiting
+// for a position it never reaches: such a state resets the unit. (States are
+// written between frames, where the line number is the frame's line count.)
 void AfterLoad2() {
-  if (P.P2.HCounter > 682 || P.P2.VCounter >= SFCLinesPerFrame) {
+  if (P.P2.HCounter > 682 || P.P2.VCounter > SFCLinesPerFrame) {
     uint8_t stat77 = P.P1.STAT77 & 15, stat78 = P.P2.STAT78 & 0x1F;
     PowerOn1();
     Restore1();

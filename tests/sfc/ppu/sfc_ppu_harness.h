@@ -53,7 +53,7 @@ inline void RunFrame() {
 inline int RowOfLine(int v) { return 2 * (v + 7); }
 
 class PPUHarness : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     State_ClearBlocks();
     Chip_DetachAll();
@@ -74,6 +74,7 @@ class PPUHarness : public ::testing::Test {
     SFCWRIOLatch = 0xFF;
   }
 
+ public:
   void W(uint8_t low, uint8_t v) { SFC_BBusWrite(low, v); }
   uint8_t R(uint8_t low, uint8_t bus = 0) { return SFC_BBusRead(low, bus); }
   void W16(uint8_t low, uint16_t v) {

@@ -167,6 +167,11 @@ TEST_F(Registers, ScrollAndMode7Latches) {
   EXPECT_EQ(SFCPPU.M7Matrix[0], 0x1234);
 }
 
+TEST_F(Registers, DirectColourTable) {
+  EXPECT_EQ(SFCDirectColourTable[0xFF], 28u | (28u << 8) | (24u << 16));
+  EXPECT_EQ(SFCDirectColourTable[0x41], 4u | (0u << 8) | (8u << 16));
+}
+
 TEST_F(Registers, FixedColourChannels) {
   W(0x32, 0xE0 + 31);
   EXPECT_EQ(SFCPPU2Block.FixedColourWord, 0x7FFF);

@@ -1,6 +1,8 @@
 // Whole frames of hand-built scenes against the per-pixel model, the line
 // output bounds, save -> load -> the same next frame, and sprite limits.
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,41 @@ TEST_F(Render, TileWritesShowOnTheNextLineMapWritesOnTheNextRow) {
   EXPECT_EQ(FrameLines[RowOfLine(11)][0], 0x00F800u);
 }
 
+TEST_F(Render, RenderersWorkOnACopyOfTheirOwn) {
+  // The routines take the state and the brightness row they are given: a
+  // copy drawn with a row of half the intensities gives half the picture of
+  // the unit, and the unit itself is left as it was.
+  Rng r{31};
+  RandomVRAM(r);
+  RandomCGRAM(r);
+  Sprites(r, 0, 0, 8);
+  Layers(r, false);
+  Mode(*this, 0x01, 0x13, 0x04);
+  W(0x30, 0x02);
+  W(0x31, 0x41);
+  W(0x00, 0x0F);
+  RunFrame();
+  RunFrame();
+  std::vector<uint32_t> frame(FrameBitmap, FrameBitmap + 512 * 480);
+  std::vector<uint8_t> unitLine(SFCPPU.BGLine[0], SFCPPU.BGLine[0] + 1024);
+  auto copy = std::make_unique<TSFCPPUState>(SFCPPU);
+  uint8_t half[256] = {};
+  for (int c = 0; c < 64; c++) half[c] = static_cast<uint8_t>(4 * (c < 32 ? c : 31));
+  std::vector<uint32_t> own(512 * 480, 0);
+  std::vector<uint32_t*> rows(480);
+  for (int i = 0; i < 480; i++) rows[i] = &own[i * 512];
+  for (int v = 1; v <= 224; v++) {
+    copy->P2.VCounter = static_cast<uint16_t>(v);
+    copy->OutputLineOffset = 8 * (v + 7);
+    SFC_PPU_DrawLine(*copy, half, rows.data(), 480, 512);
+  }
+  for (int v = 1; v <= 224; v++)
+    for (int x = 0; x < 512; x += 37)
+      ASSERT_EQ(own[RowOfLine(v) * 512 + x], (frame[RowOfLine(v) * 512 + x] >> 1) & 0x7F7F7F) << v << " " << x;
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), FrameBitmap));
+  EXPECT_TRUE(std::equal(unitLine.begin(), unitLine.end(), SFCPPU.BGLine[0]));
+}
+
 // ---- sprite limits ----
 
 class Sprites : public PPUHarness {
@@ -485,6 +522,24 @@ TEST_F(Sprites, NegativePositions) {
   W(0x00, 0x80);
   EvaluateLine(5);
   EXPECT_EQ(SFCPPU.OBJListCount, 0);
+}
+
+TEST_F(Sprites, InterlaceHalvesTheRowsAndTakesTheFieldLine) {
+  W(0x01, 0x00);
+  W(0x33, 0x02);
+  for (int w = 0; w < 16; w++) SetVRAMWord(w, static_cast<uint16_t>(0x0101 * (w + 1)));
+  Place(0, 40, 10, 0x30);
+  for (int field = 0; field < 2; field++) {
+    STAT78 = static_cast<uint8_t>((STAT78 & 0x7F) | (field << 7));
+    EvaluateLine(12);
+    ASSERT_EQ(SFCOBJLineCount, 1);
+    // Line 2 of the sprite shows its tile row 2 x 2 + field.
+    EXPECT_EQ(SFCPPU.OBJLineList[0].Pixels[0], VRAMWord(4 + field)) << field;
+  }
+  EvaluateLine(13);
+  EXPECT_EQ(SFCOBJLineCount, 1);
+  EvaluateLine(14);  // an 8-line sprite covers 4 lines of each field
+  EXPECT_EQ(SFCOBJLineCount, 0);
 }
 
 TEST_F(Sprites, LaterSliversCoverEarlierOnesAndWrapAt512) {

@@ -519,7 +519,10 @@ void ReadSTAT78(uint32_t) {
 
 // ---- sprite evaluation ----
 
-void OBJEvaluationStep(uint16_t h) {
+}  // namespace
+
+void SFC_PPU_OBJEvaluationStep() {
+  const uint16_t h = P.P2.HCounter;
   if (h >= 512) {
     P.P1.STAT77 |= P.OBJFlags;
     P.OBJEvalState = 0;
@@ -541,6 +544,8 @@ void OBJEvaluationStep(uint16_t h) {
   else
     P.OBJFlags |= 0x40;
 }
+
+namespace {
 
 inline uint8_t Reverse(uint8_t b) {
   b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -835,11 +840,6 @@ void SFC_PPU_EnableOBJEvaluation() {
   if ((SFCPPU.P2.INIDISP | SFCPPU.VBlankFlag) & 0x80) return;
   SFCPPU.OBJEvalState = 1;
   if (SFCPPU.OBJSizesDirty) SFC_PPU_RebuildOBJSizes();
-}
-
-void SFC_PPU_Tick() {
-  if (SFCPPU.OBJEvalState == 1) OBJEvaluationStep(SFCPPU.P2.HCounter);
-  SFCPPU.P2.HCounter++;
 }
 
 void SFC_PPU_FetchOBJTiles() {

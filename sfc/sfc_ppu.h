@@ -172,6 +172,11 @@ struct TSFCPPUState {
   uint8_t BGPriorityLine[4][1024];
   uint8_t OBJLine[1024];
   uint8_t OBJPriorityLine[1024];
+  // Composed screens: rank of the front layer in the mode's order (0 none),
+  // its layer code and colour
+  uint8_t MainRank[512], SubRank[512];
+  uint8_t MainLayer[512], SubLayer[512];
+  uint32_t MainColour[512], SubColour[512];
   uint32_t OutputLine[512];  // 0x00RRGGBB
 };
 
@@ -235,7 +240,17 @@ void SFC_PPU_SetPPU2Version(uint8_t version, uint8_t pal);
 void SFC_PPU_LineStart();
 void SFC_PPU_BeginOBJEvaluation();
 void SFC_PPU_EnableOBJEvaluation();
-void SFC_PPU_Tick();
+// One sprite-evaluation step at the current horizontal position.
+void SFC_PPU_OBJEvaluationStep();
+// Once per horizontal unit (the S-CPU step calls it): the evaluation step
+// while evaluation runs, then the position advances. Steps between sprites
+// (positions 1-3 of every 4 below 512) do nothing and are not called.
+inline void SFC_PPU_Tick() {
+  extern TSFCPPUState SFCPPU;
+  const uint16_t h = SFCPPU.P2.HCounter;
+  if (SFCPPU.OBJEvalState == 1 && (!(h & 3) || h >= 512)) SFC_PPU_OBJEvaluationStep();
+  SFCPPU.P2.HCounter = static_cast<uint16_t>(h + 1);
+}
 void SFC_PPU_FetchOBJTiles();
 void SFC_PPU_StepMosaic();
 void SFC_PPU_RenderLine();

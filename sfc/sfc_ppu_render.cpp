@@ -88,17 +88,21 @@ template <int Bpp>
 inline void PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x, uint8_t pal, uint8_t flags) {
   uint8_t* line = s.BGLine[bg];
   uint8_t* pri = s.BGPriorityLine[bg];
+  const uint64_t palBytes = pal * 0x0101010101010101ull;
+  const uint64_t flagBytes = flags * 0x0101010101010101ull;
   for (int k = 0; k < n; k++, a += step, x += 8) {
-    const uint8_t* px = TileRow<Bpp>(s, a);
-    if (flags & 2) {
-      for (int i = 0; i < 8; i++) {
-        line[(x + i) & 1023] = px[7 - i] | pal;
-        pri[(x + i) & 1023] = flags;
-      }
+    uint64_t px;
+    std::memcpy(&px, TileRow<Bpp>(s, a), 8);
+    if (flags & 2) px = __builtin_bswap64(px);
+    px |= palBytes;
+    const int at = x & 1023;
+    if (at <= 1016) {
+      std::memcpy(line + at, &px, 8);
+      std::memcpy(pri + at, &flagBytes, 8);
     } else {
       for (int i = 0; i < 8; i++) {
-        line[(x + i) & 1023] = px[i] | pal;
-        pri[(x + i) & 1023] = flags;
+        line[(at + i) & 1023] = static_cast<uint8_t>(px >> (8 * i));
+        pri[(at + i) & 1023] = flags;
       }
     }
   }
@@ -312,95 +316,162 @@ void ApplyWindows(const S& s, uint8_t* mask, int layer) {
 }
 
 // ---- compositor ----
+//
+// Each screen is composed layer by layer: a layer pass gives every pixel it
+// shows at the layer's rank in the mode's priority order, and a pixel keeps
+// the highest rank offered. Ranks follow the order front to back, so the
+// result is the front-most visible layer of the order; 0 is "nothing" (the
+// backdrop on the main screen, transparent on the sub screen).
 
-struct Hit {
-  uint32_t Colour;
-  uint8_t Layer;    // 0-3 BG1-BG4, 4 OBJ, 5 backdrop
-  uint8_t OBJHigh;  // sprite palette 4-7
+struct TRanks {
+  uint8_t High[4];  // BG n with its priority bit set (Mode 7: BG1, or the + forms)
+  uint8_t Low[4];   // BG n without (Mode 7 EXTBG: the - forms)
+  uint8_t OBJ[4];   // sprite priority 0-3
 };
 
-enum Kind { K0, K1, K1P, K2, K3, K4, K5, K6, K7, K7XM, K7XS };
+enum Kind { K0, K1, K1P, K2, K3, K4, K5, K6, K7, K7XM, K7XS, kKinds };
 
-struct Ctx {
-  const S& s;
-  const uint32_t* src;  // colour source of 8-bit layers
-  int so;               // 0 main, 5 sub
+constexpr TRanks kRanks[kKinds] = {
+    {{11, 10, 5, 4}, {8, 7, 2, 1}, {3, 6, 9, 12}},  // mode 0
+    {{9, 8, 3, 0}, {6, 5, 1, 0}, {2, 4, 7, 10}},    // mode 1
+    {{8, 7, 10, 0}, {5, 4, 1, 0}, {2, 3, 6, 9}},    // mode 1, BG3 priority
+    {{7, 5, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 8}},     // modes 2-5
+    {{7, 5, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 8}},
+    {{7, 5, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 8}},
+    {{7, 5, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 8}},
+    {{7, 0, 0, 0}, {3, 0, 0, 0}, {2, 4, 6, 8}},     // mode 6: no BG2
+    {{2, 0, 0, 0}, {2, 0, 0, 0}, {1, 3, 4, 5}},     // mode 7
+    {{7, 5, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 8}},     // mode 7 EXTBG, main
+    {{5, 1, 0, 0}, {3, 1, 0, 0}, {2, 4, 6, 7}},     // mode 7 EXTBG, sub (BG2 plain)
+};
+constexpr uint8_t kBG3HighTop = 10;  // BG3H leads the order of mode 1 with BG3 priority
+
+// Layer codes in the screen buffers: 0-3 BG, 4 sprite of palette 0-3, 5
+// backdrop, 6 sprite of palette 4-7.
+constexpr uint8_t kLayerOBJLow = 4, kLayerBackdrop = 5, kLayerOBJHigh = 6;
+
+struct TScreen {
+  uint8_t* Rank;
+  uint8_t* Layer;
+  uint32_t* Colour;
 };
 
-inline bool Obj(const Ctx& c, int mx, uint8_t n, Hit& h) {
-  if (c.s.OBJPriorityLine[mx] != n || c.s.WindowMask[c.so + 4][mx]) return false;
-  uint8_t v = c.s.OBJLine[mx];
-  h = {c.s.Palette[v], 4, static_cast<uint8_t>(v & 0x40)};
-  return true;
+inline TScreen MainScreen(S& s) { return {s.MainRank, s.MainLayer, s.MainColour}; }
+inline TScreen SubScreen(S& s) { return {s.SubRank, s.SubLayer, s.SubColour}; }
+
+template <int Bpp, bool HiRes>
+void BGPass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t high, uint8_t low,
+            const uint32_t* src) {
+  constexpr uint8_t bits = Bpp == 2 ? 3 : Bpp == 4 ? 15 : 255;
+  const uint8_t* line = s.BGLine[bg];
+  const uint8_t* pri = s.BGPriorityLine[bg];
+  uint8_t* rank = scr.Rank;
+  uint8_t* layer = scr.Layer;
+  uint32_t* colour = scr.Colour;
+  const uint8_t code = static_cast<uint8_t>(bg);
+  // Without branches: random pixel data mispredicts a test per pixel.
+  for (int x = 0; x < (HiRes ? 512 : 256); x++) {
+    const uint8_t v = line[x];
+    const bool shows = (v & bits) && !mask[HiRes ? x >> 1 : x];
+    const uint8_t r = shows ? ((pri[x] & 1) ? high : low) : 0;
+    const bool take = r > rank[x];
+    rank[x] = take ? r : rank[x];
+    colour[x] = take ? src[v] : colour[x];
+    layer[x] = take ? code : layer[x];
+  }
 }
 
-// Pri: 1 only high-priority pixels, 0 any.
-template <int Bpp, int Pri>
-inline bool Bg(const Ctx& c, int bg, int x, int mx, Hit& h) {
-  uint8_t v = c.s.BGLine[bg][x];
-  if constexpr (Bpp == 2) {
-    if (!(v & 3)) return false;
-  } else if constexpr (Bpp == 4) {
-    if (!(v & 15)) return false;
+template <bool HiRes>
+void OBJPass(const S& s, const TScreen& scr, const uint8_t* mask, const uint8_t* ranks) {
+  for (int x = 0; x < (HiRes ? 512 : 256); x++) {
+    const int mx = HiRes ? x >> 1 : x;
+    const uint8_t p = s.OBJPriorityLine[mx];
+    if (p > 3 || mask[mx]) continue;
+    const uint8_t r = ranks[p];
+    if (r > scr.Rank[x]) {
+      const uint8_t v = s.OBJLine[mx];
+      scr.Rank[x] = r;
+      scr.Colour[x] = s.Palette[v];
+      scr.Layer[x] = (v & 0x40) ? kLayerOBJHigh : kLayerOBJLow;
+    }
+  }
+}
+
+// Mode 7 layers: plain (v != 0, colour source) or EXTBG (+ when v > $80,
+// - when v and $7F, palette entry v and $7F).
+template <bool Ext>
+void M7Pass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t plus, uint8_t minus,
+            const uint32_t* src) {
+  const uint8_t* line = s.BGLine[bg];
+  for (int x = 0; x < 256; x++) {
+    const uint8_t v = line[x];
+    if (mask[x]) continue;
+    uint8_t r;
+    uint32_t c;
+    if constexpr (Ext) {
+      if (!(v & 0x7F)) continue;
+      r = v > 0x80 ? plus : minus;
+      c = s.Palette[v & 0x7F];
+    } else {
+      if (!v) continue;
+      r = plus;
+      c = src[v];
+    }
+    if (r > scr.Rank[x]) {
+      scr.Rank[x] = r;
+      scr.Colour[x] = c;
+      scr.Layer[x] = static_cast<uint8_t>(bg);
+    }
+  }
+}
+
+inline void ClearScreen(const S& s, const TScreen& scr, int n, bool main) {
+  std::memset(scr.Rank, 0, n);
+  if (main) {
+    std::memset(scr.Layer, kLayerBackdrop, n);
+    const uint32_t c = s.Palette[0];
+    for (int x = 0; x < n; x++) scr.Colour[x] = c;
+  }
+}
+
+inline const uint8_t* LayerMask(const S& s, int layer, int screen) { return s.WindowMask[screen * 5 + layer]; }
+
+// Fills one screen with the layers of kind K that are designated on it.
+template <int K, bool HiRes>
+void ComposeScreen(S& s, int screen) {
+  const TScreen scr = screen ? SubScreen(s) : MainScreen(s);
+  const uint8_t designated = screen ? s.P1.TS : s.P1.TM;
+  const TRanks& rk = kRanks[K];
+  const uint32_t* src = s.DirectColour ? SFCDirectColourTable : s.Palette;
+  ClearScreen(s, scr, HiRes ? 512 : 256, screen == 0);
+  if constexpr (K >= K7) {
+    if (designated & 1) {
+      if constexpr (K == K7)
+        M7Pass<false>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], 0, src);
+      else
+        M7Pass<true>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], rk.Low[0], src);
+    }
+    if (designated & 2) {
+      if constexpr (K == K7XM) {
+        if (!s.DirectColour) M7Pass<true>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], rk.Low[1], src);
+      } else if constexpr (K == K7XS) {
+        M7Pass<false>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], 0, src);
+      }
+    }
   } else {
-    if (!v) return false;
+    for (int bg = 0; bg < 4; bg++) {
+      if (!rk.High[bg] || !((designated >> bg) & 1)) continue;
+      const uint8_t* mask = LayerMask(s, bg, screen);
+      const int bpp = kBGDepth[K == K1P ? 1 : K == K0 ? 0 : K == K1 ? 1 : K - K2 + 2][bg];
+      if (bpp == 2)
+        BGPass<2, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], s.Palette);
+      else if (bpp == 4)
+        BGPass<4, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], s.Palette);
+      else
+        BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], src);
+    }
   }
-  if constexpr (Pri == 1) {
-    if (!(c.s.BGPriorityLine[bg][x] & 1)) return false;
-  }
-  if (c.s.WindowMask[c.so + bg][mx]) return false;
-  h = {Bpp == 8 ? c.src[v] : c.s.Palette[v], static_cast<uint8_t>(bg), 0};
-  return true;
-}
-
-// EXTBG forms: Plus shows v > $80, Minus shows v and $7F, Plain v != 0.
-enum ExtForm { Plus, Minus, Plain };
-template <ExtForm F>
-inline bool Ext(const Ctx& c, int bg, int x, Hit& h) {
-  uint8_t v = c.s.BGLine[bg][x];
-  if (F == Plus && v <= 0x80) return false;
-  if (F == Minus && !(v & 0x7F)) return false;
-  if (F == Plain && !v) return false;
-  if (c.s.WindowMask[c.so + bg][x]) return false;
-  uint32_t colour = F == Plain ? c.src[v] : c.s.Palette[v & 0x7F];
-  h = {colour, static_cast<uint8_t>(bg), 0};
-  return true;
-}
-
-template <int K>
-inline bool Find(const Ctx& c, int x, int mx, Hit& h) {
-  if constexpr (K == K0) {
-    return Obj(c, mx, 3, h) || Bg<2, 1>(c, 0, x, mx, h) || Bg<2, 1>(c, 1, x, mx, h) || Obj(c, mx, 2, h) ||
-           Bg<2, 0>(c, 0, x, mx, h) || Bg<2, 0>(c, 1, x, mx, h) || Obj(c, mx, 1, h) ||
-           Bg<2, 1>(c, 2, x, mx, h) || Bg<2, 1>(c, 3, x, mx, h) || Obj(c, mx, 0, h) ||
-           Bg<2, 0>(c, 2, x, mx, h) || Bg<2, 0>(c, 3, x, mx, h);
-  } else if constexpr (K == K1) {
-    return Obj(c, mx, 3, h) || Bg<4, 1>(c, 0, x, mx, h) || Bg<4, 1>(c, 1, x, mx, h) || Obj(c, mx, 2, h) ||
-           Bg<4, 0>(c, 0, x, mx, h) || Bg<4, 0>(c, 1, x, mx, h) || Obj(c, mx, 1, h) ||
-           Bg<2, 1>(c, 2, x, mx, h) || Obj(c, mx, 0, h) || Bg<2, 0>(c, 2, x, mx, h);
-  } else if constexpr (K == K1P) {
-    return Bg<2, 1>(c, 2, x, mx, h) || Obj(c, mx, 3, h) || Bg<4, 1>(c, 0, x, mx, h) ||
-           Bg<4, 1>(c, 1, x, mx, h) || Obj(c, mx, 2, h) || Bg<4, 0>(c, 0, x, mx, h) ||
-           Bg<4, 0>(c, 1, x, mx, h) || Obj(c, mx, 1, h) || Obj(c, mx, 0, h) || Bg<2, 0>(c, 2, x, mx, h);
-  } else if constexpr (K >= K2 && K <= K5) {
-    constexpr int b1 = K == K2 ? 4 : K == K3 ? 8 : K == K4 ? 8 : 4;
-    constexpr int b2 = K == K2 ? 4 : K == K3 ? 4 : 2;
-    return Obj(c, mx, 3, h) || Bg<b1, 1>(c, 0, x, mx, h) || Obj(c, mx, 2, h) || Bg<b2, 1>(c, 1, x, mx, h) ||
-           Obj(c, mx, 1, h) || Bg<b1, 0>(c, 0, x, mx, h) || Obj(c, mx, 0, h) || Bg<b2, 0>(c, 1, x, mx, h);
-  } else if constexpr (K == K6) {
-    return Obj(c, mx, 3, h) || Bg<4, 1>(c, 0, x, mx, h) || Obj(c, mx, 2, h) || Obj(c, mx, 1, h) ||
-           Bg<4, 0>(c, 0, x, mx, h) || Obj(c, mx, 0, h);
-  } else if constexpr (K == K7) {
-    return Obj(c, mx, 3, h) || Obj(c, mx, 2, h) || Obj(c, mx, 1, h) || Bg<8, 0>(c, 0, x, mx, h) ||
-           Obj(c, mx, 0, h);
-  } else if constexpr (K == K7XM) {
-    const bool bg2 = c.src == c.s.Palette;  // BG2 is skipped under direct colour
-    return Obj(c, mx, 3, h) || Ext<Plus>(c, 0, x, h) || Obj(c, mx, 2, h) || (bg2 && Ext<Plus>(c, 1, x, h)) ||
-           Obj(c, mx, 1, h) || Ext<Minus>(c, 0, x, h) || Obj(c, mx, 0, h) || (bg2 && Ext<Minus>(c, 1, x, h));
-  } else {
-    return Obj(c, mx, 3, h) || Obj(c, mx, 2, h) || Ext<Plus>(c, 0, x, h) || Obj(c, mx, 1, h) ||
-           Ext<Minus>(c, 0, x, h) || Obj(c, mx, 0, h) || Ext<Plain>(c, 1, x, h);
-  }
+  if (designated & 0x10) OBJPass<HiRes>(s, scr, LayerMask(s, 4, screen), rk.OBJ);
 }
 
 inline uint32_t Host(const uint8_t* row, uint32_t c) {
@@ -408,12 +479,13 @@ inline uint32_t Host(const uint8_t* row, uint32_t c) {
          row[(c >> 16) & 0xFF];
 }
 
-template <int Field>
-inline bool Clipped(uint8_t cw) {
-  if constexpr (Field == 0) return false;
-  if constexpr (Field == 1) return cw == 0;
-  if constexpr (Field == 2) return cw != 0;
-  return true;
+inline bool Clipped(uint8_t field, uint8_t cw) {
+  switch (field) {
+    case 0: return false;
+    case 1: return cw == 0;
+    case 2: return cw != 0;
+    default: return true;
+  }
 }
 
 inline bool MathAllowed(uint8_t field, uint8_t cw) {
@@ -425,85 +497,77 @@ inline bool MathAllowed(uint8_t field, uint8_t cw) {
   }
 }
 
-template <int KM, int KS, int Clip>
-inline uint32_t Pixel(const S& s, const Ctx& main, const Ctx& sub, int x, int mx, bool useSub) {
-  const uint8_t cw = s.ColourWindowMask[mx];
-  Hit h;
-  if (Clipped<Clip>(cw)) {
-    if constexpr (KM == K1P) {
-      if (!Bg<2, 1>(main, 2, x, mx, h)) {
-        Hit hs;
-        if (useSub && Bg<2, 1>(sub, 2, x, mx, hs)) return s.MathBackdropProc(0, hs.Colour);
-        return 0;
-      }
-    } else {
-      return 0;
-    }
-  } else if (!Find<KM>(main, x, mx, h)) {
-    h = {s.Palette[0], 5, 0};
-  }
-  if ((h.Layer == 4 && !h.OBJHigh) || !s.LayerMath[h.Layer]) return h.Colour;
-  if (!MathAllowed(s.PreventField, cw)) {
-    if constexpr (KM == K1P) {
-      Hit hs;
-      if (useSub && Bg<2, 1>(sub, 2, x, mx, hs)) return s.MathProc(h.Colour, hs.Colour);
-    }
-    return h.Colour;
-  }
-  if (!useSub) return s.MathProc(h.Colour, s.FixedColour);
-  Hit hs;
-  if (Find<KS>(sub, x, mx, hs)) return s.MathProc(h.Colour, hs.Colour);
-  return s.MathBackdropProc(h.Colour, s.FixedColour);
+// Colour math by CGADSUB bits 7-6: 0 add, 1 add-half, 2 subtract, 3
+// subtract-half; the routine slots hold the same operations.
+template <int Op>
+inline uint32_t MathOp(uint32_t m, uint32_t s) {
+  if constexpr (Op == 0) return SFC_PPU_MathAdd(m, s);
+  if constexpr (Op == 1) return SFC_PPU_MathAddHalf(m, s);
+  if constexpr (Op == 2) return SFC_PPU_MathSub(m, s);
+  return SFC_PPU_MathSubHalf(m, s);
 }
 
-template <int KM, int KS, int Clip, bool HiRes>
-void ComposeLoop(S& s, const uint8_t* row, bool useSub) {
-  const uint32_t* src = s.DirectColour ? SFCDirectColourTable : s.Palette;
-  const Ctx main{s, src, 0}, sub{s, src, 5};
+// Clip, colour math and output of the composed screens.
+template <bool BG3Priority, bool HiRes, int Op>
+void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
+  constexpr int backdropOp = Op & 2;  // never halved
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  const uint32_t fixed = s.FixedColour;
   uint32_t* out = s.OutputLine;
-  if constexpr (HiRes) {
-    for (int x = 0; x < 512; x++) out[x] = Host(row, Pixel<KM, KS, Clip>(s, main, sub, x, x >> 1, useSub));
-  } else {
-    for (int x = 0; x < 256; x++) {
-      uint32_t px = Host(row, Pixel<KM, KS, Clip>(s, main, sub, x, x, useSub));
+  uint8_t mathOn[7];
+  for (int i = 0; i < 6; i++) mathOn[i] = s.LayerMath[i];
+  mathOn[kLayerOBJLow] = 0;
+  mathOn[kLayerOBJHigh] = s.LayerMath[4];
+  for (int x = 0; x < (HiRes ? 512 : 256); x++) {
+    const uint8_t cw = s.ColourWindowMask[HiRes ? x >> 1 : x];
+    uint32_t c;
+    const bool bg3Main = BG3Priority && s.MainRank[x] == kBG3HighTop;
+    const bool bg3Sub = BG3Priority && useSub && s.SubRank[x] == kBG3HighTop;
+    if (Clipped(clip, cw) && !bg3Main) {
+      c = bg3Sub ? MathOp<backdropOp>(0, s.SubColour[x]) : 0;
+    } else {
+      c = s.MainColour[x];
+      if (mathOn[s.MainLayer[x]]) {
+        if (!MathAllowed(prevent, cw))
+          c = bg3Sub ? MathOp<Op>(c, s.SubColour[x]) : c;
+        else if (!useSub)
+          c = MathOp<Op>(c, fixed);
+        else
+          c = s.SubRank[x] ? MathOp<Op>(c, s.SubColour[x]) : MathOp<backdropOp>(c, fixed);
+      }
+    }
+    const uint32_t px = Host(row, c);
+    if constexpr (HiRes) {
+      out[x] = px;
+    } else {
       out[2 * x] = px;
       out[2 * x + 1] = px;
     }
   }
 }
 
-template <int KM, int KS, bool HiRes = false>
-void Compose(S& s, const uint8_t* row, bool useSub) {
-  switch (s.ClipField & 3) {
-    case 0: ComposeLoop<KM, KS, 0, HiRes>(s, row, useSub); break;
-    case 1: ComposeLoop<KM, KS, 1, HiRes>(s, row, useSub); break;
-    case 2: ComposeLoop<KM, KS, 2, HiRes>(s, row, useSub); break;
-    default: ComposeLoop<KM, KS, 3, HiRes>(s, row, useSub); break;
-  }
+template <bool BG3Priority, bool HiRes>
+void FinishLine(S& s, const uint8_t* row, bool useSub) {
+  const TSFCColourMath m = s.MathProc;
+  if (m == SFC_PPU_MathAdd)
+    FinishLineOp<BG3Priority, HiRes, 0>(s, row, useSub);
+  else if (m == SFC_PPU_MathAddHalf)
+    FinishLineOp<BG3Priority, HiRes, 1>(s, row, useSub);
+  else if (m == SFC_PPU_MathSub)
+    FinishLineOp<BG3Priority, HiRes, 2>(s, row, useSub);
+  else
+    FinishLineOp<BG3Priority, HiRes, 3>(s, row, useSub);
 }
 
-template <int K>
-void ComposePseudoHiRes(S& s, const uint8_t* row) {
-  const uint32_t* src = s.DirectColour ? SFCDirectColourTable : s.Palette;
-  const Ctx main{s, src, 0}, sub{s, src, 5};
+void FinishPseudoHiRes(S& s, const uint8_t* row) {
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  const uint32_t backdrop = s.Palette[0];
   uint32_t* out = s.OutputLine;
   for (int x = 0; x < 256; x++) {
     const uint8_t cw = s.ColourWindowMask[x];
-    uint32_t m = 0;
-    Hit h;
-    bool clipped;
-    switch (s.ClipField & 3) {
-      case 0: clipped = false; break;
-      case 1: clipped = cw == 0; break;
-      case 2: clipped = cw != 0; break;
-      default: clipped = true; break;
-    }
-    if (!clipped) m = Find<K>(main, x, x, h) ? h.Colour : s.Palette[0];
-    if (MathAllowed(s.PreventField, cw)) {
-      uint32_t sc = Find<K>(sub, x, x, h) ? h.Colour : s.Palette[0];
-      m = SFC_PPU_MathAddHalf(m, sc);
-    }
-    uint32_t px = Host(row, m);
+    uint32_t m = Clipped(clip, cw) ? 0 : s.MainColour[x];
+    if (MathAllowed(prevent, cw)) m = SFC_PPU_MathAddHalf(m, s.SubRank[x] ? s.SubColour[x] : backdrop);
+    const uint32_t px = Host(row, m);
     out[2 * x] = px;
     out[2 * x + 1] = px;
   }
@@ -536,6 +600,7 @@ void LineMode(S& s, const uint8_t* row) {
   constexpr int m = Mode == 9 ? 1 : Mode;
   constexpr int layers = m == 0 ? 4 : m == 1 ? 3 : m == 6 ? 1 : 2;
   constexpr int kind = Mode == 0 ? K0 : Mode == 9 ? K1P : Mode == 1 ? K1 : K2 + (Mode - 2);
+  constexpr bool hiRes = m == 5 || m == 6;
   if constexpr (m == 2) SFC_PPU_FetchOffsetRowsMode2(s);
   if constexpr (m == 4) SFC_PPU_FetchOffsetRowMode4(s);
   const uint8_t tm = s.P1.TM, ts = s.P1.TS;
@@ -545,7 +610,9 @@ void LineMode(S& s, const uint8_t* row) {
         if ((tm | ts) & (1 << bg)) DrawBG(s, m, bg);
       RebuildMasks(s, layers, 0);
       RebuildMasks(s, layers, 1);
-      ComposePseudoHiRes<kind>(s, row);
+      ComposeScreen<kind, false>(s, 0);
+      ComposeScreen<kind, false>(s, 1);
+      FinishPseudoHiRes(s, row);
       return;
     }
   }
@@ -559,7 +626,9 @@ void LineMode(S& s, const uint8_t* row) {
     RebuildMasks(s, layers, 1);
     useSub = true;
   }
-  Compose<kind, kind, (m == 5 || m == 6)>(s, row, useSub);
+  ComposeScreen<kind, hiRes>(s, 0);
+  if (useSub) ComposeScreen<kind, hiRes>(s, 1);
+  FinishLine<Mode == 9, hiRes>(s, row, useSub);
 }
 
 void LineMode7(S& s, const uint8_t* row) {
@@ -572,13 +641,18 @@ void LineMode7(S& s, const uint8_t* row) {
     useSub = true;
   }
   const bool ext = s.ExtBGSelect;
-  const bool extMain = ext && (tm & 2), extSub = ext && (ts & 2);
-  if (extMain)
-    extSub ? Compose<K7XM, K7XS>(s, row, useSub) : Compose<K7XM, K7>(s, row, useSub);
+  if (ext && (tm & 2))
+    ComposeScreen<K7XM, false>(s, 0);
   else
-    extSub ? Compose<K7, K7XS>(s, row, useSub) : Compose<K7, K7>(s, row, useSub);
+    ComposeScreen<K7, false>(s, 0);
+  if (useSub) {
+    if (ext && (ts & 2))
+      ComposeScreen<K7XS, false>(s, 1);
+    else
+      ComposeScreen<K7, false>(s, 1);
+  }
+  FinishLine<false, false>(s, row, useSub);
 }
-
 }  // namespace
 
 // Direct colour: bits 7-6 blue, 5-3 green, 2-0 red.

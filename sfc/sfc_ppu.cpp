@@ -846,7 +846,6 @@ void SFC_PPU_FetchOBJTiles() {
   S& s = SFCPPU;
   s.OBJFlags &= 0x7F;
   if (s.OBJListCount == 0) return;
-  if (s.OBJSizesDirty) SFC_PPU_RebuildOBJSizes();
   for (int k = s.OBJListCount - 1; k >= 0; k--) {
     const uint8_t sprite = s.OBJList[k] & 127;
     const uint8_t* e = &s.P1.OAM[sprite * 4];

@@ -202,6 +202,29 @@ const Scene kScenes[] = {
        h.W(0x31, 0x01);
        h.Sprites(r, 8, 0x00, 16);
      }},
+    {"mode 3, pseudo hi-res has no effect",
+     [](Render& h, Rng& r) {
+       h.Layers(r, false);
+       Mode(h, 0x03, 0x11, 0x02);
+       h.W(0x33, 0x08);
+       h.W(0x30, 0x02);
+       h.W(0x31, 0x01);
+     }},
+    {"mode 0, sub screen with windows, add-half",
+     [](Render& h, Rng& r) {
+       h.Layers(r, false);
+       Mode(h, 0x00, 0x13, 0x0C);
+       h.W(0x24, 0x2E);
+       h.W(0x26, 16);
+       h.W(0x27, 100);
+       h.W(0x28, 64);
+       h.W(0x29, 230);
+       h.W(0x2A, 0x90);
+       h.W(0x2F, 0x0C);
+       h.W(0x30, 0x02);
+       h.W(0x31, 0x53);
+       h.Sprites(r, 12, 0x00, 16);
+     }},
     {"mode 4, offset per tile",
      [](Render& h, Rng& r) { h.Layers(r, true); Mode(h, 0x04, 0x13); h.Sprites(r, 8, 0x00, 16); }},
     {"mode 5, hi-res with 16-line tiles and sprites",

@@ -173,10 +173,10 @@ struct TSFCPPUState {
   uint8_t OBJLine[1024];
   uint8_t OBJPriorityLine[1024];
   // Composed screens: rank of the front layer in the mode's order (0 none),
-  // its layer code and colour
+  // its layer code and its colour index
   uint8_t MainRank[512], SubRank[512];
   uint8_t MainLayer[512], SubLayer[512];
-  uint32_t MainColour[512], SubColour[512];
+  uint8_t MainIndex[512], SubIndex[512];
   uint32_t OutputLine[512];  // 0x00RRGGBB
 };
 

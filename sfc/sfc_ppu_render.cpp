@@ -347,53 +347,73 @@ constexpr TRanks kRanks[kKinds] = {
 constexpr uint8_t kBG3HighTop = 10;  // BG3H leads the order of mode 1 with BG3 priority
 
 // Layer codes in the screen buffers: 0-3 BG, 4 sprite of palette 0-3, 5
-// backdrop, 6 sprite of palette 4-7.
-constexpr uint8_t kLayerOBJLow = 4, kLayerBackdrop = 5, kLayerOBJHigh = 6;
+// backdrop, 6 sprite of palette 4-7; plus 8 when the index is a direct
+// colour. A pixel holds its layer code and its colour index; the colour is
+// looked up once, when the line is finished.
+constexpr uint8_t kLayerOBJLow = 4, kLayerBackdrop = 5, kLayerOBJHigh = 6, kLayerDirect = 8;
 
 struct TScreen {
   uint8_t* Rank;
   uint8_t* Layer;
-  uint32_t* Colour;
+  uint8_t* Index;
 };
 
-inline TScreen MainScreen(S& s) { return {s.MainRank, s.MainLayer, s.MainColour}; }
-inline TScreen SubScreen(S& s) { return {s.SubRank, s.SubLayer, s.SubColour}; }
+inline TScreen MainScreen(S& s) { return {s.MainRank, s.MainLayer, s.MainIndex}; }
+inline TScreen SubScreen(S& s) { return {s.SubRank, s.SubLayer, s.SubIndex}; }
 
+inline uint32_t ColourOf(const S& s, uint8_t layer, uint8_t index) {
+  return (layer & kLayerDirect) ? SFCDirectColourTable[index] : s.Palette[index];
+}
+
+// 0 -> $00, 1 -> $FF.
+inline uint8_t Ones(uint32_t bit) { return static_cast<uint8_t>(0u - bit); }
+
+// Pixel x takes (r, index, layer code) when r is above the rank it holds.
+inline void Offer(uint8_t* rank, uint8_t* layer, uint8_t* index, int x, uint8_t r, uint8_t i, uint8_t code) {
+  const uint8_t take = Ones(r > rank[x]);
+  rank[x] = static_cast<uint8_t>((r & take) | (rank[x] & ~take));
+  index[x] = static_cast<uint8_t>((i & take) | (index[x] & ~take));
+  layer[x] = static_cast<uint8_t>((code & take) | (layer[x] & ~take));
+}
+
+// The passes are written without branches on pixel data (random pictures
+// would mispredict a test per pixel) so that they compile to vector code.
 template <int Bpp, bool HiRes>
 void BGPass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t high, uint8_t low,
-            const uint32_t* src) {
+            bool direct) {
   constexpr uint8_t bits = Bpp == 2 ? 3 : Bpp == 4 ? 15 : 255;
-  const uint8_t* line = s.BGLine[bg];
-  const uint8_t* pri = s.BGPriorityLine[bg];
-  uint8_t* rank = scr.Rank;
-  uint8_t* layer = scr.Layer;
-  uint32_t* colour = scr.Colour;
-  const uint8_t code = static_cast<uint8_t>(bg);
-  // Without branches: random pixel data mispredicts a test per pixel.
+  const uint8_t* __restrict line = s.BGLine[bg];
+  const uint8_t* __restrict pri = s.BGPriorityLine[bg];
+  uint8_t* __restrict rank = scr.Rank;
+  uint8_t* __restrict layer = scr.Layer;
+  uint8_t* __restrict index = scr.Index;
+  const uint8_t code = static_cast<uint8_t>(bg | (Bpp == 8 && direct ? kLayerDirect : 0));
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
     const uint8_t v = line[x];
-    const bool shows = (v & bits) && !mask[HiRes ? x >> 1 : x];
-    const uint8_t r = shows ? ((pri[x] & 1) ? high : low) : 0;
-    const bool take = r > rank[x];
-    rank[x] = take ? r : rank[x];
-    colour[x] = take ? src[v] : colour[x];
-    layer[x] = take ? code : layer[x];
+    const uint8_t shows = Ones(((v & bits) != 0) & (mask[HiRes ? x >> 1 : x] == 0));
+    const uint8_t highBit = Ones(pri[x] & 1);
+    const uint8_t r = static_cast<uint8_t>(((high & highBit) | (low & ~highBit)) & shows);
+    Offer(rank, layer, index, x, r, v, code);
   }
 }
 
 template <bool HiRes>
 void OBJPass(const S& s, const TScreen& scr, const uint8_t* mask, const uint8_t* ranks) {
+  const uint8_t* __restrict objPri = s.OBJPriorityLine;
+  const uint8_t* __restrict objLine = s.OBJLine;
+  uint8_t* __restrict rank = scr.Rank;
+  uint8_t* __restrict layer = scr.Layer;
+  uint8_t* __restrict index = scr.Index;
+  const uint8_t r0 = ranks[0], r1 = ranks[1], r2 = ranks[2], r3 = ranks[3];
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
     const int mx = HiRes ? x >> 1 : x;
-    const uint8_t p = s.OBJPriorityLine[mx];
-    if (p > 3 || mask[mx]) continue;
-    const uint8_t r = ranks[p];
-    if (r > scr.Rank[x]) {
-      const uint8_t v = s.OBJLine[mx];
-      scr.Rank[x] = r;
-      scr.Colour[x] = s.Palette[v];
-      scr.Layer[x] = (v & 0x40) ? kLayerOBJHigh : kLayerOBJLow;
-    }
+    const uint8_t p = objPri[mx];
+    uint8_t r = static_cast<uint8_t>((r0 & Ones(p == 0)) | (r1 & Ones(p == 1)) | (r2 & Ones(p == 2)) |
+                                     (r3 & Ones(p == 3)));
+    r = static_cast<uint8_t>(r & Ones(mask[mx] == 0));
+    const uint8_t v = objLine[mx];
+    const uint8_t code = static_cast<uint8_t>(kLayerOBJLow + ((v >> 5) & 2));  // 4, or 6 for palettes 4-7
+    Offer(rank, layer, index, x, r, v, code);
   }
 }
 
@@ -401,36 +421,33 @@ void OBJPass(const S& s, const TScreen& scr, const uint8_t* mask, const uint8_t*
 // - when v and $7F, palette entry v and $7F).
 template <bool Ext>
 void M7Pass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t plus, uint8_t minus,
-            const uint32_t* src) {
-  const uint8_t* line = s.BGLine[bg];
+            bool direct) {
+  const uint8_t* __restrict line = s.BGLine[bg];
+  uint8_t* __restrict rank = scr.Rank;
+  uint8_t* __restrict layer = scr.Layer;
+  uint8_t* __restrict index = scr.Index;
+  const uint8_t code = static_cast<uint8_t>(bg | (!Ext && direct ? kLayerDirect : 0));
   for (int x = 0; x < 256; x++) {
     const uint8_t v = line[x];
-    if (mask[x]) continue;
-    uint8_t r;
-    uint32_t c;
+    uint8_t r, i;
     if constexpr (Ext) {
-      if (!(v & 0x7F)) continue;
-      r = v > 0x80 ? plus : minus;
-      c = s.Palette[v & 0x7F];
+      const uint8_t plusBit = Ones(v > 0x80);
+      r = static_cast<uint8_t>(((plus & plusBit) | (minus & ~plusBit)) & Ones((v & 0x7F) != 0));
+      i = v & 0x7F;
     } else {
-      if (!v) continue;
-      r = plus;
-      c = src[v];
+      r = static_cast<uint8_t>(plus & Ones(v != 0));
+      i = v;
     }
-    if (r > scr.Rank[x]) {
-      scr.Rank[x] = r;
-      scr.Colour[x] = c;
-      scr.Layer[x] = static_cast<uint8_t>(bg);
-    }
+    r = static_cast<uint8_t>(r & Ones(mask[x] == 0));
+    Offer(rank, layer, index, x, r, i, code);
   }
 }
 
-inline void ClearScreen(const S& s, const TScreen& scr, int n, bool main) {
+inline void ClearScreen(const TScreen& scr, int n, bool main) {
   std::memset(scr.Rank, 0, n);
   if (main) {
     std::memset(scr.Layer, kLayerBackdrop, n);
-    const uint32_t c = s.Palette[0];
-    for (int x = 0; x < n; x++) scr.Colour[x] = c;
+    std::memset(scr.Index, 0, n);
   }
 }
 
@@ -442,20 +459,20 @@ void ComposeScreen(S& s, int screen) {
   const TScreen scr = screen ? SubScreen(s) : MainScreen(s);
   const uint8_t designated = screen ? s.P1.TS : s.P1.TM;
   const TRanks& rk = kRanks[K];
-  const uint32_t* src = s.DirectColour ? SFCDirectColourTable : s.Palette;
-  ClearScreen(s, scr, HiRes ? 512 : 256, screen == 0);
+  const bool direct = s.DirectColour;
+  ClearScreen(scr, HiRes ? 512 : 256, screen == 0);
   if constexpr (K >= K7) {
     if (designated & 1) {
       if constexpr (K == K7)
-        M7Pass<false>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], 0, src);
+        M7Pass<false>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], 0, direct);
       else
-        M7Pass<true>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], rk.Low[0], src);
+        M7Pass<true>(s, scr, 0, LayerMask(s, 0, screen), rk.High[0], rk.Low[0], direct);
     }
     if (designated & 2) {
       if constexpr (K == K7XM) {
-        if (!s.DirectColour) M7Pass<true>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], rk.Low[1], src);
+        if (!direct) M7Pass<true>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], rk.Low[1], direct);
       } else if constexpr (K == K7XS) {
-        M7Pass<false>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], 0, src);
+        M7Pass<false>(s, scr, 1, LayerMask(s, 1, screen), rk.High[1], 0, direct);
       }
     }
   } else {
@@ -464,11 +481,11 @@ void ComposeScreen(S& s, int screen) {
       const uint8_t* mask = LayerMask(s, bg, screen);
       const int bpp = kBGDepth[K == K1P ? 1 : K == K0 ? 0 : K == K1 ? 1 : K - K2 + 2][bg];
       if (bpp == 2)
-        BGPass<2, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], s.Palette);
+        BGPass<2, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], false);
       else if (bpp == 4)
-        BGPass<4, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], s.Palette);
+        BGPass<4, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], false);
       else
-        BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], src);
+        BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], direct);
     }
   }
   if (designated & 0x10) OBJPass<HiRes>(s, scr, LayerMask(s, 4, screen), rk.OBJ);
@@ -514,26 +531,29 @@ void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
   const uint32_t fixed = s.FixedColour;
   uint32_t* out = s.OutputLine;
-  uint8_t mathOn[7];
+  uint8_t mathOn[16] = {};
   for (int i = 0; i < 6; i++) mathOn[i] = s.LayerMath[i];
   mathOn[kLayerOBJLow] = 0;
   mathOn[kLayerOBJHigh] = s.LayerMath[4];
+  for (int i = 0; i < 4; i++) mathOn[i | kLayerDirect] = s.LayerMath[i];
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
     const uint8_t cw = s.ColourWindowMask[HiRes ? x >> 1 : x];
     uint32_t c;
     const bool bg3Main = BG3Priority && s.MainRank[x] == kBG3HighTop;
     const bool bg3Sub = BG3Priority && useSub && s.SubRank[x] == kBG3HighTop;
     if (Clipped(clip, cw) && !bg3Main) {
-      c = bg3Sub ? MathOp<backdropOp>(0, s.SubColour[x]) : 0;
+      c = bg3Sub ? MathOp<backdropOp>(0, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : 0;
     } else {
-      c = s.MainColour[x];
+      c = ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
       if (mathOn[s.MainLayer[x]]) {
         if (!MathAllowed(prevent, cw))
-          c = bg3Sub ? MathOp<Op>(c, s.SubColour[x]) : c;
+          c = bg3Sub ? MathOp<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : c;
         else if (!useSub)
           c = MathOp<Op>(c, fixed);
+        else if (s.SubRank[x])
+          c = MathOp<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x]));
         else
-          c = s.SubRank[x] ? MathOp<Op>(c, s.SubColour[x]) : MathOp<backdropOp>(c, fixed);
+          c = MathOp<backdropOp>(c, fixed);
       }
     }
     const uint32_t px = Host(row, c);
@@ -546,8 +566,27 @@ void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
   }
 }
 
+// Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the
+// call as if it had no effect (the scenes of the tests show it: the line then
+// stays black); the sanitizer builds and other compilers keep it.
+__attribute__((noipa)) void FinishPseudoHiRes(S& s, const uint8_t* row) {
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  const uint32_t backdrop = s.Palette[0];
+  uint32_t* out = s.OutputLine;
+  for (int x = 0; x < 256; x++) {
+    const uint8_t cw = s.ColourWindowMask[x];
+    uint32_t m = Clipped(clip, cw) ? 0 : ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
+    if (MathAllowed(prevent, cw))
+      m = SFC_PPU_MathAddHalf(m, s.SubRank[x] ? ColourOf(s, s.SubLayer[x], s.SubIndex[x]) : backdrop);
+    const uint32_t px = Host(row, m);
+    out[2 * x] = px;
+    out[2 * x + 1] = px;
+  }
+}
+
 template <bool BG3Priority, bool HiRes>
-void FinishLine(S& s, const uint8_t* row, bool useSub) {
+void FinishLine(S& s, const uint8_t* row, bool useSub, bool pseudo) {
+  if (pseudo) return FinishPseudoHiRes(s, row);
   const TSFCColourMath m = s.MathProc;
   if (m == SFC_PPU_MathAdd)
     FinishLineOp<BG3Priority, HiRes, 0>(s, row, useSub);
@@ -557,20 +596,6 @@ void FinishLine(S& s, const uint8_t* row, bool useSub) {
     FinishLineOp<BG3Priority, HiRes, 2>(s, row, useSub);
   else
     FinishLineOp<BG3Priority, HiRes, 3>(s, row, useSub);
-}
-
-void FinishPseudoHiRes(S& s, const uint8_t* row) {
-  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
-  const uint32_t backdrop = s.Palette[0];
-  uint32_t* out = s.OutputLine;
-  for (int x = 0; x < 256; x++) {
-    const uint8_t cw = s.ColourWindowMask[x];
-    uint32_t m = Clipped(clip, cw) ? 0 : s.MainColour[x];
-    if (MathAllowed(prevent, cw)) m = SFC_PPU_MathAddHalf(m, s.SubRank[x] ? s.SubColour[x] : backdrop);
-    const uint32_t px = Host(row, m);
-    out[2 * x] = px;
-    out[2 * x + 1] = px;
-  }
 }
 
 // ---- mode line routines ----
@@ -604,31 +629,22 @@ void LineMode(S& s, const uint8_t* row) {
   if constexpr (m == 2) SFC_PPU_FetchOffsetRowsMode2(s);
   if constexpr (m == 4) SFC_PPU_FetchOffsetRowMode4(s);
   const uint8_t tm = s.P1.TM, ts = s.P1.TS;
-  if constexpr (m <= 1) {
-    if (s.P2.SETINI & 8) {
-      for (int bg = 0; bg < layers; bg++)
-        if ((tm | ts) & (1 << bg)) DrawBG(s, m, bg);
-      RebuildMasks(s, layers, 0);
-      RebuildMasks(s, layers, 1);
-      ComposeScreen<kind, false>(s, 0);
-      ComposeScreen<kind, false>(s, 1);
-      FinishPseudoHiRes(s, row);
-      return;
-    }
-  }
+  // Pseudo hi-res (modes 0 and 1): every layer of either screen, both
+  // screens averaged; CGWSEL bit 1 and CGADSUB take no part.
+  const bool pseudo = m <= 1 && (s.P2.SETINI & 8);
+  const bool useSub = pseudo || (s.P2.CGWSEL & 2);
   for (int bg = 0; bg < layers; bg++)
-    if (tm & (1 << bg)) DrawBG(s, m, bg);
+    if ((pseudo ? tm | ts : tm) & (1 << bg)) DrawBG(s, m, bg);
   RebuildMasks(s, layers, 0);
-  bool useSub = false;
-  if (s.P2.CGWSEL & 2) {
-    for (int bg = 0; bg < layers; bg++)
-      if ((ts & (1 << bg)) && !(tm & (1 << bg))) DrawBG(s, m, bg);
+  if (useSub) {
+    if (!pseudo)
+      for (int bg = 0; bg < layers; bg++)
+        if ((ts & (1 << bg)) && !(tm & (1 << bg))) DrawBG(s, m, bg);
     RebuildMasks(s, layers, 1);
-    useSub = true;
   }
   ComposeScreen<kind, hiRes>(s, 0);
   if (useSub) ComposeScreen<kind, hiRes>(s, 1);
-  FinishLine<Mode == 9, hiRes>(s, row, useSub);
+  FinishLine<Mode == 9, hiRes>(s, row, useSub, pseudo);
 }
 
 void LineMode7(S& s, const uint8_t* row) {
@@ -651,7 +667,7 @@ void LineMode7(S& s, const uint8_t* row) {
     else
       ComposeScreen<K7, false>(s, 1);
   }
-  FinishLine<false, false>(s, row, useSub);
+  FinishLine<false, false>(s, row, useSub, false);
 }
 }  // namespace
 

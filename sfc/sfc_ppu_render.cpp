@@ -390,28 +390,27 @@ void BGPass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t
   const uint8_t code = static_cast<uint8_t>(bg | (Bpp == 8 && direct ? kLayerDirect : 0));
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
     const uint8_t v = line[x];
-    const uint8_t shows = Ones(((v & bits) != 0) & (mask[HiRes ? x >> 1 : x] == 0));
+    const uint8_t shows = Ones(((v & bits) != 0) & (mask[x] == 0));
     const uint8_t highBit = Ones(pri[x] & 1);
     const uint8_t r = static_cast<uint8_t>(((high & highBit) | (low & ~highBit)) & shows);
     Offer(rank, layer, index, x, r, v, code);
   }
 }
 
+// Hi-res lines pass the sprite line and the masks widened to 512 entries.
 template <bool HiRes>
-void OBJPass(const S& s, const TScreen& scr, const uint8_t* mask, const uint8_t* ranks) {
-  const uint8_t* __restrict objPri = s.OBJPriorityLine;
-  const uint8_t* __restrict objLine = s.OBJLine;
+void OBJPass(const TScreen& scr, const uint8_t* objPri, const uint8_t* objLine, const uint8_t* mask,
+             const uint8_t* ranks) {
   uint8_t* __restrict rank = scr.Rank;
   uint8_t* __restrict layer = scr.Layer;
   uint8_t* __restrict index = scr.Index;
   const uint8_t r0 = ranks[0], r1 = ranks[1], r2 = ranks[2], r3 = ranks[3];
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
-    const int mx = HiRes ? x >> 1 : x;
-    const uint8_t p = objPri[mx];
+    const uint8_t p = objPri[x];
     uint8_t r = static_cast<uint8_t>((r0 & Ones(p == 0)) | (r1 & Ones(p == 1)) | (r2 & Ones(p == 2)) |
                                      (r3 & Ones(p == 3)));
-    r = static_cast<uint8_t>(r & Ones(mask[mx] == 0));
-    const uint8_t v = objLine[mx];
+    r = static_cast<uint8_t>(r & Ones(mask[x] == 0));
+    const uint8_t v = objLine[x];
     const uint8_t code = static_cast<uint8_t>(kLayerOBJLow + ((v >> 5) & 2));  // 4, or 6 for palettes 4-7
     Offer(rank, layer, index, x, r, v, code);
   }
@@ -453,6 +452,12 @@ inline void ClearScreen(const TScreen& scr, int n, bool main) {
 
 inline const uint8_t* LayerMask(const S& s, int layer, int screen) { return s.WindowMask[screen * 5 + layer]; }
 
+// 256 entries, each twice, for the 512 pixels of a hi-res line.
+inline const uint8_t* Widen(uint8_t* out, const uint8_t* in) {
+  for (int x = 0; x < 256; x++) out[2 * x] = out[2 * x + 1] = in[x];
+  return out;
+}
+
 // Fills one screen with the layers of kind K that are designated on it.
 template <int K, bool HiRes>
 void ComposeScreen(S& s, int screen) {
@@ -460,6 +465,7 @@ void ComposeScreen(S& s, int screen) {
   const uint8_t designated = screen ? s.P1.TS : s.P1.TM;
   const TRanks& rk = kRanks[K];
   const bool direct = s.DirectColour;
+  uint8_t wideMask[HiRes ? 512 : 1];
   ClearScreen(scr, HiRes ? 512 : 256, screen == 0);
   if constexpr (K >= K7) {
     if (designated & 1) {
@@ -478,7 +484,7 @@ void ComposeScreen(S& s, int screen) {
   } else {
     for (int bg = 0; bg < 4; bg++) {
       if (!rk.High[bg] || !((designated >> bg) & 1)) continue;
-      const uint8_t* mask = LayerMask(s, bg, screen);
+      const uint8_t* mask = HiRes ? Widen(wideMask, LayerMask(s, bg, screen)) : LayerMask(s, bg, screen);
       const int bpp = kBGDepth[K == K1P ? 1 : K == K0 ? 0 : K == K1 ? 1 : K - K2 + 2][bg];
       if (bpp == 2)
         BGPass<2, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], false);
@@ -488,7 +494,15 @@ void ComposeScreen(S& s, int screen) {
         BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], direct);
     }
   }
-  if (designated & 0x10) OBJPass<HiRes>(s, scr, LayerMask(s, 4, screen), rk.OBJ);
+  if (designated & 0x10) {
+    if constexpr (HiRes) {
+      uint8_t widePri[512], wideLine[512];
+      OBJPass<true>(scr, Widen(widePri, s.OBJPriorityLine), Widen(wideLine, s.OBJLine),
+                    Widen(wideMask, LayerMask(s, 4, screen)), rk.OBJ);
+    } else {
+      OBJPass<false>(scr, s.OBJPriorityLine, s.OBJLine, LayerMask(s, 4, screen), rk.OBJ);
+    }
+  }
 }
 
 inline uint32_t Host(const uint8_t* row, uint32_t c) {

@@ -179,30 +179,30 @@ void DeriveNBA(S& s, int first, uint8_t v) {
 
 // ---- register write handlers ($21xx; the byte is in DataBus) ----
 
-void WriteINIDISP(uint32_t) {
+void SFC_PPU_WriteINIDISP(uint32_t) {
   uint8_t previous = P.P2.INIDISP;
   P.P2.INIDISP = DataBus;
   if ((previous & 0x80) && P.VBlankStart == 0x80) ReloadOAMAddress();
   SFC_PPU_SelectRenderProc();
 }
 
-void WriteOBJSEL(uint32_t) {
+void SFC_PPU_WriteOBJSEL(uint32_t) {
   if (P.P1.OBJSEL == DataBus) return;
   P.P1.OBJSEL = DataBus;
   DeriveOBJSEL(P);
 }
 
-void WriteOAMADDL(uint32_t) {
+void SFC_PPU_WriteOAMADDL(uint32_t) {
   P.P1.OAMADDL = DataBus;
   ReloadOAMAddress();
 }
 
-void WriteOAMADDH(uint32_t) {
+void SFC_PPU_WriteOAMADDH(uint32_t) {
   P.P1.OAMADDH = DataBus;
   ReloadOAMAddress();
 }
 
-void WriteOAMDATA(uint32_t) {
+void SFC_PPU_WriteOAMDATA(uint32_t) {
   uint16_t a = OAMAddress();
   if (!(a & 1)) P.P1.OAMLatch = DataBus;
   if (a & 0x200) {
@@ -215,14 +215,14 @@ void WriteOAMDATA(uint32_t) {
   SetOAMAddress(static_cast<uint16_t>(a + 1));
 }
 
-void WriteBGMODE(uint32_t) {
+void SFC_PPU_WriteBGMODE(uint32_t) {
   if (P.P1.BGMODE == DataBus) return;
   P.P1.BGMODE = DataBus;
   for (uint16_t& key : P.MapRowKey) key = 0x8000;
   P.ModeLineProc = SFCModeLineTable[DataBus & 15];
 }
 
-void WriteMOSAIC(uint32_t) {
+void SFC_PPU_WriteMOSAIC(uint32_t) {
   if (P.P1.MOSAIC == DataBus) return;
   P.P1.MOSAIC = DataBus;
   P.MosaicSize = DataBus >> 4;
@@ -230,26 +230,26 @@ void WriteMOSAIC(uint32_t) {
 }
 
 template <int BG>
-void WriteBGSC(uint32_t) {
+void SFC_PPU_WriteBGSC(uint32_t) {
   if (P.P1.BGSC[BG] == DataBus) return;
   P.P1.BGSC[BG] = DataBus;
   DeriveBGSC(P, BG);
 }
 
-void WriteBG12NBA(uint32_t) {
+void SFC_PPU_WriteBG12NBA(uint32_t) {
   if (P.P1.BG12NBA == DataBus) return;
   P.P1.BG12NBA = DataBus;
   DeriveNBA(P, 0, DataBus);
 }
 
-void WriteBG34NBA(uint32_t) {
+void SFC_PPU_WriteBG34NBA(uint32_t) {
   if (P.P1.BG34NBA == DataBus) return;
   P.P1.BG34NBA = DataBus;
   DeriveNBA(P, 2, DataBus);
 }
 
 template <int N>  // 0 BG1HOFS ... 7 BG4VOFS
-void WriteBGScroll(uint32_t) {
+void SFC_PPU_WriteBGScroll(uint32_t) {
   const uint8_t v = DataBus;
   if constexpr (N < 2) {
     P.P1.M7[6 + N] = static_cast<uint16_t>(v * 256 + P.P1.Mode7Latch);
@@ -261,14 +261,14 @@ void WriteBGScroll(uint32_t) {
   if constexpr (N < 2) P.M7Dirty = 1;
 }
 
-void WriteM7SEL(uint32_t) {
+void SFC_PPU_WriteM7SEL(uint32_t) {
   if (P.P1.M7SEL == DataBus) return;
   P.P1.M7SEL = DataBus;
   SFC_PPU_M7DecodeSelect(P);
 }
 
 template <int N>  // 0 M7A ... 5 M7Y
-void WriteMode7(uint32_t) {
+void SFC_PPU_WriteMode7(uint32_t) {
   const uint8_t v = DataBus;
   P.P1.M7[N] = static_cast<uint16_t>(v * 256 + P.P1.Mode7Latch);
   P.P1.Mode7Latch = v;
@@ -277,12 +277,12 @@ void WriteMode7(uint32_t) {
   if constexpr (N < 2) P.MPYDirty = 1;
 }
 
-void WriteCGADD(uint32_t) {
+void SFC_PPU_WriteCGADD(uint32_t) {
   P.P2.CGADD = DataBus;
   P.P2.Toggles[0] &= static_cast<uint8_t>(~1);
 }
 
-void WriteCGDATA(uint32_t) {
+void SFC_PPU_WriteCGDATA(uint32_t) {
   uint8_t was = P.P2.Toggles[0] & 1;
   P.P2.Toggles[0] ^= 1;
   if (!was) {
@@ -295,7 +295,7 @@ void WriteCGDATA(uint32_t) {
   P.P2.CGADD = static_cast<uint8_t>(i + 1);
 }
 
-void WriteW12SEL(uint32_t) {
+void SFC_PPU_WriteW12SEL(uint32_t) {
   if (P.P1.W12SEL == DataBus) return;
   P.P1.W12SEL = DataBus;
   DeriveWindowSelect(P, 0, DataBus & 15);
@@ -304,7 +304,7 @@ void WriteW12SEL(uint32_t) {
   FlagSub(P.P1.TSW & 3);
 }
 
-void WriteW34SEL(uint32_t) {
+void SFC_PPU_WriteW34SEL(uint32_t) {
   if (P.P1.W34SEL == DataBus) return;
   P.P1.W34SEL = DataBus;
   DeriveWindowSelect(P, 2, DataBus & 15);
@@ -313,7 +313,7 @@ void WriteW34SEL(uint32_t) {
   FlagSub(P.P1.TSW & 0x0C);
 }
 
-void WriteWOBJSEL(uint32_t) {
+void SFC_PPU_WriteWOBJSEL(uint32_t) {
   if (P.P1.WOBJSEL == DataBus) return;
   P.P1.WOBJSEL = DataBus;
   DeriveWindowSelect(P, 4, DataBus & 15);
@@ -324,7 +324,7 @@ void WriteWOBJSEL(uint32_t) {
 }
 
 template <int N>
-void WriteWindowPosition(uint32_t) {
+void SFC_PPU_WriteWindowPosition(uint32_t) {
   uint8_t* reg[4] = {&P.P1.WH0, &P.P1.WH1, &P.P1.WH2, &P.P1.WH3};
   if (*reg[N] == DataBus) return;
   *reg[N] = DataBus;
@@ -333,7 +333,7 @@ void WriteWindowPosition(uint32_t) {
   P.MaskDirty[10] = 1;
 }
 
-void WriteWBGLOG(uint32_t) {
+void SFC_PPU_WriteWBGLOG(uint32_t) {
   if (P.P1.WBGLOG == DataBus) return;
   P.P1.WBGLOG = DataBus;
   for (int i = 0; i < 4; i++) P.WindowLogic[i] = (DataBus >> (2 * i)) & 3;
@@ -341,7 +341,7 @@ void WriteWBGLOG(uint32_t) {
   FlagSub(P.P1.TSW & 15);
 }
 
-void WriteWOBJLOG(uint32_t) {
+void SFC_PPU_WriteWOBJLOG(uint32_t) {
   if (P.P1.WOBJLOG == DataBus) return;
   P.P1.WOBJLOG = DataBus;
   P.WindowLogic[4] = DataBus & 3;
@@ -352,7 +352,7 @@ void WriteWOBJLOG(uint32_t) {
 }
 
 template <int N>  // 0 TM, 1 TS, 2 TMW, 3 TSW
-void WriteScreens(uint32_t) {
+void SFC_PPU_WriteScreens(uint32_t) {
   uint8_t* reg[4] = {&P.P1.TM, &P.P1.TS, &P.P1.TMW, &P.P1.TSW};
   uint8_t changed = *reg[N] ^ DataBus;
   if (N == 0 || N == 2)
@@ -362,19 +362,19 @@ void WriteScreens(uint32_t) {
   *reg[N] = DataBus;
 }
 
-void WriteCGWSEL(uint32_t) {
+void SFC_PPU_WriteCGWSEL(uint32_t) {
   if (P.P2.CGWSEL == DataBus) return;
   P.P2.CGWSEL = DataBus;
   DeriveCGWSEL(P);
 }
 
-void WriteCGADSUB(uint32_t) {
+void SFC_PPU_WriteCGADSUB(uint32_t) {
   if (P.P2.CGADSUB == DataBus) return;
   P.P2.CGADSUB = DataBus;
   DeriveCGADSUB(P);
 }
 
-void WriteCOLDATA(uint32_t) {
+void SFC_PPU_WriteCOLDATA(uint32_t) {
   const uint8_t v = DataBus, level = v & 31;
   uint16_t& w = P.P2.FixedColourWord;
   if (v & 0x20) w = static_cast<uint16_t>((w & ~0x001F) | level);
@@ -383,7 +383,7 @@ void WriteCOLDATA(uint32_t) {
   P.FixedColour = SFC_PPU_ConvertColour(w);
 }
 
-void WriteSETINI(uint32_t) {
+void SFC_PPU_WriteSETINI(uint32_t) {
   if (P.P2.SETINI == DataBus) return;
   P.P2.SETINI = DataBus;
   DeriveSETINI(P);
@@ -393,14 +393,14 @@ void WriteSETINI(uint32_t) {
 
 // ---- VRAM ports ----
 
-void WriteVMAINC(uint32_t) {
+void SFC_PPU_WriteVMAINC(uint32_t) {
   P.P1.VMAINC = DataBus;
   SFC_PPU_SelectVRAMPorts();
 }
 
-void WriteVMADDL(uint32_t) { P.P1.VRAMAddress = static_cast<uint16_t>((P.P1.VRAMAddress & 0xFF00) | DataBus); }
+void SFC_PPU_WriteVMADDL(uint32_t) { P.P1.VRAMAddress = static_cast<uint16_t>((P.P1.VRAMAddress & 0xFF00) | DataBus); }
 
-void WriteVMADDH(uint32_t) {
+void SFC_PPU_WriteVMADDH(uint32_t) {
   P.P1.VRAMAddress = static_cast<uint16_t>((P.P1.VRAMAddress & 0x00FF) | (DataBus << 8));
   uint32_t w = P.P1.VRAMAddress & 0x7FFF;
   P.VRAMPrefetch = static_cast<uint16_t>(P.VRAM[w] | (P.VRAM[32768 + w] << 8));
@@ -414,8 +414,9 @@ inline uint32_t Remap(uint16_t a) {
   return ((a & 0x7C00) | ((a & 0x7F) << 3) | ((a >> 7) & 7)) & 0x7FFF;
 }
 
+// $2118 (plane 0) and $2119 (plane 1) of the port set (remap R, step St, timing T).
 template <int R, int St, int T, int Plane>
-void VRAMWrite(uint32_t) {
+void SFC_PPU_WriteVMDATA(uint32_t) {
   const uint16_t a = P.P1.VRAMAddress;
   if (R != 0 || ((P.VBlankFlag | P.P2.INIDISP) & 0x80)) {
     uint32_t w = Remap<R>(a);
@@ -425,8 +426,9 @@ void VRAMWrite(uint32_t) {
   if constexpr (T == Plane) P.P1.VRAMAddress = static_cast<uint16_t>(a + kVRAMStep[St]);
 }
 
+// $2139 (plane 0) and $213A (plane 1).
 template <int R, int St, int T, int Plane>
-void VRAMRead(uint32_t) {
+void SFC_PPU_ReadVMDATA(uint32_t) {
   DataBus = Plane ? static_cast<uint8_t>(P.VRAMPrefetch >> 8) : static_cast<uint8_t>(P.VRAMPrefetch);
   P.P1.PPU1OpenBus = DataBus;
   if constexpr (T == Plane) {
@@ -444,7 +446,8 @@ struct TVRAMPortSet {
 template <int I>
 constexpr TVRAMPortSet PortSet() {
   constexpr int r = (I >> 2) & 3, st = I & 3, t = I >> 4;
-  return {VRAMWrite<r, st, t, 0>, VRAMWrite<r, st, t, 1>, VRAMRead<r, st, t, 0>, VRAMRead<r, st, t, 1>};
+  return {SFC_PPU_WriteVMDATA<r, st, t, 0>, SFC_PPU_WriteVMDATA<r, st, t, 1>, SFC_PPU_ReadVMDATA<r, st, t, 0>,
+          SFC_PPU_ReadVMDATA<r, st, t, 1>};
 }
 
 template <int... I>
@@ -458,28 +461,28 @@ constexpr auto kVRAMPortSets = MakePortSets(std::make_integer_sequence<int, 32>(
 
 // ---- reads ----
 
-void ReadPPU1OpenBus(uint32_t) { DataBus = P.P1.PPU1OpenBus; }
+void SFC_PPU_ReadPPU1OpenBus(uint32_t) { DataBus = P.P1.PPU1OpenBus; }
 
 template <int N>
-void ReadMPY(uint32_t) {
+void SFC_PPU_ReadMPY(uint32_t) {
   if (P.MPYDirty) SFC_PPU_ComputeMPY();
   const uint8_t bytes[3] = {P.P1.MPYL, P.P1.MPYM, P.P1.MPYH};
   DataBus = bytes[N];
   P.P1.PPU1OpenBus = DataBus;
 }
 
-void ReadSLHV(uint32_t) {
+void SFC_PPU_ReadSLHV(uint32_t) {
   if (SFCWRIOLatch & 0x80) SFC_PPU_LatchHV();
 }
 
-void ReadOAMDATA(uint32_t) {
+void SFC_PPU_ReadOAMDATA(uint32_t) {
   uint16_t a = OAMAddress();
   DataBus = (a & 0x200) ? P.P1.OAM[512 + (a & 31)] : P.P1.OAM[a & 0x1FF];
   SetOAMAddress(static_cast<uint16_t>(a + 1));
   P.P1.PPU1OpenBus = DataBus;
 }
 
-void ReadCGDATA(uint32_t) {
+void SFC_PPU_ReadCGDATA(uint32_t) {
   const uint16_t w = P.P2.CGRAM[P.P2.CGADD];
   uint8_t was = P.P2.Toggles[0] & 1;
   P.P2.Toggles[0] ^= 1;
@@ -493,7 +496,7 @@ void ReadCGDATA(uint32_t) {
 }
 
 template <int N>  // 0 OPHCT, 1 OPVCT
-void ReadCounter(uint32_t) {
+void SFC_PPU_ReadCounter(uint32_t) {
   const uint16_t counter = N == 0 ? P.P2.OPHCT : P.P2.OPVCT;
   const uint8_t bit = N == 0 ? 0x40 : 0x80;
   uint8_t was = P.P2.Toggles[0] & bit;
@@ -505,12 +508,12 @@ void ReadCounter(uint32_t) {
   P.P2.PPU2OpenBus = DataBus;
 }
 
-void ReadSTAT77(uint32_t) {
+void SFC_PPU_ReadSTAT77(uint32_t) {
   DataBus = static_cast<uint8_t>((P.P1.PPU1OpenBus & 0x10) | P.P1.STAT77);
   P.P1.PPU1OpenBus = DataBus;
 }
 
-void ReadSTAT78(uint32_t) {
+void SFC_PPU_ReadSTAT78(uint32_t) {
   DataBus = static_cast<uint8_t>((P.P2.STAT78 & 0xDF) | (P.P2.PPU2OpenBus & 0x20));
   P.P2.PPU2OpenBus = DataBus;
   if (SFCWRIOLatch & 0x80) P.P2.STAT78 &= static_cast<uint8_t>(~0x40);
@@ -623,27 +626,27 @@ void Attach1() {
   SFC_PPU_SelectVRAMPorts();
   TBusHandler* w = SFCBBusWriteTable;
   TBusHandler* r = SFCBBusReadTable;
-  w[0x01] = WriteOBJSEL;
-  w[0x02] = WriteOAMADDL;
-  w[0x03] = WriteOAMADDH;
-  w[0x04] = WriteOAMDATA;
-  w[0x15] = WriteVMAINC;
-  w[0x16] = WriteVMADDL;
-  w[0x17] = WriteVMADDH;
-  w[0x1A] = WriteM7SEL;
-  w[0x1B] = WriteMode7<0>;
-  w[0x1C] = WriteMode7<1>;
-  w[0x1D] = WriteMode7<2>;
-  w[0x1E] = WriteMode7<3>;
-  w[0x1F] = WriteMode7<4>;
-  w[0x20] = WriteMode7<5>;
+  w[0x01] = SFC_PPU_WriteOBJSEL;
+  w[0x02] = SFC_PPU_WriteOAMADDL;
+  w[0x03] = SFC_PPU_WriteOAMADDH;
+  w[0x04] = SFC_PPU_WriteOAMDATA;
+  w[0x15] = SFC_PPU_WriteVMAINC;
+  w[0x16] = SFC_PPU_WriteVMADDL;
+  w[0x17] = SFC_PPU_WriteVMADDH;
+  w[0x1A] = SFC_PPU_WriteM7SEL;
+  w[0x1B] = SFC_PPU_WriteMode7<0>;
+  w[0x1C] = SFC_PPU_WriteMode7<1>;
+  w[0x1D] = SFC_PPU_WriteMode7<2>;
+  w[0x1E] = SFC_PPU_WriteMode7<3>;
+  w[0x1F] = SFC_PPU_WriteMode7<4>;
+  w[0x20] = SFC_PPU_WriteMode7<5>;
   for (int low : {0x04, 0x05, 0x06, 0x08, 0x09, 0x0A, 0x14, 0x15, 0x16, 0x18, 0x19, 0x1A})
-    r[low] = ReadPPU1OpenBus;
-  r[0x34] = ReadMPY<0>;
-  r[0x35] = ReadMPY<1>;
-  r[0x36] = ReadMPY<2>;
-  r[0x38] = ReadOAMDATA;
-  r[0x3E] = ReadSTAT77;
+    r[low] = SFC_PPU_ReadPPU1OpenBus;
+  r[0x34] = SFC_PPU_ReadMPY<0>;
+  r[0x35] = SFC_PPU_ReadMPY<1>;
+  r[0x36] = SFC_PPU_ReadMPY<2>;
+  r[0x38] = SFC_PPU_ReadOAMDATA;
+  r[0x3E] = SFC_PPU_ReadSTAT77;
   State_InitBlock(SFCPPU1StateBlock, "5C77", &P.P1, kSFCPPU1BlockSize, Restore1, BeforeSave1);
   State_RegisterBlock(SFCPPU1StateBlock);
   // The read latch of the VRAM data ports, in a block of its own so that
@@ -656,17 +659,17 @@ void Attach2() {
   PowerOn2();
   TBusHandler* w = SFCBBusWriteTable;
   TBusHandler* r = SFCBBusReadTable;
-  w[0x21] = WriteCGADD;
-  w[0x22] = WriteCGDATA;
-  w[0x30] = WriteCGWSEL;
-  w[0x31] = WriteCGADSUB;
-  w[0x32] = WriteCOLDATA;
-  w[0x33] = WriteSETINI;
-  r[0x37] = ReadSLHV;
-  r[0x3B] = ReadCGDATA;
-  r[0x3C] = ReadCounter<0>;
-  r[0x3D] = ReadCounter<1>;
-  r[0x3F] = ReadSTAT78;
+  w[0x21] = SFC_PPU_WriteCGADD;
+  w[0x22] = SFC_PPU_WriteCGDATA;
+  w[0x30] = SFC_PPU_WriteCGWSEL;
+  w[0x31] = SFC_PPU_WriteCGADSUB;
+  w[0x32] = SFC_PPU_WriteCOLDATA;
+  w[0x33] = SFC_PPU_WriteSETINI;
+  r[0x37] = SFC_PPU_ReadSLHV;
+  r[0x3B] = SFC_PPU_ReadCGDATA;
+  r[0x3C] = SFC_PPU_ReadCounter<0>;
+  r[0x3D] = SFC_PPU_ReadCounter<1>;
+  r[0x3F] = SFC_PPU_ReadSTAT78;
   State_InitBlock(SFCPPU2StateBlock, "5C78", &P.P2, kSFCPPU2BlockSize, AfterLoad2);
   State_RegisterBlock(SFCPPU2StateBlock);
 }
@@ -691,36 +694,36 @@ void SFC_VRAM_Attach() {
 
 void SFC_PPU_Attach() {
   TBusHandler* w = SFCBBusWriteTable;
-  w[0x00] = WriteINIDISP;
-  w[0x05] = WriteBGMODE;
-  w[0x06] = WriteMOSAIC;
-  w[0x07] = WriteBGSC<0>;
-  w[0x08] = WriteBGSC<1>;
-  w[0x09] = WriteBGSC<2>;
-  w[0x0A] = WriteBGSC<3>;
-  w[0x0B] = WriteBG12NBA;
-  w[0x0C] = WriteBG34NBA;
-  w[0x0D] = WriteBGScroll<0>;
-  w[0x0E] = WriteBGScroll<1>;
-  w[0x0F] = WriteBGScroll<2>;
-  w[0x10] = WriteBGScroll<3>;
-  w[0x11] = WriteBGScroll<4>;
-  w[0x12] = WriteBGScroll<5>;
-  w[0x13] = WriteBGScroll<6>;
-  w[0x14] = WriteBGScroll<7>;
-  w[0x23] = WriteW12SEL;
-  w[0x24] = WriteW34SEL;
-  w[0x25] = WriteWOBJSEL;
-  w[0x26] = WriteWindowPosition<0>;
-  w[0x27] = WriteWindowPosition<1>;
-  w[0x28] = WriteWindowPosition<2>;
-  w[0x29] = WriteWindowPosition<3>;
-  w[0x2A] = WriteWBGLOG;
-  w[0x2B] = WriteWOBJLOG;
-  w[0x2C] = WriteScreens<0>;
-  w[0x2D] = WriteScreens<1>;
-  w[0x2E] = WriteScreens<2>;
-  w[0x2F] = WriteScreens<3>;
+  w[0x00] = SFC_PPU_WriteINIDISP;
+  w[0x05] = SFC_PPU_WriteBGMODE;
+  w[0x06] = SFC_PPU_WriteMOSAIC;
+  w[0x07] = SFC_PPU_WriteBGSC<0>;
+  w[0x08] = SFC_PPU_WriteBGSC<1>;
+  w[0x09] = SFC_PPU_WriteBGSC<2>;
+  w[0x0A] = SFC_PPU_WriteBGSC<3>;
+  w[0x0B] = SFC_PPU_WriteBG12NBA;
+  w[0x0C] = SFC_PPU_WriteBG34NBA;
+  w[0x0D] = SFC_PPU_WriteBGScroll<0>;
+  w[0x0E] = SFC_PPU_WriteBGScroll<1>;
+  w[0x0F] = SFC_PPU_WriteBGScroll<2>;
+  w[0x10] = SFC_PPU_WriteBGScroll<3>;
+  w[0x11] = SFC_PPU_WriteBGScroll<4>;
+  w[0x12] = SFC_PPU_WriteBGScroll<5>;
+  w[0x13] = SFC_PPU_WriteBGScroll<6>;
+  w[0x14] = SFC_PPU_WriteBGScroll<7>;
+  w[0x23] = SFC_PPU_WriteW12SEL;
+  w[0x24] = SFC_PPU_WriteW34SEL;
+  w[0x25] = SFC_PPU_WriteWOBJSEL;
+  w[0x26] = SFC_PPU_WriteWindowPosition<0>;
+  w[0x27] = SFC_PPU_WriteWindowPosition<1>;
+  w[0x28] = SFC_PPU_WriteWindowPosition<2>;
+  w[0x29] = SFC_PPU_WriteWindowPosition<3>;
+  w[0x2A] = SFC_PPU_WriteWBGLOG;
+  w[0x2B] = SFC_PPU_WriteWOBJLOG;
+  w[0x2C] = SFC_PPU_WriteScreens<0>;
+  w[0x2D] = SFC_PPU_WriteScreens<1>;
+  w[0x2E] = SFC_PPU_WriteScreens<2>;
+  w[0x2F] = SFC_PPU_WriteScreens<3>;
   Chip_Attach(SFCPPU1Chip);
   Chip_Attach(SFCPPU2Chip);
 }

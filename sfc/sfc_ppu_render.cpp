@@ -85,7 +85,7 @@ inline const uint8_t* TileRow(S& s, uint32_t a) {
 }
 
 template <int Bpp>
-inline void PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x, uint8_t pal, uint8_t flags) {
+inline void SFC_PPU_PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x, uint8_t pal, uint8_t flags) {
   uint8_t* line = s.BGLine[bg];
   uint8_t* pri = s.BGPriorityLine[bg];
   const uint64_t palBytes = pal * 0x0101010101010101ull;
@@ -141,15 +141,15 @@ void RenderNormal(S& s, int bg) {
     const TSFCMapEntry& e = entries[col & (width - 1)];
     if (!big) {
       uint32_t rr = (e.Flags & 4) ? 7 - r : r;
-      PutTileRow<Bpp>(s, bg, e.TileStart + rr, 1, 0, x, e.Palette, e.Flags);
+      SFC_PPU_PutTileRow<Bpp>(s, bg, e.TileStart + rr, 1, 0, x, e.Palette, e.Flags);
       x += 8;
     } else {
       uint32_t rr = (e.Flags & 4) ? 15 - r : r;
       uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
       if (e.Flags & 2)
-        PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
+        SFC_PPU_PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
       else
-        PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
+        SFC_PPU_PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
       x += 16;
     }
     col++;
@@ -176,9 +176,9 @@ void RenderHiRes(S& s, int bg) {
     uint32_t rr = (e.Flags & 4) ? (big ? 15 : 7) - r : r;
     uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
     if (e.Flags & 2)
-      PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
+      SFC_PPU_PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
     else
-      PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
+      SFC_PPU_PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
     x += 16;
     col++;
   }
@@ -228,7 +228,7 @@ void RenderOffset(S& s, int bg, bool mode4) {
     }
     uint32_t rowIn = vflip ? 7 - (v & 7) : (v & 7);
     uint32_t start = s.BGTileBase[bg] * 256u + tile * wpt;
-    PutTileRow<Bpp>(s, bg, start + rowIn, 1, 0, x, PaletteBits(s, bg, Bpp, word), EntryFlags(word));
+    SFC_PPU_PutTileRow<Bpp>(s, bg, start + rowIn, 1, 0, x, PaletteBits(s, bg, Bpp, word), EntryFlags(word));
   }
   if ((s.P1.MOSAIC >> bg) & 1) SFC_PPU_MosaicLine(s, s.BGLine[bg]);
 }
@@ -243,7 +243,7 @@ inline int32_t Signed13(uint16_t v) { return static_cast<int32_t>(static_cast<ui
 
 // Fill: 0 wrap, 1 character 0 outside, 2 transparent outside.
 template <int Fill, bool Flip>
-void M7Sample(S& s, int32_t sx, int32_t sy) {
+void SFC_PPU_M7Sample(S& s, int32_t sx, int32_t sy) {
   const uint8_t* map = s.VRAM;
   const uint8_t* chars = s.VRAM + 32768;
   const int32_t a = s.M7Matrix[0], c = s.M7Matrix[2];
@@ -268,13 +268,13 @@ void M7Sample(S& s, int32_t sx, int32_t sy) {
 
 using TM7Sampler = void (*)(S&, int32_t, int32_t);
 constexpr TM7Sampler kM7Samplers[8] = {
-    M7Sample<0, false>, M7Sample<1, false>, M7Sample<2, false>, M7Sample<1, false>,
-    M7Sample<0, true>,  M7Sample<1, true>,  M7Sample<2, true>,  M7Sample<1, true>,
+    SFC_PPU_M7Sample<0, false>, SFC_PPU_M7Sample<1, false>, SFC_PPU_M7Sample<2, false>, SFC_PPU_M7Sample<1, false>,
+    SFC_PPU_M7Sample<0, true>,  SFC_PPU_M7Sample<1, true>,  SFC_PPU_M7Sample<2, true>,  SFC_PPU_M7Sample<1, true>,
 };
 
 // ---- windows ----
 
-void FillWindow(uint8_t* mask, uint8_t bit, uint8_t l, uint8_t r, bool outside) {
+void SFC_PPU_WindowFill(uint8_t* mask, uint8_t bit, uint8_t l, uint8_t r, bool outside) {
   if (!outside) {
     if (l < r) {
       for (int x = l; x <= r; x++) mask[x] ^= bit;
@@ -305,9 +305,9 @@ inline uint8_t WindowSelect(const S& s, int layer) {
 
 void ApplyWindows(const S& s, uint8_t* mask, int layer) {
   uint8_t sel = WindowSelect(s, layer);
-  if (sel & 2) FillWindow(mask, 1, s.P1.WH0, s.P1.WH1, s.WindowInvert[layer][0]);
+  if (sel & 2) SFC_PPU_WindowFill(mask, 1, s.P1.WH0, s.P1.WH1, s.WindowInvert[layer][0]);
   if (sel & 8) {
-    FillWindow(mask, 2, s.P1.WH2, s.P1.WH3, s.WindowInvert[layer][1]);
+    SFC_PPU_WindowFill(mask, 2, s.P1.WH2, s.P1.WH3, s.WindowInvert[layer][1]);
     if (sel & 2) {
       const uint8_t* logic = kWindowLogic[s.WindowLogic[layer] & 3];
       for (int x = 0; x < 256; x++) mask[x] = logic[mask[x] & 3];
@@ -505,7 +505,7 @@ void ComposeScreen(S& s, int screen) {
   }
 }
 
-inline uint32_t Host(const uint8_t* row, uint32_t c) {
+inline uint32_t SFC_PPU_PutPixel(const uint8_t* row, uint32_t c) {
   return (static_cast<uint32_t>(row[c & 0xFF]) << 16) | (static_cast<uint32_t>(row[(c >> 8) & 0xFF]) << 8) |
          row[(c >> 16) & 0xFF];
 }
@@ -531,7 +531,7 @@ inline bool MathAllowed(uint8_t field, uint8_t cw) {
 // Colour math by CGADSUB bits 7-6: 0 add, 1 add-half, 2 subtract, 3
 // subtract-half; the routine slots hold the same operations.
 template <int Op>
-inline uint32_t MathOp(uint32_t m, uint32_t s) {
+inline uint32_t SFC_PPU_ColourMath(uint32_t m, uint32_t s) {
   if constexpr (Op == 0) return SFC_PPU_MathAdd(m, s);
   if constexpr (Op == 1) return SFC_PPU_MathAddHalf(m, s);
   if constexpr (Op == 2) return SFC_PPU_MathSub(m, s);
@@ -540,7 +540,7 @@ inline uint32_t MathOp(uint32_t m, uint32_t s) {
 
 // Clip, colour math and output of the composed screens.
 template <bool BG3Priority, bool HiRes, int Op>
-void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
+void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
   constexpr int backdropOp = Op & 2;  // never halved
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
   const uint32_t fixed = s.FixedColour;
@@ -556,21 +556,21 @@ void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
     const bool bg3Main = BG3Priority && s.MainRank[x] == kBG3HighTop;
     const bool bg3Sub = BG3Priority && useSub && s.SubRank[x] == kBG3HighTop;
     if (Clipped(clip, cw) && !bg3Main) {
-      c = bg3Sub ? MathOp<backdropOp>(0, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : 0;
+      c = bg3Sub ? SFC_PPU_ColourMath<backdropOp>(0, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : 0;
     } else {
       c = ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
       if (mathOn[s.MainLayer[x]]) {
         if (!MathAllowed(prevent, cw))
-          c = bg3Sub ? MathOp<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : c;
+          c = bg3Sub ? SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : c;
         else if (!useSub)
-          c = MathOp<Op>(c, fixed);
+          c = SFC_PPU_ColourMath<Op>(c, fixed);
         else if (s.SubRank[x])
-          c = MathOp<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x]));
+          c = SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x]));
         else
-          c = MathOp<backdropOp>(c, fixed);
+          c = SFC_PPU_ColourMath<backdropOp>(c, fixed);
       }
     }
-    const uint32_t px = Host(row, c);
+    const uint32_t px = SFC_PPU_PutPixel(row, c);
     if constexpr (HiRes) {
       out[x] = px;
     } else {
@@ -583,7 +583,7 @@ void FinishLineOp(S& s, const uint8_t* row, bool useSub) {
 // Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the
 // call as if it had no effect (the scenes of the tests show it: the line then
 // stays black); the sanitizer builds and other compilers keep it.
-__attribute__((noipa)) void FinishPseudoHiRes(S& s, const uint8_t* row) {
+__attribute__((noipa)) void SFC_PPU_ComposePseudoHiRes(S& s, const uint8_t* row) {
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
   const uint32_t backdrop = s.Palette[0];
   uint32_t* out = s.OutputLine;
@@ -592,24 +592,24 @@ __attribute__((noipa)) void FinishPseudoHiRes(S& s, const uint8_t* row) {
     uint32_t m = Clipped(clip, cw) ? 0 : ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
     if (MathAllowed(prevent, cw))
       m = SFC_PPU_MathAddHalf(m, s.SubRank[x] ? ColourOf(s, s.SubLayer[x], s.SubIndex[x]) : backdrop);
-    const uint32_t px = Host(row, m);
+    const uint32_t px = SFC_PPU_PutPixel(row, m);
     out[2 * x] = px;
     out[2 * x + 1] = px;
   }
 }
 
 template <bool BG3Priority, bool HiRes>
-void FinishLine(S& s, const uint8_t* row, bool useSub, bool pseudo) {
-  if (pseudo) return FinishPseudoHiRes(s, row);
+void SFC_PPU_ComposeLine(S& s, const uint8_t* row, bool useSub, bool pseudo) {
+  if (pseudo) return SFC_PPU_ComposePseudoHiRes(s, row);
   const TSFCColourMath m = s.MathProc;
   if (m == SFC_PPU_MathAdd)
-    FinishLineOp<BG3Priority, HiRes, 0>(s, row, useSub);
+    SFC_PPU_ComposeLineOp<BG3Priority, HiRes, 0>(s, row, useSub);
   else if (m == SFC_PPU_MathAddHalf)
-    FinishLineOp<BG3Priority, HiRes, 1>(s, row, useSub);
+    SFC_PPU_ComposeLineOp<BG3Priority, HiRes, 1>(s, row, useSub);
   else if (m == SFC_PPU_MathSub)
-    FinishLineOp<BG3Priority, HiRes, 2>(s, row, useSub);
+    SFC_PPU_ComposeLineOp<BG3Priority, HiRes, 2>(s, row, useSub);
   else
-    FinishLineOp<BG3Priority, HiRes, 3>(s, row, useSub);
+    SFC_PPU_ComposeLineOp<BG3Priority, HiRes, 3>(s, row, useSub);
 }
 
 // ---- mode line routines ----
@@ -635,7 +635,7 @@ inline void RebuildMasks(S& s, int layers, int screen) {
 
 // Mode is 0-6, or 9 for mode 1 with BG3 priority.
 template <int Mode>
-void LineMode(S& s, const uint8_t* row) {
+void SFC_PPU_LineMode(S& s, const uint8_t* row) {
   constexpr int m = Mode == 9 ? 1 : Mode;
   constexpr int layers = m == 0 ? 4 : m == 1 ? 3 : m == 6 ? 1 : 2;
   constexpr int kind = Mode == 0 ? K0 : Mode == 9 ? K1P : Mode == 1 ? K1 : K2 + (Mode - 2);
@@ -658,10 +658,10 @@ void LineMode(S& s, const uint8_t* row) {
   }
   ComposeScreen<kind, hiRes>(s, 0);
   if (useSub) ComposeScreen<kind, hiRes>(s, 1);
-  FinishLine<Mode == 9, hiRes>(s, row, useSub, pseudo);
+  SFC_PPU_ComposeLine<Mode == 9, hiRes>(s, row, useSub, pseudo);
 }
 
-void LineMode7(S& s, const uint8_t* row) {
+void SFC_PPU_LineMode7(S& s, const uint8_t* row) {
   const uint8_t tm = s.P1.TM, ts = s.P1.TS;
   if ((tm | ts) & 3) SFC_PPU_RenderMode7Line(s);
   RebuildMasks(s, 2, 0);
@@ -681,7 +681,7 @@ void LineMode7(S& s, const uint8_t* row) {
     else
       ComposeScreen<K7, false>(s, 1);
   }
-  FinishLine<false, false>(s, row, useSub, false);
+  SFC_PPU_ComposeLine<false, false>(s, row, useSub, false);
 }
 }  // namespace
 
@@ -704,8 +704,8 @@ const uint32_t SFCDirectColourTable[256] = {
 };
 
 const TSFCLineProc SFCModeLineTable[16] = {
-    LineMode<0>, LineMode<1>, LineMode<2>, LineMode<3>, LineMode<4>, LineMode<5>, LineMode<6>, LineMode7,
-    LineMode<0>, LineMode<9>, LineMode<2>, LineMode<3>, LineMode<4>, LineMode<5>, LineMode<6>, LineMode7,
+    SFC_PPU_LineMode<0>, SFC_PPU_LineMode<1>, SFC_PPU_LineMode<2>, SFC_PPU_LineMode<3>, SFC_PPU_LineMode<4>, SFC_PPU_LineMode<5>, SFC_PPU_LineMode<6>, SFC_PPU_LineMode7,
+    SFC_PPU_LineMode<0>, SFC_PPU_LineMode<9>, SFC_PPU_LineMode<2>, SFC_PPU_LineMode<3>, SFC_PPU_LineMode<4>, SFC_PPU_LineMode<5>, SFC_PPU_LineMode<6>, SFC_PPU_LineMode7,
 };
 
 const TSFCRowFetch SFCRowFetchTable[4] = {

@@ -616,10 +616,10 @@ void SFC_PPU_ComposeLine(S& s, const uint8_t* row, bool useSub, bool pseudo) {
 
 inline void DrawBG(S& s, int mode, int bg) {
   switch (mode) {
-    case 0: SFC_PPU_RenderBG(s, bg, 2, 0); break;
-    case 1: SFC_PPU_RenderBG(s, bg, bg == 2 ? 2 : 4, 0); break;
+    case 0: SFC_PPU_RenderBG(s, bg, 2); break;
+    case 1: SFC_PPU_RenderBG(s, bg, bg == 2 ? 2 : 4); break;
     case 2: SFC_PPU_RenderBGOffset(s, bg, 4, false); break;
-    case 3: SFC_PPU_RenderBG(s, bg, bg == 0 ? 8 : 4, 0); break;
+    case 3: SFC_PPU_RenderBG(s, bg, bg == 0 ? 8 : 4); break;
     case 4: SFC_PPU_RenderBGOffset(s, bg, bg == 0 ? 8 : 2, true); break;
     case 5:
     case 6: SFC_PPU_RenderBGHiRes(s, bg, bg == 0 ? 4 : 2); break;
@@ -732,7 +732,7 @@ void SFC_PPU_DecodeTile(TSFCPPUState& s, uint32_t t, int bpp) {
   }
 }
 
-void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp, uint8_t) {
+void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp) {
   if (bpp == 2)
     RenderNormal<2>(s, bg);
   else if (bpp == 4)

@@ -46,8 +46,9 @@ void SFC_PPU_FetchMapRow64x64(TSFCPPUState& s, int bg, uint32_t row);
 // Decodes the tile starting at word t (2, 4 or 8 bits per pixel) into the
 // cache; the caller sets the tags.
 void SFC_PPU_DecodeTile(TSFCPPUState& s, uint32_t t, int bpp);
-// depth 2, 4 or 8; paletteShift 2 or 4 (ignored for 8); group: mode-0 offset.
-void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp, uint8_t group);
+// The current line of BG bg (0-3) at 2, 4 or 8 bits per pixel: normal form,
+// hi-res form (modes 5 and 6) and offset-per-tile form (modes 2 and 4).
+void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp);
 void SFC_PPU_RenderBGHiRes(TSFCPPUState& s, int bg, int bpp);
 void SFC_PPU_FetchOffsetRowsMode2(TSFCPPUState& s);
 void SFC_PPU_FetchOffsetRowMode4(TSFCPPUState& s);

@@ -309,10 +309,12 @@ TEST_F(Registers, WindowMasks) {
     W(0x2E, c.tmw);
     SFC_PPU_BuildLayerMask(SFCPPU, 0, 0);
     for (int x : c.in) {
-      if (x >= 0) EXPECT_NE(SFCPPU.WindowMask[0][x], 0) << x;
+      if (x < 0) continue;
+      EXPECT_NE(SFCPPU.WindowMask[0][x], 0) << x;
     }
     for (int x : c.out) {
-      if (x >= 0) EXPECT_EQ(SFCPPU.WindowMask[0][x], 0) << x;
+      if (x < 0) continue;
+      EXPECT_EQ(SFCPPU.WindowMask[0][x], 0) << x;
     }
   }
   // No colour window enabled: every x is outside it.

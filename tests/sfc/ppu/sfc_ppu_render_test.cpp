@@ -638,6 +638,30 @@ TEST_F(Render, OlderStateWithoutThePrefetchStillLoads) {
   EXPECT_EQ(SFCPPU1Block.VRAMAddress, 0x40);
 }
 
+TEST_F(Render, AnyRegisterBytesInAStateDrawSafely) {
+  // Every byte of both register blocks at random, as a damaged state file
+  // would bring them: the restores rebuild what is derived, and whole frames
+  // in every mode stay inside their buffers (the sanitizer build checks it).
+  for (uint32_t seed = 1; seed <= 24; seed++) {
+    Rng r{seed * 104729};
+    auto* p1 = reinterpret_cast<uint8_t*>(&SFCPPU1Block);
+    auto* p2 = reinterpret_cast<uint8_t*>(&SFCPPU2Block);
+    for (uint32_t i = 0; i < kSFCPPU1BlockSize; i++) p1[i] = static_cast<uint8_t>(r.Next());
+    for (uint32_t i = 0; i < kSFCPPU2BlockSize; i++) p2[i] = static_cast<uint8_t>(r.Next());
+    for (uint8_t& b : SFCVRAM) b = static_cast<uint8_t>(r.Next());
+    SFCPPU1Block.BGMODE = static_cast<uint8_t>(seed);  // every table entry
+    SFCPPU2Block.INIDISP &= 0x7F;
+    SFCPPU2Block.HCounter = static_cast<uint16_t>(r.Below(683));  // counters the restore accepts
+    SFCPPU2Block.VCounter = static_cast<uint16_t>(r.Below(263));
+    SFCPPU1StateBlock.AfterLoad();
+    SFCPPU2StateBlock.AfterLoad();
+    ASSERT_EQ(SFCPPURenderLineProc, SFC_PPU_RenderLine);
+    RunFrame();
+    RunFrame();
+    EXPECT_LE(SFCVCounter, SFCLinesPerFrame);
+  }
+}
+
 TEST_F(Render, BadCountersInAStateResetTheUnit) {
   W(0x05, 0x03);
   SFCVCounter = 263;

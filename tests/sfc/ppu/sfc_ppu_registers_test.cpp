@@ -1,7 +1,9 @@
 // Register ports of the picture unit: power-on values, OAM and CGRAM ports
 // with their latches and toggles, counters, open bus, scroll and Mode 7
 // latches, the product, the VRAM ports, window masks and their dirty flags.
+#include "frame/common.h"
 #include "sfc_ppu_harness.h"
+#include "tests/support/test_support.h"
 
 namespace sfc_ppu_test {
 namespace {
@@ -23,6 +25,18 @@ TEST_F(Registers, PowerOnAndReset) {
   EXPECT_EQ(SFC_PPU_PeekOAM(512), 0xFF);
   EXPECT_EQ(FrameWidth, 512);
   EXPECT_EQ(FrameHeight, 480);
+}
+
+TEST_F(Registers, DebugImageFillsVideoMemoryAsFarAsItGoes) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> image(32768 + 2, 0x5A);  // low plane and two high bytes
+  std::string folder = ProgramFolder + "sfc";
+  testing_support::WriteFile(folder + "/vram.bin", image);
+  SFCVRAM[32768 + 2] = 0x11;
+  SFC_VRAM_LoadDebugImage();
+  EXPECT_EQ(SFC_PPU_PeekVRAM(0), 0x5A5A);
+  EXPECT_EQ(SFC_PPU_PeekVRAM(1), 0x5A5A);
+  EXPECT_EQ(SFC_PPU_PeekVRAM(2), 0x115A);  // the rest keeps what it held
 }
 
 TEST_F(Registers, OAMWritesPairBytesThroughTheLatch) {

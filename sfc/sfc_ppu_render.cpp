@@ -550,6 +550,21 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
   mathOn[kLayerOBJLow] = 0;
   mathOn[kLayerOBJHigh] = s.LayerMath[4];
   for (int i = 0; i < 4; i++) mathOn[i | kLayerDirect] = s.LayerMath[i];
+  uint8_t anyMath = 0;
+  for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
+  if (clip == 0 && !anyMath) {
+    // No colour math and nothing clipped: the main screen as it stands.
+    for (int x = 0; x < (HiRes ? 512 : 256); x++) {
+      const uint32_t px = SFC_PPU_PutPixel(row, ColourOf(s, s.MainLayer[x], s.MainIndex[x]));
+      if constexpr (HiRes) {
+        out[x] = px;
+      } else {
+        out[2 * x] = px;
+        out[2 * x + 1] = px;
+      }
+    }
+    return;
+  }
   for (int x = 0; x < (HiRes ? 512 : 256); x++) {
     const uint8_t cw = s.ColourWindowMask[HiRes ? x >> 1 : x];
     uint32_t c;

@@ -246,7 +246,6 @@ void SFC_PPU_OBJEvaluationStep();
 // while evaluation runs, then the position advances. Steps between sprites
 // (positions 1-3 of every 4 below 512) do nothing and are not called.
 inline void SFC_PPU_Tick() {
-  extern TSFCPPUState SFCPPU;
   const uint16_t h = SFCPPU.P2.HCounter;
   if (SFCPPU.OBJEvalState == 1 && (!(h & 3) || h >= 512)) SFC_PPU_OBJEvaluationStep();
   SFCPPU.P2.HCounter = static_cast<uint16_t>(h + 1);

@@ -11,7 +11,7 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_dma.h"
 #include "sfc/sfc_ppu.h"
-#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 #include "frame/ports.h"
 
@@ -42,7 +42,6 @@ uint8_t SFCCPUStateData[kSFCCPUStateSize];
 
 namespace {
 
-void NoWRIO(uint8_t, uint8_t) {}
 
 uint8_t timerCondition = 0;  // remembered H/V timer condition
 uint8_t nmiCondition = 0;    // remembered NMI condition
@@ -66,7 +65,6 @@ SFCCPUInit sfcCPUInit;
 
 }  // namespace
 
-TSFCWRIOHook SFCWRIOHook = NoWRIO;
 
 void SFC_CPU_Idle() {}
 

@@ -12,9 +12,9 @@
 
 #include "cpu/cpu_65816.h"
 #include "frame/chip.h"
+#include "sfc/sfc_ppu.h"
 
 using TSFCHook = void (*)();
-using TSFCWRIOHook = void (*)(uint8_t latch, uint8_t previous);
 
 extern T65816 SFCCPU;
 extern TChipRecord SFCCPUChip;
@@ -22,7 +22,6 @@ extern TChipRecord SFCCPUChip;
 // Hook slots of the clock: start of every clock, end of a bus cycle, then
 // the HDMA and multiply/divide steps after it.
 extern TSFCHook SFCClockHook, SFCStepProc, SFCHDMAHook, SFCMulDivHook;
-extern TSFCWRIOHook SFCWRIOHook;
 
 extern uint8_t SFCNMILine;   // 1: NMI pending for the core
 extern uint8_t SFCIRQLines;  // bit 7 the H/V timer, bits 0-3 cartridge chips

@@ -8,7 +8,7 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
-#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 #include "frame/video.h"
 
@@ -29,6 +29,7 @@ void StartMachine(uint8_t pal) {
   // The sound unit installs its four ports at $2140-$217F.
   Chip_Attach(SFCAPUChip);
   SFC_PPU_Attach();
+  SFCVBlankHook = SFC_CPU_SetVBlank;
   SFC_PPU_SetPPU1Version(1);
   SFC_PPU_SetPPU2Version(3, pal);
 }

@@ -1,16 +1,287 @@
-// The Super Famicom picture unit's counter latch, the part of the unit the
-// light gun needs. The rest of the unit (registers, drawing) joins here.
+// The Super Famicom picture unit: the two chips "5C77" and "5C78" with their
+// registers, video memory, palette and sprite memory, the B-bus ports
+// $2100-$213F, sprite evaluation, the counter latch and the line steps the
+// machine's line routine calls. Drawing lives in sfc_ppu_render.*, whose
+// routines take a TSFCPPUState explicitly, so a second program can run them on
+// a copy of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-extern uint8_t STAT78;   // bit 6: counters latched
-extern uint16_t OPHCT;   // latched horizontal position, 9 bits
-extern uint16_t OPVCT;   // latched line, 9 bits
+#include "frame/chip.h"
+#include "frame/state.h"
+
+// ---- the two state-block records (their byte layout is the state file's) ----
+
+// "5C77": 617 bytes. 16-bit fields are little-endian (the host is too); the
+// OAM byte address sits at an odd offset and is kept as two bytes.
+struct TSFCPPU1Block {
+  uint8_t OAM[544];  // 512 main table + 32 high table
+  uint8_t PPU1OpenBus;
+  uint8_t Reserved1[2];
+  uint8_t OAMLatch;
+  uint8_t STAT77;
+  uint8_t OBJSEL;
+  uint8_t OAMADDL;
+  uint8_t OAMADDH;
+  uint8_t BGMODE;
+  uint8_t MOSAIC;
+  uint8_t BGSC[4];
+  uint8_t BG12NBA;
+  uint8_t BG34NBA;
+  uint16_t BGOFS[8];  // BG1HOFS, BG1VOFS, ... BG4VOFS
+  uint8_t ScrollLatch;
+  uint8_t VMAINC;
+  uint16_t VRAMAddress;
+  uint16_t M7[8];  // M7A, M7B, M7C, M7D, M7X, M7Y, M7HOFS, M7VOFS
+  uint8_t M7SEL;
+  uint8_t Mode7Latch;
+  uint8_t W12SEL, W34SEL, WOBJSEL, WH0, WH1, WH2, WH3, WBGLOG, WOBJLOG, TM, TS, TMW, TSW;
+  uint8_t OAMAddress[2];
+  uint8_t MPYL, MPYM, MPYH;
+  uint8_t Reserved2;
+};
+constexpr uint32_t kSFCPPU1BlockSize = 617;
+static_assert(offsetof(TSFCPPU1Block, BGOFS) == 560 && offsetof(TSFCPPU1Block, VRAMAddress) == 578 &&
+                  offsetof(TSFCPPU1Block, M7SEL) == 596 && offsetof(TSFCPPU1Block, OAMAddress) == 611 &&
+                  offsetof(TSFCPPU1Block, Reserved2) == 616,
+              "5C77 block layout");
+
+// "5C78": 532 bytes. The toggles sit at an odd offset and are kept as bytes.
+struct TSFCPPU2Block {
+  uint16_t CGRAM[256];
+  uint8_t PPU2OpenBus;
+  uint8_t Toggles[2];  // byte 0: bit 0 CGRAM, bit 6 OPHCT, bit 7 OPVCT
+  uint8_t CGRAMLatch;
+  uint8_t STAT78;
+  uint8_t INIDISP;
+  uint16_t OPHCT;
+  uint16_t OPVCT;
+  uint8_t SETINI;
+  uint8_t CGADD;
+  uint8_t CGWSEL;
+  uint8_t CGADSUB;
+  uint16_t FixedColourWord;
+  uint16_t HCounter;
+  uint16_t VCounter;
+};
+constexpr uint32_t kSFCPPU2BlockSize = 532;
+static_assert(offsetof(TSFCPPU2Block, Toggles) == 513 && offsetof(TSFCPPU2Block, OPHCT) == 518 &&
+                  offsetof(TSFCPPU2Block, FixedColourWord) == 526 && sizeof(TSFCPPU2Block) == 532,
+              "5C78 block layout");
+
+// ---- the whole unit ----
+
+struct TSFCPPUState;
+using TSFCLineProc = void (*)(TSFCPPUState& s, const uint8_t* brightnessRow);
+using TSFCRowFetch = void (*)(TSFCPPUState& s, int bg, uint32_t row);
+using TSFCColourMath = uint32_t (*)(uint32_t m, uint32_t s);
+
+struct TSFCMapEntry {
+  uint16_t TileStart;  // word address of the tile (row 0)
+  uint8_t Palette;     // bits ORed into the pixel value
+  uint8_t Flags;       // bit 0 priority, bit 1 horizontal flip, bit 2 vertical flip
+};
+
+struct TSFCOBJSliver {
+  uint16_t X;
+  uint16_t Colour;     // low byte $80 + palette x 16, high byte priority
+  uint16_t Pixels[2];  // planes 0/1, planes 2/3
+};
+
+constexpr int kSFCVRAMSize = 65536;       // two planes of 32768 bytes
+constexpr int kSFCTileCacheTags = 4096;  // one per 8 words
+
+// Everything the renderers read and write. Registers and memories first, then
+// what is derived from them (never saved, rebuilt by the restores), then the
+// line buffers.
+struct TSFCPPUState {
+  TSFCPPU1Block P1;
+  TSFCPPU2Block P2;
+  uint8_t VRAM[kSFCVRAMSize];
+  uint16_t VRAMPrefetch;
+
+  // Line position
+  int32_t OutputLineOffset;  // 8 x row pair of the frame the current line fills
+  int32_t FieldOffset;       // 4 x field
+  int16_t MosaicCounter;
+  uint16_t MosaicSize;
+  uint8_t VBlankFlag, VBlankStart;
+  uint16_t LastVisibleLine;
+  uint8_t OBJRowShift;
+  uint8_t ExtBGSelect;
+
+  // Backgrounds
+  TSFCLineProc ModeLineProc;
+  TSFCRowFetch BGRowFetch[4];
+  uint8_t BGMapBase[4];
+  uint8_t BGTileBase[4];
+  uint16_t MapRowKey[4];
+  TSFCMapEntry MapRow[4][64];
+  uint16_t OffsetRows[2][33];
+  uint16_t OffsetColumnsH[33];
+  uint16_t OffsetColumnsV[33];
+  uint8_t TileCacheTags[kSFCTileCacheTags];
+  uint8_t TileCache[32768][8];
+
+  // Mode 7
+  int32_t M7Matrix[4];
+  int32_t M7StartX[256];
+  int32_t M7StartY[256];
+  uint8_t M7Dirty;
+  uint8_t M7Variant;
+  uint8_t M7VFlipMask;
+  uint8_t MPYDirty;
+
+  // Windows: slots per layer (BG1-BG4, OBJ, colour): inverted window 1 and 2
+  // and the combine logic (0 OR, 1 AND, 2 XOR, 3 XNOR).
+  uint8_t WindowInvert[6][2];
+  uint8_t WindowLogic[6];
+  uint8_t WindowMask[10][256];  // main BG1-BG4, OBJ, then sub; 0 = shown
+  uint8_t ColourWindowMask[256];
+  uint8_t MaskDirty[11];
+
+  // Colour math
+  uint32_t Palette[256];  // host form: byte 0 red, 1 green, 2 blue (0-31 each)
+  uint8_t DirectColour;  // CGWSEL bit 0: 8-bit layers take SFCDirectColourTable
+  uint32_t FixedColour;
+  uint8_t PreventField, ClipField;
+  uint8_t LayerMath[6];  // BG1-BG4, OBJ, backdrop: 1 = colour math on
+  TSFCColourMath MathProc;
+  TSFCColourMath MathBackdropProc;
+
+  // Sprites
+  uint16_t OBJNameBase;
+  uint8_t OBJNameGap;
+  uint8_t OBJSizesDirty;
+  uint8_t OBJXHigh[128];
+  uint8_t OBJRows[128];
+  uint8_t OBJExtent[128];
+  uint8_t OBJTilesLess1[128];
+  uint8_t OBJEvalState;
+  uint8_t OBJNextSprite;
+  uint8_t OBJFlags;
+  uint8_t OBJListCount;
+  uint8_t OBJList[32];
+  uint8_t OBJLineCount;
+  TSFCOBJSliver OBJLineList[34];
+
+  // Line buffers
+  uint8_t BGLine[4][1024];
+  uint8_t BGPriorityLine[4][1024];
+  uint8_t OBJLine[1024];
+  uint8_t OBJPriorityLine[1024];
+  // Composed screens: rank of the front layer in the mode's order (0 none),
+  // its layer code and its colour index
+  uint8_t MainRank[512], SubRank[512];
+  uint8_t MainLayer[512], SubLayer[512];
+  uint8_t MainIndex[512], SubIndex[512];
+  uint32_t OutputLine[512];  // 0x00RRGGBB
+};
+
+// Morvane's unit.
+extern TSFCPPUState SFCPPU;
+extern TSFCPPU1Block& SFCPPU1Block;
+extern TSFCPPU2Block& SFCPPU2Block;
+extern uint8_t (&SFCVRAM)[kSFCVRAMSize];
+extern uint16_t& SFCVRAMPrefetch;
+extern uint32_t (&SFCPalette)[256];
+extern uint8_t& STAT77;
+extern uint8_t& STAT78;  // bit 6: counters latched, bit 7: field
+extern uint16_t& OPHCT;  // latched horizontal position, 9 bits
+extern uint16_t& OPVCT;  // latched line, 9 bits
+extern uint8_t& INIDISP;
+extern uint8_t& SETINI;
+extern uint16_t& SFCHCounter;
+extern uint16_t& SFCVCounter;
+extern uint8_t& SFCVBlankFlag;
+extern uint8_t& SFCVBlankStart;
+extern int16_t& SFCMosaicCounter;
+extern int32_t& SFCPPUOutputLineOffset;
+extern int32_t& SFCPPUFieldOffset;
+extern uint8_t& SFCOBJLineCount;  // count of SFCOBJLineList
+extern uint16_t SFCLinesPerFrame;
+
 // Bit 7 of the last value written to the programmable I/O port ($4201): the
 // latch line that lets an external device latch the counters.
 extern uint8_t SFCWRIOLatch;
+// Called by the S-CPU's WRIO write handler with the new latch value and the
+// previously written WRIO; the "5C78" power-on installs SFC_PPU_WRIOChanged.
+using TSFCWRIOHook = void (*)(uint8_t value, uint8_t previous);
+extern TSFCWRIOHook SFCWRIOHook;
+// Told the vertical-blanking flag at every line start (the S-CPU side sets its
+// V-blank and NMI flags from it). Empty until the S-CPU installs its routine.
+using TSFCVBlankHook = void (*)(uint8_t flag);
+extern TSFCVBlankHook SFCVBlankHook;
 
+// Line routine slot: SFC_PPU_RenderLine, or SFC_PPU_BlankLine in forced blank.
+using TSFCPPUProc = void (*)();
+extern TSFCPPUProc SFCPPURenderLineProc;
+extern const uint8_t* SFCBrightnessRow;
+
+extern uint8_t SFCPPURegisterImage[64];
+
+extern TChipRecord SFCPPU1Chip;  // "5C77"
+extern TChipRecord SFCPPU2Chip;  // "5C78"
+extern TStateBlock SFCPPU1StateBlock;
+extern TStateBlock SFCPPU2StateBlock;
+extern TStateBlock SFCVRAMStateBlock;
+extern TStateBlock SFCPrefetchStateBlock;
+
+// ---- machine start ----
+void SFC_VRAM_Attach();
+void SFC_VRAM_LoadDebugImage();
+void SFC_PPU_Attach();
+void SFC_PPU_SetPPU1Version(uint8_t version);
+void SFC_PPU_SetPPU2Version(uint8_t version, uint8_t pal);
+
+// ---- line steps (called by the machine's line routine) ----
+void SFC_PPU_LineStart();
+void SFC_PPU_BeginOBJEvaluation();
+void SFC_PPU_EnableOBJEvaluation();
+// One sprite-evaluation step at the current horizontal position.
+void SFC_PPU_OBJEvaluationStep();
+// Once per horizontal unit (the S-CPU step calls it): the evaluation step
+// while evaluation runs, then the position advances. Steps between sprites
+// (positions 1-3 of every 4 below 512) do nothing and are not called.
+inline void SFC_PPU_Tick() {
+  const uint16_t h = SFCPPU.P2.HCounter;
+  if (SFCPPU.OBJEvalState == 1 && (!(h & 3) || h >= 512)) SFC_PPU_OBJEvaluationStep();
+  SFCPPU.P2.HCounter = static_cast<uint16_t>(h + 1);
+}
+void SFC_PPU_FetchOBJTiles();
+void SFC_PPU_StepMosaic();
+void SFC_PPU_RenderLine();
+void SFC_PPU_BlankLine();
+
+// ---- counters ----
+void SFC_PPU_WRIOChanged(uint8_t value, uint8_t previous);
+void SFC_PPU_LatchHV();
 // Latches the counters at (h, v) for the light gun, when the I/O port's latch
 // line allows it.
 void SFC_PPU_LatchCounters(uint16_t h, uint16_t v);
+
+// ---- derived state ----
+void SFC_PPU_SelectRenderProc();
+void SFC_PPU_RebuildOBJSizes();
+uint8_t SFC_PPU_OBJPriorityStart();
+void SFC_PPU_ComputeMPY();
+void SFC_PPU_RebuildPalette();
+uint16_t SFC_PPU_RemapVRAMAddress(uint8_t code, uint16_t a);
+void SFC_PPU_SelectVRAMPorts();
+
+// ---- debugger and viewers (no side effects) ----
+// Byte n of sprite memory; 0 for n of 544 and above.
+uint8_t SFC_PPU_PeekOAM(uint32_t n);
+uint16_t SFC_PPU_PeekCGRAM(uint32_t n);
+uint16_t SFC_PPU_PeekVRAM(uint32_t word);
+void SFC_PPU_UpdateRegisterImage(uint8_t full);
+
+// ---- derivation on an explicit state (restores; a second program's copy) ----
+// Everything derived from the registers and memories of s: palette, fixed
+// colour, colour-math and window slots, backgrounds, Mode 7, sprite name base
+// and size cache, masks, tile tags; the line-position values from SETINI.
+void SFC_PPU_DeriveAll(TSFCPPUState& s);
+void SFC_PPU_RestoreBackgrounds(TSFCPPUState& s);
+void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s);

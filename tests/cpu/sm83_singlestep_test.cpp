@@ -203,10 +203,7 @@ class SingleStepSM83 : public ::testing::TestWithParam<int> {};
 
 TEST_P(SingleStepSM83, MatchesVectors) {
   const std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) {
-    if (testing_support::TestRomsRequired()) FAIL() << "the shared test programs folder is missing";
-    GTEST_SKIP() << "the shared test programs folder is absent";
-  }
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("the shared test programs folder is absent");
   const int row = GetParam();
   const bool cb = row >= 16;
   for (int low = 0; low < 16; low++) {

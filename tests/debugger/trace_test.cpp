@@ -55,7 +55,7 @@ class TraceTest : public ::testing::Test {
 // compare each trace line's registers with the published log.
 TEST_F(TraceTest, NestestRegistersMatchThePublishedLog) {
   const std::string roms = TestRomsFolder();
-  if (roms.empty()) GTEST_SKIP() << "shared test programs folder is absent";
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
   const auto log = Lines(roms + "/nes/nestest/nestest.log");
   ASSERT_GT(log.size(), 1000u);
   ASSERT_TRUE(GamePak_Load(roms + "/nes/nestest/nestest.nes"));

@@ -20,7 +20,7 @@
 #include "sfc/sfc_dma.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
-#include "sfc/sfc_ppu_lines.h"
+#include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 #include "shell/devices.h"
 #include "shell/frameloop.h"
@@ -111,13 +111,15 @@ TEST_F(SFCMachine, FrameIs262LinesOf682ClocksForNTSCAndPAL) {
     uint32_t start = SchedTime;
     uint8_t field = STAT78 & 0x80;
     Frame();
-    EXPECT_EQ(SchedTime - start, kTicksPerFrame);  // 178684 S-CPU clocks, one event each
+    // The picture unit's reset starts the H counter at 1: the first frame
+    // after power-on is one S-CPU clock (8192 ticks) short.
+    EXPECT_EQ(SchedTime - start, kTicksPerFrame - 8192);
     EXPECT_EQ(SFCVCounter, 262);
     EXPECT_EQ(SFCHCounter, 0);
     EXPECT_NE(STAT78 & 0x80, field);
     Sched_Rebase();
     Frame();
-    EXPECT_EQ(SchedTime, kTicksPerFrame);
+    EXPECT_EQ(SchedTime, kTicksPerFrame);  // 178684 S-CPU clocks, one event each
     EXPECT_EQ(SFCVCounterCPU, 262) << "the timer's line count restarts when V-blank ends";
   }
 }

@@ -25,12 +25,10 @@
 #include "frame/trace.h"
 #include "loader/gamepak.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_ppu.h"
 #include "shell/frameloop.h"
 #include "tests/support/test_support.h"
 
-// The picture unit's video memory: the low bytes of the 32768 words, then
-// the high bytes. Weak, so that this test links before the unit exists.
-extern uint8_t SFCVRAM[] __attribute__((weak));
 
 namespace {
 
@@ -65,10 +63,9 @@ const TProgram kPrograms[] = {
 };
 // clang-format on
 
-uint8_t* VRAMArray() {
-  uint8_t* volatile p = SFCVRAM;
-  return p;
-}
+// The picture unit's video memory: the low bytes of the 32768 words, then
+// the high bytes.
+uint8_t* VRAMArray() { return SFCVRAM; }
 
 // A jump or branch to its own address: two opcode fetches in a row at the
 // same PB:PC.
@@ -108,13 +105,10 @@ class SFCPrograms : public testing::TestWithParam<TProgram> {};
 
 TEST_P(SFCPrograms, Reports) {
   const TProgram& p = GetParam();
-  if (VRAMArray() == nullptr)
-    GTEST_SKIP() << "the picture unit's VRAM array SFCVRAM is not linked in yet: "
-                    "these programs report through video memory";
   std::string root = testing_support::TestRomsFolder();
-  if (root.empty()) GTEST_SKIP() << "the shared test programs are not present";
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
   std::string image = root + "/sfc/" + p.Path;
-  if (!testing_support::FileExists(image)) GTEST_SKIP() << image << " is not present";
+  if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
   testing_support::TempFolders temp;
   ASSERT_TRUE(GamePak_Load(image));
   // Video memory keeps what the last program left (no "sfc/vram.bin" here).

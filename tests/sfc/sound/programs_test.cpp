@@ -39,20 +39,12 @@ const TProgram kPrograms[] = {
 // Steps of the sound unit per emulated second.
 constexpr uint32_t kStepsPerSecond = 1024000;
 
-bool UnderCI() {
-  const char* ci = std::getenv("CI");
-  return ci && std::strcmp(ci, "true") == 0;
-}
-
 class SPC700Programs : public testing::TestWithParam<TProgram> {};
 
 TEST_P(SPC700Programs, ReportAllChecksPassedOnPort0) {
   const TProgram& p = GetParam();
   const std::string root = testing_support::TestRomsFolder();
-  if (root.empty()) {
-    if (UnderCI()) FAIL() << "the shared test programs are missing under CI";
-    GTEST_SKIP() << "the shared test programs are not present";
-  }
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
   const std::string image = root + "/spc700/peterlemon-cputest-spc700/" + p.Name;
   ASSERT_TRUE(testing_support::FileExists(image)) << image;
   testing_support::TempFolders temp;
@@ -128,10 +120,7 @@ class SPCLoaderTests : public testing::TestWithParam<TLoaderTest> {};
 TEST_P(SPCLoaderTests, Beeps) {
   const TLoaderTest& t = GetParam();
   const std::string root = testing_support::TestRomsFolder();
-  if (root.empty()) {
-    if (UnderCI()) FAIL() << "the shared test programs are missing under CI";
-    GTEST_SKIP() << "the shared test programs are not present";
-  }
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
   const std::string image = root + "/spc700/blargg-spc-loader-tests/" + t.Name;
   ASSERT_TRUE(testing_support::FileExists(image)) << image;
   testing_support::TempFolders temp;

@@ -86,10 +86,7 @@ class GBPrograms : public testing::TestWithParam<TProgram> {};
 TEST_P(GBPrograms, Reports) {
   const TProgram& p = GetParam();
   const std::string root = testing_support::TestRomsFolder();
-  if (root.empty()) {
-    if (testing_support::TestRomsRequired()) FAIL() << "the shared test programs are missing";
-    GTEST_SKIP() << "the shared test programs are not present";
-  }
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
   const std::string image = root + "/gb/" + p.Path;
   ASSERT_TRUE(testing_support::FileExists(image)) << image;
   testing_support::TempFolders temp;

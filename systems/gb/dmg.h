@@ -1,4 +1,4 @@
-// DMG: the Game Boy as a whole (Part 6.101): the machine record "DMG-001"
+// DMG: the Game Boy as a whole: the machine record "DMG-001"
 // whose attach hook builds the machine, the processor's bus with the
 // OAM-DMA collision, the two 512-entry handler tables of $FE00-$FFFF, the
 // 8 KB work RAM and the four shade colours.
@@ -38,7 +38,7 @@ extern uint32_t DMGShadeColors[4];
 constexpr uint32_t kDMGDefaultShades[4] = {0xF0F080, 0xD0D060, 0xA0A040, 0x000000};
 
 void DMG_AttachMachine();
-// Reads the pad once per host frame (Part 6.102; defined by the CPU I/O unit).
+// Reads the pad once per host frame; defined by the CPU I/O unit.
 void DMG_PollJoypad();
 
 uint8_t DMG_BusRead(uint16_t address);

@@ -1,4 +1,4 @@
-// DMG_APU: the Game Boy's sound unit, module "DMG-APU" (Part 6.121): two
+// DMG_APU: the Game Boy's sound unit, module "DMG-APU": two
 // pulse channels (the first with frequency sweep), the wave channel, the
 // noise channel, the 512 Hz frame sequencer with its length, sweep and
 // envelope clocks, NR10-NR52 and wave RAM. Each change of a channel's level

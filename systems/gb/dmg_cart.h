@@ -1,4 +1,4 @@
-// The Game Boy cartridge slot (Part 6.104): RAM size and battery from the
+// The Game Boy cartridge slot: RAM size and battery from the
 // header, the controller module chosen by the cartridge type, the ROM page
 // mapping of $0000-$7FFF, the boot buffer that page $00 shows until the boot
 // ROM is switched off, and the host address of a cartridge byte.

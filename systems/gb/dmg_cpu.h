@@ -1,4 +1,4 @@
-// DMG_CPU: the module "DMG-CPU" (Part 6.102). It owns the processor's
+// DMG_CPU: the module "DMG-CPU". It owns the processor's
 // scheduler event, which runs the timer, the sound clock and one SM83 micro-
 // step (cpu/cpu_sm83.h) per machine cycle, and the registers beside the
 // processor: P1, SB/SC, DIV/TIMA/TMA/TAC, IF, IE, high RAM and the boot-ROM

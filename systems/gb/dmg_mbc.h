@@ -1,4 +1,4 @@
-// The Game Boy cartridge controllers (Part 6.122): the cartridge RAM module
+// The Game Boy cartridge controllers: the cartridge RAM module
 // "SRAM", the shared bank routines, and one module per controller: "MBC1",
 // "MBC2", "MBC3", "MBC5", "MBC6", "MBC7", "MMMO1", "Camera", "TAMA5",
 // "HUC1" and "HUC3". Each owns the write handlers of $0000-$7FFF and the

@@ -1,4 +1,4 @@
-// DMG_PPU and DMG_VRAM: the Game Boy's LCD controller (Part 6.120): 8 KB of
+// DMG_PPU and DMG_VRAM: the Game Boy's LCD controller: 8 KB of
 // video memory, the 160-byte OAM with its DMA, the registers $FF40-$FF4B,
 // the mode sequence of every line with its STAT and V-blank interrupts, the
 // background fetcher feeding a pixel shifter one dot at a time, the window,

@@ -58,8 +58,8 @@ struct TDifference {
 };
 
 const TDifference kDifferences[] = {
-    // Part 6.103: INC rr and DEC rr "read the byte at the pair's old value
-    // (value discarded, DataBus updated)". The chip only drives the address
+    // INC rr and DEC rr read the byte at the pair's old value in their second
+    // cycle (the value is discarded). The chip only drives the address
     // (the source of the OAM corruption bug) in that cycle; the vectors list
     // it as an internal cycle. Registers, memory and cycle count agree.
     {0x03, kExBusKind, "INC BC: the core reads at BC in cycle 2"},

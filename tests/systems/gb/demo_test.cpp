@@ -100,7 +100,7 @@ TEST(GBDemo, SaveLoadGivesTheSameFrames) {
   ASSERT_TRUE(State_LoadFile(ImageName));
   TFrames b = RunFrames(60);
   EXPECT_EQ(DemoFrame(), frameA);
-  // The first frame after a load is not presented (Part 6.120), so its odd
+  // The first frame after a load is not presented, so its odd
   // rows are whatever the bitmap held; every later frame is compared whole.
   a.Picture.erase(a.Picture.begin());
   b.Picture.erase(b.Picture.begin());

@@ -9,6 +9,7 @@
 #include "frame/common.h"
 #include "frame/console.h"
 #include "frame/crc32.h"
+#include "frame/sram.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "nes/nes_palette.h"
@@ -18,6 +19,8 @@
 #include "shell/keymaps.h"
 #include "shell/png.h"
 #include "shell/sound.h"
+#include "systems/gb/dmg.h"
+#include "systems/gb/dmg_cpu.h"
 
 uint8_t RunnerCartRAM[0x2000];
 
@@ -96,18 +99,75 @@ void WatchCartridgeRAM(bool provide) {
   }
 }
 
-bool StatusSigned() {
-  return RunnerCartRAM[1] == 0xDE && RunnerCartRAM[2] == 0xB0 && RunnerCartRAM[3] == 0x61;
+bool StatusSigned(const uint8_t* ram) {
+  return ram[1] == 0xDE && ram[2] == 0xB0 && ram[3] == 0x61;
 }
 
-std::string StatusText() {
+std::string StatusText(const uint8_t* ram, uint32_t size) {
   std::string text;
-  for (uint32_t i = 4; i < sizeof(RunnerCartRAM) && RunnerCartRAM[i]; i++) {
-    uint8_t c = RunnerCartRAM[i];
+  for (uint32_t i = 4; i < size && ram[i]; i++) {
+    uint8_t c = ram[i];
     text += (c < 32 || c > 126) ? ' ' : static_cast<char>(c);
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The NES form: the status protocol in the recorded copy of $6000-$7FFF;
+// $81 asks for the reset button.
+bool PollNES(uint32_t frame, TRunnerResult& r) {
+  if (!StatusSigned(RunnerCartRAM)) return false;
+  uint8_t status = RunnerCartRAM[0];
+  if (status == 0x81) {
+    // Press reset a few frames after the request (at least 100 ms).
+    if (ResetAt == 0) ResetAt = frame + 8;
+    if (frame == ResetAt) {
+      Chip_ResetAll();
+      ResetAt = 0;
+    }
+    return false;
+  }
+  if (status >= 0x80) return false;
+  r.StatusFound = true;
+  r.Status = status;
+  r.Text = StatusText(RunnerCartRAM, sizeof(RunnerCartRAM));
+  return true;
+}
+
+// The Game Boy's two forms: the status protocol at $A000 in the cartridge
+// RAM itself (read even while the program has switched its RAM off), or
+// serial text, every byte in SB when $81 is written to SC: "Passed" gives
+// status 0, "Failed" status 1.
+std::string SerialText;
+TBusHandler SerialWrite = nullptr;
+
+void WatchSerial(uint32_t address) {
+  if (DataBus == 0x81) SerialText.push_back(static_cast<char>(DMGIO.SB));
+  SerialWrite(address);
+}
+
+void WatchDMG() {
+  SerialText.clear();
+  SerialWrite = DMGHighWriteHandlers[0xFF02 & 0x1FF];
+  DMGHighWriteHandlers[0xFF02 & 0x1FF] = WatchSerial;
+}
+
+bool PollDMG(TRunnerResult& r) {
+  uint32_t size = SRAMSize > 0 ? static_cast<uint32_t>(SRAMSize) : 0;
+  if (size > kSRAMBufferSize) size = kSRAMBufferSize;
+  if (size >= 4 && StatusSigned(SRAMBuffer)) {
+    r.Text = StatusText(SRAMBuffer, size);
+    if (SRAMBuffer[0] >= 0x80) return false;
+    r.StatusFound = true;
+    r.Status = SRAMBuffer[0];
+    return true;
+  }
+  r.Text = SerialText;
+  bool passed = SerialText.find("Passed") != std::string::npos;
+  if (!passed && SerialText.find("Failed") == std::string::npos) return false;
+  r.StatusFound = true;
+  r.Status = passed ? 0 : 1;
+  return true;
 }
 
 // ---- output ----
@@ -228,9 +288,10 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
   Keymaps_SetDefaults();
   std::memset(KeyState, 0, sizeof(KeyState));
   Input_AttachDevices(0);
-  // The status protocol lives in the NES's cartridge space.
-  Watching = (o.CartRAM || o.UntilStatus) && CurrentSystem == sysNES;
-  if (Watching) WatchCartridgeRAM(o.CartRAM);
+  // The status forms of the NES and the Game Boy test programs.
+  Watching = (o.CartRAM || o.UntilStatus) && (CurrentSystem == sysNES || CurrentSystem == sysDMG);
+  if (Watching && CurrentSystem == sysNES) WatchCartridgeRAM(o.CartRAM);
+  if (Watching && CurrentSystem == sysDMG) WatchDMG();
   ResetAt = 0;
   return true;
 }
@@ -241,22 +302,8 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   r.Frames = frame + 1;
   r.SoundCRC = Runner_SoundBlockCRC(r.SoundCRC);
   if (!o.WavFile.empty()) r.Sound.insert(r.Sound.end(), MixBuffer, MixBuffer + SamplesPerFrame * 2);
-  if (!Watching || !StatusSigned()) return false;
-  uint8_t status = RunnerCartRAM[0];
-  if (status == 0x81) {
-    // Press reset a few frames after the request (at least 100 ms).
-    if (ResetAt == 0) ResetAt = frame + 8;
-    if (frame == ResetAt) {
-      Chip_ResetAll();
-      ResetAt = 0;
-    }
-    return false;
-  }
-  if (status >= 0x80) return false;
-  r.StatusFound = true;
-  r.Status = status;
-  r.Text = StatusText();
-  return true;
+  if (!Watching) return false;
+  return CurrentSystem == sysNES ? PollNES(frame, r) : PollDMG(r);
 }
 
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {

@@ -14,10 +14,14 @@
 //   --cart-ram              8 KB of RAM at $6000-$7FFF for boards without
 //                           any; writes there are recorded even while a
 //                           board keeps its RAM disabled
-//   --until-status          stop once the status protocol reports a final
-//                           status: $00-$7F at $6000, trusted only once
+//   --until-status          stop once the test program reports a final
+//                           status. NES: $00-$7F at $6000, trusted only once
 //                           $DE $B0 $61 stands at $6001-$6003; $81 asks for
-//                           the reset button, pressed 8 frames later
+//                           the reset button, pressed 8 frames later.
+//                           Game Boy: the same protocol at $A000 in the
+//                           cartridge RAM, or serial text (the byte in SB at
+//                           each $81 written to SC): "Passed" is status 00,
+//                           "Failed" status 01
 #pragma once
 
 #include <cstdint>
@@ -56,7 +60,7 @@ struct TRunnerResult {
   std::vector<int16_t> Sound;  // kept only when a WAV file is asked for
   bool StatusFound = false;    // a final status was reported
   uint8_t Status = 0;
-  std::string Text;            // the text from $6004 when a status was found
+  std::string Text;            // the program's text (NES: once a status was found)
 };
 
 // False with a message in error when the command line is not understood.

@@ -15,7 +15,7 @@
 #include "loader/gamepak.h"
 #include "shell/frameloop.h"
 #include "tests/support/test_support.h"
-#include "tests/systems/gb/gb_watch.h"
+#include "bench/runner_harness.h"
 
 namespace {
 
@@ -34,26 +34,26 @@ const TProgram kPrograms[] = {
     {"dmg_sound/rom_singles/02-len ctr.gb", 1200, 0, "", ""},
     {"dmg_sound/rom_singles/03-trigger.gb", 1200, 0, "", ""},
     {"dmg_sound/rom_singles/04-sweep.gb", 300, 3, "If shift=0, doesn't calculate on trigger",
-     "Part 6.121 computes a sweep step only when the shift is above 0; the chip also computes "
-     "(and may turn the channel off) with shift 0"},
+     "the sound unit computes a sweep step only when the shift is above 0; the chip also "
+     "computes (and may turn the channel off) with shift 0"},
     {"dmg_sound/rom_singles/05-sweep details.gb", 300, 4,
      "Exiting negate mode after calculation disables channel",
-     "Part 6.121 has no negate-mode exit rule"},
+     "the sound unit has no negate-mode exit rule"},
     {"dmg_sound/rom_singles/06-overflow on trigger.gb", 300, 0, "", ""},
     {"dmg_sound/rom_singles/07-len sweep period sync.gb", 120, 0x80, "07-len sweep period sync",
-     "waits for a sweep overflow with shift 0, which Part 6.121 never computes: no result"},
+     "waits for a sweep overflow with shift 0, which the sound unit never computes: no result"},
     {"dmg_sound/rom_singles/08-len ctr during power.gb", 300, 0, "", ""},
     {"dmg_sound/rom_singles/09-wave read while on.gb", 300, 1, "Failed",
-     "Part 6.121 returns the byte under the play position at any time; the DMG answers only "
-     "in the cycle the channel reads it"},
+     "the sound unit returns the byte under the play position at any time; the DMG answers "
+     "only in the cycle the channel reads it"},
     {"dmg_sound/rom_singles/10-wave trigger while on.gb", 300, 1, "Failed",
-     "Part 6.121 has no wave RAM corruption on a trigger while playing"},
+     "the sound unit has no wave RAM corruption on a trigger while playing"},
     {"dmg_sound/rom_singles/11-regs after power.gb", 300, 0, "", ""},
     {"dmg_sound/rom_singles/12-wave write while on.gb", 300, 1, "Failed",
-     "Part 6.121 writes the addressed wave byte at any time"},
+     "the sound unit writes the addressed wave byte at any time"},
     {"oam_bug/rom_singles/1-lcd_sync.gb", 200, 0, "", ""},
     {"oam_bug/rom_singles/2-causes.gb", 200, 2, "LD DE,$FE00 : INC DE",
-     "the OAM corruption bug is not part of Part 6.120"},
+     "the picture unit has no OAM corruption bug"},
     {"oam_bug/rom_singles/3-non_causes.gb", 300, 0, "", ""},
     {"oam_bug/rom_singles/4-scanline_timing.gb", 200, 3, "INC DE at first corruption",
      "no OAM corruption bug"},
@@ -68,17 +68,20 @@ const TProgram kPrograms[] = {
 
 void PrintTo(const TProgram& p, std::ostream* os) { *os << p.Path; }
 
-gbwatch::TReport RunProgram(const TProgram& p, const std::string& image, bool& loaded) {
-  loaded = GamePak_Load(image) && CurrentSystem == sysDMG;
-  gbwatch::TReport r;
-  if (!loaded) return r;
-  gbwatch::Install();
-  for (uint32_t frame = 0; frame < p.Frames; frame++) {
-    Main_RunFrame();
-    r = gbwatch::Poll();
-    if (r.Done) break;
-  }
-  return r;
+// Runs one program through the runner's engine until it reports; the
+// status is 0x80 when it never did within the frame limit.
+int RunProgram(const TProgram& p, const std::string& image, bool& loaded, std::string& text) {
+  TRunnerOptions o;
+  o.Image = image;
+  o.Frames = p.Frames;
+  o.UntilStatus = true;
+  std::string error;
+  loaded = Runner_Load(o, error) && CurrentSystem == sysDMG;
+  if (!loaded) return 0x80;
+  TRunnerResult r;
+  Runner_RunFrames(o, r);
+  text = r.Text;
+  return r.StatusFound ? r.Status : 0x80;
 }
 
 class GBPrograms : public testing::TestWithParam<TProgram> {};
@@ -91,10 +94,11 @@ TEST_P(GBPrograms, Reports) {
   ASSERT_TRUE(testing_support::FileExists(image)) << image;
   testing_support::TempFolders temp;
   bool loaded = false;
-  const gbwatch::TReport r = RunProgram(p, image, loaded);
+  std::string text;
+  const int status = RunProgram(p, image, loaded, text);
   ASSERT_TRUE(loaded) << p.Path << " did not load";
-  EXPECT_EQ(r.Status, p.Status) << p.Path << ": " << r.Text << "\n" << p.Reason;
-  EXPECT_NE(r.Text.find(p.Text), std::string::npos) << p.Path << ": " << r.Text;
+  EXPECT_EQ(status, p.Status) << p.Path << ": " << text << "\n" << p.Reason;
+  EXPECT_NE(text.find(p.Text), std::string::npos) << p.Path << ": " << text;
 }
 
 std::string RowName(const testing::TestParamInfo<TProgram>& info) {

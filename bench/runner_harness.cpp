@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debugger/listing.h"
+#include "debugger/trace.h"
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/common.h"
@@ -259,6 +261,18 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
     } else if (a == "--wav") {
       if (!value(v)) return false;
       o.WavFile = v;
+    } else if (a == "--disasm") {
+      if (!value(v)) return false;
+      size_t colon = v.find(':');
+      if (colon == std::string::npos || !ParseNumber("0x" + v.substr(0, colon), o.DisasmAddress) ||
+          !ParseNumber(v.substr(colon + 1), o.DisasmCount) || o.DisasmCount > 0x10000) {
+        error = "--disasm wants ADDR:N (hex address, up to 65536 instructions)";
+        return false;
+      }
+      o.Disasm = true;
+    } else if (a == "--trace") {
+      if (!value(v)) return false;
+      o.TraceFile = v;
     } else if (a == "--cart-ram") {
       o.CartRAM = true;
     } else if (a == "--until-status") {
@@ -380,19 +394,28 @@ int Runner_Main(const std::vector<std::string>& args) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: runner [--frames N] [--dump ADDR:LEN] [--png FILE] [--wav FILE] "
-                 "[--press FRAME:BUTTONS[:COUNT]] [--cart-ram] [--until-status] IMAGE\n");
+                 "[--press FRAME:BUTTONS[:COUNT]] [--disasm ADDR:N] [--trace FILE] [--cart-ram] "
+                 "[--until-status] IMAGE\n");
     return 2;
   }
   Console_SetSink(LogToStderr);
   // As the main window does at start-up.
   NES_LoadPalette(Common_DataFile("nes/palette.bin"));
+  // The trace writers are installed by the load.
+  if (!o.TraceFile.empty() && !Dbg_OpenTraceFile(o.TraceFile)) {
+    std::fprintf(stderr, "runner: could not create %s\n", o.TraceFile.c_str());
+    return 1;
+  }
   if (!Runner_Load(o, error)) {
+    Dbg_CloseTraceFile();
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }
   TRunnerResult r;
   Runner_RunFrames(o, r);
+  Dbg_CloseTraceFile();
   Runner_Print(o, r, stdout);
+  if (o.Disasm) Dbg_ListInstructions(o.DisasmAddress, static_cast<int32_t>(o.DisasmCount), stdout);
   if (!Runner_WriteFiles(o, r, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;

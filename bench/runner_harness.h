@@ -11,6 +11,12 @@
 //                           (counted from 0) for COUNT frames (default 1);
 //                           BUTTONS from A B s(elect) S(tart) U D L R
 //   --png FILE, --wav FILE  the last frame as PNG, all the sound as WAV
+//   --disasm ADDR:N         after the run, N instructions from ADDR (hex)
+//                           through the machine's main-processor
+//                           disassembler, with the symbols of the image's
+//                           ".sym"
+//   --trace FILE            the first processor's trace lines go to FILE
+//                           for the whole run
 //   --cart-ram              8 KB of RAM at $6000-$7FFF for boards without
 //                           any; writes there are recorded even while a
 //                           board keeps its RAM disabled
@@ -47,6 +53,10 @@ struct TRunnerOptions {
   std::vector<TRunnerPress> Presses;
   std::string PngFile;
   std::string WavFile;
+  std::string TraceFile;
+  bool Disasm = false;
+  uint32_t DisasmAddress = 0;
+  uint32_t DisasmCount = 0;
   bool CartRAM = false;
   bool UntilStatus = false;
 };

@@ -597,8 +597,13 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
 
 // Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the
 // call as if it had no effect (the scenes of the tests show it: the line then
-// stays black); the sanitizer builds and other compilers keep it.
-__attribute__((noipa)) void SFC_PPU_ComposePseudoHiRes(S& s, const uint8_t* row) {
+// stays black); the sanitizer builds and clang keep it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SFC_PPU_NO_IPA __attribute__((noipa))
+#else
+#define SFC_PPU_NO_IPA __attribute__((noinline))
+#endif
+SFC_PPU_NO_IPA void SFC_PPU_ComposePseudoHiRes(S& s, const uint8_t* row) {
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
   const uint32_t backdrop = s.Palette[0];
   uint32_t* out = s.OutputLine;

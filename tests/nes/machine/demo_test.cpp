@@ -3,6 +3,7 @@
 // run, a reaction to the pad, and the same picture from a NINA image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "bench/runner_harness.h"
@@ -130,6 +131,25 @@ TEST(Runner, UntilStatusFollowsTheProtocol) {
   EXPECT_NE(out.find("frames: 5\nseconds"), std::string::npos) << out;
   EXPECT_NE(out.find("status: none\n"), std::string::npos) << out;
   EXPECT_EQ(Runner_Main({"--until-status", temp.Path("missing.nes")}), 1);
+}
+
+// A listing after the run and a trace of the whole run, from the command
+// line.
+TEST(Runner, DisassemblyAndTraceFile) {
+  testing_support::TempFolders temp;
+  std::string trace = temp.Path("trace.log");
+  testing::internal::CaptureStdout();
+  int code = Runner_Main({"--frames", "1", "--disasm", "C000:3", "--trace", trace, DemoImage()});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(out.find("c000 sei     \nc001 cld     \nc002 ldx     #$40\n"), std::string::npos) << out;
+  std::vector<uint8_t> bytes = testing_support::ReadFile(trace);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(text.rfind("c000 sei", 0), 0u) << text.substr(0, 200);
+  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 1000);
+  TRunnerOptions o;
+  std::string error;
+  EXPECT_FALSE(Runner_ParseOptions({"--disasm", "C000", DemoImage()}, o, error));
 }
 
 TEST(Runner, WavFileLayout) {

@@ -189,13 +189,16 @@ TEST_F(CopierLoad, CopierBatteryFileRoundTrip) {
   ASSERT_TRUE(GamePak_Load(path));
   for (int i = 0; i < 32768; i++) ASSERT_EQ(SRAMBuffer[i], static_cast<uint8_t>(i * 7)) << i;
 
-  // A battery file without the header is not read.
+  // A battery file without the header is not read, and not written over.
   file[10] = 4;
   testing_support::WriteFile(temp.Path("save.bbd"), file);
   Chip_DetachAll();
   testing_support::WriteFile(temp.Path("save.bbd"), file);
   ASSERT_TRUE(GamePak_Load(path));
   EXPECT_EQ(SRAMBuffer[100], 0xFF);  // as the loader filled it
+  SRAMBuffer[100] = 0;
+  Chip_DetachAll();
+  EXPECT_EQ(testing_support::ReadFile(temp.Path("save.bbd")), file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -96,20 +97,38 @@ void ZeroShortImage(uint64_t announcedFileBytes) {
   Log_ColourLine(12, "Image is shorter than its header says; the missing bytes read as zero.");
 }
 
-bool OpenForLoading(const std::string& name, FILE*& f) {
-  f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
+// Opens the image; the kind of file is checked before it is opened, so a
+// named pipe or a device is refused at once instead of blocking. An empty
+// file is refused too. On failure reason says why.
+bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
+  f = Host_OpenRegularFile(name);
+  if (!f) {
+    switch (errno) {
+      case ENOENT: case ENOTDIR: reason = "not found"; break;
+      case EACCES: case EPERM: reason = "permission denied"; break;
+      case EISDIR: reason = "is a folder"; break;
+      case ENODEV: reason = "not a regular file"; break;
+      default: reason = std::strerror(errno); break;
+    }
+    return false;
+  }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+  if (fstat(fileno(f), &st) != 0 || st.st_size == 0) {
     std::fclose(f);
     f = nullptr;
+    reason = "empty";
     return false;
   }
   return true;
 }
 
-void ShowLoadFailure() {
-  Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.",
+// The message box keeps its two lines and adds the file and the reason; the
+// log gets the same in colour 12.
+void ShowLoadFailure(const std::string& name, const char* reason) {
+  std::string detail = name + ": " + reason;
+  Log_FileError("The specified file could not be loaded: ", detail);
+  Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.\r\r" +
+                      detail,
                   "morvane", HOST_ICON_ERROR);
 }
 
@@ -180,7 +199,7 @@ void GamePak_LoadBlockHeaderParts() {
     ImageSize = static_cast<int32_t>(announced);
     if (!(SWCHeader[2] & 0x40)) break;
     if (!Copier_NextPartName(partName)) break;
-    FILE* f = std::fopen(partName.c_str(), "rb");
+    FILE* f = Host_OpenRegularFile(partName);
     if (!f) break;
     uint8_t header[kCopierHeaderSize];
     bool valid = std::fread(header, 1, sizeof(header), f) == sizeof(header) &&
@@ -223,7 +242,7 @@ void GamePak_LoadGameDoctorParts() {
     for (int unit = 0; unit < units; unit++) {
       if (left < 1) {
         if (!Copier_NextPartStem(partName)) break;
-        FILE* f = std::fopen(partName.c_str(), "rb");
+        FILE* f = Host_OpenRegularFile(partName);
         if (!f) break;
         // At most 32 units of 512 KB: the position stays far inside the arena.
         size_t n = ReadIntoArena(f, position, 0x100000);
@@ -275,8 +294,9 @@ bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
   FILE* f = nullptr;
-  if (!OpenForLoading(fileName, f)) {
-    ShowLoadFailure();
+  const char* reason = "";
+  if (!OpenForLoading(fileName, f, reason)) {
+    ShowLoadFailure(fileName, reason);
     return false;
   }
   ImageSelector = selector;

@@ -79,9 +79,26 @@ bool LoadFDS() {
 
 // ---- loaders by ImageKind ----
 
+// A file too short to hold its own header is refused as such, naming the
+// file (the header's fields would otherwise come from the arena's fill).
+bool HeaderPresent(const char* what, int32_t headerBytes) {
+  if (ImageSize >= headerBytes) return true;
+  TShortStr line(what);
+  Common_PStrAppendPChar(line, " image refused: \"");
+  Common_PStrAppend(line, Common_FileNameOnly(ImageName));
+  Common_PStrAppendPChar(line, "\" is too short: ");
+  Common_PStrAppendDecimal(line, ImageSize);
+  Common_PStrAppendPChar(line, " bytes, its header needs ");
+  Common_PStrAppendDecimal(line, headerBytes);
+  Common_PStrAppendPChar(line, ".");
+  Log_ColourLine(12, line);
+  return false;
+}
+
 // The NES loaders refuse an image whose header announces more than the
 // file holds.
 bool LoadINES() {
+  if (!HeaderPresent("iNES", 16)) return false;
   CurrentSystem = sysNES;
   std::memcpy(INESHeader.Bytes, ImageBase, sizeof(INESHeader.Bytes));
   GamePak_SkipHeader(16);
@@ -94,6 +111,7 @@ bool LoadINES() {
 }
 
 bool LoadNINA() {
+  if (!HeaderPresent("NINA", 56)) return false;
   CurrentSystem = sysNES;
   std::memcpy(NINAHeader.Bytes, ImageBase + 8, sizeof(NINAHeader.Bytes));
   GamePak_SkipHeader(56);
@@ -297,8 +315,14 @@ bool GamePak_RunSystemLoader() {
   switch (ImageKind) {
     case KIND_INES: return LoadINES();
     case KIND_NINA: return LoadNINA();
-    case KIND_SWC: LoadCopierSFC(false); return true;
-    case KIND_GD3: LoadCopierSFC(true); return true;
+    case KIND_SWC:
+      if (!HeaderPresent("Copier", static_cast<int32_t>(kCopierHeaderSize))) return false;
+      LoadCopierSFC(false);
+      return true;
+    case KIND_GD3:
+      if (!HeaderPresent("Copier", static_cast<int32_t>(kCopierHeaderSize))) return false;
+      LoadCopierSFC(true);
+      return true;
     default: LoadPlainSFC(); return true;
   }
 }

@@ -51,10 +51,13 @@ constexpr size_t kRecentMax = 10;
 // parts and by bytes a patch wrote past the file's end.
 uint32_t GamePakDataEnd = 0;
 
-// One past the highest arena byte any load wrote beyond the copier fill, so
-// the next load can clear what is left of it: a short image never shows
-// bytes of the image before.
-uint32_t ArenaDirtyEnd = 0;
+// One past the highest arena byte any load wrote (the image, its parts and
+// patch, the pieces handed out behind it). Beyond it the arena still holds
+// what the last load restored: the copier fill in the first 12 MB, zeros
+// above. So the next load restores only up to here, and a short image never
+// shows bytes of the image before. The arena starts as zeros, so the first
+// load fills all 12 MB.
+uint32_t ArenaDirtyEnd = kCopierFillSize;
 
 void NoteArenaUse(const uint8_t* end) {
   if (end < RomArena) return;
@@ -63,7 +66,10 @@ void NoteArenaUse(const uint8_t* end) {
   if (offset > ArenaDirtyEnd) ArenaDirtyEnd = static_cast<uint32_t>(offset);
 }
 
-void ClearArenaLeftovers() {
+// The copier fill in the first 12 MB and zeros above, as far as any load
+// changed them.
+void RestoreArena() {
+  Copier_FillROMArena(ArenaDirtyEnd);
   if (ArenaDirtyEnd > kCopierFillSize)
     Common_ZeroBytes(RomArena + kCopierFillSize, ArenaDirtyEnd - kCopierFillSize);
   ArenaDirtyEnd = 0;
@@ -324,8 +330,7 @@ bool GamePak_Load(const std::string& fileName) {
   Sym_LoadFile(Common_ChangeExt(ImageName, ".sym"));
   Sym_Activate(0);
 
-  Copier_FillROMArena();
-  ClearArenaLeftovers();
+  RestoreArena();
   GamePakDataEnd = static_cast<uint32_t>(ReadIntoArena(f, 0, kRomArenaSize));
   std::fclose(f);
   ImageSize = static_cast<int32_t>(GamePakDataEnd);

@@ -68,9 +68,18 @@ size_t NameStart(const std::string& name) {
 }
 }  // namespace
 
-void Copier_FillROMArena() {
+void Copier_FillROMArena(uint32_t bytes) {
   static const uint8_t kPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
-  for (uint32_t i = 0; i < kCopierFillSize; i += 4) std::memcpy(RomArena + i, kPattern, 4);
+  if (bytes > kCopierFillSize) bytes = kCopierFillSize;
+  bytes = (bytes + 3) & ~3u;
+  if (bytes == 0) return;
+  // One pattern, then copies of what is already filled, doubling each time.
+  std::memcpy(RomArena, kPattern, 4);
+  for (uint32_t done = 4; done < bytes;) {
+    uint32_t n = done < bytes - done ? done : bytes - done;
+    std::memcpy(RomArena + done, RomArena, n);
+    done += n;
+  }
 }
 
 bool Copier_NextPartName(std::string& name) {

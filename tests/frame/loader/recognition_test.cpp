@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 
 #include "debugger/console.h"
@@ -266,6 +267,30 @@ TEST_F(LoaderBasics, FailedOpenChangesNothing) {
   EXPECT_TRUE(IsAttached("SFC-EMU"));
   EXPECT_EQ(ImageBase[0], firstByte);
   EXPECT_EQ(RecentFiles, recent);
+}
+
+// Named pipes where the loader looks for a patch, a split part, the game
+// database, a data file or a battery file are never opened: the load ends.
+TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
+  Write("game.sfc", SFCImage().Build());
+  Write("game.1", Concat(BlockHeader(16, 0x40), Bytes(16 * 8192, 0x11)));
+  Write("game.nes", INESImage(2, 1, 0x02, 0x00, 0));
+  std::filesystem::create_directories(temp.Path("program/sfc"));
+  std::vector<std::string> pipes = {temp.Path("game.ips"), temp.Path("game.2"), temp.Path("game.sav"),
+                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin")};
+  for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
+  MessageBoxCapture boxes;
+  for (const char* name : {"game.sfc", "game.1", "game.nes"}) {
+    SCOPED_TRACE(name);
+    std::string path = temp.Path(name);
+    auto load = std::async(std::launch::async, [path] { return GamePak_Load(path); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      for (const std::string& p : pipes) close(open(p.c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "the load blocked";
+    }
+    EXPECT_TRUE(load.get());
+  }
+  EXPECT_TRUE(RAMFile.Kept);  // a pipe named like the save is not a save
 }
 
 TEST_F(LoaderBasics, RecentFiles) {

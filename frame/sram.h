@@ -38,7 +38,7 @@ void SRAM_SetSize(uint32_t n);
 void SRAM_RegisterState();
 void SRAM_Read(uint32_t address);
 void SRAM_Write(uint32_t address);
-// Reads the battery file into the store. A file that is there but cannot be
+// Reads the battery file into the store. A file that is there but cannot
 // be read in full leaves the store as the loader filled it and is kept
 // (SRAM_KeepUnreadableFile).
 void SRAM_LoadFile();

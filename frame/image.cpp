@@ -34,6 +34,20 @@ void GamePak_SetPowerOfTwoSpan() {
   CartImage.Mask = CartImage.Size - 1;
 }
 
+bool GamePak_HeaderPresent(const char* what, int32_t headerBytes) {
+  if (ImageSize >= headerBytes) return true;
+  TShortStr line(what);
+  Common_PStrAppendPChar(line, " image refused: \"");
+  Common_PStrAppend(line, Common_FileNameOnly(ImageName));
+  Common_PStrAppendPChar(line, "\" is too short: ");
+  Common_PStrAppendDecimal(line, ImageSize);
+  Common_PStrAppendPChar(line, " bytes, its header needs ");
+  Common_PStrAppendDecimal(line, headerBytes);
+  Common_PStrAppendPChar(line, ".");
+  Log_ColourLine(12, line);
+  return false;
+}
+
 void GamePak_SetBatteryFile(const char* ext) { RAMFile.Name = Common_ChangeExt(ImageName, ext); }
 
 bool Region_IsPAL(uint8_t region) { return (region >= 2 && region <= 11) || region == 17; }

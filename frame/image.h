@@ -75,6 +75,9 @@ void GamePak_SkipHeader(uint32_t count);
 // CartImage.Size := the smallest power of two not below ImageSize,
 // Mask := Size - 1.
 void GamePak_SetPowerOfTwoSpan();
+// False, with a colour-12 line naming the file, when the image is shorter
+// than its own header ("iNES image refused: ... is too short ...").
+bool GamePak_HeaderPresent(const char* what, int32_t headerBytes);
 // The battery file: the image's name with the extension ext.
 void GamePak_SetBatteryFile(const char* ext);
 // Region codes 2-11 and 17 are PAL.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/host.h"
+
 alignas(64) uint8_t RomArena[kRomArenaSize];
 uint8_t* const ImageBase = RomArena;
 uint8_t* RomNext = RomArena;
@@ -41,7 +43,7 @@ void Rom_ReadFile(const std::string& name, TRomFile& file) {
   file.Mask = 0;
   file.Data = RomNext;
   RomReadMax = RomLeft == 0 ? 0 : Rom_NextPow2(RomLeft + 1) / 2;
-  FILE* f = std::fopen(name.c_str(), "rb");
+  FILE* f = Host_OpenRegularFile(name);
   if (f) {
     size_t n = RomReadMax ? std::fread(RomNext, 1, RomReadMax, f) : 0;
     std::fclose(f);

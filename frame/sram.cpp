@@ -10,12 +10,14 @@ int32_t SRAMSize = 1;
 uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
-TRAMFILE RAMFile{"sram", false, 0};
+TRAMFILE RAMFile{"sram", false, 0, false};
 TChipRecord RAMFileChip;
 TStateBlock SRAMStateBlock;
 
 namespace {
-void DetachRAMFile() { SRAM_SaveFile(); }
+void DetachRAMFile() {
+  if (!SRAM_SaveFile()) SRAM_ShowSaveFailure();
+}
 
 struct SRAMInit {
   SRAMInit() {
@@ -27,6 +29,7 @@ SRAMInit sramInit;
 }  // namespace
 
 void SRAM_Reset() {
+  RAMFile.Kept = false;
   SRAMSize = 1;
   SRAMMask = 0;
   SRAMData = SRAMBuffer;
@@ -67,14 +70,46 @@ size_t SRAMSpan() {
 }  // namespace
 
 void SRAM_LoadFile() {
-  if (!Host_FileExists(RAMFile.Name)) return;
+  // Read aside first: a read that fails midway leaves the store as it was.
+  static uint8_t file[kSRAMBufferSize];
+  size_t span = SRAMSpan();
+  if (span > sizeof(file)) span = sizeof(file);
+  size_t got = 0;
+  RAMFile.Kept = false;
+  switch (Host_ReadFile(RAMFile.Name, file, span, got)) {
+    case HOST_READ_MISSING:
+      return;
+    case HOST_READ_FAILED:
+      SRAM_KeepUnreadableFile();
+      return;
+    case HOST_READ_OK:
+      break;
+  }
   RAMFile.Time = Host_FileDosDateTime(RAMFile.Name);
-  Common_ReadFile(RAMFile.Name, SRAMSpan(), SRAMData);
+  if (got) Common_MoveBytes(SRAMData, file, got);
 }
 
 bool SRAM_SaveFile() {
   if (SRAMSize <= 1) return true;  // no battery RAM, or a board that never sized it
+  if (RAMFile.Kept) {
+    Log_FileError("Battery file not written, it could not be read when the image was loaded: ",
+                  RAMFile.Name);
+    return false;
+  }
   if (Common_SaveFile(RAMFile.Name, SRAMSpan(), SRAMData)) return true;
   Log_FileError("Unable to write battery file: ", RAMFile.Name);
   return false;
+}
+
+void SRAM_KeepUnreadableFile() {
+  RAMFile.Kept = true;
+  Log_FileError("Unable to read battery file: ", RAMFile.Name);
+  Host_MessageBox("The battery file could not be read:\r" + RAMFile.Name +
+                      "\rThe game starts without it. The file is kept as it is and nothing is "
+                      "saved over it while this image is loaded.",
+                  "morvane", HOST_ICON_WARNING);
+}
+
+void SRAM_ShowSaveFailure() {
+  Host_MessageBox("The battery RAM could not be saved.", "morvane", HOST_ICON_ERROR);
 }

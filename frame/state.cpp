@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "frame/common.h"
 #include "frame/folders.h"
@@ -64,29 +65,27 @@ std::string State_FileName(const std::string& imageName) {
 
 bool State_SaveFile(const std::string& imageName) {
   std::string fileName = State_FileName(imageName);
-  FILE* f = Host_CreateTempFile(fileName);
-  if (!f) {
-    Log_FileError("Unable to create state file: ", fileName);
-    return false;
-  }
   for (TStateBlock* b = &StateHeader; b; b = b->Next)
     if (b->BeforeSave) b->BeforeSave();
-  bool ok = true;
-  for (TStateBlock* b = &StateHeader; b && ok; b = b->Next) {
+  std::vector<uint8_t> file;
+  for (TStateBlock* b = &StateHeader; b; b = b->Next) {
     uint8_t head[8];
     std::memcpy(head, b->Tag, 4);
     Common_PutLE32(head + 4, b->Size);
-    ok = std::fwrite(head, 1, 8, f) == 8;
-    if (ok && b->Size) ok = std::fwrite(b->Data, 1, b->Size, f) == b->Size;
+    file.insert(file.end(), head, head + 8);
+    if (b->Size) {
+      const uint8_t* data = static_cast<const uint8_t*>(b->Data);
+      file.insert(file.end(), data, data + b->Size);
+    }
   }
-  if (Host_CommitTempFile(f, fileName, ok)) return true;
+  if (Host_WriteFileAtomic(fileName, file.data(), file.size())) return true;
   Log_FileError("Unable to write state file: ", fileName);
   return false;
 }
 
 bool State_LoadFile(const std::string& imageName) {
   std::string fileName = State_FileName(imageName);
-  FILE* f = std::fopen(fileName.c_str(), "rb");
+  FILE* f = Host_OpenRegularFile(fileName);
   if (!f) return false;
   uint8_t head[8];
   if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "BPS3", 4) != 0) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host.h"
+
 TGameDBHeader GameDBHeader;
 TGameDBRecord GameDBRecord;
 uint8_t GameDBPool[kGameDBPoolSize];
@@ -83,7 +85,7 @@ void GameDB_ParseRecord(TGameDBRecord& out, const uint8_t* b) {
 }
 
 bool GameDB_Lookup(uint32_t crc, uint32_t size) {
-  FILE* f = std::fopen(Common_DataFile("morvane.db").c_str(), "rb");
+  FILE* f = Host_OpenRegularFile(Common_DataFile("morvane.db"));
   if (!f) return false;
   uint8_t head[kGameDBHeaderSize];
   if (std::fread(head, 1, sizeof(head), f) != sizeof(head) || std::memcmp(head, "DBM2", 4) != 0) {

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -36,10 +37,13 @@ constexpr size_t kRecentMax = 10;
 // parts and by bytes a patch wrote past the file's end.
 uint32_t GamePakDataEnd = 0;
 
-// One past the highest arena byte any load wrote beyond the copier fill, so
-// the next load can clear what is left of it: a short image never shows
-// bytes of the image before.
-uint32_t ArenaDirtyEnd = 0;
+// One past the highest arena byte any load wrote (the image, its parts and
+// patch, the pieces handed out behind it). Beyond it the arena still holds
+// what the last load restored: the copier fill in the first 12 MB, zeros
+// above. So the next load restores only up to here, and a short image never
+// shows bytes of the image before. The arena starts as zeros, so the first
+// load fills all 12 MB.
+uint32_t ArenaDirtyEnd = kCopierFillSize;
 
 void NoteArenaUse(const uint8_t* end) {
   if (end < RomArena) return;
@@ -48,7 +52,10 @@ void NoteArenaUse(const uint8_t* end) {
   if (offset > ArenaDirtyEnd) ArenaDirtyEnd = static_cast<uint32_t>(offset);
 }
 
-void ClearArenaLeftovers() {
+// The copier fill in the first 12 MB and zeros above, as far as any load
+// changed them.
+void RestoreArena() {
+  Copier_FillROMArena(ArenaDirtyEnd);
   if (ArenaDirtyEnd > kCopierFillSize)
     Common_ZeroBytes(RomArena + kCopierFillSize, ArenaDirtyEnd - kCopierFillSize);
   ArenaDirtyEnd = 0;
@@ -82,20 +89,38 @@ void ZeroShortImage(uint64_t announcedFileBytes) {
   Log_ColourLine(12, "Image is shorter than its header says; the missing bytes read as zero.");
 }
 
-bool OpenForLoading(const std::string& name, FILE*& f) {
-  f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
+// Opens the image; the kind of file is checked before it is opened, so a
+// named pipe or a device is refused at once instead of blocking. An empty
+// file is refused too. On failure reason says why.
+bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
+  f = Host_OpenRegularFile(name);
+  if (!f) {
+    switch (errno) {
+      case ENOENT: case ENOTDIR: reason = "not found"; break;
+      case EACCES: case EPERM: reason = "permission denied"; break;
+      case EISDIR: reason = "is a folder"; break;
+      case ENODEV: reason = "not a regular file"; break;
+      default: reason = std::strerror(errno); break;
+    }
+    return false;
+  }
   struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+  if (fstat(fileno(f), &st) != 0 || st.st_size == 0) {
     std::fclose(f);
     f = nullptr;
+    reason = "empty";
     return false;
   }
   return true;
 }
 
-void ShowLoadFailure() {
-  Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.",
+// The message box keeps its two lines and adds the file and the reason; the
+// log gets the same in colour 12.
+void ShowLoadFailure(const std::string& name, const char* reason) {
+  std::string detail = name + ": " + reason;
+  Log_FileError("The specified file could not be loaded: ", detail);
+  Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.\r\r" +
+                      detail,
                   "morvane", HOST_ICON_ERROR);
 }
 
@@ -159,7 +184,7 @@ void GamePak_LoadBlockHeaderParts() {
     ImageSize = static_cast<int32_t>(announced);
     if (!(SWCHeader[2] & 0x40)) break;
     if (!Copier_NextPartName(partName)) break;
-    FILE* f = std::fopen(partName.c_str(), "rb");
+    FILE* f = Host_OpenRegularFile(partName);
     if (!f) break;
     uint8_t header[kCopierHeaderSize];
     bool valid = std::fread(header, 1, sizeof(header), f) == sizeof(header) &&
@@ -202,7 +227,7 @@ void GamePak_LoadGameDoctorParts() {
     for (int unit = 0; unit < units; unit++) {
       if (left < 1) {
         if (!Copier_NextPartStem(partName)) break;
-        FILE* f = std::fopen(partName.c_str(), "rb");
+        FILE* f = Host_OpenRegularFile(partName);
         if (!f) break;
         // At most 32 units of 512 KB: the position stays far inside the arena.
         size_t n = ReadIntoArena(f, position, 0x100000);
@@ -253,8 +278,9 @@ bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
   FILE* f = nullptr;
-  if (!OpenForLoading(fileName, f)) {
-    ShowLoadFailure();
+  const char* reason = "";
+  if (!OpenForLoading(fileName, f, reason)) {
+    ShowLoadFailure(fileName, reason);
     return false;
   }
   ImageSelector = selector;
@@ -283,8 +309,7 @@ bool GamePak_Load(const std::string& fileName) {
   Sym_LoadFile(Common_ChangeExt(ImageName, ".sym"));
   Sym_Activate(0);
 
-  Copier_FillROMArena();
-  ClearArenaLeftovers();
+  RestoreArena();
   GamePakDataEnd = static_cast<uint32_t>(ReadIntoArena(f, 0, kRomArenaSize));
   std::fclose(f);
   ImageSize = static_cast<int32_t>(GamePakDataEnd);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/rom.h"
+#include "platform/host.h"
 
 uint32_t IPSHighestWrite = 0;
 
@@ -20,7 +21,7 @@ bool ReadExact(FILE* f, uint8_t* dest, size_t n) { return std::fread(dest, 1, n,
 
 bool IPS_Apply(const std::string& patchName) {
   IPSHighestWrite = 0;
-  FileCloser file{std::fopen(patchName.c_str(), "rb")};
+  FileCloser file{Host_OpenRegularFile(patchName)};
   if (!file.f) return false;
   uint8_t magic[5];
   if (!ReadExact(file.f, magic, 5) || std::memcmp(magic, "PATCH", 5) != 0) return false;

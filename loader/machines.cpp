@@ -8,6 +8,7 @@
 #include "loader/gamepak.h"
 #include "nes/nes_machine.h"
 #include "sega/smd/smd.h"
+#include "sfc/copier.h"
 #include "sega/sms/sms.h"
 #include "sfc/sfc_machine.h"
 #include "systems/agb/agb.h"
@@ -70,9 +71,12 @@ bool GamePak_RunSystemLoader() {
   const TMachineRecord* machine = Machine_ForImage();
   // Copier images come in parts: every part is read before the machine
   // sees the image.
-  if (machine == &SFCMachineRecord) {
-    if (ImageKind == KIND_GD3) GamePak_LoadGameDoctorParts();
-    if (ImageKind == KIND_SWC) GamePak_LoadBlockHeaderParts();
+  if (machine == &SFCMachineRecord && (ImageKind == KIND_GD3 || ImageKind == KIND_SWC)) {
+    if (!GamePak_HeaderPresent("Copier", static_cast<int32_t>(kCopierHeaderSize))) return false;
+    if (ImageKind == KIND_GD3)
+      GamePak_LoadGameDoctorParts();
+    else
+      GamePak_LoadBlockHeaderParts();
   }
   if (!machine->Load()) return false;
   CurrentMachine = machine;

@@ -19,6 +19,7 @@ namespace {
 // The NES loaders refuse an image whose header announces more than the
 // file holds.
 bool LoadINES() {
+  if (!GamePak_HeaderPresent("iNES", 16)) return false;
   std::memcpy(INESHeader.Bytes, ImageBase, sizeof(INESHeader.Bytes));
   GamePak_SkipHeader(16);
   Common_ZeroBytes(SRAMBuffer, kSRAMBufferSize);
@@ -29,6 +30,7 @@ bool LoadINES() {
 }
 
 bool LoadNINA() {
+  if (!GamePak_HeaderPresent("NINA", 56)) return false;
   std::memcpy(NINAHeader.Bytes, ImageBase + 8, sizeof(NINAHeader.Bytes));
   GamePak_SkipHeader(56);
   GamePak_SetBatteryFile(".sav");

@@ -32,6 +32,35 @@ inline bool IsBatteryFileHeader(const uint8_t* h) {
   return h[8] == 0xAA && h[9] == 0xBB && h[10] == 5;
 }
 
+// The battery RAM as it was last read from or written to the battery file
+// (as the loader cleared it when there was none).
+uint8_t BatteryRAMSaved[kBatteryRAMSize];
+
+// Reads the battery file: a 512-byte header ($AA $BB 5 at bytes 8-10), then
+// the battery RAM. A file that is there but not in that form, or that cannot
+// be read, is kept and never written over while the image is loaded.
+void MagicomReadBatteryFile() {
+  static uint8_t file[kCopierHeaderSize + kBatteryRAMSize];
+  size_t got = 0;
+  RAMFile.Kept = false;
+  switch (Host_ReadFile(RAMFile.Name, file, sizeof(file), got)) {
+    case HOST_READ_MISSING:
+      break;
+    case HOST_READ_FAILED:
+      SRAM_KeepUnreadableFile();
+      break;
+    case HOST_READ_OK:
+      if (got >= kCopierHeaderSize && IsBatteryFileHeader(file)) {
+        std::memcpy(SRAMBuffer, file + kCopierHeaderSize, got - kCopierHeaderSize);
+      } else {
+        RAMFile.Kept = true;
+        Log_FileError("Not a copier battery file, kept as it is: ", RAMFile.Name);
+      }
+      break;
+  }
+  std::memcpy(BatteryRAMSaved, SRAMBuffer, kBatteryRAMSize);
+}
+
 // Start of the file name after the last folder delimiter.
 size_t NameStart(const std::string& name) {
   size_t slash = name.find_last_of('/');
@@ -39,9 +68,18 @@ size_t NameStart(const std::string& name) {
 }
 }  // namespace
 
-void Copier_FillROMArena() {
+void Copier_FillROMArena(uint32_t bytes) {
   static const uint8_t kPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
-  for (uint32_t i = 0; i < kCopierFillSize; i += 4) std::memcpy(RomArena + i, kPattern, 4);
+  if (bytes > kCopierFillSize) bytes = kCopierFillSize;
+  bytes = (bytes + 3) & ~3u;
+  if (bytes == 0) return;
+  // One pattern, then copies of what is already filled, doubling each time.
+  std::memcpy(RomArena, kPattern, 4);
+  for (uint32_t done = 4; done < bytes;) {
+    uint32_t n = done < bytes - done ? done : bytes - done;
+    std::memcpy(RomArena + done, RomArena, n);
+    done += n;
+  }
 }
 
 bool Copier_NextPartName(std::string& name) {
@@ -130,12 +168,7 @@ void Magicom_Start() {
   Bus_SetHandlers(kSFCBankHalfBase, kSFCBankHalfBase + 511, SFC_ROMRead, nullptr);
 
   SRAM_SetSize(5);
-  if (FILE* f = std::fopen(RAMFile.Name.c_str(), "rb")) {
-    uint8_t header[kCopierHeaderSize];
-    if (std::fread(header, 1, sizeof(header), f) == sizeof(header) && IsBatteryFileHeader(header))
-      (void)std::fread(SRAMBuffer, 1, kBatteryRAMSize, f);
-    std::fclose(f);
-  }
+  MagicomReadBatteryFile();
 
   uint8_t flags = SWCHeader[2];
   if (flags & 0x80) Log_Line("Mode 0 NOT supported!");
@@ -166,11 +199,23 @@ void Magicom_Start() {
 }
 
 void Magicom_Stop() {
+  // Nothing to write while the battery RAM holds what was read or written last.
+  if (std::memcmp(SRAMBuffer, BatteryRAMSaved, kBatteryRAMSize) == 0) return;
+  if (RAMFile.Kept) {
+    Log_FileError("Battery file kept as it was, the battery RAM was not written to it: ", RAMFile.Name);
+    SRAM_ShowSaveFailure();
+    return;
+  }
   static uint8_t file[kCopierHeaderSize + kBatteryRAMSize];
   std::memset(file, 0, kCopierHeaderSize);
   file[8] = 0xAA;
   file[9] = 0xBB;
   file[10] = 5;
   std::memcpy(file + kCopierHeaderSize, SRAMBuffer, kBatteryRAMSize);
-  Host_WriteFileAtomic(RAMFile.Name, file, sizeof(file));
+  if (!Host_WriteFileAtomic(RAMFile.Name, file, sizeof(file))) {
+    Log_FileError("Unable to write battery file: ", RAMFile.Name);
+    SRAM_ShowSaveFailure();
+    return;
+  }
+  std::memcpy(BatteryRAMSaved, SRAMBuffer, kBatteryRAMSize);
 }

@@ -29,8 +29,9 @@ constexpr uint32_t kGD3WindowMaskOffset = 41;
 
 extern TChipRecord MagicomChip;
 
-// Fills the first kCopierFillSize bytes of the ROM arena with FF FF 00 00.
-void Copier_FillROMArena();
+// Fills the first kCopierFillSize bytes of the ROM arena with FF FF 00 00;
+// a smaller count fills only that start of it (rounded up to whole patterns).
+void Copier_FillROMArena(uint32_t bytes = kCopierFillSize);
 // The next part of an extension-numbered split image: increments the
 // character after the first "." of the file name (after the last "/").
 // False, name unchanged, when there is no such character.

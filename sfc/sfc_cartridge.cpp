@@ -63,7 +63,7 @@ bool BSX_IsPackHeader(uint32_t offset) {
 void BSX_LoadBase() {
   ConsoleColour = 12;
   std::string path = BaseCartridgePath();
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = Host_OpenRegularFile(path);
   if (!f) {
     Log_FileNotFound(false, path);
     return;

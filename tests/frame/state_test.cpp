@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,6 +149,15 @@ TEST_F(StateTest, FailedSaveKeepsPreviousFile) {
   EXPECT_EQ(log.Lines().at(0).first, 12);
   BreakpointsFolder = saved;
   EXPECT_EQ(ReadFile(StatePath()), before);
+
+  // A state file the user made read-only is not replaced either.
+  ASSERT_EQ(chmod(StatePath().c_str(), 0444), 0);
+  blockA[0] ^= 0xFF;
+  log.Clear();
+  EXPECT_FALSE(State_SaveFile(image));
+  EXPECT_EQ(log.Lines().at(0).first, 12);
+  EXPECT_EQ(ReadFile(StatePath()), before);
+  chmod(StatePath().c_str(), 0644);
 }
 
 TEST_F(StateTest, FileNameFollowsTheBreakpointsFolder) {

@@ -134,6 +134,38 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
   EXPECT_TRUE(RecentFiles.empty() || RecentFiles[0] != path);
 }
 
+// A file too short to hold its own header is refused as too short, naming
+// the file; the sizes in the reason are the file's, not the arena's fill.
+TEST_F(CopierLoad, HeaderNotAllThereIsTooShort) {
+  Bytes cut = BlockHeader(128, 0x00);
+  cut.resize(100);
+  Bytes doctor(16);
+  std::memcpy(doctor.data(), "GAME DOCTOR SF 3", 16);
+  struct Case {
+    const char* Name;
+    Bytes Data;
+    const char* Line;
+  } cases[] = {
+      {"four.nes", Bytes{'N', 'E', 'S', 0x1A},
+       "iNES image refused: \"four.nes\" is too short: 4 bytes, its header needs 16."},
+      {"nina.unf", Bytes{'N', 'I', 'N', 'A', 0, 0, 0, 0, 1, 2},
+       "NINA image refused: \"nina.unf\" is too short: 10 bytes, its header needs 56."},
+      {"cut.swc", cut,
+       "Copier image refused: \"cut.swc\" is too short: 100 bytes, its header needs 512."},
+      {"doctor.078", doctor,
+       "Copier image refused: \"doctor.078\" is too short: 16 bytes, its header needs 512."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    log.Clear();
+    EXPECT_FALSE(GamePak_Load(Write(c.Name, c.Data)));
+    EXPECT_EQ(CurrentSystem, sysNone);
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back().first, 12);
+    EXPECT_EQ(log.Lines().back().second, c.Line);
+  }
+}
+
 // A "GAME DOCTOR SF 3" set: 512 KB units over files whose stems count up.
 TEST_F(CopierLoad, GameDoctorSet) {
   SFCImage image;
@@ -189,13 +221,16 @@ TEST_F(CopierLoad, CopierBatteryFileRoundTrip) {
   ASSERT_TRUE(GamePak_Load(path));
   for (int i = 0; i < 32768; i++) ASSERT_EQ(SRAMBuffer[i], static_cast<uint8_t>(i * 7)) << i;
 
-  // A battery file without the header is not read.
+  // A battery file without the header is not read, and not written over.
   file[10] = 4;
   testing_support::WriteFile(temp.Path("save.bbd"), file);
   Chip_DetachAll();
   testing_support::WriteFile(temp.Path("save.bbd"), file);
   ASSERT_TRUE(GamePak_Load(path));
   EXPECT_EQ(SRAMBuffer[100], 0xFF);  // as the loader filled it
+  SRAMBuffer[100] = 0;
+  Chip_DetachAll();
+  EXPECT_EQ(testing_support::ReadFile(temp.Path("save.bbd")), file);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 // Which machine an image reaches: extensions, logo tests and first bytes;
 // refused files; the recent-files list.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <future>
 
 #include "frame/console.h"
 #include "frame/folders.h"
@@ -212,7 +219,9 @@ TEST_F(LoaderBasics, UnsupportedMapperIsReportedInRed) {
   EXPECT_TRUE(IsAttached("NES"));
 }
 
-// The open fails: the message box, and the running machine stays as it was.
+// The open fails: the message box names the file and the reason, the log
+// says the same, and the running machine stays as it was. A named pipe is
+// refused at once: opening it would block until a writer came.
 TEST_F(LoaderBasics, FailedOpenChangesNothing) {
   std::string path = Load("game.sfc", SFCImage().Build());
   TChipRecord* modules = Chip_ActiveList();
@@ -220,15 +229,38 @@ TEST_F(LoaderBasics, FailedOpenChangesNothing) {
   uint8_t firstByte = ImageBase[0];
   std::vector<std::string> recent = RecentFiles;
 
-  std::string empty = Write("empty.sfc", Bytes());
-  for (const std::string& bad : {temp.Path("missing.sfc"), temp.Root(), empty}) {
+  std::string fifo = temp.Path("pipe.nes");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {temp.Path("missing.sfc"), "not found"},
+      {temp.Root(), "is a folder"},
+      {Write("empty.sfc", Bytes()), "empty"},
+      {fifo, "not a regular file"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const std::string& bad = c.first;
+    const char* reason = c.second;
+    SCOPED_TRACE(bad);
     MessageBoxCapture boxes;
-    EXPECT_FALSE(GamePak_Load(bad)) << bad;
+    log.Clear();
+    auto load = std::async(std::launch::async, [bad] { return GamePak_Load(bad); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let a blocked open go, so the test fails instead of hanging.
+      close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "the load blocked";
+    }
+    EXPECT_FALSE(load.get());
+    std::string detail = bad + ": " + reason;
     ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
     EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
-              "The specified file could not be loaded.\rMake sure the path and filename are correct.");
+              "The specified file could not be loaded.\rMake sure the path and filename are correct.\r\r" +
+                  detail);
     EXPECT_EQ(MessageBoxCapture::Boxes()[0].Caption, "morvane");
     EXPECT_EQ(MessageBoxCapture::Boxes()[0].Icon, HOST_ICON_ERROR);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].first, 12);
+    EXPECT_EQ(log.Lines()[0].second, "The specified file could not be loaded: " + detail);
   }
   EXPECT_EQ(ImageName, path);
   EXPECT_EQ(ImageSize, size);
@@ -237,6 +269,30 @@ TEST_F(LoaderBasics, FailedOpenChangesNothing) {
   EXPECT_TRUE(IsAttached("SFC-EMU"));
   EXPECT_EQ(ImageBase[0], firstByte);
   EXPECT_EQ(RecentFiles, recent);
+}
+
+// Named pipes where the loader looks for a patch, a split part, the game
+// database, a data file or a battery file are never opened: the load ends.
+TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
+  Write("game.sfc", SFCImage().Build());
+  Write("game.1", Concat(BlockHeader(16, 0x40), Bytes(16 * 8192, 0x11)));
+  Write("game.nes", INESImage(2, 1, 0x02, 0x00, 0));
+  std::filesystem::create_directories(temp.Path("program/sfc"));
+  std::vector<std::string> pipes = {temp.Path("game.ips"), temp.Path("game.2"), temp.Path("game.sav"),
+                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin")};
+  for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
+  MessageBoxCapture boxes;
+  for (const char* name : {"game.sfc", "game.1", "game.nes"}) {
+    SCOPED_TRACE(name);
+    std::string path = temp.Path(name);
+    auto load = std::async(std::launch::async, [path] { return GamePak_Load(path); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      for (const std::string& p : pipes) close(open(p.c_str(), O_WRONLY | O_NONBLOCK));
+      FAIL() << "the load blocked";
+    }
+    EXPECT_TRUE(load.get());
+  }
+  EXPECT_TRUE(RAMFile.Kept);  // a pipe named like the save is not a save
 }
 
 TEST_F(LoaderBasics, RecentFiles) {

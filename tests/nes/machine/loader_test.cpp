@@ -8,8 +8,7 @@
 
 #include "frame/chip.h"
 #include "frame/sram.h"
-#include "nes/boards/skeprom.h"
-#include "nes/boards/tkeprom.h"
+#include "nes/boards/boards.h"
 #include "nes/nes_mapper.h"
 #include "tests/nes/boards/nes_test_image.h"
 #include "tests/support/test_support.h"

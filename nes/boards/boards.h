@@ -1,0 +1,58 @@
+// The cartridge boards: one module record per board, attached through the
+// mapper-number and board-class tables of nes/nes_machine.cpp. Every record
+// is built at compile time (Chip_Record), so it holds its values from
+// program start. A board's record lives in the unit named after it; the
+// one-latch boards are rows of the table in discrete.cpp.
+//
+// A new board is one unit here (or one row of the latch table), its record
+// below, and a row of the mapper-number table.
+#pragma once
+
+#include "frame/chip.h"
+
+// ---- discrete.cpp: NROM and the one-latch boards ----
+extern TChipRecord NROMChip;    // "NROM": no register; battery RAM at $6000-$7FFF
+extern TChipRecord UNROMChip;   // "UNROM": 16 KB at $8000 (bits 2-0), bank 7 fixed; bus conflicts
+extern TChipRecord UOROMChip;   // "UOROM" (iNES 2): 16 KB at $8000 (bits 3-0), bank 15 fixed; bus conflicts
+extern TChipRecord UN1ROMChip;  // "UN1ROM" (iNES 94): 16 KB at $8000 (bits 4-2), bank 7 fixed; bus conflicts
+extern TChipRecord CNROMChip;   // "CNROM" (iNES 3): 8 KB CHR (bits 1-0); bus conflicts; bits 5-4 kept
+extern TChipRecord CPROMChip;   // "CPROM" (iNES 13): 16 KB CHR RAM, 4 KB bank at $1000; bus conflicts
+extern TChipRecord BNROMChip;   // "BNROM" (iNES 34): 32 KB PRG (bits 2-0); bus conflicts
+extern TChipRecord GNROMChip;   // "GNROM" (iNES 66): 32 KB PRG (bits 5-4), 8 KB CHR (bits 1-0)
+extern TChipRecord AOROMChip;   // "AOROM" (iNES 7): 32 KB PRG (bits 2-0), one screen (bit 4)
+extern TChipRecord AMROMChip;   // "AMROM": 32 KB PRG (bits 1-0), one screen (bit 4); bus conflicts
+extern TChipRecord ANROMChip;   // "ANROM": 32 KB PRG (bits 1-0), one screen (bit 4)
+extern TChipRecord AN1ROMChip;  // "AN1ROM": 32 KB PRG (bit 0), one screen (bit 4)
+
+// ---- mmc1.cpp: SKEPROM, the generic MMC1 board ----
+extern TChipRecord MMC1Chip;           // "Nintendo MMC1" (iNES 1)
+extern TChipRecord MMC1RAMEnableChip;  // "Nintendo MMC1" whose RAM PRG bit 4 switches off
+extern TChipRecord MMC1NINAChip;       // "Nintendo MMC1", the NINA loader's copy of MMC1Chip
+// serom.cpp: 32 KB of PRG ROM seen whole; no RAM.
+extern TChipRecord SEROMChip;  // "SEROM"
+extern TChipRecord SHROMChip;  // "SHROM", the same board
+// snrom.cpp: 8 KB CHR RAM, battery RAM that CHR0 bit 4 switches off.
+extern TChipRecord SNROMChip;  // "SNROM"
+// sorom.cpp: two 8 KB RAMs chosen by CHR0 bit 3.
+extern TChipRecord SOROMChip;  // "SOROM"
+// surom.cpp: 512 KB of PRG ROM, CHR0 bit 4 picks the 256 KB half.
+extern TChipRecord SUROMChip;  // "SUROM"
+// sxrom.cpp: SUROM's PRG banking plus 32 KB of battery RAM.
+extern TChipRecord SXROMChip;  // "SXROM"
+// szrom.cpp: 4-bit CHR banks, two 8 KB RAMs chosen by CHR0 bit 4.
+extern TChipRecord SZROMChip;  // "SZROM"
+
+// ---- mmc3.cpp: TKEPROM, the generic MMC3 board with battery RAM ----
+extern TChipRecord MMC3Chip;  // "Nintendo MMC3" (iNES 4, and 47 with a "74161")
+// tqrom.cpp: CHR ROM and 8 KB of CHR RAM side by side (bank bit 6).
+extern TChipRecord TQROMChip;  // "TQROM"
+// tvrom.cpp: four-screen nametables.
+extern TChipRecord TR1ROMChip;  // "TR1ROM"
+extern TChipRecord TVROMChip;   // "TVROM"
+// txsrom.cpp: nametable pages follow bit 7 of the CHR bank registers.
+extern TChipRecord TLSROMChip;  // "TLSROM"
+extern TChipRecord TKSROMChip;  // "TKSROM" (iNES 118), with battery RAM
+void TxSROM_Mirror();
+
+// ---- mmc6.cpp: HKROM, the MMC6 board ----
+extern TChipRecord MMC6Chip;  // "Nintendo MMC6"

@@ -50,20 +50,20 @@ const TINESRow INESMapperTable[] = {
   {4, 1, &MMC3Chip, nullptr},       // "Nintendo MMC3"
   {5, 1, nullptr, nullptr},         // "Nintendo MMC5"
   {7, 1, &AOROMChip, nullptr},      // "AOROM"
-  {9, 1, nullptr, nullptr},         // "PNROM"
-  {10, 1, nullptr, nullptr},        // "Nintendo MMC4"
+  {9, 1, &PNROMChip, nullptr},      // "PNROM"
+  {10, 1, &MMC4Chip, nullptr},      // "Nintendo MMC4"
   {11, 1, nullptr, nullptr},        // "CDI_REVA"
   {13, 1, &CPROMChip, nullptr},     // "CPROM"
   {16, 1, nullptr, nullptr},        // "Bandai FCG-2"
   {18, 1, nullptr, nullptr},        // "Jaleco SS88006"
   {19, 1, nullptr, nullptr},        // "Namcot 163"
-  {21, 1, nullptr, nullptr},        // "Konami VRCIV"
-  {22, 1, nullptr, nullptr},        // "Konami VRCII"
-  {23, 1, nullptr, nullptr},        // "Konami VRCII"
-  {24, 1, nullptr, nullptr},        // "Konami VRCVI"
-  {25, 1, nullptr, nullptr},        // "Konami VRCIV"
-  {26, 1, nullptr, nullptr},        // "Konami VRCVI"
-  {27, 1, nullptr, nullptr},        // "Konami VRCIV"
+  {21, 1, &VRC4Chip21, nullptr},    // "Konami VRCIV"
+  {22, 1, &VRC2Chip22, nullptr},    // "Konami VRCII"
+  {23, 1, &VRC2Chip23, nullptr},    // "Konami VRCII"
+  {24, 1, &VRC6Chip24, nullptr},    // "Konami VRCVI"
+  {25, 1, &VRC4Chip25, nullptr},    // "Konami VRCIV"
+  {26, 1, &VRC6Chip26, nullptr},    // "Konami VRCVI"
+  {27, 1, &VRC4Chip27, nullptr},    // "Konami VRCIV"
   {32, 1, nullptr, nullptr},        // "Irem G-101"
   {33, 1, nullptr, nullptr},        // "Taito TC0190"
   {34, 1, &BNROMChip, nullptr},     // "BNROM"
@@ -80,15 +80,15 @@ const TINESRow INESMapperTable[] = {
   {70, 1, nullptr, nullptr},        // "74*161/161/32"
   {71, 1, nullptr, nullptr},        // "Camerica BF9093"
   {72, 1, nullptr, nullptr},        // "Jaleco JF-17"
-  {73, 1, nullptr, nullptr},        // "Konami VRCIII"
-  {75, 1, nullptr, nullptr},        // "Konami VRC"
+  {73, 1, &VRC3Chip, nullptr},      // "Konami VRCIII"
+  {75, 1, &VRC1Chip, nullptr},      // "Konami VRC"
   {76, 1, nullptr, nullptr},        // "Namcot 108"
   {77, 1, nullptr, nullptr},        // "Irem IF-09"
   {78, 1, nullptr, nullptr},        // "Irem IF-12"
   {79, 1, nullptr, nullptr},        // "74*174/138"
   {80, 1, nullptr, nullptr},        // "Taito X1-005"
   {82, 1, nullptr, nullptr},        // "Taito X1-017"
-  {85, 1, nullptr, nullptr},        // "Konami VRCVII"
+  {85, 1, &VRC7Chip85, nullptr},    // "Konami VRCVII"
   {86, 1, nullptr, nullptr},        // "Jaleco JF-13"
   {87, 1, nullptr, nullptr},        // "74*139/74"
   {88, 1, nullptr, nullptr},        // "Namcot 108"
@@ -129,29 +129,74 @@ bool Built(uint8_t count, TChipRecord* first, TChipRecord* second) {
   return first != nullptr && (count < 2 || second != nullptr);
 }
 
-// Board codes and subtypes of NINA class 14 (custom boards) that have a
-// table entry; all of them belong to board units not built yet.
-bool NINACustomListed(int code, int sub) {
-  switch (code) {
-    case 0x10: return sub >= 0 && sub <= 4;
-    case 0x30: return sub == 0 || sub == 1;
-    case 0x41: return sub >= 0 && sub <= 2;
-    case 0x43: return sub >= 0 && sub <= 4;
-    case 0x45: case 0x46: return sub == 0 || sub == 1;
-    case 0x11: case 0x12: case 0x13:
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25:
-    case 0x31: case 0x32: case 0x33: case 0x34:
-    case 0x40: case 0x42:
-    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54:
-    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x66:
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74:
-    case 0x80: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86:
-    case 0xF0: case 0xF1: case 0xF2: case 0xF3: case 0xF4:
-      return true;
-    default:
-      return false;
-  }
-}
+// NINA class 14 (custom boards): board code and subtype (-1: any) to the
+// records attached. A row whose first record is still nullptr names a board
+// without a unit: the image runs with no board.
+struct TNINACustomRow {
+  uint8_t Code;
+  int8_t Sub;
+  TChipRecord* First;
+  TChipRecord* Second;
+};
+
+// clang-format off
+const TNINACustomRow NINACustomTable[] = {
+  {0x10, 0, nullptr, nullptr}, {0x10, 1, nullptr, nullptr}, {0x10, 2, nullptr, nullptr},
+  {0x10, 3, nullptr, nullptr}, {0x10, 4, nullptr, nullptr},                 // "Namcot 108"
+  {0x11, -1, nullptr, nullptr},                                             // "Namcot 163"
+  {0x12, -1, nullptr, nullptr},                                             // "Namcot 175"
+  {0x13, -1, nullptr, nullptr},                                             // "Namcot 340"
+  {0x20, -1, nullptr, nullptr},                                             // "Jaleco JF-11"
+  {0x21, -1, nullptr, nullptr},                                             // "Jaleco JF-13"
+  {0x22, -1, nullptr, nullptr},                                             // "Jaleco JF-16"
+  {0x23, -1, nullptr, nullptr},                                             // "Jaleco JF-17"
+  {0x24, -1, nullptr, nullptr},                                             // "Jaleco JF-19"
+  {0x25, -1, nullptr, nullptr},                                             // "Jaleco SS88006"
+  {0x30, 0, nullptr, nullptr}, {0x30, 1, nullptr, nullptr},                 // "Taito X1-005"
+  {0x31, 1, nullptr, nullptr}, {0x31, -1, nullptr, nullptr},                // "Taito TC0190" (+ "PAL16R4" on sub 1)
+  {0x32, -1, nullptr, nullptr},                                             // "Taito X1-017"
+  {0x33, -1, nullptr, nullptr},                                             // "Taito TC0350"
+  {0x34, -1, nullptr, nullptr},                                             // "Taito TC0690"
+  {0x40, -1, &VRC1Chip, nullptr},                                           // "Konami VRC"
+  {0x41, 0, &VRC2Chip23, nullptr}, {0x41, 1, &VRC2Chip22, nullptr},
+  {0x41, 2, &VRC2ChipNINA, nullptr},                                        // "Konami VRCII"
+  {0x42, -1, &VRC3Chip, nullptr},                                           // "Konami VRCIII"
+  {0x43, 0, &VRC4Chip25, nullptr}, {0x43, 1, &VRC4ChipNINA1, nullptr},
+  {0x43, 2, &VRC4Chip27, nullptr}, {0x43, 3, &VRC4Chip21, nullptr},
+  {0x43, 4, &VRC4ChipNINA4, nullptr},                                       // "Konami VRCIV"
+  {0x45, 0, &VRC6Chip24, nullptr}, {0x45, 1, &VRC6Chip26, nullptr},         // "Konami VRCVI"
+  {0x46, 0, &VRC7Chip85, nullptr}, {0x46, 1, &VRC7ChipNINA1, nullptr},      // "Konami VRCVII"
+  {0x50, -1, nullptr, nullptr},                                             // "Irem TAM-S1"
+  {0x51, -1, nullptr, nullptr},                                             // "Irem IF-09"
+  {0x52, -1, nullptr, nullptr},                                             // "Irem IF-12"
+  {0x53, -1, nullptr, nullptr},                                             // "Irem G-101"
+  {0x54, -1, nullptr, nullptr},                                             // "Irem H-3001"
+  {0x60, -1, nullptr, nullptr},                                             // "Sunsoft-1"
+  {0x61, -1, nullptr, nullptr},                                             // "Sunsoft-1" (NINA)
+  {0x62, -1, nullptr, nullptr},                                             // "Sunsoft-2"
+  {0x63, -1, nullptr, nullptr},                                             // "Sunsoft-3"
+  {0x64, -1, nullptr, nullptr},                                             // "Sunsoft-4"
+  {0x65, -1, nullptr, nullptr},                                             // "Sunsoft-5"
+  {0x66, -1, nullptr, nullptr},                                             // "Sunsoft FME-7"
+  {0x70, -1, nullptr, nullptr},                                             // "Bandai FCG-2"
+  {0x71, 1, nullptr, nullptr}, {0x71, 2, nullptr, nullptr},
+  {0x71, -1, nullptr, nullptr},                                             // "Bandai LZ93D50" (+ EEPROM on subs 1, 2)
+  {0x72, -1, nullptr, nullptr},                                             // "Bandai LZ93D50"
+  {0x73, -1, nullptr, nullptr},                                             // "Bandai DATACH", "X24C02P"
+  {0x74, -1, nullptr, nullptr},                                             // "Bandai OEKAKIDS"
+  {0x80, -1, nullptr, nullptr},                                             // "CDI_REVA"
+  {0x82, -1, nullptr, nullptr},                                             // "Tengen Rambo-1"
+  {0x83, -1, nullptr, nullptr},                                             // "Camerica BF9093"
+  {0x84, -1, nullptr, nullptr},                                             // "Camerica BF9096"
+  {0x85, -1, nullptr, nullptr},                                             // "Camerica BF9097"
+  {0x86, -1, nullptr, nullptr},                                             // "TC-112"
+  {0xF0, -1, nullptr, nullptr},                                             // "74*139/74"
+  {0xF1, -1, nullptr, nullptr},                                             // "74*161/32"
+  {0xF2, -1, nullptr, nullptr},                                             // "74*161/138"
+  {0xF3, -1, nullptr, nullptr},                                             // "74*161/161/32"
+  {0xF4, -1, nullptr, nullptr},                                             // "74*174/138"
+};
+// clang-format on
 
 // ---------------------------------------------------------------- helpers
 
@@ -249,7 +294,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
           break;
       }
       break;
-    case 8: return false;  // "PNROM"
+    case 8: r = &PNROMChip; break;
     case 9:
       switch (code) {
         case 0x11: r = &TQROMChip; break;
@@ -260,11 +305,19 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
         default: r = &MMC3Chip; break;
       }
       break;
-    case 10: return false;  // "Nintendo MMC4"
+    case 10: r = &MMC4Chip; break;
     case 11: return false;  // "Nintendo MMC5"
     case 12: r = &MMC6Chip; break;
     case 13: return false;  // "Sunsoft FME-7"
-    case 14: return !NINACustomListed(code, sub);
+    case 14:
+      for (const TNINACustomRow& row : NINACustomTable) {
+        if (row.Code != code || (row.Sub >= 0 && row.Sub != sub)) continue;
+        if (!Built(row.Second ? 2 : 1, row.First, row.Second)) return false;
+        *first = row.First;
+        *second = row.Second;
+        return true;
+      }
+      return true;  // no entry: nothing is attached
     default: return true;  // class 15: nothing
   }
   *first = r;

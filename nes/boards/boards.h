@@ -56,3 +56,23 @@ void TxSROM_Mirror();
 
 // ---- mmc6.cpp: HKROM, the MMC6 board ----
 extern TChipRecord MMC6Chip;  // "Nintendo MMC6"
+
+// ---- mmc2.cpp / mmc4.cpp: the latch-switched CHR chips ----
+extern TChipRecord PNROMChip;  // "PNROM" (iNES 9)
+extern TChipRecord MMC4Chip;   // "Nintendo MMC4" (iNES 10), FKROM
+
+// ---- Konami VRC boards (vrc.cpp holds the shared wiring and IRQ counter) ----
+extern TChipRecord VRC1Chip;       // "Konami VRC" (iNES 75)
+extern TChipRecord VRC2Chip23;     // "Konami VRCII" (iNES 23), A0 bit 0, A1 bit 1
+extern TChipRecord VRC2Chip22;     // "Konami VRCII" (iNES 22), A0 bit 1, A1 bit 0, CHR shr 1
+extern TChipRecord VRC2ChipNINA;   // "Konami VRCII", A0 bit 1, A1 bit 0
+extern TChipRecord VRC3Chip;       // "Konami VRCIII" (iNES 73)
+extern TChipRecord VRC4Chip25;     // "Konami VRCIV" (iNES 25), wiring $01
+extern TChipRecord VRC4ChipNINA1;  // "Konami VRCIV", wiring $32
+extern TChipRecord VRC4Chip27;     // "Konami VRCIV" (iNES 27), wiring $23
+extern TChipRecord VRC4Chip21;     // "Konami VRCIV" (iNES 21), wiring $21
+extern TChipRecord VRC4ChipNINA4;  // "Konami VRCIV", wiring $76
+extern TChipRecord VRC6Chip24;     // "Konami VRCVI" (iNES 24), wiring $10
+extern TChipRecord VRC6Chip26;     // "Konami VRCVI" (iNES 26), wiring $01
+extern TChipRecord VRC7Chip85;     // "Konami VRCVII" (iNES 85), A0 from bit 4
+extern TChipRecord VRC7ChipNINA1;  // "Konami VRCVII", A0 from bit 3

@@ -8,6 +8,8 @@
 // below, and a row of the mapper-number table.
 #pragma once
 
+#include <cstdint>
+
 #include "frame/chip.h"
 
 // ---- discrete.cpp: NROM and the one-latch boards ----
@@ -76,3 +78,33 @@ extern TChipRecord VRC6Chip24;     // "Konami VRCVI" (iNES 24), wiring $10
 extern TChipRecord VRC6Chip26;     // "Konami VRCVI" (iNES 26), wiring $01
 extern TChipRecord VRC7Chip85;     // "Konami VRCVII" (iNES 85), A0 from bit 4
 extern TChipRecord VRC7ChipNINA1;  // "Konami VRCVII", A0 from bit 3
+
+// ---- Jaleco (jaleco.h: register records) ----
+extern TChipRecord SS88006Chip;  // "Jaleco SS88006" (iNES 18)
+extern TChipRecord JF11Chip;     // "Jaleco JF-11" (iNES 140)
+extern TChipRecord JF13Chip;     // "Jaleco JF-13" (iNES 86)
+extern TChipRecord JF16Chip;     // "Jaleco JF-16"
+extern TChipRecord JF17Chip;     // "Jaleco JF-17" (iNES 72)
+extern TChipRecord JF19Chip;     // "Jaleco JF-19" (iNES 92)
+
+// ---- Irem (irem.h) ----
+extern TChipRecord TAMS1Chip;  // "Irem TAM-S1" (iNES 97)
+extern TChipRecord IF09Chip;   // "Irem IF-09" (iNES 77)
+extern TChipRecord IF12Chip;   // "Irem IF-12" (iNES 78)
+extern TChipRecord G101Chip;   // "Irem G-101" (iNES 32)
+extern TChipRecord H3001Chip;  // "Irem H-3001" (iNES 65)
+
+// ---- Taito (taito.h) ----
+extern TChipRecord X1005Chip80;   // "Taito X1-005" (iNES 80)
+extern TChipRecord X1005Chip207;  // "Taito X1-005" (iNES 207), nametables from CHR bit 7
+extern TChipRecord X1017Chip;     // "Taito X1-017" (iNES 82)
+extern TChipRecord TC0190Chip;    // "Taito TC0190" (iNES 33)
+extern TChipRecord TC0350Chip;    // "Taito TC0350" (iNES 48)
+extern TChipRecord TC0690Chip;    // "Taito TC0690"
+extern TChipRecord PAL16R4Chip;   // "PAL16R4", after the TC0190
+
+// ---- Camerica (camerica.cpp) ----
+extern TChipRecord BF9093Chip;  // "Camerica BF9093" (iNES 71)
+extern TChipRecord BF9096Chip;  // "Camerica BF9096" (iNES 232)
+extern TChipRecord BF9097Chip;  // "Camerica BF9097"
+extern uint8_t CamericaRegs[2];

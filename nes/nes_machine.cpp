@@ -56,7 +56,7 @@ const TINESRow INESMapperTable[] = {
   {13, 1, &CPROMChip, nullptr},     // "CPROM"
   {16, 1, nullptr, nullptr},        // "Bandai FCG-2"
   {18, 1, &SS88006Chip, nullptr},   // "Jaleco SS88006"
-  {19, 1, nullptr, nullptr},        // "Namcot 163"
+  {19, 1, &N163Chip, nullptr},      // "Namcot 163"
   {21, 1, &VRC4Chip21, nullptr},    // "Konami VRCIV"
   {22, 1, &VRC2Chip22, nullptr},    // "Konami VRCII"
   {23, 1, &VRC2Chip23, nullptr},    // "Konami VRCII"
@@ -71,18 +71,18 @@ const TINESRow INESMapperTable[] = {
   {46, 1, nullptr, nullptr},        // "Rumble Station"
   {47, 2, &MMC3Chip, nullptr},      // "Nintendo MMC3", then "74161"
   {48, 1, &TC0350Chip, nullptr},    // "Taito TC0350"
-  {64, 1, nullptr, nullptr},        // "Tengen Rambo-1"
+  {64, 1, &Rambo1Chip, nullptr},    // "Tengen Rambo-1"
   {65, 1, &H3001Chip, nullptr},     // "Irem H-3001"
   {66, 1, &GNROMChip, nullptr},     // "GNROM"
-  {67, 1, nullptr, nullptr},        // "Sunsoft-3"
-  {68, 1, nullptr, nullptr},        // "Sunsoft-4"
-  {69, 1, nullptr, nullptr},        // "Sunsoft-5"
+  {67, 1, &Sunsoft3Chip, nullptr},  // "Sunsoft-3"
+  {68, 1, &Sunsoft4Chip, nullptr},  // "Sunsoft-4"
+  {69, 1, &Sunsoft5Chip, nullptr},  // "Sunsoft-5"
   {70, 1, nullptr, nullptr},        // "74*161/161/32"
   {71, 1, &BF9093Chip, nullptr},    // "Camerica BF9093"
   {72, 1, &JF17Chip, nullptr},      // "Jaleco JF-17"
   {73, 1, &VRC3Chip, nullptr},      // "Konami VRCIII"
   {75, 1, &VRC1Chip, nullptr},      // "Konami VRC"
-  {76, 1, nullptr, nullptr},        // "Namcot 108"
+  {76, 1, &N108Chip76, nullptr},    // "Namcot 108"
   {77, 1, &IF09Chip, nullptr},      // "Irem IF-09"
   {78, 1, &IF12Chip, nullptr},      // "Irem IF-12"
   {79, 1, nullptr, nullptr},        // "74*174/138"
@@ -91,12 +91,12 @@ const TINESRow INESMapperTable[] = {
   {85, 1, &VRC7Chip85, nullptr},    // "Konami VRCVII"
   {86, 1, &JF13Chip, nullptr},      // "Jaleco JF-13"
   {87, 1, nullptr, nullptr},        // "74*139/74"
-  {88, 1, nullptr, nullptr},        // "Namcot 108"
-  {89, 1, nullptr, nullptr},        // "Sunsoft-2"
+  {88, 1, &N108Chip88, nullptr},    // "Namcot 108"
+  {89, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2"
   {92, 1, &JF19Chip, nullptr},      // "Jaleco JF-19"
-  {93, 1, nullptr, nullptr},        // "Sunsoft-2" (the mapper 89 record)
+  {93, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2" (the mapper 89 record)
   {94, 1, &UN1ROMChip, nullptr},    // "UN1ROM"
-  {95, 1, nullptr, nullptr},        // "Namcot 108"
+  {95, 1, &N108Chip95, nullptr},    // "Namcot 108"
   {96, 1, nullptr, nullptr},        // "Bandai OEKAKIDS"
   {97, 1, &TAMS1Chip, nullptr},     // "Irem TAM-S1"
   {105, 1, nullptr, nullptr},       // "NES-EVENT"
@@ -106,16 +106,16 @@ const TINESRow INESMapperTable[] = {
   {140, 1, &JF11Chip, nullptr},     // "Jaleco JF-11"
   {152, 1, nullptr, nullptr},       // "74*161/161/32"
   {153, 1, nullptr, nullptr},       // "Bandai LZ93D50"
-  {154, 1, nullptr, nullptr},       // "Namcot 108"
+  {154, 1, &N108Chip154, nullptr},  // "Namcot 108"
   {157, 2, nullptr, nullptr},       // "Bandai DATACH", then "X24C02P"
   {159, 2, nullptr, nullptr},       // "Bandai LZ93D50", then "X24C01P"
   {180, 1, nullptr, nullptr},       // "UNROM" (the discrete-logic latch board)
-  {184, 1, nullptr, nullptr},       // "Sunsoft-1"
+  {184, 1, &Sunsoft1CChip, nullptr},// "Sunsoft-1"
   {189, 1, nullptr, nullptr},       // "PT8154"
   {193, 1, nullptr, nullptr},       // "TC-112"
-  {206, 1, nullptr, nullptr},       // "Namcot 108"
+  {206, 1, &N108Chip206, nullptr},  // "Namcot 108"
   {207, 1, &X1005Chip207, nullptr}, // "Taito X1-005"
-  {210, 1, nullptr, nullptr},       // "Namcot 340"
+  {210, 1, &N340Chip, nullptr},     // "Namcot 340"
   {228, 1, nullptr, nullptr},       // "ACTION 52"
   {232, 1, &BF9096Chip, nullptr},   // "Camerica BF9096"
   {240, 1, nullptr, nullptr},       // "Mapper 240"
@@ -141,11 +141,11 @@ struct TNINACustomRow {
 
 // clang-format off
 const TNINACustomRow NINACustomTable[] = {
-  {0x10, 0, nullptr, nullptr}, {0x10, 1, nullptr, nullptr}, {0x10, 2, nullptr, nullptr},
-  {0x10, 3, nullptr, nullptr}, {0x10, 4, nullptr, nullptr},                 // "Namcot 108"
-  {0x11, -1, nullptr, nullptr},                                             // "Namcot 163"
-  {0x12, -1, nullptr, nullptr},                                             // "Namcot 175"
-  {0x13, -1, nullptr, nullptr},                                             // "Namcot 340"
+  {0x10, 0, &N108Chip206, nullptr}, {0x10, 1, &N108Chip95, nullptr}, {0x10, 2, &N108Chip76, nullptr},
+  {0x10, 3, &N108ChipFourScreen, nullptr}, {0x10, 4, &N108Chip154, nullptr},                 // "Namcot 108"
+  {0x11, -1, &N163Chip, nullptr},                                             // "Namcot 163"
+  {0x12, -1, &N175Chip, nullptr},                                             // "Namcot 175"
+  {0x13, -1, &N340Chip, nullptr},                                             // "Namcot 340"
   {0x20, -1, &JF11Chip, nullptr},                                             // "Jaleco JF-11"
   {0x21, -1, &JF13Chip, nullptr},                                             // "Jaleco JF-13"
   {0x22, -1, &JF16Chip, nullptr},                                             // "Jaleco JF-16"
@@ -171,13 +171,13 @@ const TNINACustomRow NINACustomTable[] = {
   {0x52, -1, &IF12Chip, nullptr},                                             // "Irem IF-12"
   {0x53, -1, &G101Chip, nullptr},                                             // "Irem G-101"
   {0x54, -1, &H3001Chip, nullptr},                                             // "Irem H-3001"
-  {0x60, -1, nullptr, nullptr},                                             // "Sunsoft-1"
-  {0x61, -1, nullptr, nullptr},                                             // "Sunsoft-1" (NINA)
-  {0x62, -1, nullptr, nullptr},                                             // "Sunsoft-2"
-  {0x63, -1, nullptr, nullptr},                                             // "Sunsoft-3"
-  {0x64, -1, nullptr, nullptr},                                             // "Sunsoft-4"
-  {0x65, -1, nullptr, nullptr},                                             // "Sunsoft-5"
-  {0x66, -1, nullptr, nullptr},                                             // "Sunsoft FME-7"
+  {0x60, -1, &Sunsoft1CChip, nullptr},                                             // "Sunsoft-1"
+  {0x61, -1, &Sunsoft1PChip, nullptr},                                             // "Sunsoft-1" (NINA)
+  {0x62, -1, &Sunsoft2Chip, nullptr},                                             // "Sunsoft-2"
+  {0x63, -1, &Sunsoft3Chip, nullptr},                                             // "Sunsoft-3"
+  {0x64, -1, &Sunsoft4Chip, nullptr},                                             // "Sunsoft-4"
+  {0x65, -1, &Sunsoft5Chip, nullptr},                                             // "Sunsoft-5"
+  {0x66, -1, &FME7Chip, nullptr},                                             // "Sunsoft FME-7"
   {0x70, -1, nullptr, nullptr},                                             // "Bandai FCG-2"
   {0x71, 1, nullptr, nullptr}, {0x71, 2, nullptr, nullptr},
   {0x71, -1, nullptr, nullptr},                                             // "Bandai LZ93D50" (+ EEPROM on subs 1, 2)
@@ -185,7 +185,7 @@ const TNINACustomRow NINACustomTable[] = {
   {0x73, -1, nullptr, nullptr},                                             // "Bandai DATACH", "X24C02P"
   {0x74, -1, nullptr, nullptr},                                             // "Bandai OEKAKIDS"
   {0x80, -1, nullptr, nullptr},                                             // "CDI_REVA"
-  {0x82, -1, nullptr, nullptr},                                             // "Tengen Rambo-1"
+  {0x82, -1, &Rambo1Chip, nullptr},                                             // "Tengen Rambo-1"
   {0x83, -1, &BF9093Chip, nullptr},                                             // "Camerica BF9093"
   {0x84, -1, &BF9096Chip, nullptr},                                             // "Camerica BF9096"
   {0x85, -1, &BF9097Chip, nullptr},                                             // "Camerica BF9097"
@@ -279,7 +279,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
         default: r = &AOROMChip; break;
       }
       break;
-    case 6: return false;  // "Namcot 108"
+    case 6: r = code == 0x12 ? &N108ChipFourScreen : &N108Chip206; break;
     case 7:
       switch (code) {
         case 0x05: r = &SEROMChip; break;
@@ -308,7 +308,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
     case 10: r = &MMC4Chip; break;
     case 11: return false;  // "Nintendo MMC5"
     case 12: r = &MMC6Chip; break;
-    case 13: return false;  // "Sunsoft FME-7"
+    case 13: r = &FME7Chip; break;
     case 14:
       for (const TNINACustomRow& row : NINACustomTable) {
         if (row.Code != code || (row.Sub >= 0 && row.Sub != sub)) continue;

@@ -108,3 +108,26 @@ extern TChipRecord BF9093Chip;  // "Camerica BF9093" (iNES 71)
 extern TChipRecord BF9096Chip;  // "Camerica BF9096" (iNES 232)
 extern TChipRecord BF9097Chip;  // "Camerica BF9097"
 extern uint8_t CamericaRegs[2];
+
+// ---- Namcot (namcot.h) ----
+extern TChipRecord N163Chip;            // "Namcot 163" (iNES 19)
+extern TChipRecord N108Chip206;         // "Namcot 108" (iNES 206)
+extern TChipRecord N108ChipFourScreen;  // "Namcot 108", four-screen (NINA)
+extern TChipRecord N108Chip76;          // "Namcot 108" (iNES 76), MT
+extern TChipRecord N108Chip88;          // "Namcot 108" (iNES 88), DM
+extern TChipRecord N108Chip154;         // "Namcot 108" (iNES 154), DM single-screen
+extern TChipRecord N108Chip95;          // "Namcot 108" (iNES 95), DB
+extern TChipRecord N175Chip;            // "Namcot 175"
+extern TChipRecord N340Chip;            // "Namcot 340" (iNES 210)
+
+// ---- Sunsoft (sunsoft.h) ----
+extern TChipRecord Sunsoft1CChip;  // "Sunsoft-1" (iNES 184), CHR variant
+extern TChipRecord Sunsoft1PChip;  // "Sunsoft-1", PRG variant (NINA)
+extern TChipRecord Sunsoft2Chip;   // "Sunsoft-2" (iNES 89, 93)
+extern TChipRecord Sunsoft3Chip;   // "Sunsoft-3" (iNES 67)
+extern TChipRecord Sunsoft4Chip;   // "Sunsoft-4" (iNES 68)
+extern TChipRecord Sunsoft5Chip;   // "Sunsoft-5" (iNES 69)
+extern TChipRecord FME7Chip;       // "Sunsoft FME-7" (NINA)
+
+// ---- Tengen (rambo1.h) ----
+extern TChipRecord Rambo1Chip;  // "Tengen Rambo-1" (iNES 64)

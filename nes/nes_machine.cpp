@@ -54,7 +54,7 @@ const TINESRow INESMapperTable[] = {
   {10, 1, &MMC4Chip, nullptr},      // "Nintendo MMC4"
   {11, 1, nullptr, nullptr},        // "CDI_REVA"
   {13, 1, &CPROMChip, nullptr},     // "CPROM"
-  {16, 1, nullptr, nullptr},        // "Bandai FCG-2"
+  {16, 1, &FCG2Chip, nullptr},      // "Bandai FCG-2"
   {18, 1, &SS88006Chip, nullptr},   // "Jaleco SS88006"
   {19, 1, &N163Chip, nullptr},      // "Namcot 163"
   {21, 1, &VRC4Chip21, nullptr},    // "Konami VRCIV"
@@ -97,7 +97,7 @@ const TINESRow INESMapperTable[] = {
   {93, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2" (the mapper 89 record)
   {94, 1, &UN1ROMChip, nullptr},    // "UN1ROM"
   {95, 1, &N108Chip95, nullptr},    // "Namcot 108"
-  {96, 1, nullptr, nullptr},        // "Bandai OEKAKIDS"
+  {96, 1, &OekaKidsChip, nullptr},  // "Bandai OEKAKIDS"
   {97, 1, &TAMS1Chip, nullptr},     // "Irem TAM-S1"
   {105, 1, nullptr, nullptr},       // "NES-EVENT"
   {112, 1, nullptr, nullptr},       // "Mapper 112"
@@ -105,10 +105,10 @@ const TINESRow INESMapperTable[] = {
   {118, 1, &TKSROMChip, nullptr},   // "TKSROM"
   {140, 1, &JF11Chip, nullptr},     // "Jaleco JF-11"
   {152, 1, nullptr, nullptr},       // "74*161/161/32"
-  {153, 1, nullptr, nullptr},       // "Bandai LZ93D50"
+  {153, 1, &JUMP2Chip, nullptr},    // "Bandai LZ93D50"
   {154, 1, &N108Chip154, nullptr},  // "Namcot 108"
-  {157, 2, nullptr, nullptr},       // "Bandai DATACH", then "X24C02P"
-  {159, 2, nullptr, nullptr},       // "Bandai LZ93D50", then "X24C01P"
+  {157, 2, &DATACHChip, &X24C02PChip},  // "Bandai DATACH", then "X24C02P"
+  {159, 2, &LZ93D50Chip, &X24C01PChip},  // "Bandai LZ93D50", then "X24C01P"
   {180, 1, nullptr, nullptr},       // "UNROM" (the discrete-logic latch board)
   {184, 1, &Sunsoft1CChip, nullptr},// "Sunsoft-1"
   {189, 1, nullptr, nullptr},       // "PT8154"
@@ -178,12 +178,12 @@ const TNINACustomRow NINACustomTable[] = {
   {0x64, -1, &Sunsoft4Chip, nullptr},                                             // "Sunsoft-4"
   {0x65, -1, &Sunsoft5Chip, nullptr},                                             // "Sunsoft-5"
   {0x66, -1, &FME7Chip, nullptr},                                             // "Sunsoft FME-7"
-  {0x70, -1, nullptr, nullptr},                                             // "Bandai FCG-2"
-  {0x71, 1, nullptr, nullptr}, {0x71, 2, nullptr, nullptr},
-  {0x71, -1, nullptr, nullptr},                                             // "Bandai LZ93D50" (+ EEPROM on subs 1, 2)
-  {0x72, -1, nullptr, nullptr},                                             // "Bandai LZ93D50"
-  {0x73, -1, nullptr, nullptr},                                             // "Bandai DATACH", "X24C02P"
-  {0x74, -1, nullptr, nullptr},                                             // "Bandai OEKAKIDS"
+  {0x70, -1, &FCG2Chip, nullptr},                                             // "Bandai FCG-2"
+  {0x71, 1, &LZ93D50Chip, &X24C01PChip}, {0x71, 2, &LZ93D50Chip, &X24C02PChip},
+  {0x71, -1, &LZ93D50Chip, nullptr},                                             // "Bandai LZ93D50" (+ EEPROM on subs 1, 2)
+  {0x72, -1, &JUMP2Chip, nullptr},                                             // "Bandai LZ93D50"
+  {0x73, -1, &DATACHChip, &X24C02PChip},                                             // "Bandai DATACH", "X24C02P"
+  {0x74, -1, &OekaKidsChip, nullptr},                                             // "Bandai OEKAKIDS"
   {0x80, -1, nullptr, nullptr},                                             // "CDI_REVA"
   {0x82, -1, &Rambo1Chip, nullptr},                                             // "Tengen Rambo-1"
   {0x83, -1, &BF9093Chip, nullptr},                                             // "Camerica BF9093"

@@ -131,3 +131,12 @@ extern TChipRecord FME7Chip;       // "Sunsoft FME-7" (NINA)
 
 // ---- Tengen (rambo1.h) ----
 extern TChipRecord Rambo1Chip;  // "Tengen Rambo-1" (iNES 64)
+
+// ---- Bandai (bandai.h) ----
+extern TChipRecord FCG2Chip;      // "Bandai FCG-2" (iNES 16)
+extern TChipRecord LZ93D50Chip;   // "Bandai LZ93D50" (iNES 159, with "X24C01P")
+extern TChipRecord JUMP2Chip;     // "Bandai LZ93D50" (iNES 153), JUMP2 with battery RAM
+extern TChipRecord DATACHChip;    // "Bandai DATACH" (iNES 157, with "X24C02P")
+extern TChipRecord X24C01PChip;   // "X24C01P", 128-byte EEPROM
+extern TChipRecord X24C02PChip;   // "X24C02P", 256-byte EEPROM
+extern TChipRecord OekaKidsChip;  // "Bandai OEKAKIDS" (iNES 96)

@@ -52,7 +52,7 @@ const TINESRow INESMapperTable[] = {
   {7, 1, &AOROMChip, nullptr},      // "AOROM"
   {9, 1, &PNROMChip, nullptr},      // "PNROM"
   {10, 1, &MMC4Chip, nullptr},      // "Nintendo MMC4"
-  {11, 1, nullptr, nullptr},        // "CDI_REVA"
+  {11, 1, &ColorDreamsChip, nullptr},// "CDI_REVA"
   {13, 1, &CPROMChip, nullptr},     // "CPROM"
   {16, 1, &FCG2Chip, nullptr},      // "Bandai FCG-2"
   {18, 1, &SS88006Chip, nullptr},   // "Jaleco SS88006"
@@ -67,9 +67,9 @@ const TINESRow INESMapperTable[] = {
   {32, 1, &G101Chip, nullptr},      // "Irem G-101"
   {33, 1, &TC0190Chip, nullptr},    // "Taito TC0190"
   {34, 1, &BNROMChip, nullptr},     // "BNROM"
-  {38, 1, nullptr, nullptr},        // "74*161/138"
-  {46, 1, nullptr, nullptr},        // "Rumble Station"
-  {47, 2, &MMC3Chip, nullptr},      // "Nintendo MMC3", then "74161"
+  {38, 1, &LS161_138Chip, nullptr}, // "74*161/138"
+  {46, 1, &RumbleChip, nullptr},    // "Rumble Station"
+  {47, 2, &MMC3Chip, &M47Chip},     // "Nintendo MMC3", then "74161"
   {48, 1, &TC0350Chip, nullptr},    // "Taito TC0350"
   {64, 1, &Rambo1Chip, nullptr},    // "Tengen Rambo-1"
   {65, 1, &H3001Chip, nullptr},     // "Irem H-3001"
@@ -77,7 +77,7 @@ const TINESRow INESMapperTable[] = {
   {67, 1, &Sunsoft3Chip, nullptr},  // "Sunsoft-3"
   {68, 1, &Sunsoft4Chip, nullptr},  // "Sunsoft-4"
   {69, 1, &Sunsoft5Chip, nullptr},  // "Sunsoft-5"
-  {70, 1, nullptr, nullptr},        // "74*161/161/32"
+  {70, 1, &M152Chip70, nullptr},    // "74*161/161/32"
   {71, 1, &BF9093Chip, nullptr},    // "Camerica BF9093"
   {72, 1, &JF17Chip, nullptr},      // "Jaleco JF-17"
   {73, 1, &VRC3Chip, nullptr},      // "Konami VRCIII"
@@ -85,12 +85,12 @@ const TINESRow INESMapperTable[] = {
   {76, 1, &N108Chip76, nullptr},    // "Namcot 108"
   {77, 1, &IF09Chip, nullptr},      // "Irem IF-09"
   {78, 1, &IF12Chip, nullptr},      // "Irem IF-12"
-  {79, 1, nullptr, nullptr},        // "74*174/138"
+  {79, 1, &AVEChip79, nullptr},     // "74*174/138"
   {80, 1, &X1005Chip80, nullptr},   // "Taito X1-005"
   {82, 1, &X1017Chip, nullptr},     // "Taito X1-017"
   {85, 1, &VRC7Chip85, nullptr},    // "Konami VRCVII"
   {86, 1, &JF13Chip, nullptr},      // "Jaleco JF-13"
-  {87, 1, nullptr, nullptr},        // "74*139/74"
+  {87, 1, &LS139Chip, nullptr},     // "74*139/74"
   {88, 1, &N108Chip88, nullptr},    // "Namcot 108"
   {89, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2"
   {92, 1, &JF19Chip, nullptr},      // "Jaleco JF-19"
@@ -100,26 +100,26 @@ const TINESRow INESMapperTable[] = {
   {96, 1, &OekaKidsChip, nullptr},  // "Bandai OEKAKIDS"
   {97, 1, &TAMS1Chip, nullptr},     // "Irem TAM-S1"
   {105, 1, nullptr, nullptr},       // "NES-EVENT"
-  {112, 1, nullptr, nullptr},       // "Mapper 112"
-  {113, 1, nullptr, nullptr},       // "74*174/138"
+  {112, 1, &M112Chip, nullptr},     // "Mapper 112"
+  {113, 1, &AVEChip113, nullptr},   // "74*174/138"
   {118, 1, &TKSROMChip, nullptr},   // "TKSROM"
   {140, 1, &JF11Chip, nullptr},     // "Jaleco JF-11"
-  {152, 1, nullptr, nullptr},       // "74*161/161/32"
+  {152, 1, &M152Chip152, nullptr},  // "74*161/161/32"
   {153, 1, &JUMP2Chip, nullptr},    // "Bandai LZ93D50"
   {154, 1, &N108Chip154, nullptr},  // "Namcot 108"
   {157, 2, &DATACHChip, &X24C02PChip},  // "Bandai DATACH", then "X24C02P"
   {159, 2, &LZ93D50Chip, &X24C01PChip},  // "Bandai LZ93D50", then "X24C01P"
-  {180, 1, nullptr, nullptr},       // "UNROM" (the discrete-logic latch board)
+  {180, 1, &M180Chip, nullptr},     // "UNROM" (the discrete-logic latch board)
   {184, 1, &Sunsoft1CChip, nullptr},// "Sunsoft-1"
-  {189, 1, nullptr, nullptr},       // "PT8154"
-  {193, 1, nullptr, nullptr},       // "TC-112"
+  {189, 1, &PT8154Chip, nullptr},   // "PT8154"
+  {193, 1, &TC112Chip, nullptr},    // "TC-112"
   {206, 1, &N108Chip206, nullptr},  // "Namcot 108"
   {207, 1, &X1005Chip207, nullptr}, // "Taito X1-005"
   {210, 1, &N340Chip, nullptr},     // "Namcot 340"
-  {228, 1, nullptr, nullptr},       // "ACTION 52"
+  {228, 1, &Action52Chip, nullptr}, // "ACTION 52"
   {232, 1, &BF9096Chip, nullptr},   // "Camerica BF9096"
-  {240, 1, nullptr, nullptr},       // "Mapper 240"
-  {246, 1, nullptr, nullptr},       // "Mapper 246"
+  {240, 1, &M240Chip, nullptr},     // "Mapper 240"
+  {246, 1, &M246Chip, nullptr},     // "Mapper 246"
 };
 // clang-format on
 static_assert(sizeof(INESMapperTable) / sizeof(INESMapperTable[0]) == 76,
@@ -184,17 +184,17 @@ const TNINACustomRow NINACustomTable[] = {
   {0x72, -1, &JUMP2Chip, nullptr},                                             // "Bandai LZ93D50"
   {0x73, -1, &DATACHChip, &X24C02PChip},                                             // "Bandai DATACH", "X24C02P"
   {0x74, -1, &OekaKidsChip, nullptr},                                             // "Bandai OEKAKIDS"
-  {0x80, -1, nullptr, nullptr},                                             // "CDI_REVA"
+  {0x80, -1, &ColorDreamsChip, nullptr},                                             // "CDI_REVA"
   {0x82, -1, &Rambo1Chip, nullptr},                                             // "Tengen Rambo-1"
   {0x83, -1, &BF9093Chip, nullptr},                                             // "Camerica BF9093"
   {0x84, -1, &BF9096Chip, nullptr},                                             // "Camerica BF9096"
   {0x85, -1, &BF9097Chip, nullptr},                                             // "Camerica BF9097"
-  {0x86, -1, nullptr, nullptr},                                             // "TC-112"
-  {0xF0, -1, nullptr, nullptr},                                             // "74*139/74"
-  {0xF1, -1, nullptr, nullptr},                                             // "74*161/32"
-  {0xF2, -1, nullptr, nullptr},                                             // "74*161/138"
-  {0xF3, -1, nullptr, nullptr},                                             // "74*161/161/32"
-  {0xF4, -1, nullptr, nullptr},                                             // "74*174/138"
+  {0x86, -1, &TC112Chip, nullptr},                                             // "TC-112"
+  {0xF0, -1, &LS139Chip, nullptr},                                             // "74*139/74"
+  {0xF1, -1, &LS161_32Chip, nullptr},                                             // "74*161/32"
+  {0xF2, -1, &LS161_138Chip, nullptr},                                             // "74*161/138"
+  {0xF3, -1, &M152Chip152, nullptr},                                             // "74*161/161/32"
+  {0xF4, -1, &AVEChip113, nullptr},                                             // "74*174/138"
 };
 // clang-format on
 
@@ -263,8 +263,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
     case 1: r = code == 0x10 ? &CPROMChip : &CNROMChip; break;
     case 2:
       if (code == 0x0E) {
-        if (sub == 1) return false;  // "UNROM" of iNES mapper 180: no unit yet
-        r = &UNROMChip;
+        r = sub == 1 ? &M180Chip : &UNROMChip;
       } else {
         r = code == 0x2E ? &UN1ROMChip : &UOROMChip;
       }

@@ -140,3 +140,26 @@ extern TChipRecord DATACHChip;    // "Bandai DATACH" (iNES 157, with "X24C02P")
 extern TChipRecord X24C01PChip;   // "X24C01P", 128-byte EEPROM
 extern TChipRecord X24C02PChip;   // "X24C02P", 256-byte EEPROM
 extern TChipRecord OekaKidsChip;  // "Bandai OEKAKIDS" (iNES 96)
+
+// ---- logic74.cpp: discrete-logic latch boards and multicarts ----
+extern TChipRecord AVEChip79;        // "74*174/138" (iNES 79)
+extern TChipRecord AVEChip113;       // "74*174/138" (iNES 113), mirroring from bit 7
+extern TChipRecord LS139Chip;        // "74*139/74" (iNES 87)
+extern TChipRecord LS161_32Chip;     // "74*161/32"
+extern TChipRecord LS161_138Chip;    // "74*161/138" (iNES 38)
+extern TChipRecord Action52Chip;     // "ACTION 52" (iNES 228)
+extern TChipRecord RumbleChip;       // "Rumble Station" (iNES 46)
+extern TChipRecord ColorDreamsChip;  // "CDI_REVA" (iNES 11)
+extern TChipRecord M152Chip70;       // "74*161/161/32" (iNES 70)
+extern TChipRecord M152Chip152;      // "74*161/161/32" (iNES 152), single screen from bit 7
+extern TChipRecord M180Chip;         // "UNROM" (iNES 180)
+extern TChipRecord M240Chip;         // "Mapper 240"
+extern uint8_t Logic74Latch[2];
+
+// ---- small_boards.cpp ----
+extern TChipRecord TC112Chip;   // "TC-112" (iNES 193)
+extern TChipRecord PT8154Chip;  // "PT8154" (iNES 189)
+extern TChipRecord M112Chip;    // "Mapper 112"
+extern TChipRecord M246Chip;    // "Mapper 246"
+extern TChipRecord M47Chip;     // "74161", after "Nintendo MMC3" for iNES 47
+extern uint8_t SmallBoardRegs[12];

@@ -43,7 +43,8 @@ TEST(INESLoader, MapperNumbersMirroringAndBoards) {
       {0x60, 0x70, 118, {"TKSROM"}, "BBBB"},        // CHR banks $FF: all page B
       {0xF0, 0xF0, -1, {}, "AABB"},                 // 255: not in the table
       {0x50, 0x00, -1, {}, "AABB"},                 // MMC5: no board unit yet
-      {0xF0, 0x20, -1, {}, "AABB"},                 // 47: "74161" has no unit yet
+      {0xF0, 0x20, 47, {"Nintendo MMC3", "74161"}, "ABAB"},  // two records, in order
+      {0xD0, 0x90, 157, {"Bandai DATACH", "X24C02P"}, "ABAB"},
   };
   for (const INESCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte 6 " << int(c.b6) << " byte 7 " << int(c.b7));

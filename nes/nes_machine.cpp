@@ -48,7 +48,7 @@ const TINESRow INESMapperTable[] = {
   {2, 1, &UOROMChip, nullptr},      // "UOROM"
   {3, 1, &CNROMChip, nullptr},      // "CNROM"
   {4, 1, &MMC3Chip, nullptr},       // "Nintendo MMC3"
-  {5, 1, nullptr, nullptr},         // "Nintendo MMC5"
+  {5, 1, &MMC5Chip, nullptr},       // "Nintendo MMC5"
   {7, 1, &AOROMChip, nullptr},      // "AOROM"
   {9, 1, &PNROMChip, nullptr},      // "PNROM"
   {10, 1, &MMC4Chip, nullptr},      // "Nintendo MMC4"
@@ -99,7 +99,7 @@ const TINESRow INESMapperTable[] = {
   {95, 1, &N108Chip95, nullptr},    // "Namcot 108"
   {96, 1, &OekaKidsChip, nullptr},  // "Bandai OEKAKIDS"
   {97, 1, &TAMS1Chip, nullptr},     // "Irem TAM-S1"
-  {105, 1, nullptr, nullptr},       // "NES-EVENT"
+  {105, 1, &NESEventChip, nullptr}, // "NES-EVENT"
   {112, 1, &M112Chip, nullptr},     // "Mapper 112"
   {113, 1, &AVEChip113, nullptr},   // "74*174/138"
   {118, 1, &TKSROMChip, nullptr},   // "TKSROM"
@@ -305,7 +305,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
       }
       break;
     case 10: r = &MMC4Chip; break;
-    case 11: return false;  // "Nintendo MMC5"
+    case 11: r = &MMC5Chip; break;
     case 12: r = &MMC6Chip; break;
     case 13: r = &FME7Chip; break;
     case 14:

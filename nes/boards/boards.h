@@ -163,3 +163,8 @@ extern TChipRecord M112Chip;    // "Mapper 112"
 extern TChipRecord M246Chip;    // "Mapper 246"
 extern TChipRecord M47Chip;     // "74161", after "Nintendo MMC3" for iNES 47
 extern uint8_t SmallBoardRegs[12];
+
+// ---- mmc5.cpp, nes_event.cpp ----
+extern TChipRecord MMC5Chip;      // "Nintendo MMC5" (iNES 5)
+extern TChipRecord NESEventChip;  // "NES-EVENT" (iNES 105)
+extern uint32_t EventCounter;     // CPU cycles since the counter was released

@@ -9,7 +9,9 @@
 #include "frame/rom.h"
 #include "frame/sram.h"
 #include "nes/boards/boards.h"
+#include "nes/disk_writer.h"
 #include "nes/nes_cpu.h"
+#include "nes/nes_fds.h"
 #include "nes/nes_mapper.h"
 #include "nes/nes_ppu.h"
 
@@ -471,13 +473,21 @@ bool NES_LoadFDS() {
     Log_FileNotFound(false, bios);
     return Refuse();
   }
-  // The disk drive and RAM adapter come with a later unit; until then a disk
-  // image is refused rather than run without its drive.
-  Log_ColourLine(12, TShortStr("Famicom Disk System drive not available."));
-  return Refuse();
+  NESCHRBase = NES_InitCHRRAM();
+  NESCHRSize = kNESCHRRAMSize;
+  NESCHRMask = kNESCHRRAMSize - 1;
+  NES_SetPPUPageKinds(0);
+  NES_DefaultIOHandlers();
+  NES_MapCHR(0, 0, 8);
+  RAMFile.Enabled = false;
+  // The adapter's 32 KB of RAM is the drive's own memory ("FRAM"), not the
+  // battery store.
+  Chip_Attach(DiskWriterChip);
+  Chip_Attach(FDSChip);
+  NES_FDS_InsertDisk(0, 0);
+  INESMapperNumber = 0;
+  return true;
 }
-
-void NES_FDS_InsertDisk(int, int32_t) {}
 
 // ---------------------------------------------------------------- machine
 

@@ -223,6 +223,24 @@ TEST(FDSDrive, RestoredHeadPositionIsClamped) {
   EXPECT_EQ(FDS_HeadPos(), 0x12345);
 }
 
+TEST(FDSDrive, StateKeepsTheHeadAndTheAdapterRAM) {
+  testing_support::TempFolders temp;
+  ASSERT_TRUE(LoadDisk(temp, DiskSide(), EmptyBIOS()));
+  FDS_SetHeadPos(kFDSFirstCell + 777);
+  FDSState.Control = 0x45;
+  FDSRAM[0x1234] = 0x5C;
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  FDS_SetHeadPos(0);
+  FDSState.Control = 0;
+  FDSRAM[0x1234] = 0;
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(FDS_HeadPos(), kFDSFirstCell + 777);
+  EXPECT_EQ(FDSState.Control, 0x45);
+  EXPECT_EQ(FDSRAM[0x1234], 0x5C);
+  EXPECT_EQ(Peek(0x7234), 0x5C) << "$6000 is the adapter RAM";
+  EXPECT_EQ(NESCPUCycleHook, FDS_TimerStart) << "the timer is re-armed";
+}
+
 TEST(DiskWriter, BitStreamLayout) {
   std::vector<uint8_t> image = DiskSide();
   std::vector<uint8_t> side(kFDSSideBytes, 0);

@@ -47,6 +47,7 @@ void SRAM_SetSize(uint32_t n) {
   if (n > 8) return;
   SRAMSize = 1024 << n;
   SRAMMask = static_cast<uint32_t>(SRAMSize) - 1;
+  SRAMData = SRAMBuffer;  // the battery file is this store again, not a board's own memory
   SRAM_RegisterState();
   SRAMReadHandler = SRAM_Read;
   SRAMWriteHandler = SRAM_Write;

@@ -8,31 +8,10 @@
 #include "frame/log.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
-#include "nes/boards/aorom.h"
-#include "nes/boards/amrom.h"
-#include "nes/boards/an1rom.h"
-#include "nes/boards/anrom.h"
-#include "nes/boards/bnrom.h"
-#include "nes/boards/cnrom.h"
-#include "nes/boards/cprom.h"
-#include "nes/boards/gnrom.h"
-#include "nes/boards/hkrom.h"
-#include "nes/boards/nrom.h"
-#include "nes/boards/serom.h"
-#include "nes/boards/skeprom.h"
-#include "nes/boards/snrom.h"
-#include "nes/boards/sorom.h"
-#include "nes/boards/surom.h"
-#include "nes/boards/sxrom.h"
-#include "nes/boards/szrom.h"
-#include "nes/boards/tkeprom.h"
-#include "nes/boards/tqrom.h"
-#include "nes/boards/tvrom.h"
-#include "nes/boards/txsrom.h"
-#include "nes/boards/un1rom.h"
-#include "nes/boards/unrom.h"
-#include "nes/boards/uorom.h"
+#include "nes/boards/boards.h"
+#include "nes/disk_writer.h"
 #include "nes/nes_cpu.h"
+#include "nes/nes_fds.h"
 #include "nes/nes_mapper.h"
 #include "nes/nes_ppu.h"
 
@@ -71,78 +50,78 @@ const TINESRow INESMapperTable[] = {
   {2, 1, &UOROMChip, nullptr},      // "UOROM"
   {3, 1, &CNROMChip, nullptr},      // "CNROM"
   {4, 1, &MMC3Chip, nullptr},       // "Nintendo MMC3"
-  {5, 1, nullptr, nullptr},         // "Nintendo MMC5"
+  {5, 1, &MMC5Chip, nullptr},       // "Nintendo MMC5"
   {7, 1, &AOROMChip, nullptr},      // "AOROM"
-  {9, 1, nullptr, nullptr},         // "PNROM"
-  {10, 1, nullptr, nullptr},        // "Nintendo MMC4"
-  {11, 1, nullptr, nullptr},        // "CDI_REVA"
+  {9, 1, &PNROMChip, nullptr},      // "PNROM"
+  {10, 1, &MMC4Chip, nullptr},      // "Nintendo MMC4"
+  {11, 1, &ColorDreamsChip, nullptr},// "CDI_REVA"
   {13, 1, &CPROMChip, nullptr},     // "CPROM"
-  {16, 1, nullptr, nullptr},        // "Bandai FCG-2"
-  {18, 1, nullptr, nullptr},        // "Jaleco SS88006"
-  {19, 1, nullptr, nullptr},        // "Namcot 163"
-  {21, 1, nullptr, nullptr},        // "Konami VRCIV"
-  {22, 1, nullptr, nullptr},        // "Konami VRCII"
-  {23, 1, nullptr, nullptr},        // "Konami VRCII"
-  {24, 1, nullptr, nullptr},        // "Konami VRCVI"
-  {25, 1, nullptr, nullptr},        // "Konami VRCIV"
-  {26, 1, nullptr, nullptr},        // "Konami VRCVI"
-  {27, 1, nullptr, nullptr},        // "Konami VRCIV"
-  {32, 1, nullptr, nullptr},        // "Irem G-101"
-  {33, 1, nullptr, nullptr},        // "Taito TC0190"
+  {16, 1, &FCG2Chip, nullptr},      // "Bandai FCG-2"
+  {18, 1, &SS88006Chip, nullptr},   // "Jaleco SS88006"
+  {19, 1, &N163Chip, nullptr},      // "Namcot 163"
+  {21, 1, &VRC4Chip21, nullptr},    // "Konami VRCIV"
+  {22, 1, &VRC2Chip22, nullptr},    // "Konami VRCII"
+  {23, 1, &VRC2Chip23, nullptr},    // "Konami VRCII"
+  {24, 1, &VRC6Chip24, nullptr},    // "Konami VRCVI"
+  {25, 1, &VRC4Chip25, nullptr},    // "Konami VRCIV"
+  {26, 1, &VRC6Chip26, nullptr},    // "Konami VRCVI"
+  {27, 1, &VRC4Chip27, nullptr},    // "Konami VRCIV"
+  {32, 1, &G101Chip, nullptr},      // "Irem G-101"
+  {33, 1, &TC0190Chip, nullptr},    // "Taito TC0190"
   {34, 1, &BNROMChip, nullptr},     // "BNROM"
-  {38, 1, nullptr, nullptr},        // "74*161/138"
-  {46, 1, nullptr, nullptr},        // "Rumble Station"
-  {47, 2, &MMC3Chip, nullptr},      // "Nintendo MMC3", then "74161"
-  {48, 1, nullptr, nullptr},        // "Taito TC0350"
-  {64, 1, nullptr, nullptr},        // "Tengen Rambo-1"
-  {65, 1, nullptr, nullptr},        // "Irem H-3001"
+  {38, 1, &LS161_138Chip, nullptr}, // "74*161/138"
+  {46, 1, &RumbleChip, nullptr},    // "Rumble Station"
+  {47, 2, &MMC3Chip, &M47Chip},     // "Nintendo MMC3", then "74161"
+  {48, 1, &TC0350Chip, nullptr},    // "Taito TC0350"
+  {64, 1, &Rambo1Chip, nullptr},    // "Tengen Rambo-1"
+  {65, 1, &H3001Chip, nullptr},     // "Irem H-3001"
   {66, 1, &GNROMChip, nullptr},     // "GNROM"
-  {67, 1, nullptr, nullptr},        // "Sunsoft-3"
-  {68, 1, nullptr, nullptr},        // "Sunsoft-4"
-  {69, 1, nullptr, nullptr},        // "Sunsoft-5"
-  {70, 1, nullptr, nullptr},        // "74*161/161/32"
-  {71, 1, nullptr, nullptr},        // "Camerica BF9093"
-  {72, 1, nullptr, nullptr},        // "Jaleco JF-17"
-  {73, 1, nullptr, nullptr},        // "Konami VRCIII"
-  {75, 1, nullptr, nullptr},        // "Konami VRC"
-  {76, 1, nullptr, nullptr},        // "Namcot 108"
-  {77, 1, nullptr, nullptr},        // "Irem IF-09"
-  {78, 1, nullptr, nullptr},        // "Irem IF-12"
-  {79, 1, nullptr, nullptr},        // "74*174/138"
-  {80, 1, nullptr, nullptr},        // "Taito X1-005"
-  {82, 1, nullptr, nullptr},        // "Taito X1-017"
-  {85, 1, nullptr, nullptr},        // "Konami VRCVII"
-  {86, 1, nullptr, nullptr},        // "Jaleco JF-13"
-  {87, 1, nullptr, nullptr},        // "74*139/74"
-  {88, 1, nullptr, nullptr},        // "Namcot 108"
-  {89, 1, nullptr, nullptr},        // "Sunsoft-2"
-  {92, 1, nullptr, nullptr},        // "Jaleco JF-19"
-  {93, 1, nullptr, nullptr},        // "Sunsoft-2" (the mapper 89 record)
+  {67, 1, &Sunsoft3Chip, nullptr},  // "Sunsoft-3"
+  {68, 1, &Sunsoft4Chip, nullptr},  // "Sunsoft-4"
+  {69, 1, &Sunsoft5Chip, nullptr},  // "Sunsoft-5"
+  {70, 1, &M152Chip70, nullptr},    // "74*161/161/32"
+  {71, 1, &BF9093Chip, nullptr},    // "Camerica BF9093"
+  {72, 1, &JF17Chip, nullptr},      // "Jaleco JF-17"
+  {73, 1, &VRC3Chip, nullptr},      // "Konami VRCIII"
+  {75, 1, &VRC1Chip, nullptr},      // "Konami VRC"
+  {76, 1, &N108Chip76, nullptr},    // "Namcot 108"
+  {77, 1, &IF09Chip, nullptr},      // "Irem IF-09"
+  {78, 1, &IF12Chip, nullptr},      // "Irem IF-12"
+  {79, 1, &AVEChip79, nullptr},     // "74*174/138"
+  {80, 1, &X1005Chip80, nullptr},   // "Taito X1-005"
+  {82, 1, &X1017Chip, nullptr},     // "Taito X1-017"
+  {85, 1, &VRC7Chip85, nullptr},    // "Konami VRCVII"
+  {86, 1, &JF13Chip, nullptr},      // "Jaleco JF-13"
+  {87, 1, &LS139Chip, nullptr},     // "74*139/74"
+  {88, 1, &N108Chip88, nullptr},    // "Namcot 108"
+  {89, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2"
+  {92, 1, &JF19Chip, nullptr},      // "Jaleco JF-19"
+  {93, 1, &Sunsoft2Chip, nullptr},  // "Sunsoft-2" (the mapper 89 record)
   {94, 1, &UN1ROMChip, nullptr},    // "UN1ROM"
-  {95, 1, nullptr, nullptr},        // "Namcot 108"
-  {96, 1, nullptr, nullptr},        // "Bandai OEKAKIDS"
-  {97, 1, nullptr, nullptr},        // "Irem TAM-S1"
-  {105, 1, nullptr, nullptr},       // "NES-EVENT"
-  {112, 1, nullptr, nullptr},       // "Mapper 112"
-  {113, 1, nullptr, nullptr},       // "74*174/138"
+  {95, 1, &N108Chip95, nullptr},    // "Namcot 108"
+  {96, 1, &OekaKidsChip, nullptr},  // "Bandai OEKAKIDS"
+  {97, 1, &TAMS1Chip, nullptr},     // "Irem TAM-S1"
+  {105, 1, &NESEventChip, nullptr}, // "NES-EVENT"
+  {112, 1, &M112Chip, nullptr},     // "Mapper 112"
+  {113, 1, &AVEChip113, nullptr},   // "74*174/138"
   {118, 1, &TKSROMChip, nullptr},   // "TKSROM"
-  {140, 1, nullptr, nullptr},       // "Jaleco JF-11"
-  {152, 1, nullptr, nullptr},       // "74*161/161/32"
-  {153, 1, nullptr, nullptr},       // "Bandai LZ93D50"
-  {154, 1, nullptr, nullptr},       // "Namcot 108"
-  {157, 2, nullptr, nullptr},       // "Bandai DATACH", then "X24C02P"
-  {159, 2, nullptr, nullptr},       // "Bandai LZ93D50", then "X24C01P"
-  {180, 1, nullptr, nullptr},       // "UNROM" (the discrete-logic latch board)
-  {184, 1, nullptr, nullptr},       // "Sunsoft-1"
-  {189, 1, nullptr, nullptr},       // "PT8154"
-  {193, 1, nullptr, nullptr},       // "TC-112"
-  {206, 1, nullptr, nullptr},       // "Namcot 108"
-  {207, 1, nullptr, nullptr},       // "Taito X1-005"
-  {210, 1, nullptr, nullptr},       // "Namcot 340"
-  {228, 1, nullptr, nullptr},       // "ACTION 52"
-  {232, 1, nullptr, nullptr},       // "Camerica BF9096"
-  {240, 1, nullptr, nullptr},       // "Mapper 240"
-  {246, 1, nullptr, nullptr},       // "Mapper 246"
+  {140, 1, &JF11Chip, nullptr},     // "Jaleco JF-11"
+  {152, 1, &M152Chip152, nullptr},  // "74*161/161/32"
+  {153, 1, &JUMP2Chip, nullptr},    // "Bandai LZ93D50"
+  {154, 1, &N108Chip154, nullptr},  // "Namcot 108"
+  {157, 2, &DATACHChip, &X24C02PChip},  // "Bandai DATACH", then "X24C02P"
+  {159, 2, &LZ93D50Chip, &X24C01PChip},  // "Bandai LZ93D50", then "X24C01P"
+  {180, 1, &M180Chip, nullptr},     // "UNROM" (the discrete-logic latch board)
+  {184, 1, &Sunsoft1CChip, nullptr},// "Sunsoft-1"
+  {189, 1, &PT8154Chip, nullptr},   // "PT8154"
+  {193, 1, &TC112Chip, nullptr},    // "TC-112"
+  {206, 1, &N108Chip206, nullptr},  // "Namcot 108"
+  {207, 1, &X1005Chip207, nullptr}, // "Taito X1-005"
+  {210, 1, &N340Chip, nullptr},     // "Namcot 340"
+  {228, 1, &Action52Chip, nullptr}, // "ACTION 52"
+  {232, 1, &BF9096Chip, nullptr},   // "Camerica BF9096"
+  {240, 1, &M240Chip, nullptr},     // "Mapper 240"
+  {246, 1, &M246Chip, nullptr},     // "Mapper 246"
 };
 // clang-format on
 static_assert(sizeof(INESMapperTable) / sizeof(INESMapperTable[0]) == 76,
@@ -152,29 +131,74 @@ bool Built(uint8_t count, TChipRecord* first, TChipRecord* second) {
   return first != nullptr && (count < 2 || second != nullptr);
 }
 
-// Board codes and subtypes of NINA class 14 (custom boards) that have a
-// table entry; all of them belong to board units not built yet.
-bool NINACustomListed(int code, int sub) {
-  switch (code) {
-    case 0x10: return sub >= 0 && sub <= 4;
-    case 0x30: return sub == 0 || sub == 1;
-    case 0x41: return sub >= 0 && sub <= 2;
-    case 0x43: return sub >= 0 && sub <= 4;
-    case 0x45: case 0x46: return sub == 0 || sub == 1;
-    case 0x11: case 0x12: case 0x13:
-    case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25:
-    case 0x31: case 0x32: case 0x33: case 0x34:
-    case 0x40: case 0x42:
-    case 0x50: case 0x51: case 0x52: case 0x53: case 0x54:
-    case 0x60: case 0x61: case 0x62: case 0x63: case 0x64: case 0x65: case 0x66:
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74:
-    case 0x80: case 0x82: case 0x83: case 0x84: case 0x85: case 0x86:
-    case 0xF0: case 0xF1: case 0xF2: case 0xF3: case 0xF4:
-      return true;
-    default:
-      return false;
-  }
-}
+// NINA class 14 (custom boards): board code and subtype (-1: any) to the
+// records attached. A row whose first record is still nullptr names a board
+// without a unit: the image runs with no board.
+struct TNINACustomRow {
+  uint8_t Code;
+  int8_t Sub;
+  TChipRecord* First;
+  TChipRecord* Second;
+};
+
+// clang-format off
+const TNINACustomRow NINACustomTable[] = {
+  {0x10, 0, &N108Chip206, nullptr}, {0x10, 1, &N108Chip95, nullptr}, {0x10, 2, &N108Chip76, nullptr},
+  {0x10, 3, &N108ChipFourScreen, nullptr}, {0x10, 4, &N108Chip154, nullptr},                 // "Namcot 108"
+  {0x11, -1, &N163Chip, nullptr},                                             // "Namcot 163"
+  {0x12, -1, &N175Chip, nullptr},                                             // "Namcot 175"
+  {0x13, -1, &N340Chip, nullptr},                                             // "Namcot 340"
+  {0x20, -1, &JF11Chip, nullptr},                                             // "Jaleco JF-11"
+  {0x21, -1, &JF13Chip, nullptr},                                             // "Jaleco JF-13"
+  {0x22, -1, &JF16Chip, nullptr},                                             // "Jaleco JF-16"
+  {0x23, -1, &JF17Chip, nullptr},                                             // "Jaleco JF-17"
+  {0x24, -1, &JF19Chip, nullptr},                                             // "Jaleco JF-19"
+  {0x25, -1, &SS88006Chip, nullptr},                                             // "Jaleco SS88006"
+  {0x30, 0, &X1005Chip80, nullptr}, {0x30, 1, &X1005Chip207, nullptr},                 // "Taito X1-005"
+  {0x31, 1, &TC0190Chip, &PAL16R4Chip}, {0x31, -1, &TC0190Chip, nullptr},                // "Taito TC0190" (+ "PAL16R4" on sub 1)
+  {0x32, -1, &X1017Chip, nullptr},                                             // "Taito X1-017"
+  {0x33, -1, &TC0350Chip, nullptr},                                             // "Taito TC0350"
+  {0x34, -1, &TC0690Chip, nullptr},                                             // "Taito TC0690"
+  {0x40, -1, &VRC1Chip, nullptr},                                           // "Konami VRC"
+  {0x41, 0, &VRC2Chip23, nullptr}, {0x41, 1, &VRC2Chip22, nullptr},
+  {0x41, 2, &VRC2ChipNINA, nullptr},                                        // "Konami VRCII"
+  {0x42, -1, &VRC3Chip, nullptr},                                           // "Konami VRCIII"
+  {0x43, 0, &VRC4Chip25, nullptr}, {0x43, 1, &VRC4ChipNINA1, nullptr},
+  {0x43, 2, &VRC4Chip27, nullptr}, {0x43, 3, &VRC4Chip21, nullptr},
+  {0x43, 4, &VRC4ChipNINA4, nullptr},                                       // "Konami VRCIV"
+  {0x45, 0, &VRC6Chip24, nullptr}, {0x45, 1, &VRC6Chip26, nullptr},         // "Konami VRCVI"
+  {0x46, 0, &VRC7Chip85, nullptr}, {0x46, 1, &VRC7ChipNINA1, nullptr},      // "Konami VRCVII"
+  {0x50, -1, &TAMS1Chip, nullptr},                                             // "Irem TAM-S1"
+  {0x51, -1, &IF09Chip, nullptr},                                             // "Irem IF-09"
+  {0x52, -1, &IF12Chip, nullptr},                                             // "Irem IF-12"
+  {0x53, -1, &G101Chip, nullptr},                                             // "Irem G-101"
+  {0x54, -1, &H3001Chip, nullptr},                                             // "Irem H-3001"
+  {0x60, -1, &Sunsoft1CChip, nullptr},                                             // "Sunsoft-1"
+  {0x61, -1, &Sunsoft1PChip, nullptr},                                             // "Sunsoft-1" (NINA)
+  {0x62, -1, &Sunsoft2Chip, nullptr},                                             // "Sunsoft-2"
+  {0x63, -1, &Sunsoft3Chip, nullptr},                                             // "Sunsoft-3"
+  {0x64, -1, &Sunsoft4Chip, nullptr},                                             // "Sunsoft-4"
+  {0x65, -1, &Sunsoft5Chip, nullptr},                                             // "Sunsoft-5"
+  {0x66, -1, &FME7Chip, nullptr},                                             // "Sunsoft FME-7"
+  {0x70, -1, &FCG2Chip, nullptr},                                             // "Bandai FCG-2"
+  {0x71, 1, &LZ93D50Chip, &X24C01PChip}, {0x71, 2, &LZ93D50Chip, &X24C02PChip},
+  {0x71, -1, &LZ93D50Chip, nullptr},                                             // "Bandai LZ93D50" (+ EEPROM on subs 1, 2)
+  {0x72, -1, &JUMP2Chip, nullptr},                                             // "Bandai LZ93D50"
+  {0x73, -1, &DATACHChip, &X24C02PChip},                                             // "Bandai DATACH", "X24C02P"
+  {0x74, -1, &OekaKidsChip, nullptr},                                             // "Bandai OEKAKIDS"
+  {0x80, -1, &ColorDreamsChip, nullptr},                                             // "CDI_REVA"
+  {0x82, -1, &Rambo1Chip, nullptr},                                             // "Tengen Rambo-1"
+  {0x83, -1, &BF9093Chip, nullptr},                                             // "Camerica BF9093"
+  {0x84, -1, &BF9096Chip, nullptr},                                             // "Camerica BF9096"
+  {0x85, -1, &BF9097Chip, nullptr},                                             // "Camerica BF9097"
+  {0x86, -1, &TC112Chip, nullptr},                                             // "TC-112"
+  {0xF0, -1, &LS139Chip, nullptr},                                             // "74*139/74"
+  {0xF1, -1, &LS161_32Chip, nullptr},                                             // "74*161/32"
+  {0xF2, -1, &LS161_138Chip, nullptr},                                             // "74*161/138"
+  {0xF3, -1, &M152Chip152, nullptr},                                             // "74*161/161/32"
+  {0xF4, -1, &AVEChip113, nullptr},                                             // "74*174/138"
+};
+// clang-format on
 
 // ---------------------------------------------------------------- helpers
 
@@ -241,8 +265,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
     case 1: r = code == 0x10 ? &CPROMChip : &CNROMChip; break;
     case 2:
       if (code == 0x0E) {
-        if (sub == 1) return false;  // "UNROM" of iNES mapper 180: no unit yet
-        r = &UNROMChip;
+        r = sub == 1 ? &M180Chip : &UNROMChip;
       } else {
         r = code == 0x2E ? &UN1ROMChip : &UOROMChip;
       }
@@ -257,7 +280,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
         default: r = &AOROMChip; break;
       }
       break;
-    case 6: return false;  // "Namcot 108"
+    case 6: r = code == 0x12 ? &N108ChipFourScreen : &N108Chip206; break;
     case 7:
       switch (code) {
         case 0x05: r = &SEROMChip; break;
@@ -272,7 +295,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
           break;
       }
       break;
-    case 8: return false;  // "PNROM"
+    case 8: r = &PNROMChip; break;
     case 9:
       switch (code) {
         case 0x11: r = &TQROMChip; break;
@@ -283,11 +306,19 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
         default: r = &MMC3Chip; break;
       }
       break;
-    case 10: return false;  // "Nintendo MMC4"
-    case 11: return false;  // "Nintendo MMC5"
+    case 10: r = &MMC4Chip; break;
+    case 11: r = &MMC5Chip; break;
     case 12: r = &MMC6Chip; break;
-    case 13: return false;  // "Sunsoft FME-7"
-    case 14: return !NINACustomListed(code, sub);
+    case 13: r = &FME7Chip; break;
+    case 14:
+      for (const TNINACustomRow& row : NINACustomTable) {
+        if (row.Code != code || (row.Sub >= 0 && row.Sub != sub)) continue;
+        if (!Built(row.Second ? 2 : 1, row.First, row.Second)) return false;
+        *first = row.First;
+        *second = row.Second;
+        return true;
+      }
+      return true;  // no entry: nothing is attached
     default: return true;  // class 15: nothing
   }
   *first = r;
@@ -442,13 +473,21 @@ bool NES_LoadFDS() {
     Log_FileNotFound(false, bios);
     return Refuse();
   }
-  // The disk drive and RAM adapter come with a later unit; until then a disk
-  // image is refused rather than run without its drive.
-  Log_ColourLine(12, TShortStr("Famicom Disk System drive not available."));
-  return Refuse();
+  NESCHRBase = NES_InitCHRRAM();
+  NESCHRSize = kNESCHRRAMSize;
+  NESCHRMask = kNESCHRRAMSize - 1;
+  NES_SetPPUPageKinds(0);
+  NES_DefaultIOHandlers();
+  NES_MapCHR(0, 0, 8);
+  RAMFile.Enabled = false;
+  // The adapter's 32 KB of RAM is the drive's own memory ("FRAM"), not the
+  // battery store.
+  Chip_Attach(DiskWriterChip);
+  Chip_Attach(FDSChip);
+  NES_FDS_InsertDisk(0, 0);
+  INESMapperNumber = 0;
+  return true;
 }
-
-void NES_FDS_InsertDisk(int, int32_t) {}
 
 // ---------------------------------------------------------------- machine
 

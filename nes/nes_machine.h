@@ -47,8 +47,8 @@ bool NES_LoadINES();
 bool NES_LoadNINA();
 bool NES_LoadFDS();
 
-// Selects a disk side after a delay in scheduler ticks. Does nothing until
-// the disk drive exists.
+// Takes the disk out and puts side (0-3) in after delay scheduler ticks.
+// Does nothing unless the drive "NES-FDS" is attached (nes/nes_fds.cpp).
 void NES_FDS_InsertDisk(int side, int32_t delay);
 
 // Cycle hook, PPU address hook and PPU access routines back to their

@@ -1,6 +1,7 @@
 #include "nes/boards/mmc1.h"
 
 #include "frame/bus.h"
+#include "nes/boards/boards.h"
 
 TMMC1Regs MMC1Regs;
 TStateBlock MMC1Block;
@@ -169,3 +170,45 @@ void MMC1_SplitRAMWrite(uint32_t address, uint8_t select) {
   else
     NESCartRAMWrite(address);
 }
+
+// ---- SKEPROM: the generic board (the "Nintendo MMC1" records) ----
+
+namespace {
+
+void PlainPRG() { MMC1_GenericPRG(0); }
+void PlainCHR() { MMC1_GenericCHR(0x1F); }
+
+const TMMC1Board kPlainBoard = {PlainPRG, PlainCHR, false};
+
+void InstallRAM(TBusHandler read, TBusHandler write) {
+  Bus_SetHandlers(0x60, 0x7F, read, write);
+}
+
+void PlainAttach() {
+  MMC1_AttachBoard(kPlainBoard);
+  InstallRAM(NES_SRAMRead8K, NES_SRAMWrite8K);
+}
+
+void GuardedRead(uint32_t address) {
+  if (MMC1_PRGRAMOff())
+    Bus_OpenBusRead(address);
+  else
+    NES_SRAMRead8K(address);
+}
+
+void GuardedWrite(uint32_t address) {
+  if (!MMC1_PRGRAMOff()) NES_SRAMWrite8K(address);
+}
+
+void AttachRAMEnable() {
+  MMC1_AttachBoard(kPlainBoard);
+  InstallRAM(GuardedRead, GuardedWrite);
+}
+
+}  // namespace
+
+constinit TChipRecord MMC1Chip = Chip_Record("Nintendo MMC1", PlainAttach, nullptr, MMC1_ApplyAll);
+constinit TChipRecord MMC1RAMEnableChip = Chip_Record("Nintendo MMC1", AttachRAMEnable, nullptr, MMC1_ApplyAll);
+// The NINA loader's own record with the same values as MMC1Chip.
+constinit TChipRecord MMC1NINAChip = Chip_Record("Nintendo MMC1", PlainAttach, nullptr, MMC1_ApplyAll);
+

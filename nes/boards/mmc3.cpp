@@ -1,6 +1,7 @@
 #include "nes/boards/mmc3.h"
 
 #include "frame/bus.h"
+#include "nes/boards/boards.h"
 
 TMMC3Regs MMC3Regs;
 TStateBlock MMC3Block;
@@ -161,3 +162,18 @@ void MMC3_RAMWrite(uint32_t address) {
 void MMC3_InstallRAM() {
   Bus_SetHandlers(0x60, 0x7F, MMC3_RAMRead, MMC3_RAMWrite);
 }
+
+// ---- TKEPROM: the generic board with battery RAM ("Nintendo MMC3") ----
+
+namespace {
+
+const TMMC3Board kTKEPROMBoard = {nullptr, false, false};
+
+void TKEPROMAttach() {
+  MMC3_AttachBoard(kTKEPROMBoard);
+  MMC3_InstallRAM();
+}
+
+}  // namespace
+
+constinit TChipRecord MMC3Chip = Chip_Record("Nintendo MMC3", TKEPROMAttach, nullptr, MMC3_ApplyAll);

@@ -1,6 +1,7 @@
 #include "nes/boards/mmc6.h"
 
 #include "frame/bus.h"
+#include "nes/boards/boards.h"
 #include "frame/sram.h"
 
 TStateBlock MMC6Block;
@@ -49,3 +50,20 @@ void MMC6_RAMWrite(uint32_t address) {
   uint8_t need = UpperHalf(address) ? 0xC0 : 0x30;
   if ((MMC3Regs.RAMProtect & need) == need) SRAMWriteHandler(address & 0x3FF);
 }
+
+// ---- HKROM: the MMC6 board ("Nintendo MMC6") ----
+
+namespace {
+
+const TMMC3Board kHKROMBoard = {nullptr, false, false};
+
+void HKROMAttach() {
+  MMC6_Attach();
+  MMC3_InstallBoard(kHKROMBoard);
+  Bus_SetHandlers(0x70, 0x7F, MMC6_RAMRead, MMC6_RAMWrite);
+  MMC6Block.AfterLoad = MMC3_ApplyAll;
+}
+
+}  // namespace
+
+constinit TChipRecord MMC6Chip = Chip_Record("Nintendo MMC6", HKROMAttach, nullptr, MMC3_ApplyAll);

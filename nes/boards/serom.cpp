@@ -1,9 +1,6 @@
-#include "nes/boards/serom.h"
+#include "nes/boards/boards.h"
 
 #include "nes/boards/mmc1.h"
-
-TChipRecord SEROMChip;
-TChipRecord SHROMChip;
 
 namespace {
 
@@ -21,12 +18,7 @@ const TMMC1Board kBoard = {ApplyPRG, ApplyCHR, false};
 
 void Attach() { MMC1_AttachBoard(kBoard); }
 
-struct Init {
-  Init() {
-    Chip_Setup(SEROMChip, "SEROM", Attach, nullptr, MMC1_ApplyAll);
-    Chip_Setup(SHROMChip, "SHROM", Attach, nullptr, MMC1_ApplyAll);
-  }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SEROMChip = Chip_Record("SEROM", Attach, nullptr, MMC1_ApplyAll);
+constinit TChipRecord SHROMChip = Chip_Record("SHROM", Attach, nullptr, MMC1_ApplyAll);

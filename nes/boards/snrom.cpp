@@ -1,9 +1,7 @@
-#include "nes/boards/snrom.h"
+#include "nes/boards/boards.h"
 
 #include "frame/bus.h"
 #include "nes/boards/mmc1.h"
-
-TChipRecord SNROMChip;
 
 namespace {
 
@@ -30,9 +28,6 @@ void Attach() {
   Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
-struct Init {
-  Init() { Chip_Setup(SNROMChip, "SNROM", Attach, nullptr, MMC1_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SNROMChip = Chip_Record("SNROM", Attach, nullptr, MMC1_ApplyAll);

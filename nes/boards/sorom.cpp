@@ -1,9 +1,7 @@
-#include "nes/boards/sorom.h"
+#include "nes/boards/boards.h"
 
 #include "frame/bus.h"
 #include "nes/boards/mmc1.h"
-
-TChipRecord SOROMChip;
 
 namespace {
 
@@ -20,9 +18,6 @@ void Attach() {
   Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
-struct Init {
-  Init() { Chip_Setup(SOROMChip, "SOROM", Attach, nullptr, MMC1_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SOROMChip = Chip_Record("SOROM", Attach, nullptr, MMC1_ApplyAll);

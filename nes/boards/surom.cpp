@@ -1,9 +1,7 @@
-#include "nes/boards/surom.h"
+#include "nes/boards/boards.h"
 
 #include "frame/bus.h"
 #include "nes/boards/mmc1.h"
-
-TChipRecord SUROMChip;
 
 namespace {
 
@@ -28,9 +26,6 @@ void Attach() {
   Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
-struct Init {
-  Init() { Chip_Setup(SUROMChip, "SUROM", Attach, nullptr, MMC1_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SUROMChip = Chip_Record("SUROM", Attach, nullptr, MMC1_ApplyAll);

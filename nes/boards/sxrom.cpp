@@ -1,10 +1,8 @@
-#include "nes/boards/sxrom.h"
+#include "nes/boards/boards.h"
 
 #include "frame/bus.h"
 #include "frame/sram.h"
 #include "nes/boards/mmc1.h"
-
-TChipRecord SXROMChip;
 
 namespace {
 
@@ -33,9 +31,6 @@ void Attach() {
   Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
-struct Init {
-  Init() { Chip_Setup(SXROMChip, "SXROM", Attach, nullptr, MMC1_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SXROMChip = Chip_Record("SXROM", Attach, nullptr, MMC1_ApplyAll);

@@ -1,9 +1,7 @@
-#include "nes/boards/szrom.h"
+#include "nes/boards/boards.h"
 
 #include "frame/bus.h"
 #include "nes/boards/mmc1.h"
-
-TChipRecord SZROMChip;
 
 namespace {
 
@@ -20,9 +18,6 @@ void Attach() {
   Bus_SetHandlers(0x60, 0x7F, RAMRead, RAMWrite);
 }
 
-struct Init {
-  Init() { Chip_Setup(SZROMChip, "SZROM", Attach, nullptr, MMC1_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord SZROMChip = Chip_Record("SZROM", Attach, nullptr, MMC1_ApplyAll);

@@ -1,8 +1,6 @@
-#include "nes/boards/tqrom.h"
+#include "nes/boards/boards.h"
 
 #include "nes/boards/mmc3.h"
-
-TChipRecord TQROMChip;
 
 namespace {
 
@@ -29,9 +27,6 @@ void Attach() {
   MMC3_AttachBoard(kBoard);
 }
 
-struct Init {
-  Init() { Chip_Setup(TQROMChip, "TQROM", Attach, nullptr, MMC3_ApplyAll); }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord TQROMChip = Chip_Record("TQROM", Attach, nullptr, MMC3_ApplyAll);

@@ -1,9 +1,6 @@
-#include "nes/boards/tvrom.h"
+#include "nes/boards/boards.h"
 
 #include "nes/boards/mmc3.h"
-
-TChipRecord TR1ROMChip;
-TChipRecord TVROMChip;
 
 namespace {
 
@@ -15,12 +12,7 @@ void Attach() {
   NESMirrorHook = NES_MirrorFourScreen;
 }
 
-struct Init {
-  Init() {
-    Chip_Setup(TR1ROMChip, "TR1ROM", Attach, nullptr, MMC3_ApplyAll);
-    Chip_Setup(TVROMChip, "TVROM", Attach, nullptr, MMC3_ApplyAll);
-  }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord TR1ROMChip = Chip_Record("TR1ROM", Attach, nullptr, MMC3_ApplyAll);
+constinit TChipRecord TVROMChip = Chip_Record("TVROM", Attach, nullptr, MMC3_ApplyAll);

@@ -1,9 +1,6 @@
-#include "nes/boards/txsrom.h"
+#include "nes/boards/boards.h"
 
 #include "nes/boards/mmc3.h"
-
-TChipRecord TLSROMChip;
-TChipRecord TKSROMChip;
 
 namespace {
 
@@ -19,15 +16,10 @@ void AttachTKSROM() {
   MMC3_InstallRAM();
 }
 
-struct Init {
-  Init() {
-    Chip_Setup(TLSROMChip, "TLSROM", AttachTLSROM, nullptr, MMC3_ApplyAll);
-    Chip_Setup(TKSROMChip, "TKSROM", AttachTKSROM, nullptr, MMC3_ApplyAll);
-  }
-};
-Init init;
-
 }  // namespace
+
+constinit TChipRecord TLSROMChip = Chip_Record("TLSROM", AttachTLSROM, nullptr, MMC3_ApplyAll);
+constinit TChipRecord TKSROMChip = Chip_Record("TKSROM", AttachTKSROM, nullptr, MMC3_ApplyAll);
 
 void TxSROM_Mirror() {
   // Register of each nametable window 8-15, without and with CHR inversion.

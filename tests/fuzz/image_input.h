@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "frame/chip.h"
 #include "frame/common.h"
@@ -85,6 +86,11 @@ inline void Setup(const char* target) {
   setenv("XDG_CONFIG_HOME", (Folder + "config").c_str(), 1);
   Common_SetProgramFolder(Folder + "program/");
   Folders_Create();
+  // A stand-in disk-system BIOS, so that ".fds" inputs reach the disk drive
+  // and the disk writer.
+  std::filesystem::create_directories(Folder + "program/nes");
+  const std::vector<uint8_t> bios(8192, 0xEA);
+  WriteAll(Folder + "program/nes/disksys.rom", bios.data(), bios.size());
   Host_SetMessageBoxProc(SilentBox);
   std::atexit(RemoveFolder);
 }

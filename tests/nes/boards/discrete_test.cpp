@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/chip.h"
-#include "nes/boards/cprom.h"
+#include "nes/boards/boards.h"
 #include "nes/boards/discrete.h"
 #include "tests/nes/boards/nes_test_image.h"
 

@@ -8,8 +8,7 @@
 
 #include "frame/chip.h"
 #include "frame/sram.h"
-#include "nes/boards/skeprom.h"
-#include "nes/boards/tkeprom.h"
+#include "nes/boards/boards.h"
 #include "nes/nes_mapper.h"
 #include "tests/nes/boards/nes_test_image.h"
 #include "tests/support/test_support.h"
@@ -43,8 +42,9 @@ TEST(INESLoader, MapperNumbersMirroringAndBoards) {
       {0x40, 0x00, 4, {"Nintendo MMC3"}, "ABAB"},
       {0x60, 0x70, 118, {"TKSROM"}, "BBBB"},        // CHR banks $FF: all page B
       {0xF0, 0xF0, -1, {}, "AABB"},                 // 255: not in the table
-      {0x50, 0x00, -1, {}, "AABB"},                 // MMC5: no board unit yet
-      {0xF0, 0x20, -1, {}, "AABB"},                 // 47: "74161" has no unit yet
+      {0x50, 0x00, 5, {"Nintendo MMC5"}, "????"},   // MMC5: fill mode in every quarter
+      {0xF0, 0x20, 47, {"Nintendo MMC3", "74161"}, "ABAB"},  // two records, in order
+      {0xD0, 0x90, 157, {"Bandai DATACH", "X24C02P"}, "ABAB"},
   };
   for (const INESCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "byte 6 " << int(c.b6) << " byte 7 " << int(c.b7));
@@ -52,6 +52,21 @@ TEST(INESLoader, MapperNumbersMirroringAndBoards) {
     EXPECT_EQ(INESMapperNumber, c.mapper);
     EXPECT_EQ(Attached(), c.boards);
     if (std::string(c.nametables) != "????") EXPECT_EQ(Arrangement(), c.nametables);
+  }
+}
+
+TEST(INESLoader, EveryMapperNumberOfTheTableAttachesItsBoard) {
+  const int numbers[] = {1,   2,   3,   4,   5,   7,   9,   10,  11,  13,  16,  18,  19,  21,  22,  23,
+                         24,  25,  26,  27,  32,  33,  34,  38,  46,  47,  48,  64,  65,  66,  67,  68,
+                         69,  70,  71,  72,  73,  75,  76,  77,  78,  79,  80,  82,  85,  86,  87,  88,
+                         89,  92,  93,  94,  95,  96,  97,  105, 112, 113, 118, 140, 152, 153, 154, 157,
+                         159, 180, 184, 189, 193, 206, 207, 210, 228, 232, 240, 246};
+  static_assert(sizeof(numbers) / sizeof(numbers[0]) == 76);
+  for (int n : numbers) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(LoadINES(16, 32, static_cast<uint8_t>((n & 15) << 4), static_cast<uint8_t>(n & 0xF0)));
+    EXPECT_EQ(INESMapperNumber, n);
+    EXPECT_FALSE(Attached().empty());
   }
 }
 

@@ -1,0 +1,137 @@
+#include "nes/boards/mmc2.h"
+
+#include "frame/bus.h"
+#include "nes/boards/boards.h"
+#include "nes/nes_mapper.h"
+
+TMMC2Regs MMC2Regs;
+TStateBlock MMC2Block;
+TStateBlock MMC4Block;
+
+namespace {
+
+bool IsMMC4 = false;
+
+struct Init {
+  Init() {
+    State_InitBlock(MMC2Block, "MMC2", &MMC2Regs, 6, MMC2_ApplyAll);
+    State_InitBlock(MMC4Block, "MMC4", &MMC2Regs, 6, MMC2_ApplyAll);
+  }
+};
+Init init;
+
+void ApplyPRG() {
+  if (IsMMC4) {
+    NES_MapPRG((MMC2Regs.PRG & 0x0F) * 0x4000u, 0x80, 0x40);
+    NES_MapPRG(15u * 0x4000u, 0xC0, 0x40);
+  } else {
+    NES_MapPRG((MMC2Regs.PRG & 0x0F) * 0x2000u, 0x80, 0x20);
+    NES_MapPRG(13u * 0x2000u, 0xA0, 0x20);
+    NES_MapPRG(14u * 0x2000u, 0xC0, 0x20);
+    NES_MapPRG(15u * 0x2000u, 0xE0, 0x20);
+  }
+}
+
+void ApplyLatch0() {
+  uint8_t v = MMC2Regs.Latch0 ? MMC2Regs.FE0 : MMC2Regs.FD0;
+  if (v == MMC2Regs.Mapped0) return;
+  MMC2Regs.Mapped0 = v;
+  NES_MapCHR((v & 0x1Fu) * 0x1000u, 0, 4);
+}
+
+void ApplyLatch1() {
+  uint8_t v = MMC2Regs.Latch1 ? MMC2Regs.FE1 : MMC2Regs.FD1;
+  if (v == MMC2Regs.Mapped1) return;
+  MMC2Regs.Mapped1 = v;
+  NES_MapCHR((v & 0x1Fu) * 0x1000u, 4, 4);
+}
+
+void Mirror() {
+  if (MMC2Regs.Mirror & 1)
+    NES_MirrorHorizontal();
+  else
+    NES_MirrorVertical();
+}
+
+void WritePRG(uint32_t) {
+  MMC2Regs.PRG = DataBus;
+  ApplyPRG();
+}
+void WriteFD0(uint32_t) {
+  MMC2Regs.FD0 = DataBus;
+  ApplyLatch0();
+}
+void WriteFE0(uint32_t) {
+  MMC2Regs.FE0 = DataBus;
+  ApplyLatch0();
+}
+void WriteFD1(uint32_t) {
+  MMC2Regs.FD1 = DataBus;
+  ApplyLatch1();
+}
+void WriteFE1(uint32_t) {
+  MMC2Regs.FE1 = DataBus;
+  ApplyLatch1();
+}
+void WriteMirror(uint32_t) {
+  MMC2Regs.Mirror = DataBus;
+  NESMirrorHook();
+}
+
+void AttachChip(bool mmc4) {
+  IsMMC4 = mmc4;
+  MMC2Regs = TMMC2Regs{};
+  MMC2Regs.Mapped0 = MMC2Regs.Mapped1 = 1;  // the first apply maps bank 0
+  NESMirrorHook = Mirror;
+  NESPPUMemRead = MMC2_LatchWatch;
+  Bus_SetHandlers(0xA0, 0xAF, nullptr, WritePRG);
+  Bus_SetHandlers(0xB0, 0xBF, nullptr, WriteFD0);
+  Bus_SetHandlers(0xC0, 0xCF, nullptr, WriteFE0);
+  Bus_SetHandlers(0xD0, 0xDF, nullptr, WriteFD1);
+  Bus_SetHandlers(0xE0, 0xEF, nullptr, WriteFE1);
+  Bus_SetHandlers(0xF0, 0xFF, nullptr, WriteMirror);
+  State_RegisterBlock(mmc4 ? MMC4Block : MMC2Block);
+}
+
+void PNROMAttach() { AttachChip(false); }
+
+}  // namespace
+
+constinit TChipRecord PNROMChip = Chip_Record("PNROM", PNROMAttach, nullptr, MMC2_ApplyAll);
+
+void MMC2_AttachMMC4() {
+  AttachChip(true);
+  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
+}
+
+uint8_t MMC2_LatchWatch(uint32_t address) {
+  const uint8_t value = NESPPUReadHandlers[(address >> 10) & 15](address);
+  switch (address & 0x3FF8) {
+    case 0x0FD8:
+      MMC2Regs.Latch0 = 0;
+      ApplyLatch0();
+      break;
+    case 0x0FE8:
+      MMC2Regs.Latch0 = 1;
+      ApplyLatch0();
+      break;
+    case 0x1FD8:
+      MMC2Regs.Latch1 = 0;
+      ApplyLatch1();
+      break;
+    case 0x1FE8:
+      MMC2Regs.Latch1 = 1;
+      ApplyLatch1();
+      break;
+    default:
+      break;
+  }
+  return value;
+}
+
+void MMC2_ApplyAll() {
+  ApplyPRG();
+  ApplyLatch0();
+  ApplyLatch1();
+  NESMirrorHook();
+}

@@ -1,0 +1,188 @@
+// The serial EEPROMs of the Bandai boards: X24C01P (128 bytes, the word
+// address follows the start directly) and X24C02P (256 bytes, a device byte
+// first). The program drives SCL (bit 5) and SDA (bit 6) through the chip's
+// register $xD; the output bit is read on bit 4 at $6000-$7FFF. Bits travel
+// least significant first. The memory is the device's own buffer, saved as
+// "EEPR" and as the image's battery file.
+#include <cstring>
+
+#include "frame/bus.h"
+#include "frame/sram.h"
+#include "frame/state.h"
+#include "nes/boards/bandai.h"
+#include "nes/boards/boards.h"
+
+TEEPROM EEPROM;
+
+namespace {
+
+TStateBlock Block;
+
+struct Init {
+  Init() { State_InitBlock(Block, "EEPR", EEPROM.Memory, kEEPROMSize); }
+};
+Init init;
+
+void Idle() {}
+void AddressBit();
+void AddressAck();
+void LoadByte();
+void Send();
+void ReadAck();
+void PrepareReceive();
+void Receive();
+void Store();
+void DeviceBit();
+void DeviceAck();
+void WordAddressStart();
+
+uint8_t& Cell() { return EEPROM.Memory[EEPROM.Address & (EEPROM.Size - 1)]; }
+
+// Shifts data-in into a register from the top; true once the sentinel bit
+// (set at the start) has fallen out, that is after eight bits.
+bool ShiftIn(uint8_t& reg) {
+  const bool done = reg & 1;
+  reg = static_cast<uint8_t>((reg >> 1) | (EEPROM.DataIn << 7));
+  return done;
+}
+
+void StartX24C01() {
+  EEPROM.Address = 0x80;
+  EEPROM.Action = AddressBit;
+  AddressBit();
+}
+
+void AddressBit() {
+  if (ShiftIn(EEPROM.Address)) EEPROM.Action = AddressAck;
+}
+
+void AddressAck() {
+  EEPROM.DataOut = 0;
+  if (EEPROM.Address & 0x80) {
+    LoadByte();
+  } else {
+    PrepareReceive();
+  }
+}
+
+void LoadByte() {
+  EEPROM.Data = Cell();
+  EEPROM.Address++;
+  EEPROM.Mask = 1;
+  EEPROM.Action = Send;
+}
+
+void Send() {
+  EEPROM.DataOut = (EEPROM.Data & EEPROM.Mask) ? 1 : 0;
+  EEPROM.Mask = static_cast<uint8_t>(EEPROM.Mask << 1);
+  if (EEPROM.Mask == 0) EEPROM.Action = ReadAck;
+}
+
+void ReadAck() {
+  if (EEPROM.DataIn) LoadByte();
+}
+
+void PrepareReceive() {
+  EEPROM.DataOut = 0;
+  EEPROM.Data = 0;
+  EEPROM.Mask = 1;
+  EEPROM.Action = Receive;
+}
+
+void Receive() {
+  if (EEPROM.DataIn) EEPROM.Data |= EEPROM.Mask;
+  EEPROM.Mask = static_cast<uint8_t>(EEPROM.Mask << 1);
+  if (EEPROM.Mask == 0) EEPROM.Action = Store;
+}
+
+void Store() {
+  Cell() = EEPROM.Data;
+  EEPROM.Address++;
+  PrepareReceive();
+}
+
+// ---- X24C02P ----
+void StartX24C02() {
+  EEPROM.Device = 0x80;
+  EEPROM.Action = DeviceBit;
+  DeviceBit();
+}
+
+void DeviceBit() {
+  if (ShiftIn(EEPROM.Device)) EEPROM.Action = DeviceAck;
+}
+
+void DeviceAck() {
+  EEPROM.DataOut = 0;
+  if (EEPROM.Device & 0x80)
+    LoadByte();
+  else
+    EEPROM.Action = WordAddressStart;
+}
+
+void WordAddressBit();
+void WordAddressStart() {
+  EEPROM.Address = 0x80;
+  EEPROM.Action = WordAddressBit;
+  WordAddressBit();
+}
+
+void WordAddressBit() {
+  if (ShiftIn(EEPROM.Address)) EEPROM.Action = PrepareReceive;
+}
+
+void (*StartAction)() = StartX24C01;
+
+void Line(uint8_t v) {
+  const uint8_t scl = (v >> 5) & 1;
+  const uint8_t sda = (v >> 6) & 1;
+  if (!scl) {
+    EEPROM.Clock = 0;
+    return;
+  }
+  if (!EEPROM.Clock) {
+    EEPROM.Clock = 1;
+    EEPROM.DataIn = sda;
+    EEPROM.Action();
+    return;
+  }
+  if (EEPROM.DataIn && !sda) {
+    EEPROM.Action = StartAction;
+    EEPROM.DataIn = 0;
+  } else if (!EEPROM.DataIn && sda) {
+    EEPROM.Action = Idle;
+    EEPROM.DataIn = 1;
+  }
+}
+
+void OutputRead(uint32_t) { DataBus = static_cast<uint8_t>((DataBus & 0xEF) | (EEPROM.DataOut << 4)); }
+
+void Reset() {
+  EEPROM.Action = Idle;
+  EEPROM.Clock = 0;
+  EEPROM.DataIn = 1;
+  EEPROM.DataOut = 1;
+}
+
+void Attach(uint32_t size, void (*start)()) {
+  std::memset(&EEPROM, 0, sizeof(EEPROM));
+  EEPROM.Size = size;
+  StartAction = start;
+  SRAMData = EEPROM.Memory;
+  SRAMSize = static_cast<int32_t>(size);
+  SRAMMask = size - 1;
+  SRAMReadHandler = OutputRead;
+  SRAMWriteHandler = Bus_NoWrite;
+  RAMFile.Enabled = true;
+  FCG3EEPROMHook = Line;
+  Reset();
+  State_RegisterBlock(Block);
+}
+
+void Attach01() { Attach(128, StartX24C01); }
+void Attach02() { Attach(256, StartX24C02); }
+
+}  // namespace
+
+constinit TChipRecord X24C01PChip = Chip_Record("X24C01P", Attach01, nullptr, Reset);
+constinit TChipRecord X24C02PChip = Chip_Record("X24C02P", Attach02, nullptr, Reset);

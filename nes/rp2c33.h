@@ -1,0 +1,20 @@
+// RP2C33: the register side of the disk system's sound chip. The 64-entry
+// wave table is readable and writable by the CPU; the other sound registers
+// are stored only. No sound is produced and no state block is registered.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/chip.h"
+
+struct TRP2C33Regs {
+  uint8_t FreqLow, FreqHigh;  // $4082, $4083
+  uint8_t VolGain, VolEnv;    // $4080
+  uint8_t Wave[64];
+  uint8_t ModFreqLow, ModFreqHigh;  // $4086, $4087
+  uint8_t ModGain, ModEnv;          // $4084
+  uint8_t WaveCtl;                  // $4089: bit 7 opens the wave table
+  uint8_t EnvSpeed;                 // $408A
+};
+extern TRP2C33Regs RP2C33Regs;
+extern TChipRecord RP2C33Chip;  // "RP2C33"

@@ -6,21 +6,6 @@ TChipRecord* ChipList = nullptr;
 
 void Chip_NoHook() {}
 
-void Chip_InitRecord(TChipRecord& chip) {
-  chip.Attach = Chip_NoHook;
-  chip.Detach = Chip_NoHook;
-  chip.Reset = Chip_NoHook;
-}
-
-void Chip_Setup(TChipRecord& chip, const char* name, TChipHook attach, TChipHook detach,
-                TChipHook reset) {
-  Chip_InitRecord(chip);
-  Common_PutField(chip.Name, sizeof(chip.Name), name, 0);
-  if (attach) chip.Attach = attach;
-  if (detach) chip.Detach = detach;
-  if (reset) chip.Reset = reset;
-}
-
 bool Chip_IsAttached(const TChipRecord& chip) {
   for (TChipRecord* c = ChipList; c; c = c->Next)
     if (c == &chip) return true;

@@ -30,11 +30,6 @@ constexpr TChipRecord Chip_Record(const char* name, TChipHook attach = nullptr,
   for (int i = 0; i < 16 && name[i] != 0; i++) r.Name[i] = name[i];
   return r;
 }
-// Sets the three hooks to Chip_NoHook; Next and Name stay.
-void Chip_InitRecord(TChipRecord& chip);
-// Chip_InitRecord, then the name (cut to 16 characters) and the hooks given.
-void Chip_Setup(TChipRecord& chip, const char* name, TChipHook attach = nullptr,
-                TChipHook detach = nullptr, TChipHook reset = nullptr);
 // Links the record at the head unless it is already linked, then runs its
 // Attach and Reset hooks (both also when it was linked already).
 void Chip_Attach(TChipRecord& chip);

@@ -11,17 +11,19 @@ uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
 TRAMFILE RAMFile{"sram", false, 0, false};
-TChipRecord RAMFileChip;
 TStateBlock SRAMStateBlock;
 
 namespace {
 void DetachRAMFile() {
   if (!SRAM_SaveFile()) SRAM_ShowSaveFailure();
 }
+}  // namespace
 
+constinit TChipRecord RAMFileChip = Chip_Record("RAMFILE", SRAM_LoadFile, DetachRAMFile);
+
+namespace {
 struct SRAMInit {
   SRAMInit() {
-    Chip_Setup(RAMFileChip, "RAMFILE", SRAM_LoadFile, DetachRAMFile);
     State_InitBlock(SRAMStateBlock, "SRAM", SRAMBuffer, 1);
   }
 };

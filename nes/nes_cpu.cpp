@@ -18,8 +18,8 @@ TNESCycleProc NESCPUCycleProc = NES_CPU_StepCore;
 TBusHandler NESIOWriteTable[256];
 TBusHandler NESIOReadTable[256];
 
-TChipRecord NESCPUChip2A03;
-TChipRecord NESCPUChip2A07;
+constinit TChipRecord NESCPUChip2A03 = Chip_Record("NES-CPU", NES_CPU_Attach2A03, nullptr, NES_CPU_Reset);
+constinit TChipRecord NESCPUChip2A07 = Chip_Record("NES-CPU", NES_CPU_Attach2A07, nullptr, NES_CPU_Reset);
 
 uint8_t NESCPUStateData[kNESCPUStateSize];
 TStateBlock NESCPUStateBlock;
@@ -45,8 +45,6 @@ enum : uint32_t {
 
 struct NESCPUInit {
   NESCPUInit() {
-    Chip_Setup(NESCPUChip2A03, "NES-CPU", NES_CPU_Attach2A03, nullptr, NES_CPU_Reset);
-    Chip_Setup(NESCPUChip2A07, "NES-CPU", NES_CPU_Attach2A07, nullptr, NES_CPU_Reset);
     Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
     Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
     CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);

@@ -15,22 +15,14 @@
 #include "nes/nes_mapper.h"
 #include "nes/nes_ppu.h"
 
-TChipRecord NESMachineNTSC;
-TChipRecord NESMachinePAL;
+constinit TChipRecord NESMachineNTSC = Chip_Record("NES", NES_AttachMachineNTSC);
+constinit TChipRecord NESMachinePAL = Chip_Record("NES", NES_AttachMachinePAL);
 TINESHeader INESHeader;
 TNINAHeader NINAHeader;
 TFDSFILE FDSFile;
 int16_t INESMapperNumber = -1;
 
 namespace {
-
-struct MachineInit {
-  MachineInit() {
-    Chip_Setup(NESMachineNTSC, "NES", NES_AttachMachineNTSC);
-    Chip_Setup(NESMachinePAL, "NES", NES_AttachMachinePAL);
-  }
-};
-MachineInit machineInit;
 
 // ---------------------------------------------------------------- tables
 

@@ -8,8 +8,8 @@
 #include "frame/video.h"
 
 // ---- records and save block ----
-TChipRecord NESPPUChipNTSC;
-TChipRecord NESPPUChipPAL;
+constinit TChipRecord NESPPUChipNTSC = Chip_Record("NES-PPU", NES_PPU_Attach);
+constinit TChipRecord NESPPUChipPAL = Chip_Record("NES-PPU", NES_PPU_AttachPAL);
 uint8_t NESPPUStateData[kNESPPUStateSize];
 TStateBlock NESPPUStateBlock;
 
@@ -583,8 +583,6 @@ void AttachCommon(const char* tag) {
 
 struct PPUInit {
   PPUInit() {
-    Chip_Setup(NESPPUChipNTSC, "NES-PPU", NES_PPU_Attach);
-    Chip_Setup(NESPPUChipPAL, "NES-PPU", NES_PPU_AttachPAL);
     BuildDotTables();
     NES_BuildPalette();
     Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);

@@ -18,13 +18,9 @@
 
 uint8_t SWCHeader[kCopierHeaderSize];
 uint8_t GD3Header[kCopierHeaderSize];
-TChipRecord MagicomChip;
+constinit TChipRecord MagicomChip = Chip_Record("MAGICOM", Magicom_Start, Magicom_Stop);
 
 namespace {
-struct CopierInit {
-  CopierInit() { Chip_Setup(MagicomChip, "MAGICOM", Magicom_Start, Magicom_Stop); }
-};
-CopierInit copierInit;
 
 constexpr uint32_t kBatteryRAMSize = 32768;
 

@@ -5,14 +5,7 @@
 #include "frame/machine.h"
 #include "frame/sched.h"
 
-TChipRecord SMDMachine;
-
-namespace {
-struct SMDInit {
-  SMDInit() { Chip_Setup(SMDMachine, "SMD"); }
-};
-SMDInit smdInit;
-}  // namespace
+constinit TChipRecord SMDMachine = Chip_Record("SMD");
 
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 

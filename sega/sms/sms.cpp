@@ -5,15 +5,8 @@
 #include "sega/sms/sms_cpu.h"
 #include "sega/sms/sms_psg.h"
 
-TChipRecord SMSMachine;
+constinit TChipRecord SMSMachine = Chip_Record("SMS-EMU", SMS_AttachMachine);
 bool SMSPALTiming = false;
-
-namespace {
-struct SMSInit {
-  SMSInit() { Chip_Setup(SMSMachine, "SMS-EMU", SMS_AttachMachine); }
-};
-SMSInit smsInit;
-}  // namespace
 
 void SMS_AttachMachine() { SMSPALTiming = false; }
 

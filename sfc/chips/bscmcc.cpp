@@ -1,10 +1,4 @@
 #include "sfc/chips/bscmcc.h"
 
-TChipRecord BSCMCCChip;
+constinit TChipRecord BSCMCCChip = Chip_Record("BSC-MCC");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(BSCMCCChip, "BSC-MCC"); }
-};
-Init init;
-}  // namespace

@@ -1,10 +1,4 @@
 #include "sfc/chips/cx4.h"
 
-TChipRecord CX4Chip;
+constinit TChipRecord CX4Chip = Chip_Record("Capcom CX4");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(CX4Chip, "Capcom CX4"); }
-};
-Init init;
-}  // namespace

@@ -4,9 +4,9 @@
 #include "frame/sram.h"
 #include "sfc/sfc_bus.h"
 
-TChipRecord MARIOChip;
-TChipRecord GSU1Chip;
-TChipRecord GSU2Chip;
+constinit TChipRecord MARIOChip = Chip_Record("MARIO", SFC_MARIO_Attach);
+constinit TChipRecord GSU1Chip = Chip_Record("GSU1", SFC_GSU1_Attach);
+constinit TChipRecord GSU2Chip = Chip_Record("GSU2", SFC_GSU2_Attach);
 
 const uint8_t GSUMapMARIO[24] = {0x2F, 0x2F, 0x00, 0x00, 0x00, 0x00, 0x4F, 0x4F,
                                  0x2F, 0x2F, 0x00, 0x00, 0x00, 0x00, 0x4F, 0x4F,
@@ -17,17 +17,6 @@ const uint8_t GSUMapGSU1[24] = {0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x00, 0x81,
 const uint8_t GSUMapGSU2[24] = {0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x2F, 0x00, 0x81,
                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                 0x2F, 0x2F, 0x00, 0x81, 0x00, 0x00, 0x00, 0x00};
-
-namespace {
-struct GSUInit {
-  GSUInit() {
-    Chip_Setup(MARIOChip, "MARIO", SFC_MARIO_Attach);
-    Chip_Setup(GSU1Chip, "GSU1", SFC_GSU1_Attach);
-    Chip_Setup(GSU2Chip, "GSU2", SFC_GSU2_Attach);
-  }
-};
-GSUInit gsuInit;
-}  // namespace
 
 void SFC_GSU_MapLinearROM() {
   for (uint32_t k = 0; k < 64; k++) {

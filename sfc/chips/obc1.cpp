@@ -2,13 +2,9 @@
 
 #include "sfc/sfc_bus.h"
 
-TChipRecord OBC1Chip;
+constinit TChipRecord OBC1Chip = Chip_Record("OBC1", OBC1_Attach);
 
 namespace {
-struct OBC1Init {
-  OBC1Init() { Chip_Setup(OBC1Chip, "OBC1", OBC1_Attach); }
-};
-OBC1Init obc1Init;
 
 // ROM in the upper halves of banks $00-$3F and $80-$BF, the rest open bus.
 const uint8_t kOBC1Map[24] = {'/', '/', '/', '/', 0, 0, 0, 0, '/', '/', '/', '/',

@@ -1,10 +1,4 @@
 #include "sfc/chips/rtc4513.h"
 
-TChipRecord RTC4513Chip;
+constinit TChipRecord RTC4513Chip = Chip_Record("RTC-4513");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(RTC4513Chip, "RTC-4513"); }
-};
-Init init;
-}  // namespace

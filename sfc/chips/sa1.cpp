@@ -3,14 +3,7 @@
 #include "frame/bus.h"
 #include "sfc/sfc_bus.h"
 
-TChipRecord SA1Chip;
-
-namespace {
-struct SA1Init {
-  SA1Init() { Chip_Setup(SA1Chip, "SA-1", SA1_Start); }
-};
-SA1Init sa1Init;
-}  // namespace
+constinit TChipRecord SA1Chip = Chip_Record("SA-1", SA1_Start);
 
 // The S-CPU side after power-on: ROM blocks 0-3 in 32 KB banks at
 // $00-$3F/$80-$BF:8000 and as 64 KB banks at $C0-$FF.

@@ -3,15 +3,8 @@
 #include "frame/bus.h"
 #include "sfc/sfc_bus.h"
 
-TChipRecord SDD1Chip;
+constinit TChipRecord SDD1Chip = Chip_Record("SFC-SDD1", SFC_SDD1_Attach, nullptr, SFC_SDD1_ResetChip);
 uint8_t SFCSDD1Banks[4] = {0, 1, 2, 3};
-
-namespace {
-struct SDD1Init {
-  SDD1Init() { Chip_Setup(SDD1Chip, "SFC-SDD1", SFC_SDD1_Attach, nullptr, SFC_SDD1_ResetChip); }
-};
-SDD1Init sdd1Init;
-}  // namespace
 
 void SFC_SDD1_MapGroup(int group) {
   uint32_t block = SFCSDD1Banks[group & 3];

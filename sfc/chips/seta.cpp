@@ -2,14 +2,10 @@
 
 #include "sfc/sfc_bus.h"
 
-TChipRecord SETADSPChip;
+constinit TChipRecord SETADSPChip = Chip_Record("SETA-DSP", SETA_Attach);
 uint8_t SETAFirmwareSelect = 0;
 
 namespace {
-struct SETAInit {
-  SETAInit() { Chip_Setup(SETADSPChip, "SETA-DSP", SETA_Attach); }
-};
-SETAInit setaInit;
 
 // ROM in the upper halves of every bank; the rest reads open bus.
 const uint8_t kSETAMap[24] = {'/', '/', '/', '/', '/', '/', '/', '/', '/', '/', '/', '/',

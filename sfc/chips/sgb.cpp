@@ -1,10 +1,4 @@
 #include "sfc/chips/sgb.h"
 
-TChipRecord SGBChip;
+constinit TChipRecord SGBChip = Chip_Record("SFC-SGB");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(SGBChip, "SFC-SGB"); }
-};
-Init init;
-}  // namespace

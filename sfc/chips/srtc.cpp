@@ -1,10 +1,4 @@
 #include "sfc/chips/srtc.h"
 
-TChipRecord SRTCChip;
+constinit TChipRecord SRTCChip = Chip_Record("S-RTC");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(SRTCChip, "S-RTC"); }
-};
-Init init;
-}  // namespace

@@ -3,15 +3,11 @@
 #include "frame/bus.h"
 #include "sfc/sfc_bus.h"
 
-TChipRecord UPD77C25Chip;
+constinit TChipRecord UPD77C25Chip = Chip_Record("UPD77C25");
 TSchedEvent DSPEvent;
 uint8_t UPD77C25FirmwareImage = 0;
 
 namespace {
-struct UPD77C25Init {
-  UPD77C25Init() { Chip_Setup(UPD77C25Chip, "UPD77C25"); }
-};
-UPD77C25Init upd77c25Init;
 
 // Host-side registers of the ports until the DSP core drives them: the
 // status reports the chip ready for the next transfer, data reads 0.

@@ -1,10 +1,4 @@
 #include "sfc/chips/xband.h"
 
-TChipRecord XBANDChip;
+constinit TChipRecord XBANDChip = Chip_Record("XBAND");
 
-namespace {
-struct Init {
-  Init() { Chip_Setup(XBANDChip, "XBAND"); }
-};
-Init init;
-}  // namespace

@@ -7,13 +7,9 @@
 #include "frame/machine.h"
 #include "systems/agb/agb_header.h"
 
-TChipRecord AGBMachine;
+constinit TChipRecord AGBMachine = Chip_Record("AGB-EMU", AGB_AttachMachine);
 
 namespace {
-struct AGBInit {
-  AGBInit() { Chip_Setup(AGBMachine, "AGB-EMU", AGB_AttachMachine); }
-};
-AGBInit agbInit;
 
 void AGB_DebugRead(uint32_t address) { ReadHandlers[(address >> 24) & 0xFF](address); }
 }  // namespace

@@ -1,14 +1,7 @@
 #include "systems/apple2/apple2.h"
 #include "frame/machine.h"
 
-TChipRecord APLMachine;
-
-namespace {
-struct Init {
-  Init() { Chip_Setup(APLMachine, "APL-EMU"); }
-};
-Init init;
-}  // namespace
+constinit TChipRecord APLMachine = Chip_Record("APL-EMU");
 
 void APL_MapMemory() {}
 

@@ -4,14 +4,7 @@
 #include "systems/c64/c64_cia.h"
 #include "systems/c64/c64_sid.h"
 
-TChipRecord C64Machine;
-
-namespace {
-struct C64Init {
-  C64Init() { Chip_Setup(C64Machine, "C64-EMU"); }
-};
-C64Init c64Init;
-}  // namespace
+constinit TChipRecord C64Machine = Chip_Record("C64-EMU");
 
 void C64_MapMemory() {}
 

@@ -2,14 +2,7 @@
 #include "frame/machine.h"
 #include "frame/sched.h"
 
-TChipRecord IBMMachine;
-
-namespace {
-struct Init {
-  Init() { Chip_Setup(IBMMachine, "IBM-PS2"); }
-};
-Init init;
-}  // namespace
+constinit TChipRecord IBMMachine = Chip_Record("IBM-PS2");
 
 void IBM_MapMemory() {}
 

@@ -1,14 +1,7 @@
 #include "systems/pce/pce.h"
 #include "frame/machine.h"
 
-TChipRecord PCEMachine;
-
-namespace {
-struct Init {
-  Init() { Chip_Setup(PCEMachine, "PCE-EMU"); }
-};
-Init init;
-}  // namespace
+constinit TChipRecord PCEMachine = Chip_Record("PCE-EMU");
 
 void PCE_MapMemory() {}
 

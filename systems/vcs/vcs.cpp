@@ -1,14 +1,7 @@
 #include "systems/vcs/vcs.h"
 #include "frame/machine.h"
 
-TChipRecord VCSMachine;
-
-namespace {
-struct Init {
-  Init() { Chip_Setup(VCSMachine, "VCS-EMU"); }
-};
-Init init;
-}  // namespace
+constinit TChipRecord VCSMachine = Chip_Record("VCS-EMU");
 
 void VCS_MapMemory() {}
 

@@ -110,9 +110,9 @@ void Note(const char* s) {
 TEST(ChipRegistry, AttachDetachResetOrder) {
   Chip_DetachAll();
   hooks.clear();
-  Chip_Setup(chipA, "Chip A", [] { Note("aA"); }, [] { Note("dA"); }, [] { Note("rA"); });
-  Chip_Setup(chipB, "Chip B", [] { Note("aB"); }, [] { Note("dB"); }, [] { Note("rB"); });
-  Chip_Setup(chipC, "A name longer than sixteen", [] { Note("aC"); }, [] { Note("dC"); });
+  chipA = Chip_Record("Chip A", [] { Note("aA"); }, [] { Note("dA"); }, [] { Note("rA"); });
+  chipB = Chip_Record("Chip B", [] { Note("aB"); }, [] { Note("dB"); }, [] { Note("rB"); });
+  chipC = Chip_Record("A name longer than sixteen", [] { Note("aC"); }, [] { Note("dC"); });
   EXPECT_EQ(std::string(chipC.Name, 16), "A name longer th");
   Chip_Attach(chipA);
   Chip_Attach(chipB);

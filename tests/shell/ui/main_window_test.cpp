@@ -504,7 +504,7 @@ TEST_F(MainWindow, ResetAsksFirst) {
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
   static TChipRecord counter;
-  Chip_Setup(counter, "COUNTER", nullptr, nullptr, CountReset);
+  counter = Chip_Record("COUNTER", nullptr, nullptr, CountReset);
   Chip_Attach(counter);
   resets = 0;
   answer = HOST_ANSWER_NO;
@@ -625,7 +625,7 @@ TEST_F(MainWindow, DiskSidesOnlyWithTheDiskSystemAttached) {
   ASSERT_TRUE(w.Load_ROM(path));
   EXPECT_FALSE(Main_CanInsertDisk());  // a cartridge: keys 1-4 do nothing
   static TChipRecord disk;
-  Chip_Setup(disk, "NES-FDS");
+  disk = Chip_Record("NES-FDS");
   Chip_Attach(disk);
   EXPECT_TRUE(Main_CanInsertDisk());
   CurrentSystem = sysSFC;

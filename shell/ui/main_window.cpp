@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cctype>
 #include <cstring>
 
 #include "frame/console.h"
@@ -84,6 +86,14 @@ const TAspect kAspects[3] = {{1, 1, "1 : 1"}, {5, 4, "4 : 3"}, {53, 32, "16 : 9"
 QString DefaultFileDialog(QWidget* parent, const QString& title, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, title, QString(), TfrmMain::DialogFilter(filter),
                                       nullptr, QFileDialog::ReadOnly);
+}
+
+// A tape is opened or created: the dialog accepts names that do not exist
+// and never asks about overwriting (an existing tape is appended to, not
+// replaced).
+QString DefaultTapeDialog(QWidget* parent, const QString& title, const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, title, QString(), TfrmMain::DialogFilter(filter),
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool ImageLoaded() { return ImageSize > 0; }
@@ -179,6 +189,7 @@ QString EscapeAmpersands(QString text) { return text.replace('&', "&&"); }
 }  // namespace
 
 TfrmMain::TFileDialogProc TfrmMain::FileDialogProc = DefaultFileDialog;
+TfrmMain::TFileDialogProc TfrmMain::TapeDialogProc = DefaultTapeDialog;
 
 // Disk sides exist only while the disk-system unit is part of the machine; a
 // cartridge's machine has none to change.
@@ -272,8 +283,11 @@ void TfrmMain::FormCreate() {
 
   ConsoleColour = 12;
   if (!Sound_Open()) {
+    // The program runs silent; a box that waited for an answer would hold
+    // up start-up on a machine without a sound device, so the notice shows
+    // beside the window once it is up.
     Log_Line("Unable to initialize sound object");
-    Host_MessageBox("Unable to initialize sound object", kProduct, HOST_ICON_ERROR);
+    QTimer::singleShot(0, this, &TfrmMain::ShowSoundNotice);
   }
   VideoStarted = Video_Init(videoWidget_);
   if (!VideoStarted) {
@@ -314,6 +328,16 @@ void TfrmMain::FormDestroy() {
   SettingsRecord.Slot[SLOT_MAIN].Top = pos.y();
   SaveRegistrySettings();
   Settings_Save(CfgFileName);
+  Log_Close();  // last, so every step above can still report
+}
+
+void TfrmMain::ShowSoundNotice() {
+  auto* box = new QMessageBox(QMessageBox::Warning, kProduct, "Unable to initialize sound object",
+                              QMessageBox::Ok, this);
+  box->setObjectName("msgSoundNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 // ---------------------------------------------------------------------------
@@ -1000,10 +1024,31 @@ void TfrmMain::RunScriptClick() {
   if (!name.isEmpty()) KeyScript_Open(name.toStdString());
 }
 
+std::string Main_TapeFileName(const std::string& chosen) {
+  size_t slash = chosen.rfind('/');
+  size_t dot = chosen.rfind('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return hasExtension ? chosen : chosen + ".wav";
+}
+
 void TfrmMain::AttachTapeClick() {
   CloseTape();
-  QString name = FileDialogProc(this, "Attach Tape", kTapeFilter);
-  if (!name.isEmpty()) AttachTape(name.toStdString());
+  // The dialog takes a new name too: a tape that does not exist is created.
+  QString name = TapeDialogProc(this, "Attach Tape", kTapeFilter);
+  if (name.isEmpty()) return;
+  std::string file = Main_TapeFileName(name.toStdString());
+  AttachTape(file);
+  std::string ext = Common_ExtOf(file);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (TapeIsOpen() || ext != ".wav") return;
+  // An existing file that is not a WAV tape is left as it is.
+  std::string text = (QFile::exists(QString::fromStdString(file))
+                          ? "The file is not a WAV tape and was left unchanged: "
+                          : "The tape file could not be created: ") +
+                     file;
+  Log_ColourLine(12, TShortStr(text.c_str()));
+  Main_ClearSoundAndResync();
+  Host_MessageBox(text, kProduct, HOST_ICON_ERROR);
 }
 
 void TfrmMain::AboutClick() {

@@ -22,6 +22,8 @@ class TfrmMain : public QMainWindow {
   // Asks for a file to open; tests replace it. Empty: cancelled.
   using TFileDialogProc = QString (*)(QWidget* parent, const QString& title, const QString& filter);
   static TFileDialogProc FileDialogProc;
+  // Asks for a tape to open or create; tests replace it. Empty: cancelled.
+  static TFileDialogProc TapeDialogProc;
 
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
@@ -102,6 +104,7 @@ class TfrmMain : public QMainWindow {
   void UpdateCursor();
   void ApplyClientSize();
   void RunIdle();
+  void ShowSoundNotice();
 
   void FileOpenClick();
   void ResetClick();
@@ -134,6 +137,9 @@ class TfrmAbout : public QDialog {
   ~TfrmAbout() override;
 };
 
+// The tape file for a name chosen in the dialog: ".wav" is added to a name
+// without an extension.
+std::string Main_TapeFileName(const std::string& chosen);
 // Keys 1-4 change disk sides only on an NES whose disk-system unit is attached.
 bool Main_CanInsertDisk();
 // Icon number of a player's device in the Input menu (-1: none).

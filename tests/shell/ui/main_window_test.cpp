@@ -32,6 +32,7 @@
 #include "frame/ports.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
+#include "shell/tape.h"
 #include "shell/ui/console_window.h"
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
@@ -712,6 +713,92 @@ TEST_F(MainWindow, MutedFramesReachTheDeviceAsSilence) {
   for (uint8_t b : muted) ASSERT_EQ(b, 0);
   std::vector<uint8_t> loud = PlayToDisk(folders_.Path("loud.raw"), false);
   EXPECT_TRUE(std::any_of(loud.begin(), loud.end(), [](uint8_t b) { return b != 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sound device the program starts silent: the line is logged in
+// colour 12 and the notice neither asks nor blocks.
+TEST_F(MainWindow, NoSoundDeviceGivesANoticeThatDoesNotBlock) {
+  const char* was = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing_support::LogCapture log;
+  TfrmMain& w = Open();
+  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  EXPECT_TRUE(asked.empty()) << "a box that waits for an answer was shown";
+  bool logged = false;
+  for (const auto& line : log.Lines())
+    if (line.second == "Unable to initialize sound object") logged = line.first == 12;
+  EXPECT_TRUE(logged);
+  QTest::qWait(50);
+  auto* notice = w.findChild<QWidget*>("msgSoundNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(notice->isModal());
+}
+
+}  // namespace
+
+namespace {
+
+std::string chosenTape;
+QString ChooseTape(QWidget*, const QString&, const QString&) {
+  return QString::fromStdString(chosenTape);
+}
+
+class TapeDialog : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    TfrmMain::TapeDialogProc = ChooseTape;
+  }
+  void TearDown() override {
+    CloseTape();
+    TfrmMain::TapeDialogProc = saved_;
+    MainWindow::TearDown();
+  }
+  TfrmMain::TFileDialogProc saved_ = TfrmMain::TapeDialogProc;
+};
+
+TEST(TapeFileName, WavIsAddedOnlyWhenTheNameHasNoExtension) {
+  EXPECT_EQ(Main_TapeFileName("/t/basic"), "/t/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/basic.wav"), "/t/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/basic.WAV"), "/t/basic.WAV");
+  EXPECT_EQ(Main_TapeFileName("/t.d/basic"), "/t.d/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/.hidden"), "/t/.hidden.wav");
+}
+
+TEST_F(TapeDialog, ANewNameCreatesTheTape) {
+  TfrmMain& w = Open();
+  chosenTape = folders_.Path("program");
+  w.mnuAttachTape->trigger();
+  EXPECT_TRUE(TapeIsOpen());
+  EXPECT_TRUE(asked.empty());
+  CloseTape();
+  std::vector<uint8_t> wav = testing_support::ReadFile(folders_.Path("program.wav"));
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+}
+
+TEST_F(TapeDialog, AnEmptyOrForeignFileIsRefusedAndLeftAlone) {
+  const std::vector<std::vector<uint8_t>> contents = {{}, {'h', 'e', 'l', 'l', 'o'}};
+  for (const auto& content : contents) {
+    asked.clear();
+    TfrmMain& w = Open();
+    chosenTape = folders_.Path("notes.wav");
+    testing_support::WriteFile(chosenTape, content);
+    w.mnuAttachTape->trigger();
+    EXPECT_FALSE(TapeIsOpen());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find(chosenTape), std::string::npos) << asked[0].text;
+    EXPECT_EQ(testing_support::ReadFile(chosenTape), content);
+    Close();
+  }
 }
 
 }  // namespace

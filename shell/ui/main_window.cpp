@@ -160,10 +160,6 @@ uint8_t QtKeyToScanCode(int key) {
   }
 }
 
-uint8_t ScanCodeOf(const QKeyEvent* event) {
-  uint8_t scan = Input_NativeToScanCode(event->nativeScanCode());
-  return scan ? scan : QtKeyToScanCode(event->key());
-}
 
 // A small drawn icon per device kind for the Input menu (image-list numbers
 // 6-13).
@@ -187,6 +183,11 @@ QIcon DeviceIcon(int index) {
 QString EscapeAmpersands(QString text) { return text.replace('&', "&&"); }
 
 }  // namespace
+
+uint8_t Main_ScanCodeOf(const QKeyEvent* event) {
+  uint8_t scan = Input_NativeToScanCode(event->nativeScanCode());
+  return scan ? scan : QtKeyToScanCode(event->key());
+}
 
 TfrmMain::TFileDialogProc TfrmMain::FileDialogProc = DefaultFileDialog;
 TfrmMain::TFileDialogProc TfrmMain::TapeDialogProc = DefaultTapeDialog;
@@ -569,12 +570,12 @@ void TfrmMain::RunIdle() {
 // keys and mouse
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), true);
+  if (!event->isAutoRepeat()) Input_HostKey(Main_ScanCodeOf(event), true);
   FormKeyDown(event->key(), event->modifiers());
 }
 
 void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), false);
+  if (!event->isAutoRepeat()) Input_HostKey(Main_ScanCodeOf(event), false);
 }
 
 void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {

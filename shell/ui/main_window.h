@@ -12,6 +12,7 @@
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QMenu;
 class TVideoWidget;
 class TfrmConsole;
@@ -140,6 +141,9 @@ class TfrmAbout : public QDialog {
 // The tape file for a name chosen in the dialog: ".wav" is added to a name
 // without an extension.
 std::string Main_TapeFileName(const std::string& chosen);
+// The host key (set-1 scan code) of a key event, from its native scan code
+// or, when it has none, from its Qt key; 0 when unknown.
+uint8_t Main_ScanCodeOf(const QKeyEvent* event);
 // Keys 1-4 change disk sides only on an NES whose disk-system unit is attached.
 bool Main_CanInsertDisk();
 // Icon number of a player's device in the Input menu (-1: none).

@@ -304,6 +304,8 @@ void TfrmMain::FormCreate() {
   if (Input_HasMouse()) Log_Line("Mouse device found");
   for (int n = 0; n < 4; n++)
     if (Input_HasJoystick(n)) Log_Line("Joystick device found");
+  // A first start without a joystick: player 1 plays on the keyboard.
+  if (!SavedKeyMapsRead && Joysticks_Count() == 0) JoyMaps[0] = Keymaps_KeyboardDefault();
 
   UpdateCursor();
   KeyScript_Reset();
@@ -364,8 +366,9 @@ void TfrmMain::ReadRegistrySettings() {
     if (!v.isValid()) continue;
     QByteArray bytes = v.toByteArray();
     // Only a whole 33-byte map is taken.
-    Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                       static_cast<size_t>(bytes.size()));
+    if (Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                           static_cast<size_t>(bytes.size())))
+      SavedKeyMapsRead = true;
   }
   auto readBool = [&reg](const char* name, bool& target) {
     QVariant v = reg.value(name);

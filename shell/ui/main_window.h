@@ -69,6 +69,7 @@ class TfrmMain : public QMainWindow {
   bool VideoStarted = false;
   bool ActivationCheck = false;
   bool AutoPatchFile = true;
+  bool SavedKeyMapsRead = false;  // a stored map was taken at start-up
   int WindowSizeIndex = 3;
   int AspectIndex = 0;
 

@@ -34,6 +34,7 @@
 #include "shell/sound.h"
 #include "shell/tape.h"
 #include "shell/ui/console_window.h"
+#include "shell/ui/sdl_joystick.h"
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
 #include "shell/video.h"
@@ -799,6 +800,34 @@ TEST_F(TapeDialog, AnEmptyOrForeignFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(testing_support::ReadFile(chosenTape), content);
     Close();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// First start on a machine without a joystick (the test machine has none):
+// player 1 is on the keyboard. Stored maps are taken as they are.
+TEST_F(MainWindow, KeyboardDefaultsOnlyWithoutStoredMapsAndJoysticks) {
+  ASSERT_EQ(Joysticks_Count(), 0) << "a joystick is connected";
+  Open();
+  EXPECT_EQ(JoyMaps[0].Device, DEVICE_JOYPAD);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_UP), 38);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_RIGHT), 39);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_B), 'Z');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_A), 'X');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_SELECT), 161);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_START), 13);
+  EXPECT_EQ(JoyMaps[1].Key(JOY_UP), Keymaps_Default(2).Key(JOY_UP));  // player 2 untouched
+  Close();
+
+  Keymaps_SetDefaults();
+  TStandardJoy stored = Keymaps_Default(1);
+  stored.Key(JOY_A) = 'Q';
+  WriteRegistry({{"Joy1", QByteArray(reinterpret_cast<const char*>(&stored), 33)}});
+  Open();
+  EXPECT_EQ(JoyMaps[0].Key(JOY_A), 'Q');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_UP), stored.Key(JOY_UP));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QUrl>
@@ -588,6 +589,8 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       if (!State_SaveFile(ImageName)) {
         Main_ClearSoundAndResync();
         Host_MessageBox("The state could not be saved.", kProduct, HOST_ICON_ERROR);
+      } else {
+        Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
       }
     } else if (key == Qt::Key_F3) {
       State_LoadFile(ImageName);
@@ -611,7 +614,11 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       ScopeToggleTurbo();
       break;
     case Qt::Key_F12:
-      if (ImageLoaded()) SaveScreenshot(ImageName, Png_FrameBitmap());
+      if (ImageLoaded()) {
+        std::string shot = Png_ScreenshotName(ImageName);
+        if (SaveScreenshot(ImageName, Png_FrameBitmap()))
+          Log_ColourLine(11, TShortStr(("Screenshot saved: " + shot).c_str()));
+      }
       break;
     default:
       break;
@@ -877,7 +884,7 @@ void TfrmMain::BuildMenus() {
   connect(mnuTools, &QMenu::aboutToShow, this, &TfrmMain::RefreshToolsMenu);
 
   // Tape
-  mnuTape = menu(nullptr, "mnuTape", "Tape");
+  mnuTape = menu(nullptr, "mnuTape", "T&ape");  // Alt+A: Alt+T is the Tools menu
   struct TapeItem {
     QAction** action;
     const char* name;
@@ -1081,6 +1088,11 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   layout->addWidget(lblProduct);
   layout->addWidget(lblBuild);
   layout->addWidget(lblSite);
+  auto* btnOK = new QPushButton("OK", this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(btnOK, 0, Qt::AlignRight);
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_ABOUT];
   QPoint stored(slot.Left, slot.Top);
   if (QGuiApplication::screenAt(stored)) move(stored);

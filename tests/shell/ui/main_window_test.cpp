@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -280,7 +281,7 @@ TEST_F(MainWindow, MenusBeforeAnyImage) {
   EXPECT_FALSE(modem->isVisible());
   EXPECT_EQ(w.menuBar()->actions().size(), 6);
   EXPECT_EQ(w.mnuFile->title(), "&File");
-  EXPECT_EQ(w.mnuTape->title(), "Tape");
+  EXPECT_EQ(w.mnuTape->title(), "T&ape");  // its own Alt letter, apart from Tools
 }
 
 TEST_F(MainWindow, ControlMenuTicksFollowTheState) {
@@ -422,10 +423,11 @@ TEST_F(MainWindow, StatesSaveAndLoadAndAFailedSaveIsReported) {
   std::string path = WriteNes("state.nes");
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
+  testing_support::LogCapture log;
   QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
   EXPECT_TRUE(testing_support::FileExists(BreakpointsFolder + "state.bps"));
   EXPECT_TRUE(asked.empty());
-  testing_support::LogCapture log;
+  EXPECT_TRUE(log.Contains("State saved: " + BreakpointsFolder + "state.bps"));
   QTest::keyClick(&w, Qt::Key_F3, Qt::ShiftModifier);
   EXPECT_TRUE(log.Contains("State loaded."));
 
@@ -462,8 +464,10 @@ TEST_F(MainWindow, ScreenshotOnF12) {
   std::string path = WriteNes("shot.nes");
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
+  testing_support::LogCapture log;
   QTest::keyClick(&w, Qt::Key_F12);
   QTest::keyClick(&w, Qt::Key_F12);
+  EXPECT_TRUE(log.Contains("Screenshot saved: " + folders_.Path("shot (2).png")));
   EXPECT_TRUE(testing_support::FileExists(folders_.Path("shot.png")));
   EXPECT_TRUE(testing_support::FileExists(folders_.Path("shot (2).png")));
 }
@@ -828,6 +832,20 @@ TEST_F(MainWindow, KeyboardDefaultsOnlyWithoutStoredMapsAndJoysticks) {
   Open();
   EXPECT_EQ(JoyMaps[0].Key(JOY_A), 'Q');
   EXPECT_EQ(JoyMaps[0].Key(JOY_UP), stored.Key(JOY_UP));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, AboutBoxClosesWithItsButton) {
+  TfrmAbout about;
+  about.show();
+  auto* ok = about.findChild<QPushButton*>("btnOK");
+  ASSERT_NE(ok, nullptr);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_FALSE(about.isVisible());
+  EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
 }  // namespace

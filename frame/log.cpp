@@ -35,8 +35,18 @@ void Log_Close() {
   LogOpen = false;
 }
 
+// The file holds text only: bytes outside printable ASCII (a header's
+// title with NULs or high bytes) are written as '.'; the terminal window
+// keeps its glyphs.
+namespace {
+char Printable(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 0x20 && u < 0x7F) ? c : '.';
+}
+}  // namespace
+
 size_t Log_FormatLine(char* dest, const TShortStr& text) {
-  std::memcpy(dest, text.Chars, text.Len);
+  for (size_t i = 0; i < text.Len; i++) dest[i] = Printable(text.Chars[i]);
   dest[text.Len] = '\r';
   dest[text.Len + 1] = '\n';
   return text.Len + 2u;
@@ -51,7 +61,11 @@ void Log_Line(const TShortStr& text) {
 }
 
 void Log_Text(const TShortStr& text) {
-  if (LogHandle >= 0) WriteAll(text.Chars, text.Len);
+  if (LogHandle >= 0) {
+    char part[256];
+    for (size_t i = 0; i < text.Len; i++) part[i] = Printable(text.Chars[i]);
+    WriteAll(part, text.Len);
+  }
   Console_Write(text);
 }
 

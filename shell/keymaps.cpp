@@ -42,6 +42,20 @@ TStandardJoy JoyMaps[kPlayers] = {MakeDefault(1), MakeDefault(2), MakeDefault(3)
 
 TStandardJoy Keymaps_Default(int player) { return MakeDefault(player); }
 
+TStandardJoy Keymaps_KeyboardDefault() {
+  TStandardJoy map = MakeDefault(1);
+  std::memset(map.KeyCode, 0, sizeof(map.KeyCode));
+  map.Key(JOY_UP) = 38;  // virtual-key codes, as KeyState is indexed
+  map.Key(JOY_DOWN) = 40;
+  map.Key(JOY_LEFT) = 37;
+  map.Key(JOY_RIGHT) = 39;
+  map.Key(JOY_B) = 'Z';
+  map.Key(JOY_A) = 'X';
+  map.Key(JOY_SELECT) = 161;  // right Shift
+  map.Key(JOY_START) = 13;    // Enter
+  return map;
+}
+
 void Keymaps_SetDefaults() {
   for (int p = 1; p <= kPlayers; p++) JoyMaps[p - 1] = MakeDefault(p);
 }

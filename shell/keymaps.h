@@ -61,6 +61,9 @@ extern TStandardJoy JoyMaps[kPlayers];
 // The built-in map of a player (1-5): pads on the first and second game
 // controller for players 1 and 2, nothing for players 3-5.
 TStandardJoy Keymaps_Default(int player);
+// Player 1's pad on the keyboard, for a first start without a joystick:
+// arrows, Z = B, X = A, Right Shift = Select, Enter = Start.
+TStandardJoy Keymaps_KeyboardDefault();
 // All five maps back to their built-in values (the unit starts so).
 void Keymaps_SetDefaults();
 // Takes a stored record for a player (1-5) only when it is exactly 33 bytes

@@ -39,9 +39,11 @@ TfrmConsole::TfrmConsole(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle("Terminal");
   Screen = new ConsoleScreen(this);
   setCentralWidget(Screen);
-  QPalette pal = palette();
+  // Black behind the text only: the menu bar keeps the usual colours.
+  QPalette pal = Screen->palette();
   pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
+  Screen->setPalette(pal);
+  Screen->setAutoFillBackground(true);
 
   mnuFile = menuBar()->addMenu("File");
   mnuFile->setObjectName("mnuFile");

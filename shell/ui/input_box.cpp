@@ -1,5 +1,7 @@
 #include "shell/ui/input_box.h"
 
+#include "shell/ui/main_window.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -172,6 +174,10 @@ TInputBox::TInputBox(QWidget* parent) : QDialog(parent) {
   layout->addWidget(GroupBox1);
   layout->addLayout(buttons);
 
+  // While the dialog is open the main window sees no keys: the dialog's
+  // own key events keep the host keys, so a held key can be captured.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+
   for (TStandardJoy& map : Maps) map = TStandardJoy{};
   FormCreate();
 }
@@ -205,6 +211,7 @@ void TInputBox::FormShow() {
 }
 
 void TInputBox::FormHide() {
+  Input_HostReleaseAll();  // no key stays held once the dialog is gone
   if (visibleCounted_) {
     PauseCount--;
     visibleCounted_ = false;
@@ -242,6 +249,10 @@ bool TInputBox::EditKeyDown(QLineEdit* edit, int keyCode) {
 }
 
 bool TInputBox::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat()) Input_HostKey(Main_ScanCodeOf(key), event->type() == QEvent::KeyPress);
+  }
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit) {

@@ -6,6 +6,7 @@
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_message_box.h"
+#include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
 #include "frame/version.h"
 
@@ -35,5 +36,9 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   if (args.size() > 1) frmMain.Load_ROM(args.at(1).toStdString());
   frmMain.show();
-  return app.exec();
+  // kill, Ctrl+C and logging out end the program like File > Exit.
+  QuitSignals_Install(&frmMain);
+  int result = app.exec();
+  QuitSignals_Remove();
+  return result;
 }

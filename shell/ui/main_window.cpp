@@ -11,16 +11,19 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cctype>
 #include <cstring>
 
 #include "frame/console.h"
@@ -84,6 +87,14 @@ const TAspect kAspects[3] = {{1, 1, "1 : 1"}, {5, 4, "4 : 3"}, {53, 32, "16 : 9"
 QString DefaultFileDialog(QWidget* parent, const QString& title, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, title, QString(), TfrmMain::DialogFilter(filter),
                                       nullptr, QFileDialog::ReadOnly);
+}
+
+// A tape is opened or created: the dialog accepts names that do not exist
+// and never asks about overwriting (an existing tape is appended to, not
+// replaced).
+QString DefaultTapeDialog(QWidget* parent, const QString& title, const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, title, QString(), TfrmMain::DialogFilter(filter),
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 bool ImageLoaded() { return ImageSize > 0; }
@@ -150,10 +161,6 @@ uint8_t QtKeyToScanCode(int key) {
   }
 }
 
-uint8_t ScanCodeOf(const QKeyEvent* event) {
-  uint8_t scan = Input_NativeToScanCode(event->nativeScanCode());
-  return scan ? scan : QtKeyToScanCode(event->key());
-}
 
 // A small drawn icon per device kind for the Input menu (image-list numbers
 // 6-13).
@@ -178,7 +185,13 @@ QString EscapeAmpersands(QString text) { return text.replace('&', "&&"); }
 
 }  // namespace
 
+uint8_t Main_ScanCodeOf(const QKeyEvent* event) {
+  uint8_t scan = Input_NativeToScanCode(event->nativeScanCode());
+  return scan ? scan : QtKeyToScanCode(event->key());
+}
+
 TfrmMain::TFileDialogProc TfrmMain::FileDialogProc = DefaultFileDialog;
+TfrmMain::TFileDialogProc TfrmMain::TapeDialogProc = DefaultTapeDialog;
 
 // Disk sides exist only while the disk-system unit is part of the machine; a
 // cartridge's machine has none to change.
@@ -272,8 +285,11 @@ void TfrmMain::FormCreate() {
 
   ConsoleColour = 12;
   if (!Sound_Open()) {
+    // The program runs silent; a box that waited for an answer would hold
+    // up start-up on a machine without a sound device, so the notice shows
+    // beside the window once it is up.
     Log_Line("Unable to initialize sound object");
-    Host_MessageBox("Unable to initialize sound object", kProduct, HOST_ICON_ERROR);
+    QTimer::singleShot(0, this, &TfrmMain::ShowSoundNotice);
   }
   VideoStarted = Video_Init(videoWidget_);
   if (!VideoStarted) {
@@ -289,6 +305,8 @@ void TfrmMain::FormCreate() {
   if (Input_HasMouse()) Log_Line("Mouse device found");
   for (int n = 0; n < 4; n++)
     if (Input_HasJoystick(n)) Log_Line("Joystick device found");
+  // A first start without a joystick: player 1 plays on the keyboard.
+  if (!SavedKeyMapsRead && Joysticks_Count() == 0) JoyMaps[0] = Keymaps_KeyboardDefault();
 
   UpdateCursor();
   KeyScript_Reset();
@@ -314,6 +332,16 @@ void TfrmMain::FormDestroy() {
   SettingsRecord.Slot[SLOT_MAIN].Top = pos.y();
   SaveRegistrySettings();
   Settings_Save(CfgFileName);
+  Log_Close();  // last, so every step above can still report
+}
+
+void TfrmMain::ShowSoundNotice() {
+  auto* box = new QMessageBox(QMessageBox::Warning, kProduct, "Unable to initialize sound object",
+                              QMessageBox::Ok, this);
+  box->setObjectName("msgSoundNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,8 +367,9 @@ void TfrmMain::ReadRegistrySettings() {
     if (!v.isValid()) continue;
     QByteArray bytes = v.toByteArray();
     // Only a whole 33-byte map is taken.
-    Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                       static_cast<size_t>(bytes.size()));
+    if (Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                           static_cast<size_t>(bytes.size())))
+      SavedKeyMapsRead = true;
   }
   auto readBool = [&reg](const char* name, bool& target) {
     QVariant v = reg.value(name);
@@ -545,12 +574,12 @@ void TfrmMain::RunIdle() {
 // keys and mouse
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), true);
+  if (!event->isAutoRepeat()) Input_HostKey(Main_ScanCodeOf(event), true);
   FormKeyDown(event->key(), event->modifiers());
 }
 
 void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat()) Input_HostKey(ScanCodeOf(event), false);
+  if (!event->isAutoRepeat()) Input_HostKey(Main_ScanCodeOf(event), false);
 }
 
 void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
@@ -560,6 +589,8 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       if (!State_SaveFile(ImageName)) {
         Main_ClearSoundAndResync();
         Host_MessageBox("The state could not be saved.", kProduct, HOST_ICON_ERROR);
+      } else {
+        Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
       }
     } else if (key == Qt::Key_F3) {
       State_LoadFile(ImageName);
@@ -583,7 +614,11 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       ScopeToggleTurbo();
       break;
     case Qt::Key_F12:
-      if (ImageLoaded()) SaveScreenshot(ImageName, Png_FrameBitmap());
+      if (ImageLoaded()) {
+        std::string shot = Png_ScreenshotName(ImageName);
+        if (SaveScreenshot(ImageName, Png_FrameBitmap()))
+          Log_ColourLine(11, TShortStr(("Screenshot saved: " + shot).c_str()));
+      }
       break;
     default:
       break;
@@ -849,7 +884,7 @@ void TfrmMain::BuildMenus() {
   connect(mnuTools, &QMenu::aboutToShow, this, &TfrmMain::RefreshToolsMenu);
 
   // Tape
-  mnuTape = menu(nullptr, "mnuTape", "Tape");
+  mnuTape = menu(nullptr, "mnuTape", "T&ape");  // Alt+A: Alt+T is the Tools menu
   struct TapeItem {
     QAction** action;
     const char* name;
@@ -1000,10 +1035,31 @@ void TfrmMain::RunScriptClick() {
   if (!name.isEmpty()) KeyScript_Open(name.toStdString());
 }
 
+std::string Main_TapeFileName(const std::string& chosen) {
+  size_t slash = chosen.rfind('/');
+  size_t dot = chosen.rfind('.');
+  bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  return hasExtension ? chosen : chosen + ".wav";
+}
+
 void TfrmMain::AttachTapeClick() {
   CloseTape();
-  QString name = FileDialogProc(this, "Attach Tape", kTapeFilter);
-  if (!name.isEmpty()) AttachTape(name.toStdString());
+  // The dialog takes a new name too: a tape that does not exist is created.
+  QString name = TapeDialogProc(this, "Attach Tape", kTapeFilter);
+  if (name.isEmpty()) return;
+  std::string file = Main_TapeFileName(name.toStdString());
+  AttachTape(file);
+  std::string ext = Common_ExtOf(file);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (TapeIsOpen() || ext != ".wav") return;
+  // An existing file that is not a WAV tape is left as it is.
+  std::string text = (QFile::exists(QString::fromStdString(file))
+                          ? "The file is not a WAV tape and was left unchanged: "
+                          : "The tape file could not be created: ") +
+                     file;
+  Log_ColourLine(12, TShortStr(text.c_str()));
+  Main_ClearSoundAndResync();
+  Host_MessageBox(text, kProduct, HOST_ICON_ERROR);
 }
 
 void TfrmMain::AboutClick() {
@@ -1032,6 +1088,11 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   layout->addWidget(lblProduct);
   layout->addWidget(lblBuild);
   layout->addWidget(lblSite);
+  auto* btnOK = new QPushButton("OK", this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  layout->addWidget(btnOK, 0, Qt::AlignRight);
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_ABOUT];
   QPoint stored(slot.Left, slot.Top);
   if (QGuiApplication::screenAt(stored)) move(stored);

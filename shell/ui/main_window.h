@@ -12,6 +12,7 @@
 
 class QAction;
 class QActionGroup;
+class QKeyEvent;
 class QMenu;
 class TVideoWidget;
 class TfrmConsole;
@@ -22,6 +23,8 @@ class TfrmMain : public QMainWindow {
   // Asks for a file to open; tests replace it. Empty: cancelled.
   using TFileDialogProc = QString (*)(QWidget* parent, const QString& title, const QString& filter);
   static TFileDialogProc FileDialogProc;
+  // Asks for a tape to open or create; tests replace it. Empty: cancelled.
+  static TFileDialogProc TapeDialogProc;
 
   explicit TfrmMain(QWidget* parent = nullptr);
   ~TfrmMain() override;
@@ -66,6 +69,7 @@ class TfrmMain : public QMainWindow {
   bool VideoStarted = false;
   bool ActivationCheck = false;
   bool AutoPatchFile = true;
+  bool SavedKeyMapsRead = false;  // a stored map was taken at start-up
   int WindowSizeIndex = 3;
   int AspectIndex = 0;
 
@@ -102,6 +106,7 @@ class TfrmMain : public QMainWindow {
   void UpdateCursor();
   void ApplyClientSize();
   void RunIdle();
+  void ShowSoundNotice();
 
   void FileOpenClick();
   void ResetClick();
@@ -134,6 +139,12 @@ class TfrmAbout : public QDialog {
   ~TfrmAbout() override;
 };
 
+// The tape file for a name chosen in the dialog: ".wav" is added to a name
+// without an extension.
+std::string Main_TapeFileName(const std::string& chosen);
+// The host key (set-1 scan code) of a key event, from its native scan code
+// or, when it has none, from its Qt key; 0 when unknown.
+uint8_t Main_ScanCodeOf(const QKeyEvent* event);
 // Keys 1-4 change disk sides only on an NES whose disk-system unit is attached.
 bool Main_CanInsertDisk();
 // Icon number of a player's device in the Input menu (-1: none).

@@ -92,6 +92,8 @@ const TJoystickSource kSdlJoysticks = {Update, Present, Read};
 
 bool Joysticks_Open() {
   Joysticks_Close();
+  // The program handles SIGINT and SIGTERM itself (shell/ui/quit_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
   subsystemStarted = true;
   SDL_JoystickEventState(SDL_IGNORE);

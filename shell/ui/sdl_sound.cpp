@@ -29,6 +29,8 @@ const TSoundQueue kSdlQueue = {SdlQueue, SdlQueued, SdlClear};
 
 bool Sound_Open() {
   Sound_Close();
+  // The program handles SIGINT and SIGTERM itself (shell/ui/quit_signals).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   subsystemStarted = true;
   SDL_AudioSpec want = {};

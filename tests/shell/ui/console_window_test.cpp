@@ -60,3 +60,16 @@ TEST(ConsoleWindowTest, PositionIsStoredWhenTheWindowGoes) {
   EXPECT_EQ(SettingsRecord.Slot[SLOT_CONSOLE].Left, 101);
   EXPECT_EQ(SettingsRecord.Slot[SLOT_CONSOLE].Top, 202);
 }
+
+namespace {
+
+// The black of the text area does not reach the menu bar, whose text would
+// vanish on it.
+TEST(ConsoleWindowColours, MenuBarKeepsReadableColours) {
+  TfrmConsole console;
+  QPalette bar = console.menuBar()->palette();
+  EXPECT_NE(bar.color(QPalette::Window), bar.color(QPalette::WindowText));
+  EXPECT_NE(bar.color(QPalette::Window), QColor(Qt::black));
+}
+
+}  // namespace

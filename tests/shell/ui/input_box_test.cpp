@@ -121,11 +121,14 @@ TEST_F(InputBoxTest, ButtonsTakeTheKeyHeldWhileClicking) {
   TInputBox box;
   ShowPlayer(box, 2);
   box.show();
-  Input_HostKey(0x1E, true);  // the A key's scan code
-  QTest::mouseClick(box.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+  // The A key is held through the dialog's own key events.
+  auto* button2 = box.findChild<QPushButton*>("Button2");
+  button2->setFocus();
+  QTest::keyPress(button2, Qt::Key_A);
+  QTest::mouseClick(button2, Qt::LeftButton);
   EXPECT_EQ(EditText(box, "Edit2"), "A");
   EXPECT_EQ(box.Maps[1].Key(JOY_Y), 'A');
-  Input_HostReleaseAll();
+  QTest::keyRelease(button2, Qt::Key_A);
   QTest::mouseClick(box.findChild<QPushButton*>("ButtonB"), Qt::LeftButton);
   EXPECT_EQ(box.Maps[1].Key(JOY_L), 0);
   EXPECT_EQ(EditText(box, "EditB"), QString(QChar(0)));

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -32,7 +33,9 @@
 #include "frame/ports.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
+#include "shell/tape.h"
 #include "shell/ui/console_window.h"
+#include "shell/ui/sdl_joystick.h"
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
 #include "shell/video.h"
@@ -278,7 +281,7 @@ TEST_F(MainWindow, MenusBeforeAnyImage) {
   EXPECT_FALSE(modem->isVisible());
   EXPECT_EQ(w.menuBar()->actions().size(), 6);
   EXPECT_EQ(w.mnuFile->title(), "&File");
-  EXPECT_EQ(w.mnuTape->title(), "Tape");
+  EXPECT_EQ(w.mnuTape->title(), "T&ape");  // its own Alt letter, apart from Tools
 }
 
 TEST_F(MainWindow, ControlMenuTicksFollowTheState) {
@@ -420,10 +423,11 @@ TEST_F(MainWindow, StatesSaveAndLoadAndAFailedSaveIsReported) {
   std::string path = WriteNes("state.nes");
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
+  testing_support::LogCapture log;
   QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
   EXPECT_TRUE(testing_support::FileExists(BreakpointsFolder + "state.bps"));
   EXPECT_TRUE(asked.empty());
-  testing_support::LogCapture log;
+  EXPECT_TRUE(log.Contains("State saved: " + BreakpointsFolder + "state.bps"));
   QTest::keyClick(&w, Qt::Key_F3, Qt::ShiftModifier);
   EXPECT_TRUE(log.Contains("State loaded."));
 
@@ -460,8 +464,10 @@ TEST_F(MainWindow, ScreenshotOnF12) {
   std::string path = WriteNes("shot.nes");
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
+  testing_support::LogCapture log;
   QTest::keyClick(&w, Qt::Key_F12);
   QTest::keyClick(&w, Qt::Key_F12);
+  EXPECT_TRUE(log.Contains("Screenshot saved: " + folders_.Path("shot (2).png")));
   EXPECT_TRUE(testing_support::FileExists(folders_.Path("shot.png")));
   EXPECT_TRUE(testing_support::FileExists(folders_.Path("shot (2).png")));
 }
@@ -712,6 +718,134 @@ TEST_F(MainWindow, MutedFramesReachTheDeviceAsSilence) {
   for (uint8_t b : muted) ASSERT_EQ(b, 0);
   std::vector<uint8_t> loud = PlayToDisk(folders_.Path("loud.raw"), false);
   EXPECT_TRUE(std::any_of(loud.begin(), loud.end(), [](uint8_t b) { return b != 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// Without a sound device the program starts silent: the line is logged in
+// colour 12 and the notice neither asks nor blocks.
+TEST_F(MainWindow, NoSoundDeviceGivesANoticeThatDoesNotBlock) {
+  const char* was = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing_support::LogCapture log;
+  TfrmMain& w = Open();
+  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  EXPECT_TRUE(asked.empty()) << "a box that waits for an answer was shown";
+  bool logged = false;
+  for (const auto& line : log.Lines())
+    if (line.second == "Unable to initialize sound object") logged = line.first == 12;
+  EXPECT_TRUE(logged);
+  QTest::qWait(50);
+  auto* notice = w.findChild<QWidget*>("msgSoundNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(notice->isModal());
+}
+
+}  // namespace
+
+namespace {
+
+std::string chosenTape;
+QString ChooseTape(QWidget*, const QString&, const QString&) {
+  return QString::fromStdString(chosenTape);
+}
+
+class TapeDialog : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    TfrmMain::TapeDialogProc = ChooseTape;
+  }
+  void TearDown() override {
+    CloseTape();
+    TfrmMain::TapeDialogProc = saved_;
+    MainWindow::TearDown();
+  }
+  TfrmMain::TFileDialogProc saved_ = TfrmMain::TapeDialogProc;
+};
+
+TEST(TapeFileName, WavIsAddedOnlyWhenTheNameHasNoExtension) {
+  EXPECT_EQ(Main_TapeFileName("/t/basic"), "/t/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/basic.wav"), "/t/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/basic.WAV"), "/t/basic.WAV");
+  EXPECT_EQ(Main_TapeFileName("/t.d/basic"), "/t.d/basic.wav");
+  EXPECT_EQ(Main_TapeFileName("/t/.hidden"), "/t/.hidden.wav");
+}
+
+TEST_F(TapeDialog, ANewNameCreatesTheTape) {
+  TfrmMain& w = Open();
+  chosenTape = folders_.Path("program");
+  w.mnuAttachTape->trigger();
+  EXPECT_TRUE(TapeIsOpen());
+  EXPECT_TRUE(asked.empty());
+  CloseTape();
+  std::vector<uint8_t> wav = testing_support::ReadFile(folders_.Path("program.wav"));
+  ASSERT_EQ(wav.size(), 44u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+}
+
+TEST_F(TapeDialog, AnEmptyOrForeignFileIsRefusedAndLeftAlone) {
+  const std::vector<std::vector<uint8_t>> contents = {{}, {'h', 'e', 'l', 'l', 'o'}};
+  for (const auto& content : contents) {
+    asked.clear();
+    TfrmMain& w = Open();
+    chosenTape = folders_.Path("notes.wav");
+    testing_support::WriteFile(chosenTape, content);
+    w.mnuAttachTape->trigger();
+    EXPECT_FALSE(TapeIsOpen());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find(chosenTape), std::string::npos) << asked[0].text;
+    EXPECT_EQ(testing_support::ReadFile(chosenTape), content);
+    Close();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// First start on a machine without a joystick (the test machine has none):
+// player 1 is on the keyboard. Stored maps are taken as they are.
+TEST_F(MainWindow, KeyboardDefaultsOnlyWithoutStoredMapsAndJoysticks) {
+  ASSERT_EQ(Joysticks_Count(), 0) << "a joystick is connected";
+  Open();
+  EXPECT_EQ(JoyMaps[0].Device, DEVICE_JOYPAD);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_UP), 38);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_RIGHT), 39);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_B), 'Z');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_A), 'X');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_SELECT), 161);
+  EXPECT_EQ(JoyMaps[0].Key(JOY_START), 13);
+  EXPECT_EQ(JoyMaps[1].Key(JOY_UP), Keymaps_Default(2).Key(JOY_UP));  // player 2 untouched
+  Close();
+
+  Keymaps_SetDefaults();
+  TStandardJoy stored = Keymaps_Default(1);
+  stored.Key(JOY_A) = 'Q';
+  WriteRegistry({{"Joy1", QByteArray(reinterpret_cast<const char*>(&stored), 33)}});
+  Open();
+  EXPECT_EQ(JoyMaps[0].Key(JOY_A), 'Q');
+  EXPECT_EQ(JoyMaps[0].Key(JOY_UP), stored.Key(JOY_UP));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, AboutBoxClosesWithItsButton) {
+  TfrmAbout about;
+  about.show();
+  auto* ok = about.findChild<QPushButton*>("btnOK");
+  ASSERT_NE(ok, nullptr);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_FALSE(about.isVisible());
+  EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
 }  // namespace

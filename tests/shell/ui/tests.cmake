@@ -14,6 +14,8 @@ file(GLOB _ui_sources CONFIGURE_DEPENDS ${_ui_dir}/*.cpp)
 if(_ui_sources)
   add_executable(test_shell_ui ${_ui_sources})
   target_link_libraries(test_shell_ui PRIVATE shell_ui test_support Qt6::Test GTest::gtest)
+  add_dependencies(test_shell_ui morvane_data_files)
+  target_compile_definitions(test_shell_ui PRIVATE MORVANE_KEYBOARD_BIN="${MORVANE_KEYBOARD_BIN}")
   gtest_discover_tests(test_shell_ui DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${_ui_env}")
 endif()
@@ -22,6 +24,10 @@ file(GLOB _real_sources CONFIGURE_DEPENDS ${_ui_dir}/real_window/*.cpp)
 if(_real_sources)
   add_executable(test_shell_ui_real_window ${_real_sources})
   target_link_libraries(test_shell_ui_real_window PRIVATE shell_ui test_support Qt6::Test GTest::gtest)
+  # The signal test runs the program itself.
+  add_dependencies(test_shell_ui_real_window morvane)
+  target_compile_definitions(test_shell_ui_real_window PRIVATE
+    MORVANE_PROGRAM="$<TARGET_FILE:morvane>")
   add_test(NAME shell_ui.real_window COMMAND test_shell_ui_real_window)
   set_tests_properties(shell_ui.real_window PROPERTIES
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0" TIMEOUT 300)

@@ -191,6 +191,75 @@ TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
   EXPECT_TRUE(anyLit) << "the screenshot is black";
 }
 
+// ---- signals ----
+
+// Runs the real program on the demo with its own configuration and data
+// folders, sends it a signal once it is up, and expects a normal exit within
+// a second with the settings files written.
+class QuitOnSignal : public ::testing::TestWithParam<int> {};
+
+bool WaitForExit(pid_t pid, int milliseconds, int& status) {
+  for (int waited = 0; waited <= milliseconds; waited += 10) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
+  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+  std::string demo = DemoImage();
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(data);
+  std::string image = folders.Path("morvane-demo.nes");
+  std::filesystem::copy_file(demo, image);
+  std::string log = config + "/morvane/log.txt";
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(MORVANE_PROGRAM, MORVANE_PROGRAM, image.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Up: the log holds the start-up lines and the image's header report.
+  bool up = false;
+  for (int waited = 0; waited < 20000 && !up; waited += 20) {
+    std::vector<uint8_t> text = testing_support::FileExists(log) ? testing_support::ReadFile(log)
+                                                                 : std::vector<uint8_t>();
+    up = std::string(text.begin(), text.end()).find("Keyboard device found") != std::string::npos;
+    if (!up) usleep(20000);
+  }
+  usleep(500000);  // the event loop and the frame loop are running
+  int status = 0;
+  ASSERT_TRUE(up) << "the program did not start";
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  bool ended = WaitForExit(pid, 1000, status);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "still running a second after the signal";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.ini"));
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
+  EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM  ? "SIGTERM"
+                                              : info.param == SIGINT ? "SIGINT"
+                                                                     : "SIGHUP");
+                         });
+
 // ---- measurement (figures only) ----
 
 std::vector<int64_t> presentTimes;

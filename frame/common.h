@@ -166,7 +166,10 @@ size_t Common_ReadFile(const std::string& name, size_t size, void* buffer);
 std::string Common_ChangeExt(const std::string& name, const char* ext);  // ext with its dot
 std::string Common_FileNameOnly(const std::string& name);
 std::string Common_ExtOf(const std::string& name);  // with its dot, "" when none
-std::string Common_DataFile(const char* relative);  // ProgramFolder + relative (frame only)
+// The data file at relative: $XDG_DATA_HOME/morvane/relative when that file
+// exists, else ProgramFolder + relative when that one does, else the first
+// (the user's) path, for the "file not found" line (frame only).
+std::string Common_DataFile(const char* relative);
 
 // ---- line tokenizer ----
 bool LineParser_Init(TLineParser& p, const char* text);

@@ -1,4 +1,5 @@
-// The program folder, where the data files are read from. Kept apart from
+// The program folder and the data files: read from the user's data folder
+// ($XDG_DATA_HOME/morvane/) when there, else from the program folder. Kept apart from
 // the rest of Common so that programs linking only the Common helpers (the
 // console tools) carry no start-up work and no frame state.
 #include "frame/common.h"
@@ -19,4 +20,17 @@ void Common_SetProgramFolder(const std::string& folder) {
   if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
 }
 
-std::string Common_DataFile(const char* relative) { return ProgramFolder + relative; }
+std::string Common_DataFile(const char* relative) {
+  // The user's own data folder first, so firmware never has to be copied
+  // into the program's folder; then the program's folder. When neither has
+  // the file, the first place looked is what "file not found" names.
+  std::string user = Host_UserDataFolder();
+  if (!user.empty()) {
+    user += "/morvane/";
+    user += relative;
+    if (Host_FileExists(user)) return user;
+  }
+  std::string program = ProgramFolder + relative;
+  if (Host_FileExists(program) || user.empty()) return program;
+  return user;
+}

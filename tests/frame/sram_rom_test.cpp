@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frame/bus.h"
 #include "frame/log.h"
 #include "frame/rom.h"
@@ -118,4 +120,19 @@ TEST(Log, LinesGoToFileAndTerminal) {
   EXPECT_EQ(capture.Lines().back().first, 12);
   char line[300];
   EXPECT_EQ(Log_FormatLine(line, TShortStr("ab")), 4u);
+}
+
+// Data files come from the user's data folder first, then from the
+// program's folder; a file in neither is named by the first place looked.
+TEST(DataFiles, UserFolderFirstThenProgramFolder) {
+  testing_support::TempFolders temp;
+  const std::string user = temp.Path("data/morvane/nes/palette.bin");
+  const std::string program = temp.Path("program/nes/palette.bin");
+  EXPECT_EQ(Common_DataFile("nes/palette.bin"), user);
+  std::filesystem::create_directories(temp.Path("program/nes"));
+  testing_support::WriteFile(program, std::string("p"));
+  EXPECT_EQ(Common_DataFile("nes/palette.bin"), program);
+  std::filesystem::create_directories(temp.Path("data/morvane/nes"));
+  testing_support::WriteFile(user, std::string("u"));
+  EXPECT_EQ(Common_DataFile("nes/palette.bin"), user);
 }

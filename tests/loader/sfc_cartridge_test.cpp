@@ -285,8 +285,9 @@ TEST_F(SFCCartridge, MemoryPackLoadsTheBaseCartridge) {
 
   // Without the base cartridge the pack runs as an ordinary cartridge.
   std::string packPath = Load("pack.bs", packBytes);
+  // The line names the first place looked: the user's data folder.
+  EXPECT_TRUE(log.Contains("file not found: " + temp.Path("data/morvane/sfc/bsx.sfc")));
   std::string base = temp.Path("program/sfc/bsx.sfc");
-  EXPECT_TRUE(log.Contains("file not found: " + base));
   EXPECT_EQ(ImageName, packPath);
 
   SFCImage baseImage;

@@ -252,7 +252,8 @@ TEST(DiskLoader, RefusesWithoutTheBIOS) {
   EXPECT_FALSE(NES_LoadFDS());
   ASSERT_FALSE(log.Lines().empty());
   EXPECT_EQ(log.Lines().back().first, 12);
-  EXPECT_EQ(log.Lines().back().second, "file not found: " + temp.Path("program/nes/disksys.rom"));
+  // The line names the first place looked: the user's data folder.
+  EXPECT_EQ(log.Lines().back().second, "file not found: " + temp.Path("data/morvane/nes/disksys.rom"));
   EXPECT_TRUE(Attached().empty());
   NES_FDS_InsertDisk(1, 32163120);  // no drive: nothing happens
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "debugger/breakpoints.h"
 #include "debugger/symbols.h"
@@ -124,10 +125,16 @@ void ShowLoadFailure(const std::string& name, const char* reason) {
                   "morvane", HOST_ICON_ERROR);
 }
 
-void UpdateRecentFiles(const std::string& name) {
+// Entries are absolute paths with links and "." / ".." resolved, compared
+// exactly: the same file reached from two folders is one entry, and Re-Open
+// works from any folder.
+void UpdateRecentFiles(const std::string& fileName) {
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(fileName, ec), ec);
+  const std::string name = ec ? fileName : canonical.string();
   bool found = false;
   for (size_t i = 0; i < RecentFiles.size(); i++) {
-    if (strcasecmp(RecentFiles[i].c_str(), name.c_str()) == 0) {
+    if (RecentFiles[i] == name) {
       RecentFiles.erase(RecentFiles.begin() + static_cast<long>(i));
       found = true;
       break;

@@ -180,6 +180,24 @@ TEST_F(LoaderBasics, DiskImageGoesToTheDisksFolder) {
   }
 }
 
+// Recent files hold absolute paths with "." and ".." resolved, compared
+// exactly: the same file reached two ways is one entry; names that differ
+// only in case are two files.
+TEST_F(LoaderBasics, RecentFilesAreCanonicalAndExact) {
+  Bytes image = INESImage(2, 1, 0x01, 0x00, 0);
+  Write("game.nes", image);
+  Write("GAME.nes", image);
+  std::filesystem::create_directories(temp.Path("sub"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(temp.Root());
+  EXPECT_TRUE(GamePak_Load("game.nes"));
+  EXPECT_TRUE(GamePak_Load("./sub/../game.nes"));
+  EXPECT_TRUE(GamePak_Load("GAME.nes"));
+  std::filesystem::current_path(before);
+  const std::string root = std::filesystem::canonical(temp.Root()).string();
+  EXPECT_EQ(RecentFiles, (std::vector<std::string>{root + "/GAME.nes", root + "/game.nes"}));
+}
+
 TEST_F(LoaderBasics, INESRegionAndHeaderCopy) {
   struct {
     uint8_t Byte9;
@@ -309,14 +327,11 @@ TEST_F(LoaderBasics, RecentFiles) {
   ASSERT_TRUE(GamePak_Load(paths[9]));
   EXPECT_EQ(RecentFiles, before);
 
-  // An entry further down moves to the front; names compare without case.
-  std::string upper = paths[4];
-  upper.replace(upper.size() - 3, 3, ".MD");
-  std::rename(paths[4].c_str(), upper.c_str());
-  ASSERT_TRUE(GamePak_Load(upper));
+  // An entry further down moves to the front.
+  ASSERT_TRUE(GamePak_Load(paths[4]));
   EXPECT_EQ(RecentFiles.size(), 10u);
-  EXPECT_EQ(RecentFiles.front(), upper);
-  EXPECT_EQ(std::count(RecentFiles.begin(), RecentFiles.end(), paths[4]), 0);
+  EXPECT_EQ(RecentFiles.front(), paths[4]);
+  EXPECT_EQ(std::count(RecentFiles.begin(), RecentFiles.end(), paths[4]), 1);
 
   // An eleventh distinct file drops the oldest.
   ASSERT_TRUE(GamePak_Load(paths[10]));

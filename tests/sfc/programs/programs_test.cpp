@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/runner_harness.h"
 #include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
@@ -243,6 +244,36 @@ TEST_P(SFCScreens, LastFrameMatchesTheExpectedPicture) {
   ASSERT_TRUE(RunToFinalLoop(base + ".sfc", 1200, nullptr, failsSeen)) << s.Name << ": never reached its final loop";
   std::string message;
   EXPECT_EQ(DifferingPixels(base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
+}
+
+// The headless runner's PNG of the last frame is the same picture: the
+// runner builds the colour table the window builds (it starts here from an
+// empty one, as in a fresh process).
+TEST(SFCRunner, PNGOfTheLastFrameMatchesTheExpectedPicture) {
+  const std::string root = testing_support::TestRomsFolder();
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+  const std::string base = root + "/sfc/peterlemon-cputest-65816/CPUBRA";
+  if (!testing_support::FileExists(base + ".sfc")) MORVANE_TESTROMS_MISSING(base << ".sfc is not present");
+  if (!testing_support::FileExists(base + ".png")) MORVANE_TESTROMS_MISSING(base << ".png is not present");
+  testing_support::TempFolders temp;
+  std::memset(BrightnessTable, 0, sizeof(BrightnessTable));
+  const std::string png = temp.Path("last.png");
+  testing::internal::CaptureStdout();
+  const int code = Runner_Main({"--frames", "60", "--png", png, base + ".sfc"});
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0);
+  testing_support::TDecodedPNG frame, expected;
+  std::string error;
+  ASSERT_TRUE(testing_support::DecodePNG(testing_support::ReadFile(png), frame, error)) << error;
+  ASSERT_TRUE(testing_support::DecodePNG(testing_support::ReadFile(base + ".png"), expected, error)) << error;
+  ASSERT_EQ(frame.Width, 512);
+  ASSERT_EQ(frame.Height, 480);
+  std::vector<const uint32_t*> rows(480);
+  for (int y = 0; y < 480; y++) rows[y] = &frame.Pixels[static_cast<size_t>(y) * 512];
+  const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(
+      testing_support::HalveSFCFrame(rows.data(), 480, 16), expected.Pixels,
+      BrightnessTable[15]);
+  EXPECT_EQ(d.Count, 0) << "first difference at (" << d.FirstX << ", " << d.FirstY << ")";
 }
 
 // ---- the SPC700 programs through the machine ----

@@ -157,7 +157,7 @@ std::string RowName(const testing::TestParamInfo<TProgram>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCPrograms, testing::ValuesIn(kPrograms), RowName);
 
-// ---- the expected screens ----
+// ---- running to the final loop ----
 
 // What the sound unit's uploaded program writes to port 0 ($2140 on this
 // side): sampled at every 65816 instruction once the SPC700 runs outside its
@@ -213,6 +213,8 @@ int DifferingPixels(const std::string& png, std::string& message) {
   message = "first difference at (" + std::to_string(d.FirstX) + ", " + std::to_string(d.FirstY) + ")";
   return d.Count;
 }
+
+// ---- the expected screens ----
 
 // The expected picture beside each 65816 program: its text screen at the
 // end. Differing pins the count of pixels that differ; a row with a
@@ -271,8 +273,7 @@ TEST(SFCRunner, PNGOfTheLastFrameMatchesTheExpectedPicture) {
   std::vector<const uint32_t*> rows(480);
   for (int y = 0; y < 480; y++) rows[y] = &frame.Pixels[static_cast<size_t>(y) * 512];
   const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(
-      testing_support::HalveSFCFrame(rows.data(), 480, 16), expected.Pixels,
-      BrightnessTable[15]);
+      testing_support::HalveSFCFrame(rows.data(), 480, 16), expected.Pixels, BrightnessTable[15]);
   EXPECT_EQ(d.Count, 0) << "first difference at (" << d.FirstX << ", " << d.FirstY << ")";
 }
 

@@ -21,6 +21,7 @@
 #include "shell/keymaps.h"
 #include "shell/png.h"
 #include "shell/sound.h"
+#include "shell/video.h"
 #include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
 
@@ -399,8 +400,10 @@ int Runner_Main(const std::vector<std::string>& args) {
     return 2;
   }
   Console_SetSink(LogToStderr);
-  // As the main window does at start-up.
+  // As the main window does at start-up. Without the colour table every
+  // Super Famicom pixel would come out black.
   NES_LoadPalette(Common_DataFile("nes/palette.bin"));
+  BuildColourTable(1, DisplayBrightness);
   // The trace writers are installed by the load.
   if (!o.TraceFile.empty() && !Dbg_OpenTraceFile(o.TraceFile)) {
     std::fprintf(stderr, "runner: could not create %s\n", o.TraceFile.c_str());

@@ -5,6 +5,11 @@
 ; RAM through the port), takes the NMI and a V-timer IRQ every frame, reads
 ; the pad through the automatic read and uses the multiplier and divider.
 ;
+; The picture: mode 1 with two layers, a chequered BG2 scrolling slowly
+; under BG1's scattered diamonds scrolling twice as fast, four sprites that
+; the pad's arrows move, and the fixed-colour gradient added to BG2 and the
+; backdrop by colour math (halved).
+;
 ; Work RAM afterwards ($7E:xxxx):
 ;   $0000 frame counter (16 bit)     $0002 pad 1 this frame
 ;   $0004 pad 1 or'ed over frames    $0006 frame x 3 (multiplier)
@@ -13,15 +18,32 @@
 ;   $0010 HVBJOY seen in the IRQ     $0011 line-100 IRQ flag seen ($4211)
 ;   $2000-$3FFF $A5 (DMA fill)       $4000-$40FF 0..255 (DMA copy)
 ;   $5000-$50C7 the HDMA line log    $6000 $5A (the port did not move)
+;   $0012 sprite X (16 bit)          $0014 sprite Y (16 bit)
 ;
 ; LoROM, 32 KB. Build with ca65/ld65 (see demo/CMakeLists.txt).
 
 .p816
 
 INIDISP  = $2100
+OBSEL    = $2101
+OAMADDL  = $2102
+OAMADDH  = $2103
+OAMDATA  = $2104
+BGMODE   = $2105
+BG1SC    = $2107
+BG2SC    = $2108
+BG12NBA  = $210B
+BG1HOFS  = $210D
+BG1VOFS  = $210E
+BG2HOFS  = $210F
 VMAIN    = $2115
 VMADDL   = $2116
 VMDATAL  = $2118
+CGADD    = $2121
+CGDATA   = $2122
+TM       = $212C
+CGWSEL   = $2130
+CGADSUB  = $2131
 WMDATA   = $2180
 WMADDL   = $2181
 WMADDM   = $2182
@@ -56,6 +78,8 @@ QUOTIENT = $000C
 REMAIN   = $000E
 HVSEEN   = $0010
 IRQSEEN  = $0011
+SPRX     = $0012
+SPRY     = $0014
 
 .segment "CODE"
 
@@ -73,6 +97,27 @@ IRQSEEN  = $0011
         lda #$01
         sta MDMAEN
         rts
+.endproc
+
+; Starts a DMA on channel 0 of Y bytes from the ROM address in X (bank 0)
+; to the B-bus register in A, with the transfer mode already in DMAP0.
+.proc BusDMA
+        sta BBAD0
+        stx A1T0L
+        stz A1B0
+        sty DAS0L
+        lda #$01
+        sta MDMAEN
+        rts
+.endproc
+
+; Y bytes from the ROM address in X to video memory at the word address
+; the caller set, through $2118/$2119.
+.proc VideoDMA
+        lda #$01
+        sta DMAP0
+        lda #<VMDATAL
+        jmp BusDMA
 .endproc
 
 reset:
@@ -166,6 +211,75 @@ reset:
         lda #$01
         sta MDMAEN
 
+        ; The picture: mode 1, BG1 and BG2 with 4-bit tiles from word $2000,
+        ; their maps at $1000 and $1400, the sprites' tiles from $4000.
+        lda #$01
+        sta BGMODE
+        lda #$10
+        sta BG1SC
+        lda #$14
+        sta BG2SC
+        lda #$22
+        sta BG12NBA
+        lda #$02
+        sta OBSEL
+        ldx #$2000
+        stx VMADDL
+        ldx #bgtiles
+        ldy #bgtiles_end - bgtiles
+        jsr VideoDMA
+        ldx #$4000
+        stx VMADDL
+        ldx #objtiles
+        ldy #objtiles_end - objtiles
+        jsr VideoDMA
+        ldx #$1000
+        stx VMADDL
+        ldx #bg1map
+        ldy #2048
+        jsr VideoDMA
+        ldx #$1400              ; the BG2 map follows at $1400
+        stx VMADDL
+        ldx #bg2map
+        ldy #2048
+        jsr VideoDMA
+        ; Colours: BG palettes 0 and 1, then sprite palette 0 at 128.
+        stz DMAP0
+        stz CGADD
+        lda #<CGDATA
+        ldx #bgcolours
+        ldy #64
+        jsr BusDMA
+        lda #$80
+        sta CGADD
+        lda #<CGDATA
+        ldx #objcolours
+        ldy #32
+        jsr BusDMA
+        ; Every sprite below the picture, all small with X bit 8 clear.
+        stz OAMADDL
+        stz OAMADDH
+        lda #$08                ; fixed source
+        sta DMAP0
+        lda #<OAMDATA
+        ldx #offscreen
+        ldy #512
+        jsr BusDMA
+        lda #<OAMDATA
+        ldx #zero
+        ldy #32
+        jsr BusDMA
+        ldx #$0060
+        stx SPRX
+        stx SPRY
+        ; BG1, BG2 and sprites on the main screen; the fixed colour added to
+        ; BG2 and the backdrop, the sum halved.
+        lda #$13
+        sta TM
+        stz CGWSEL
+        lda #$62
+        sta CGADSUB
+
         ; HDMA channel 1: the fixed colour ($2132) down the screen.
         stz $4310
         lda #$32
@@ -239,8 +353,55 @@ nmi:
         sta PAD
         ora PADOR
         sta PADOR
+        ; The arrows move the sprites one pixel a frame.
+        lda PAD
+        bit #$0100              ; Right
+        beq :+
+        inc SPRX
+:       bit #$0200              ; Left
+        beq :+
+        dec SPRX
+:       bit #$0400              ; Down
+        beq :+
+        inc SPRY
+:       bit #$0800              ; Up
+        beq :+
+        dec SPRY
+:       sep #$20
+.a8
+        ; Four sprites in a row from (SPRX, SPRY), priority 3, palette 0.
+        stz OAMADDL
+        stz OAMADDH
+.repeat 4, I
+        lda SPRX
+        clc
+        adc #I * 20
+        sta OAMDATA
+        lda SPRY
+        sta OAMDATA
+        stz OAMDATA             ; tile 0
+        lda #$30
+        sta OAMDATA
+.endrepeat
+        ; BG1 scrolls right-to-left one pixel a frame and down one every
+        ; second frame; BG2 half as fast across.
+        lda FRAME
+        sta BG1HOFS
+        lda FRAME + 1
+        sta BG1HOFS
+        rep #$20
+.a16
+        lda FRAME
+        lsr a
         sep #$20
 .a8
+        sta BG1VOFS
+        xba
+        sta BG1VOFS
+        xba
+        sta BG2HOFS
+        xba
+        sta BG2HOFS
         ; Frame x 3 on the multiplier: ready eight cycles after the write.
         lda FRAME
         sta WRMPYA
@@ -332,6 +493,56 @@ linelog:
         .byte 100 + I
 .endrepeat
         .byte $00
+
+offscreen:
+        .byte $E0
+; Tiles of 4 bits per pixel: per row planes 0 and 1, then per row planes 2
+; and 3. 0 empty; 1 a chequer of colours 1 and 2; 2 all colour 1; 3 a
+; diamond in colour 1 with a colour-2 middle.
+bgtiles:
+        .res 32, $00
+.repeat 8, R
+        .byte $F0 ^ ((R / 4) * $FF), $0F ^ ((R / 4) * $FF)
+.endrepeat
+        .res 16, $00
+.repeat 8
+        .byte $FF, $00
+.endrepeat
+        .res 16, $00
+        .byte $18, $00, $3C, $00, $66, $18, $C3, $3C
+        .byte $C3, $3C, $66, $18, $3C, $00, $18, $00
+        .res 16, $00
+bgtiles_end:
+; The sprite tile: a box in colour 1 around colour 3.
+objtiles:
+        .byte $FF, $00
+.repeat 6
+        .byte $FF, $7E
+.endrepeat
+        .byte $FF, $00
+        .res 16, $00
+objtiles_end:
+; Maps of 32 x 32 entries. BG1: a diamond (palette 0) every sixth column of
+; every fifth row. BG2: blocks of 4 x 4 tiles, chequered and plain in turn,
+; in palette 1.
+bg1map:
+.repeat 1024, I
+        .word 3 * (((I .mod 32) .mod 6) = 0) * (((I / 32) .mod 5) = 0)
+.endrepeat
+bg2map:
+.repeat 1024, I
+        .word $0400 | (1 + (((I .mod 32) / 4 + (I / 128)) .mod 2))
+.endrepeat
+; Colours (5 bits each, blue in the high bits): palette 0 for BG1, palette 1
+; for BG2.
+bgcolours:
+        .word $2000, $03FF, $7FFF, $0000, $0000, $0000, $0000, $0000
+        .word $0000, $0000, $0000, $0000, $0000, $0000, $0000, $0000
+        .word $2000, $4C63, $2842, $0000, $0000, $0000, $0000, $0000
+        .word $0000, $0000, $0000, $0000, $0000, $0000, $0000, $0000
+objcolours:
+        .word $0000, $001F, $7FFF, $03E0, $0000, $0000, $0000, $0000
+        .word $0000, $0000, $0000, $0000, $0000, $0000, $0000, $0000
 
 .segment "HEADER"
         .byte "MV"              ; $FFB0 maker code

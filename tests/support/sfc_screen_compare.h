@@ -112,6 +112,13 @@ inline std::vector<uint32_t> HalveSFCFrame(const uint32_t* const* rows, int rowC
   return out;
 }
 
+// An expected picture's 8-bit component as the 5-bit value it shows: the
+// nearest of the 32 steps of 0-255 (v x 31 / 255, rounded). This undoes both
+// usual ways of widening 5 bits to 8 (c x 8 + c / 4, and c x 255 / 31), and
+// reads the shared programs' pictures right: there component 30 stands as
+// 248 beside 31 as 255, and cutting off the low 3 bits would read 248 as 31.
+inline int Component5Bit(uint32_t v) { return static_cast<int>((v * 31 + 127) / 255); }
+
 struct TScreenDiff {
   int Count = 0;
   int FirstX = -1, FirstY = -1;
@@ -119,8 +126,8 @@ struct TScreenDiff {
 
 // Compares 5-bit components. The frame's intensities are mapped back through
 // the brightness row that produced them (the first component index giving
-// that intensity); the expected picture's 8-bit components are shifted right
-// by 3.
+// that intensity); the expected picture's 8-bit components through
+// Component5Bit.
 inline TScreenDiff CompareScreens5Bit(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& expected,
                                       const uint8_t* brightnessRow) {
   auto back = [brightnessRow](uint32_t v) {
@@ -131,7 +138,7 @@ inline TScreenDiff CompareScreens5Bit(const std::vector<uint32_t>& frame, const 
   TScreenDiff d;
   for (size_t i = 0; i < frame.size() && i < expected.size(); i++) {
     for (int shift : {16, 8, 0}) {
-      if (back((frame[i] >> shift) & 0xFF) != static_cast<int>((expected[i] >> (shift + 3)) & 31)) {
+      if (back((frame[i] >> shift) & 0xFF) != Component5Bit((expected[i] >> shift) & 0xFF)) {
         if (d.Count++ == 0) {
           d.FirstX = static_cast<int>(i % 256);
           d.FirstY = static_cast<int>(i / 256);

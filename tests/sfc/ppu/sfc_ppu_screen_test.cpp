@@ -73,6 +73,20 @@ TEST(SFCScreenCompare, SyntheticFrameMatchesItsPicture) {
   BuildColourTable(0, 50);
 }
 
+TEST(SFCScreenCompare, ExpectedComponentsReadAsTheNearestStep) {
+  using testing_support::Component5Bit;
+  // Pictures whose top steps run 8 apart up to 255 (the shared programs'
+  // blue backdrop, component 30, stands as 248 beside white as 255).
+  EXPECT_EQ(Component5Bit(0), 0);
+  EXPECT_EQ(Component5Bit(248), 30);
+  EXPECT_EQ(Component5Bit(255), 31);
+  // Both usual widenings of 5 bits to 8 read back unchanged.
+  for (uint32_t c = 0; c < 32; c++) {
+    EXPECT_EQ(Component5Bit((c << 3) | (c >> 2)), static_cast<int>(c)) << c;
+    EXPECT_EQ(Component5Bit((c * 255 + 15) / 31), static_cast<int>(c)) << c;
+  }
+}
+
 TEST(SFCScreenCompare, BrokenFilesAreRefused) {
   TDecodedPNG out;
   std::string error;

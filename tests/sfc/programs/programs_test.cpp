@@ -12,21 +12,28 @@
 // - ScreenText: the program prints "Passed" or "Failed" (with a code); the
 //   low bytes of all VRAM words are searched for the text.
 //
-// These programs need the picture unit's VRAM ports ($2116-$2119) and its
-// VRAM array SFCVRAM. Until the picture unit is linked in, SFCVRAM is not
-// defined and every row is skipped with a message saying so.
+// The PeterLemon programs are also compared with the expected picture beside
+// each of them (the last frame, halved from output line 16, in 5-bit
+// components), and the SPC700 ones run through the machine: the 65816
+// uploads them to the sound unit and shows what they report on port 0.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/runner_harness.h"
 #include "frame/trace.h"
+#include "frame/video.h"
 #include "loader/gamepak.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
+#include "sfc/sfc_smp.h"
 #include "shell/frameloop.h"
+#include "shell/video.h"
+#include "tests/support/sfc_screen_compare.h"
 #include "tests/support/test_support.h"
 
 
@@ -149,5 +156,182 @@ std::string RowName(const testing::TestParamInfo<TProgram>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCPrograms, testing::ValuesIn(kPrograms), RowName);
+
+// ---- running to the final loop ----
+
+// What the sound unit's uploaded program writes to port 0 ($2140 on this
+// side): sampled at every 65816 instruction once the SPC700 runs outside its
+// boot program, each change appended. The boot program's echoes of the
+// upload counter are left out; so is the value standing at the jump.
+std::vector<uint8_t>* PortLog = nullptr;
+bool PortLogStarted = false;
+uint8_t PortLast = 0;
+void WatchFetchAndPort() {
+  WatchFetch();
+  if (!PortLog || SMPCore.PC >= 0xFFC0) return;
+  const uint8_t v = SMPIO.PortOut[0];
+  if (!PortLogStarted) {
+    PortLogStarted = true;
+  } else if (v != PortLast) {
+    PortLog->push_back(v);
+  }
+  PortLast = v;
+}
+
+// Runs the program until its final self-loop and one whole frame more, so
+// the frame bitmap holds the last screen. False when the loop is not reached
+// within the limit. FAIL must never appear in the tile map on the way.
+bool RunToFinalLoop(const std::string& image, uint32_t frames, std::vector<uint8_t>* ports, int& failsSeen) {
+  if (!GamePak_Load(image)) return false;
+  std::memset(VRAMArray(), 0, 0x10000);
+  PortLog = ports;
+  PortLogStarted = false;
+  if (ports) ports->clear();
+  SFC_TraceHook = WatchFetchAndPort;
+  LastFetch = 0xFFFFFFFF;
+  SelfLoop = false;
+  failsSeen = 0;
+  for (uint32_t frame = 0; frame < frames && !SelfLoop; frame++) {
+    Main_RunFrame();
+    failsSeen += Count(TileMapText(), "FAIL");
+  }
+  SFC_TraceHook = Dbg_NoTrace;
+  PortLog = nullptr;
+  if (SelfLoop) Main_RunFrame();
+  return SelfLoop;
+}
+
+// Pixels of the last frame (halved from output line 16) that differ from the
+// expected picture in a 5-bit component, or -1 with a message when the
+// picture cannot be read. The window's colour curve is used: with it the
+// frame's intensities are exactly the expected pictures' 8-bit values.
+int DifferingPixels(const std::string& png, std::string& message) {
+  testing_support::TDecodedPNG expected;
+  if (!testing_support::DecodePNG(testing_support::ReadFile(png), expected, message)) return -1;
+  const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(
+      testing_support::HalveSFCFrame(FrameLines, FrameHeight, 16), expected.Pixels, SFCBrightnessRow);
+  message = "first difference at (" + std::to_string(d.FirstX) + ", " + std::to_string(d.FirstY) + ")";
+  return d.Count;
+}
+
+// ---- the expected screens ----
+
+// The expected picture beside each 65816 program: its text screen at the
+// end. Differing pins the count of pixels that differ; a row with a
+// difference gives its reason.
+struct TScreen {
+  const char* Name;  // below <testroms>/sfc/peterlemon-cputest-65816/, without ".sfc"
+  int Differing;
+  const char* Why;
+};
+
+const TScreen kScreens[] = {
+    {"CPUADC", 0, ""}, {"CPUAND", 0, ""}, {"CPUASL", 0, ""}, {"CPUBIT", 0, ""},
+    {"CPUBRA", 0, ""}, {"CPUCMP", 0, ""}, {"CPUDEC", 0, ""}, {"CPUEOR", 0, ""},
+    {"CPUINC", 0, ""}, {"CPUJMP", 0, ""}, {"CPULDR", 0, ""}, {"CPULSR", 0, ""},
+};
+
+class SFCScreens : public testing::TestWithParam<TScreen> {};
+
+TEST_P(SFCScreens, LastFrameMatchesTheExpectedPicture) {
+  const TScreen& s = GetParam();
+  const std::string root = testing_support::TestRomsFolder();
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+  const std::string base = root + "/sfc/peterlemon-cputest-65816/" + s.Name;
+  if (!testing_support::FileExists(base + ".sfc")) MORVANE_TESTROMS_MISSING(base << ".sfc is not present");
+  if (!testing_support::FileExists(base + ".png")) MORVANE_TESTROMS_MISSING(base << ".png is not present");
+  testing_support::TempFolders temp;
+  BuildColourTable(1, 50);
+  int failsSeen = 0;
+  ASSERT_TRUE(RunToFinalLoop(base + ".sfc", 1200, nullptr, failsSeen)) << s.Name << ": never reached its final loop";
+  std::string message;
+  EXPECT_EQ(DifferingPixels(base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
+}
+
+// The headless runner's PNG of the last frame is the same picture: the
+// runner builds the colour table the window builds (it starts here from an
+// empty one, as in a fresh process).
+TEST(SFCRunner, PNGOfTheLastFrameMatchesTheExpectedPicture) {
+  const std::string root = testing_support::TestRomsFolder();
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+  const std::string base = root + "/sfc/peterlemon-cputest-65816/CPUBRA";
+  if (!testing_support::FileExists(base + ".sfc")) MORVANE_TESTROMS_MISSING(base << ".sfc is not present");
+  if (!testing_support::FileExists(base + ".png")) MORVANE_TESTROMS_MISSING(base << ".png is not present");
+  testing_support::TempFolders temp;
+  std::memset(BrightnessTable, 0, sizeof(BrightnessTable));
+  const std::string png = temp.Path("last.png");
+  testing::internal::CaptureStdout();
+  const int code = Runner_Main({"--frames", "60", "--png", png, base + ".sfc"});
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0);
+  testing_support::TDecodedPNG frame, expected;
+  std::string error;
+  ASSERT_TRUE(testing_support::DecodePNG(testing_support::ReadFile(png), frame, error)) << error;
+  ASSERT_TRUE(testing_support::DecodePNG(testing_support::ReadFile(base + ".png"), expected, error)) << error;
+  ASSERT_EQ(frame.Width, 512);
+  ASSERT_EQ(frame.Height, 480);
+  std::vector<const uint32_t*> rows(480);
+  for (int y = 0; y < 480; y++) rows[y] = &frame.Pixels[static_cast<size_t>(y) * 512];
+  const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(
+      testing_support::HalveSFCFrame(rows.data(), 480, 16), expected.Pixels, BrightnessTable[15]);
+  EXPECT_EQ(d.Count, 0) << "first difference at (" << d.FirstX << ", " << d.FirstY << ")";
+}
+
+// ---- the SPC700 programs through the machine ----
+
+// The 65816 uploads the test program through the sound unit's boot program,
+// then shows what the SPC700 reports: n on port 0 after check n passes,
+// $80 + n when check n fails (and the program stops there). A row pins the
+// values reported after the upload, the PASS count on the last page and the
+// pixels that differ from the expected picture.
+struct TSoundProgram {
+  const char* Name;  // below <testroms>/spc700/peterlemon-cputest-spc700/, without ".sfc"
+  int Checks;        // reports 1 .. Checks, one after the other
+  int Differing;     // pixels that differ from the expected picture
+  const char* Why;   // the reason when Differing is not 0
+};
+
+const TSoundProgram kSoundPrograms[] = {
+    {"SPC700ADC", 26, 0, ""},
+    {"SPC700AND", 28, 0, ""},
+    {"SPC700DEC", 14, 0, ""},
+    {"SPC700EOR", 26, 0, ""},
+};
+
+class SFCSoundPrograms : public testing::TestWithParam<TSoundProgram> {};
+
+TEST_P(SFCSoundPrograms, ReportEveryCheckOnThePortAndOnScreen) {
+  const TSoundProgram& s = GetParam();
+  const std::string root = testing_support::TestRomsFolder();
+  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+  const std::string base = root + "/spc700/peterlemon-cputest-spc700/" + s.Name;
+  if (!testing_support::FileExists(base + ".sfc")) MORVANE_TESTROMS_MISSING(base << ".sfc is not present");
+  if (!testing_support::FileExists(base + ".png")) MORVANE_TESTROMS_MISSING(base << ".png is not present");
+  testing_support::TempFolders temp;
+  BuildColourTable(1, 50);
+  std::vector<uint8_t> ports;
+  int failsSeen = 0;
+  // The checks are about a second of the sound unit's timer apart.
+  const bool looped = RunToFinalLoop(base + ".sfc", 60 * (s.Checks + 10), &ports, failsSeen);
+  std::string reported;
+  for (uint8_t v : ports) reported += (reported.empty() ? "" : " ") + std::to_string(v);
+  std::vector<uint8_t> expected;
+  for (int n = 1; n <= s.Checks; n++) expected.push_back(static_cast<uint8_t>(n));
+  EXPECT_EQ(ports, expected) << s.Name << " reported: " << reported;
+  EXPECT_TRUE(looped) << s.Name << ": never reached its final loop";
+  const std::string text = TileMapText();
+  EXPECT_EQ(failsSeen, 0) << s.Name << ": " << text;
+  EXPECT_EQ(Count(text, "PASS"), 2) << s.Name << ": " << text;
+  std::string message;
+  EXPECT_EQ(DifferingPixels(base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
+}
+
+std::string SoundRowName(const testing::TestParamInfo<TSoundProgram>& info) { return info.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, SFCSoundPrograms, testing::ValuesIn(kSoundPrograms), SoundRowName);
+
+std::string ScreenRowName(const testing::TestParamInfo<TScreen>& info) { return info.param.Name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, SFCScreens, testing::ValuesIn(kScreens), ScreenRowName);
 
 }  // namespace

@@ -119,6 +119,11 @@ void SFC_RunLine() {
 
 void SFC_RunFrame() {
   SFCRunEnded = false;
+  // A state loaded while a frame stood open puts the counters elsewhere: a
+  // run never ends at H 0 (so a line there starts afresh), and a frame past
+  // its last line is over.
+  if (SFCHCounter == 0) linePhase = 0;
+  if (SFCVCounter >= SFCLinesPerFrame) frameOpen = false;
   if (!frameOpen) {
     SFCVCounter = 0;
     SFCMosaicCounter = 0xFFFF;

@@ -14,6 +14,7 @@
 #include "nes/nes_cpu.h"
 #include "nes/nes_ppu.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
 #include "systems/gb/dmg_cpu.h"
 
@@ -204,6 +205,7 @@ void TraceDMG() {
 
 void Dbg_UpdateHookSlots() {
   const bool stops = Brk_EnabledCount() > 0;
+  SFCRunStoppable = stops;
   for (const TSlotHooks& h : SlotHooks) {
     const bool stop = stops && h.Stop != nullptr;
     if (h.Chosen != Dbg_NoTrace)

@@ -19,6 +19,7 @@ constinit TChipRecord SFCCDROMChip = Chip_Record("SFC-CDROM", SFC_CDROM_Start);
 uint16_t SFCLineTarget = 0;
 uint16_t SFCRunTarget = 0;
 bool SFCRunEnded = false;
+bool SFCRunStoppable = false;
 
 namespace {
 
@@ -46,16 +47,25 @@ void StartMachine(uint8_t pal) {
 }
 
 // Scheduler events until the picture unit's H counter reaches h. Only the
-// S-CPU clock moves it, one step per event. SFC_EndRun pulls the target to 0
-// so that the loop ends after the current event; false then.
+// S-CPU clock moves it, one step per event. In the stoppable form the loop
+// compares with the global target, which SFC_EndRun pulls to 0 so that the
+// loop ends after the current event (false then); the plain form keeps the
+// target in a register and never ends early.
+template <bool Stoppable>
 inline bool RunUntil(uint16_t h) {
-  SFCRunTarget = h;
-  while (SFCHCounter < SFCRunTarget) Sched_RunNext();
-  return !SFCRunEnded;
+  if constexpr (Stoppable) {
+    SFCRunTarget = h;
+    while (SFCHCounter < SFCRunTarget) Sched_RunNext();
+    return !SFCRunEnded;
+  } else {
+    while (SFCHCounter < h) Sched_RunNext();
+    return true;
+  }
 }
 
 // Runs the current line from the step it stands at; false when a run was
 // ended inside it (the line goes on from there at the next call).
+template <bool Stoppable>
 bool ContinueLine() {
   switch (linePhase) {
     case 0:
@@ -74,18 +84,18 @@ bool ContinueLine() {
       linePhase = 1;
       [[fallthrough]];
     case 1:
-      if (!RunUntil(SFCLineTarget)) return false;
+      if (!RunUntil<Stoppable>(SFCLineTarget)) return false;
       SFC_CPU_Refresh();
       linePhase = 2;
       [[fallthrough]];
     case 2:
-      if (!RunUntil(548)) return false;
+      if (!RunUntil<Stoppable>(548)) return false;
       if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
       SFC_CPU_HBlankStart();
       linePhase = 3;
       [[fallthrough]];
     default:
-      if (!RunUntil(682)) return false;
+      if (!RunUntil<Stoppable>(682)) return false;
       SFCVCounter++;
       SFC_PPU_StepMosaic();
       SFC_CPU_LineEnd();
@@ -114,7 +124,7 @@ void SFC_EndRun() {
 
 void SFC_RunLine() {
   // A whole line: a run ended inside it goes on at once.
-  while (!ContinueLine()) SFCRunEnded = false;
+  while (!ContinueLine<true>()) SFCRunEnded = false;
 }
 
 void SFC_RunFrame() {
@@ -132,8 +142,12 @@ void SFC_RunFrame() {
     STAT77 &= 0x3F;
     frameOpen = true;
   }
-  while (SFCVCounter != SFCLinesPerFrame)
-    if (!ContinueLine()) return;  // ended inside the frame: the next call goes on
+  if (SFCRunStoppable) {
+    while (SFCVCounter != SFCLinesPerFrame)
+      if (!ContinueLine<true>()) return;  // ended inside the frame: the next call goes on
+  } else {
+    while (SFCVCounter != SFCLinesPerFrame) ContinueLine<false>();
+  }
   frameOpen = false;
   STAT78 ^= 0x80;
   Video_BlitFrame();

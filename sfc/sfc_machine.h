@@ -17,6 +17,10 @@ extern uint16_t SFCLineTarget;
 // SFC_EndRun ended the run early.
 extern uint16_t SFCRunTarget;
 extern bool SFCRunEnded;
+// True while something may call SFC_EndRun (the debugger sets it while a
+// breakpoint stop is installed); the frame routine then runs its lines in
+// the form that can end early, else in the plain one.
+extern bool SFCRunStoppable;
 
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();

@@ -258,14 +258,18 @@ TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
     for (const TStopCase& c : kStopCases) {
       SCOPED_TRACE(std::string(c.Demo) + (traced ? " traced" : ""));
       const std::string file = folders_.Path("stop.trace");
-      if (traced) ASSERT_TRUE(Dbg_OpenTraceFile(file));
+      if (traced) {
+        ASSERT_TRUE(Dbg_OpenTraceFile(file));
+      }
       Brk_Clear();
       PauseCount = 0;
       ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/" + c.Demo));
       const uint32_t address = c.Address();
       EXPECT_EQ(*c.Slot, traced ? (c.Stop == Brk_CheckSFC ? TraceSFC : TraceDMG) : Dbg_NoTrace);
       ASSERT_EQ(Brk_Add(address, 0, 0), 0);
-      if (!traced) EXPECT_EQ(*c.Slot, c.Stop);
+      if (!traced) {
+        EXPECT_EQ(*c.Slot, c.Stop);
+      }
       bool hit = false;
       for (int i = 0; i < 30 && !hit; i++) {
         Main_RunFrame();

@@ -264,7 +264,10 @@ void Halt1(S& s) {
     return;
   }
   // The HALT bug: the next byte is executed without PC moving past it, so
-  // it is fetched again afterwards.
+  // it is fetched again afterwards. Both fetches are instructions the slot
+  // sees.
+  const TTraceHook trace = *s.TraceHook;
+  if (trace != Dbg_NoTrace) trace();
   const uint8_t op = Rd(s, s.PC);
   s.Opcode = op;
   s.Step = 0;

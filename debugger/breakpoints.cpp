@@ -7,6 +7,9 @@
 #include "loader/gamepak.h"
 #include "frame/sched.h"
 #include "nes/nes_cpu.h"
+#include "sfc/sfc_cpu.h"
+#include "sfc/sfc_machine.h"
+#include "systems/gb/dmg_cpu.h"
 
 TBreakpoint BreakpointTable[kBreakpointCount];
 int32_t BreakpointCount = 0;
@@ -76,6 +79,35 @@ void Brk_CheckNES() {
       // The sound unit takes this cycle's clock after the step, so the
       // budget runs out at the end of this scheduler event.
       CycleBudget = 1;
+      return;
+    }
+  }
+}
+
+void Brk_CheckSFC() {
+  // Called after the opcode fetch, PC still on the opcode.
+  const uint32_t pc = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
+  for (int32_t i = 0; i < EnabledCount; i++) {
+    if (EnabledAddresses[i] == pc) {
+      BreakpointHit = true;
+      BreakpointHitAddress = pc;
+      // The frame routine returns after this clock and resumes the line
+      // where it stopped at the next frame.
+      SFC_EndRun();
+      return;
+    }
+  }
+}
+
+void Brk_CheckDMG() {
+  const uint32_t pc = DMGCPU.PC;
+  for (int32_t i = 0; i < EnabledCount; i++) {
+    if (EnabledAddresses[i] == pc) {
+      BreakpointHit = true;
+      BreakpointHitAddress = pc;
+      // The processor's event has already taken this cycle's sound clock,
+      // so the scheduler stops after it.
+      CycleBudget = 0;
       return;
     }
   }

@@ -4,8 +4,10 @@
 // Stopping: when the table holds enabled entries, the main processor's hook
 // slot compares each instruction's address with them and, on a hit, ends the
 // frame's budget and raises BreakpointHit; the frame loop then pauses. With
-// no enabled entry nothing is installed and the cores pay nothing. The NES
-// stops this way today; the pass count is kept and shown, not counted down.
+// no enabled entry nothing is installed and the cores pay nothing. The NES,
+// Super Famicom and Game Boy main processors stop this way, in the cycle
+// that fetched the opcode (the instruction has not run to its end); the
+// pass count is kept and shown, not counted down.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +41,13 @@ void Brk_SetEnabled(int32_t index, bool enabled);
 // Enabled entries, in table order (what the stop hooks compare with).
 int32_t Brk_EnabledCount();
 
-// The NES stop hook (the NES processor's slot calls it at each opcode).
+// The stop hooks of the main processors (each processor's slot calls its
+// hook at each opcode). The NES and Game Boy ones end the frame's
+// CycleBudget; the Super Famicom's ends the frame routine's run after the
+// current clock (SFC_EndRun), and the next frame goes on from there.
 void Brk_CheckNES();
+void Brk_CheckSFC();
+void Brk_CheckDMG();
 
 // ---- interrupt vectors ----
 

@@ -5,10 +5,18 @@
 #include "debugger/breakpoints.h"
 #include "frame/console.h"
 #include "debugger/disasm/disasm_6502.h"
+#include "debugger/disasm/disasm_65816.h"
+#include "debugger/disasm/disasm_lr35902.h"
+#include "debugger/disasm/disasm_spc700.h"
 #include "debugger/symbols.h"
 #include "frame/log.h"
+#include "frame/machine.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_ppu.h"
+#include "sfc/sfc_cpu.h"
+#include "sfc/sfc_machine.h"
+#include "sfc/sfc_smp.h"
+#include "systems/gb/dmg_cpu.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -18,9 +26,6 @@ TShortStr TraceLine;
 namespace {
 
 std::FILE* TraceFile = nullptr;
-// The NES writer chosen by the switches (Dbg_NoTrace when off); the slot
-// itself also depends on the breakpoint table.
-TTraceHook NESWriter = Dbg_NoTrace;
 
 void TraceOut(const TShortStr& line) {
   if (TraceFile) {
@@ -40,11 +45,55 @@ void PutDecimalRight(TShortStr& line, int64_t value, int end, int first) {
 }
 
 void PutHexByte(TShortStr& line, int column, uint32_t value) { Common_PutHexByteL(line.Chars + column - 1, value); }
+void PutHexWord(TShortStr& line, int column, uint32_t value) {
+  PutHexByte(line, column, value >> 8);
+  PutHexByte(line, column + 2, value);
+}
+
+// A line of its own with the name and a colon when the address has one.
+void LabelLine(uint32_t address) {
+  if (const uint8_t* name = Sym_Find(address)) {
+    TShortStr label;
+    Common_PStrAppendBuffer(label, name + 1, name[0]);
+    Common_PStrAppendChar(label, ':');
+    TraceOut(label);
+  }
+}
+
+// The sound processor's memory as it sees it, without the side effects of
+// its own read (a timer counter read by a trace line would be cleared).
+uint8_t SMPPeek(uint32_t address) { return SFC_SMP_PeekByte(static_cast<uint16_t>(address)); }
 
 void TraceNESWithBreak() {
   TraceNES();
   Brk_CheckNES();
 }
+void TraceSFCWithBreak() {
+  TraceSFC();
+  Brk_CheckSFC();
+}
+void TraceDMGWithBreak() {
+  TraceDMG();
+  Brk_CheckDMG();
+}
+
+// One row per processor with a writer: its slot, the writer the switches
+// chose (Dbg_NoTrace when off), the breakpoint stop of a main processor
+// (nullptr: none) and the writer followed by the stop.
+struct TSlotHooks {
+  TTraceHook* Slot;
+  TTraceHook Writer;
+  TTraceHook Chosen;
+  TTraceHook Stop;
+  TTraceHook WriterAndStop;
+};
+
+TSlotHooks SlotHooks[] = {
+    {&NES_TraceHook, TraceNES, Dbg_NoTrace, Brk_CheckNES, TraceNESWithBreak},
+    {&SFC_TraceHook, TraceSFC, Dbg_NoTrace, Brk_CheckSFC, TraceSFCWithBreak},
+    {&DMG_TraceHook, TraceDMG, Dbg_NoTrace, Brk_CheckDMG, TraceDMGWithBreak},
+    {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
+};
 
 }  // namespace
 
@@ -77,12 +126,93 @@ void TraceNES() {
   TraceOut(TraceLine);
 }
 
+void TraceSFC() {
+  if (!TraceFile) ConsoleColour = 7;
+  T65816Registers r;
+  SFC_CPU_GetRegisters(r);
+  Disasm65816_Regs = TDisasm65816Registers{r.A, r.X, r.Y, r.D, r.S, r.PC, r.PB, r.DB, r.P, r.E};
+  // The machine's debug read: pointers of indirect operands are read
+  // without the side effects of registers such as $4210.
+  const TDisasmRead read = Disasm65816_ReadHook;
+  Disasm65816_ReadHook = Disasm_DebugRead;
+  Disasm65816_TrackFlags = 0;
+  const uint32_t address = Disasm65816(TraceLine);
+  Disasm65816_ReadHook = read;
+  LabelLine(address);
+  if (Disasm65816_EA >= 0) {
+    Common_PStrSetLength(TraceLine, 28);
+    Common_PStrAppendChar(TraceLine, '[');
+    Common_PStrAppendHexByteL(TraceLine, static_cast<uint32_t>(Disasm65816_EA) >> 16);
+    Common_PStrAppendChar(TraceLine, ':');
+    Common_PStrAppendHexWordL(TraceLine, static_cast<uint32_t>(Disasm65816_EA) & 0xFFFF);
+    Common_PStrAppendChar(TraceLine, ']');
+  }
+  Common_PStrSetLength(TraceLine, 40);
+  Common_PStrAppend(TraceLine, "A:xxxx X:xxxx Y:xxxx S:xxxx D:xxxx DBR:xx P:xx Ex");
+  PutHexWord(TraceLine, 43, r.A);
+  PutHexWord(TraceLine, 50, r.X);
+  PutHexWord(TraceLine, 57, r.Y);
+  PutHexWord(TraceLine, 64, r.S);
+  PutHexWord(TraceLine, 71, r.D);
+  PutHexByte(TraceLine, 80, r.DB);
+  PutHexByte(TraceLine, 85, r.P);
+  TraceLine.Chars[88] = (r.E & 1) ? '+' : '-';
+  TraceOut(TraceLine);
+}
+
+void TraceSMP() {
+  if (!TraceFile) ConsoleColour = 7;
+  TSPC700Registers r;
+  SFC_SMP_GetRegisters(r);
+  DisasmSPC700_Regs = TDisasmSPC700Registers{r.A, r.Y, r.X, r.SP, r.PC, r.PSW};
+  const TDisasmRead read = DisasmSPC700_Read;
+  DisasmSPC700_Read = SMPPeek;
+  DisasmSPC700(TraceLine);
+  DisasmSPC700_Read = read;
+  Common_PStrSetLength(TraceLine, 40);
+  Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx SP:xx P:xx");
+  PutHexByte(TraceLine, 43, r.A);
+  PutHexByte(TraceLine, 48, r.X);
+  PutHexByte(TraceLine, 53, r.Y);
+  PutHexByte(TraceLine, 59, r.SP);
+  PutHexByte(TraceLine, 64, r.PSW);
+  TraceOut(TraceLine);
+}
+
+void TraceDMG() {
+  if (!TraceFile) ConsoleColour = 7;
+  TSM83Registers r;
+  DMG_CPU_GetRegisters(r);
+  DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, r.PC};
+  DisasmLR35902(TraceLine);
+  if (DisasmLR35902_EA > 0) {
+    if (const uint8_t* name = Sym_Find(static_cast<uint32_t>(DisasmLR35902_EA))) {
+      Common_PStrSetLength(TraceLine, 28);
+      Common_PStrAppendChar(TraceLine, '[');
+      Common_PStrAppendBuffer(TraceLine, name + 1, name[0] < 8 ? name[0] : 8);
+      Common_PStrAppendChar(TraceLine, ']');
+    }
+  }
+  Common_PStrSetLength(TraceLine, 40);
+  Common_PStrAppend(TraceLine, "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx");
+  PutHexWord(TraceLine, 44, r.AF);
+  PutHexWord(TraceLine, 52, r.BC);
+  PutHexWord(TraceLine, 60, r.DE);
+  PutHexWord(TraceLine, 68, r.HL);
+  PutHexWord(TraceLine, 76, r.SP);
+  TraceOut(TraceLine);
+}
+
 void Dbg_UpdateHookSlots() {
   const bool stops = Brk_EnabledCount() > 0;
-  if (NESWriter != Dbg_NoTrace)
-    NES_TraceHook = stops ? TraceNESWithBreak : NESWriter;
-  else
-    NES_TraceHook = stops ? Brk_CheckNES : Dbg_NoTrace;
+  SFCRunStoppable = stops;
+  for (const TSlotHooks& h : SlotHooks) {
+    const bool stop = stops && h.Stop != nullptr;
+    if (h.Chosen != Dbg_NoTrace)
+      *h.Slot = stop ? h.WriterAndStop : h.Chosen;
+    else
+      *h.Slot = stop ? h.Stop : Dbg_NoTrace;
+  }
 }
 
 void Dbg_InstallTraceHooks() {
@@ -90,8 +220,14 @@ void Dbg_InstallTraceHooks() {
                          &SMS_TraceHook, &SMD_TraceHook, &PCE_TraceHook, &VCS_TraceHook,
                          &APL_TraceHook, &IBM_TraceHook, &C64_TraceHook};
   for (TTraceHook* s : slots) *s = Dbg_NoTrace;
-  // The other processors' writers join here as their cores arrive.
-  NESWriter = TraceEnabled != 0 && TraceFirstCPU ? TraceNES : Dbg_NoTrace;
+  // The SPC700 is the Super Famicom's second processor, but the one and
+  // only processor of the SPC player, whose first slot it is.
+  const bool smpFirst = CurrentMachine && CurrentMachine->TraceSlots[0] == &SMP_TraceHook;
+  for (TSlotHooks& h : SlotHooks) {
+    const bool second = h.Slot == &SMP_TraceHook && !smpFirst;
+    const bool on = TraceEnabled != 0 && (second ? TraceSecondCPU : TraceFirstCPU);
+    h.Chosen = on ? h.Writer : Dbg_NoTrace;
+  }
   Dbg_UpdateHookSlots();
 }
 

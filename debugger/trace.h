@@ -19,9 +19,23 @@ extern TShortStr TraceLine;
 // then the disassembly, the effective address in brackets from column 32,
 // and "A:xx X:xx Y:xx S:xx P:xx V:lll H:ddd" from column 41.
 void TraceNES();
+// The Super Famicom's 65816: the label line, the disassembly, the effective
+// address as "[bb:aaaa]" from column 29 (address 0 included), then
+// "A:xxxx X:xxxx Y:xxxx S:xxxx D:xxxx DBR:xx P:xx Ex" from column 41 with
+// "+" or "-" for the emulation flag at column 89.
+void TraceSFC();
+// The SPC700 (the Super Famicom's second processor, the SPC player's only
+// one): the disassembly and "A:xx X:xx Y:xx SP:xx P:xx" from column 41.
+void TraceSMP();
+// The Game Boy's SM83: the disassembly, the name of the effective address
+// (its first 8 characters in brackets from column 29) when it has one, then
+// "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
+void TraceDMG();
 
 // Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on, and the breakpoint stop hooks.
+// processors whose tracing is on (first: the NES, Super Famicom and Game Boy
+// main processors, and the SPC700 of the SPC player; second: the Super
+// Famicom's SPC700), and the breakpoint stop hooks.
 void Dbg_InstallTraceHooks();
 // Re-fills the slots that the breakpoint table decides (called when the
 // table changes), keeping the writers installed.

@@ -17,12 +17,24 @@ constinit TChipRecord SFCMachinePAL = Chip_Record("SFC-EMU", SFC_StartMachinePAL
 constinit TChipRecord SFCCDROMChip = Chip_Record("SFC-CDROM", SFC_CDROM_Start);
 
 uint16_t SFCLineTarget = 0;
+uint16_t SFCRunTarget = 0;
+bool SFCRunEnded = false;
+bool SFCRunStoppable = false;
 
 namespace {
+
+// Where the frame routine stands: a frame begun and not yet ended, and the
+// step of the current line that runs next. Both only matter when a run was
+// ended inside a frame.
+bool frameOpen = false;
+uint8_t linePhase = 0;  // 0 line start, 1 to the refresh, 2 to H-blank, 3 to the line end
 
 void KeepBus(uint32_t) {}
 
 void StartMachine(uint8_t pal) {
+  frameOpen = false;
+  linePhase = 0;
+  SFCRunEnded = false;
   SFC_WRAM_Attach();
   SFC_VRAM_Attach();
   Chip_Attach(SFCCPUChip);
@@ -35,9 +47,62 @@ void StartMachine(uint8_t pal) {
 }
 
 // Scheduler events until the picture unit's H counter reaches h. Only the
-// S-CPU clock moves it, one step per event.
-inline void RunUntil(uint16_t h) {
-  while (SFCHCounter != h) Sched_RunNext();
+// S-CPU clock moves it, one step per event. In the stoppable form the loop
+// compares with the global target, which SFC_EndRun pulls to 0 so that the
+// loop ends after the current event (false then); the plain form keeps the
+// target in a register and never ends early.
+template <bool Stoppable>
+inline bool RunUntil(uint16_t h) {
+  if constexpr (Stoppable) {
+    SFCRunTarget = h;
+    while (SFCHCounter < SFCRunTarget) Sched_RunNext();
+    return !SFCRunEnded;
+  } else {
+    while (SFCHCounter < h) Sched_RunNext();
+    return true;
+  }
+}
+
+// Runs the current line from the step it stands at; false when a run was
+// ended inside it (the line goes on from there at the next call).
+template <bool Stoppable>
+bool ContinueLine() {
+  switch (linePhase) {
+    case 0:
+      SFC_PPU_LineStart();
+      SFC_CPU_UpdateVMatch();
+      SFC_PPU_BeginOBJEvaluation();
+      if (SFCVCounter > 0 && SFCVBlankFlag == 0) SFCPPURenderLineProc();
+      else SFC_PPU_BlankLine();
+      SFCPPUOutputLineOffset += 8;
+      SFCOBJLineCount = 0;
+      if (!(INIDISP & 0x80) && !(SFCVBlankFlag & 0x80)) SFC_PPU_EnableOBJEvaluation();
+      if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
+      if (SFCVCounter == 225) SFC_CPU_AutoJoypadStart();
+      if (SFCVCounter == 229) SFC_CPU_AutoJoypadEnd();
+      SFCLineTarget = SFC_CPU_RefreshPoint();
+      linePhase = 1;
+      [[fallthrough]];
+    case 1:
+      if (!RunUntil<Stoppable>(SFCLineTarget)) return false;
+      SFC_CPU_Refresh();
+      linePhase = 2;
+      [[fallthrough]];
+    case 2:
+      if (!RunUntil<Stoppable>(548)) return false;
+      if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
+      SFC_CPU_HBlankStart();
+      linePhase = 3;
+      [[fallthrough]];
+    default:
+      if (!RunUntil<Stoppable>(682)) return false;
+      SFCVCounter++;
+      SFC_PPU_StepMosaic();
+      SFC_CPU_LineEnd();
+      SFCHCounter = 0;
+      linePhase = 0;
+      return true;
+  }
 }
 
 }  // namespace
@@ -52,38 +117,38 @@ void SFC_InstallBBusStubs() {
   for (int low : {0x88, 0x8E, 0x8F, 0x90, 0x94, 0x97}) SFCBBusReadTable[low] = KeepBus;
 }
 
+void SFC_EndRun() {
+  SFCRunEnded = true;
+  SFCRunTarget = 0;
+}
+
 void SFC_RunLine() {
-  SFC_PPU_LineStart();
-  SFC_CPU_UpdateVMatch();
-  SFC_PPU_BeginOBJEvaluation();
-  if (SFCVCounter > 0 && SFCVBlankFlag == 0) SFCPPURenderLineProc();
-  else SFC_PPU_BlankLine();
-  SFCPPUOutputLineOffset += 8;
-  SFCOBJLineCount = 0;
-  if (!(INIDISP & 0x80) && !(SFCVBlankFlag & 0x80)) SFC_PPU_EnableOBJEvaluation();
-  if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
-  if (SFCVCounter == 225) SFC_CPU_AutoJoypadStart();
-  if (SFCVCounter == 229) SFC_CPU_AutoJoypadEnd();
-  SFCLineTarget = SFC_CPU_RefreshPoint();
-  RunUntil(SFCLineTarget);
-  SFC_CPU_Refresh();
-  RunUntil(548);
-  if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
-  SFC_CPU_HBlankStart();
-  RunUntil(682);
-  SFCVCounter++;
-  SFC_PPU_StepMosaic();
-  SFC_CPU_LineEnd();
-  SFCHCounter = 0;
+  // A whole line: a run ended inside it goes on at once.
+  while (!ContinueLine<true>()) SFCRunEnded = false;
 }
 
 void SFC_RunFrame() {
-  SFCVCounter = 0;
-  SFCMosaicCounter = 0xFFFF;
-  SFCNMILine = 0;
-  SFCPPUFieldOffset = (STAT78 & 0x80) ? 4 : 0;
-  STAT77 &= 0x3F;
-  while (SFCVCounter != SFCLinesPerFrame) SFC_RunLine();
+  SFCRunEnded = false;
+  // A state loaded while a frame stood open puts the counters elsewhere: a
+  // run never ends at H 0 (so a line there starts afresh), and a frame past
+  // its last line is over.
+  if (SFCHCounter == 0) linePhase = 0;
+  if (SFCVCounter >= SFCLinesPerFrame) frameOpen = false;
+  if (!frameOpen) {
+    SFCVCounter = 0;
+    SFCMosaicCounter = 0xFFFF;
+    SFCNMILine = 0;
+    SFCPPUFieldOffset = (STAT78 & 0x80) ? 4 : 0;
+    STAT77 &= 0x3F;
+    frameOpen = true;
+  }
+  if (SFCRunStoppable) {
+    while (SFCVCounter != SFCLinesPerFrame)
+      if (!ContinueLine<true>()) return;  // ended inside the frame: the next call goes on
+  } else {
+    while (SFCVCounter != SFCLinesPerFrame) ContinueLine<false>();
+  }
+  frameOpen = false;
   STAT78 ^= 0x80;
   Video_BlitFrame();
 }

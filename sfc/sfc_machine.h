@@ -13,6 +13,14 @@ extern TChipRecord SFCMachinePAL;
 extern TChipRecord SFCCDROMChip;
 // H position of the current line's memory refresh.
 extern uint16_t SFCLineTarget;
+// The H position the line's current run of events goes to, and whether
+// SFC_EndRun ended the run early.
+extern uint16_t SFCRunTarget;
+extern bool SFCRunEnded;
+// True while something may call SFC_EndRun (the debugger sets it while a
+// breakpoint stop is installed); the frame routine then runs its lines in
+// the form that can end early, else in the plain one.
+extern bool SFCRunStoppable;
 
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();
@@ -20,10 +28,15 @@ void SFC_CDROM_Start();
 // Do-nothing handlers on the expansion-port registers that games probe.
 void SFC_InstallBBusStubs();
 // One frame: 262 lines, then the field bit toggles and the frame is shown.
+// When SFC_EndRun ended it inside a line, it returns at once and the next
+// call goes on from that point to the end of the frame.
 void SFC_RunFrame();
 // One line: the picture unit's line steps, then scheduler events up to the
 // refresh point, H-blank at 548 and the end of the line at 682.
 void SFC_RunLine();
+// Ends the frame routine's run after the current scheduler event (the
+// debugger's breakpoint stop calls it from the 65816's opcode fetch).
+void SFC_EndRun();
 
 // The Super Famicom and the SPC music player as the loader, the frame loop
 // and the shell see them (sfc_system.cpp).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "cpu/cpu_sm83.h"
 
@@ -117,6 +118,34 @@ TEST(SM83Core, HaltWithInterruptsOffAndOnePendingRunsTheNextByteTwice) {
   Cycles(s);  // INC B again
   EXPECT_EQ(s.B, 2);
   EXPECT_EQ(s.PC, 0x1002);
+}
+
+// The trace slot sees every opcode fetch, the HALT bug's repeated one
+// included, with PC still on the opcode.
+std::vector<uint16_t> Fetches;
+TSM83State* Traced = nullptr;
+void RecordFetch() { Fetches.push_back(Traced->PC); }
+
+TEST(SM83Core, TraceSlotIsCalledAtEveryOpcodeFetch) {
+  struct {
+    std::initializer_list<uint8_t> Code;
+    uint8_t Pending;
+    int Instructions;
+    std::vector<uint16_t> Want;
+  } cases[] = {
+      {{0x00, 0x04, 0xCB, 0x7C, 0x00}, 0, 4, {0x1000, 0x1001, 0x1002, 0x1004}},  // NOP; INC B; BIT 7,H; NOP
+      {{0x76, 0x04, 0x00}, 1, 3, {0x1000, 0x1001, 0x1001, 0x1002}},  // HALT; INC B twice (the bug); NOP
+  };
+  for (const auto& c : cases) {
+    TSM83State s = Make(c.Code);
+    TTraceHook slot = RecordFetch;
+    s.TraceHook = &slot;
+    Traced = &s;
+    Fetches.clear();
+    Pending = c.Pending;
+    for (int i = 0; i < c.Instructions; i++) Cycles(s);
+    EXPECT_EQ(Fetches, c.Want) << int(*c.Code.begin());
+  }
 }
 
 TEST(SM83Core, HaltWaitsUntilSomethingIsPendingAndStopStaysStopped) {

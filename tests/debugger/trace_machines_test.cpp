@@ -115,10 +115,10 @@ TEST_F(MachineTraceTest, LineLayoutsOfThe65816AndTheGameBoy) {
   ASSERT_GE(sfc.size(), 40u);
   // Emulation mode at reset, native after XCE; the effective address in
   // brackets from column 29.
-  EXPECT_EQ(sfc[0], "008018 sei                              A:0000 X:0000 Y:0000 S:01fd D:0000 DBR:00 P:34 E+");
-  EXPECT_EQ(sfc[3].substr(0, 13), "00801b rep   ");
+  EXPECT_EQ(sfc[0], "008034 sei                              A:0000 X:0000 Y:0000 S:01fd D:0000 DBR:00 P:34 E+");
+  EXPECT_EQ(sfc[3].substr(0, 13), "008037 rep   ");
   EXPECT_EQ(sfc[3].substr(88), "-");
-  EXPECT_EQ(sfc[11].substr(0, 40), "008029 stz     $4200        [00:4200]   ");
+  EXPECT_EQ(sfc[11].substr(0, 40), "008045 stz     $4200        [00:4200]   ");
   // The label line of a named address, before its instruction.
   bool label = false;
   for (size_t i = 0; i + 1 < sfc.size(); i++)

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <cerrno>
 
+#include "platform/host.h"
+
 namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previous[3];
@@ -49,6 +51,10 @@ void CloseEverything() {
       modal->close();
     if (QApplication::activeModalWidget() == modal) modal->hide();
   }
+  // Nobody is there to answer a message box any more: what the shut-down
+  // reports (a battery file that could not be written) goes to standard
+  // error, beside the log line it already has.
+  Host_SetMessageBoxProc(nullptr);
   if (target) target->close();
 }
 }  // namespace

@@ -206,20 +206,14 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
   return false;
 }
 
-TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
-  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
-  std::string demo = DemoImage();
-  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
-  testing_support::TempFolders folders;
-  std::string config = folders.Path("config"), data = folders.Path("data");
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(data);
-  std::string image = folders.Path("morvane-demo.nes");
-  std::filesystem::copy_file(demo, image);
+// Starts the real program on image with its own configuration and data
+// folders, waits until it is up and sends it sig; true when it ended within
+// a second (status holds how).
+bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
+                  int sig, int& status) {
   std::string log = config + "/morvane/log.txt";
-
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return false;
   if (pid == 0) {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -237,20 +231,65 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
     if (!up) usleep(20000);
   }
   usleep(500000);  // the event loop and the frame loop are running
-  int status = 0;
-  ASSERT_TRUE(up) << "the program did not start";
-  ASSERT_EQ(kill(pid, GetParam()), 0);
-  bool ended = WaitForExit(pid, 1000, status);
+  bool ended = false;
+  if (up && kill(pid, sig) == 0) ended = WaitForExit(pid, 1000, status);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  ASSERT_TRUE(ended) << "still running a second after the signal";
+  return ended;
+}
+
+TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
+  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+  std::string demo = DemoImage();
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(data);
+  std::string image = folders.Path("morvane-demo.nes");
+  std::filesystem::copy_file(demo, image);
+
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, GetParam(), status))
+      << "did not start, or still running a second after the signal";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.ini"));
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
   EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
+}
+
+// A battery file that cannot be written (the user made it read-only) is
+// reported, but a shut-down started by a signal does not wait for anyone to
+// close the message: it goes to the log and standard error.
+TEST(QuitOnSignalWithAFailedSave, DoesNotWaitForTheMessage) {
+  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+  std::string demo = DemoImage();
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(data);
+  std::vector<uint8_t> bytes = testing_support::ReadFile(demo);
+  ASSERT_GT(bytes.size(), 16u);
+  bytes[6] |= 0x02;  // battery-backed RAM at $6000
+  std::string image = folders.Path("battery.nes");
+  testing_support::WriteFile(image, bytes);
+  std::string save = folders.Path("battery.sav");
+  testing_support::WriteFile(save, std::vector<uint8_t>(8192, 0x5A));
+  std::filesystem::permissions(save, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status))
+      << "did not start, or still running a second after the signal";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
+  std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");
+  EXPECT_NE(std::string(text.begin(), text.end()).find("battery"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

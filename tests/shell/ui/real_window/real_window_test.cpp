@@ -219,6 +219,10 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Under the leak checker, leaks inside the system's libraries are not ours.
+    const std::string suppressions =
+        "suppressions=" + testing_support::SourceFolder() + "/tests/support/lsan_system.supp";
+    setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
     execl(MORVANE_PROGRAM, MORVANE_PROGRAM, image.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

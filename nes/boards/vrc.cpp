@@ -75,3 +75,13 @@ void VRC_IRQScanlineTick() {
 }
 
 void VRC_IRQCycleTick() { Clock(); }
+
+void VRC_AttachBoard(TVRCIRQ& irq, TBusHandler write, TNESHook mirror, TStateBlock& block,
+                     uint8_t wiring) {
+  VRCIRQ = &irq;
+  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
+  Bus_SetHandlers(0x80, 0xFF, nullptr, write);
+  NESMirrorHook = mirror;
+  State_RegisterBlock(block);
+  VRC_SetWiring(wiring);
+}

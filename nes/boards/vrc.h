@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#include "frame/bus.h"
+#include "frame/state.h"
+#include "nes/nes_mapper.h"
+
 struct TVRCWiring {
   uint8_t A0Bit;  // CPU address bit that drives A0
   uint8_t A1Bit;  // CPU address bit that drives A1
@@ -34,6 +38,13 @@ static_assert(sizeof(TVRCIRQ) == 5);
 
 // The attached board's counter.
 extern TVRCIRQ* VRCIRQ;
+
+// What attaching a VRC board with the IRQ counter has in common: irq becomes
+// the counter the shared routines use, battery RAM answers at $6000-$7FFF,
+// write takes $8000-$FFFF, mirror becomes the mirroring hook, block is
+// registered and the pins are wired.
+void VRC_AttachBoard(TVRCIRQ& irq, TBusHandler write, TNESHook mirror, TStateBlock& block,
+                     uint8_t wiring);
 
 void VRC_IRQWriteControl(uint8_t value);
 void VRC_IRQAcknowledge();

@@ -101,12 +101,7 @@ void Write(uint32_t address) {
 
 void Attach(uint8_t wiring) {
   std::memset(&VRC4Regs, 0, sizeof(VRC4Regs));
-  VRCIRQ = &VRC4Regs.IRQ;
-  VRC_SetWiring(wiring);
-  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
-  Bus_SetHandlers(0x80, 0xFF, nullptr, Write);
-  NESMirrorHook = Mirror;
-  State_RegisterBlock(Block);
+  VRC_AttachBoard(VRC4Regs.IRQ, Write, Mirror, Block, wiring);
 }
 
 void Attach25() { Attach(0x01); }

@@ -86,12 +86,7 @@ void Write(uint32_t address) {
 
 void Attach(uint8_t wiring) {
   std::memset(&VRC6Regs, 0, sizeof(VRC6Regs));
-  VRCIRQ = &VRC6Regs.IRQ;
-  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
-  Bus_SetHandlers(0x80, 0xFF, nullptr, Write);
-  NESMirrorHook = Mirror;
-  State_RegisterBlock(Block);
-  VRC_SetWiring(wiring);
+  VRC_AttachBoard(VRC6Regs.IRQ, Write, Mirror, Block, wiring);
 }
 
 void Attach24() { Attach(0x10); }

@@ -70,12 +70,7 @@ void Write(uint32_t address) {
 
 void Attach(uint8_t wiring) {
   std::memset(&VRC7Regs, 0, sizeof(VRC7Regs));
-  VRCIRQ = &VRC7Regs.IRQ;
-  Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
-  Bus_SetHandlers(0x80, 0xFF, nullptr, Write);
-  NESMirrorHook = Mirror;
-  State_RegisterBlock(Block);
-  VRC_SetWiring(wiring);
+  VRC_AttachBoard(VRC7Regs.IRQ, Write, Mirror, Block, wiring);
 }
 
 void Attach85() { Attach(0x04); }

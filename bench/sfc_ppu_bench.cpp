@@ -12,36 +12,11 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_ppu.h"
 #include "shell/video.h"
+#include "tests/sfc/ppu/sfc_ppu_driver.h"
 
 namespace {
 
-void RunLine() {
-  SFC_PPU_LineStart();
-  SFC_PPU_BeginOBJEvaluation();
-  if (SFCVCounter > 0 && !(SFCVBlankFlag & 0x80))
-    SFCPPURenderLineProc();
-  else
-    SFC_PPU_BlankLine();
-  SFCPPUOutputLineOffset += 8;
-  SFCOBJLineCount = 0;
-  if (!((INIDISP | SFCVBlankFlag) & 0x80)) SFC_PPU_EnableOBJEvaluation();
-  if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
-  while (SFCHCounter < 548) SFC_PPU_Tick();
-  if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
-  while (SFCHCounter < 682) SFC_PPU_Tick();
-  SFCVCounter++;
-  SFC_PPU_StepMosaic();
-  SFCHCounter = 0;
-}
-
-void RunFrame() {
-  SFCVCounter = 0;
-  SFCMosaicCounter = -1;
-  SFCPPUFieldOffset = (STAT78 & 0x80) ? 4 : 0;
-  STAT77 &= 0x3F;
-  while (SFCVCounter < SFCLinesPerFrame) RunLine();
-  STAT78 ^= 0x80;
-}
+using sfc_ppu_test::RunFrame;
 
 void W(uint8_t low, uint8_t v) { SFC_BBusWrite(low, v); }
 void W16(uint8_t low, uint16_t v) {

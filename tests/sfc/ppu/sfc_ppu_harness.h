@@ -16,37 +16,9 @@
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_ppu_render.h"
 #include "shell/video.h"
+#include "tests/sfc/ppu/sfc_ppu_driver.h"
 
 namespace sfc_ppu_test {
-
-// One line as the machine's line routine runs it.
-inline void RunLine() {
-  SFC_PPU_LineStart();
-  SFC_PPU_BeginOBJEvaluation();
-  if (SFCVCounter > 0 && !(SFCVBlankFlag & 0x80))
-    SFCPPURenderLineProc();
-  else
-    SFC_PPU_BlankLine();
-  SFCPPUOutputLineOffset += 8;
-  SFCOBJLineCount = 0;
-  if (!((INIDISP | SFCVBlankFlag) & 0x80)) SFC_PPU_EnableOBJEvaluation();
-  if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
-  while (SFCHCounter < 548) SFC_PPU_Tick();
-  if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
-  while (SFCHCounter < 682) SFC_PPU_Tick();
-  SFCVCounter++;
-  SFC_PPU_StepMosaic();
-  SFCHCounter = 0;
-}
-
-inline void RunFrame() {
-  SFCVCounter = 0;
-  SFCMosaicCounter = -1;
-  SFCPPUFieldOffset = (STAT78 & 0x80) ? 4 : 0;
-  STAT77 &= 0x3F;
-  while (SFCVCounter < SFCLinesPerFrame) RunLine();
-  STAT78 ^= 0x80;
-}
 
 // Frame row of the first of the two rows of line v, once a whole frame has
 // run (line 1 lands on row 16).

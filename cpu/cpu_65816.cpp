@@ -5,6 +5,7 @@
 
 T65816Step W65StepTable[kW65StepCapacity];
 uint32_t W65StepCount = 0;
+uint32_t W65WaitStep = 0xFFFFFFFF;  // set when the table is built
 T65816Step W65DispatchTable[5 * 256];
 uint8_t W65OpIndex[256];
 
@@ -1019,6 +1020,7 @@ void BuildSteps() {
   R.MVN = Add({MoveSourceBank, MoveRead, MoveWrite, Idle, MoveEnd<1>});
   R.MVP = Add({MoveSourceBank, MoveRead, MoveWrite, Idle, MoveEnd<-1>});
   R.WAI = Add({WAIWait});
+  W65WaitStep = R.WAI;
   R.STP = Add({STPWait});
 }
 

@@ -72,6 +72,11 @@ void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiL
                     uint8_t* irqLines, TTraceHook* traceSlot);
 // One micro-step.
 inline void CPU_65816_Step(T65816& c) { W65StepTable[c.Step++](c); }
+// Index of the micro-step with which WAI waits for an interrupt.
+extern uint32_t W65WaitStep;
+// True while the instance stands in WAI: its next micro-step touches no bus
+// and only looks at the interrupt lines.
+inline bool CPU_65816_Waiting(const T65816& c) { return c.Step == W65WaitStep; }
 // A, X, Y, S := 0, flags clear, next step the opcode fetch.
 void CPU_65816_PowerOn(T65816& c);
 // Clears the NMI line and the pending byte, enters emulation mode (P := $34,

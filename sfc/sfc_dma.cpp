@@ -201,24 +201,16 @@ void State5() {
 using TStateProc = void (*)();
 const TStateProc States[7] = {State0, State1, State2, State3, State4, State5, SFC_DMA_End};
 
-// One slot of 4 S-CPU clocks, aligned to the clock counter.
-void DMAClock() {
-  if (--SFCDMACountdown) return;
-  SFCDMACountdown = 4;
-  States[DMAState]();
-}
 
 void DMAAlign() {
   if (SFCClockCounter & 3) return;
   DMAState = 0;
   SFCDMACountdown = 1;
-  SFCClockHook = DMAClock;
+  SFCClockHook = SFC_DMA_Clock;
 }
 
-void DMAStall() { SFCAccessCountdown = 4; }
-
 void DMABegin() {
-  SFCStepProc = DMAStall;
+  SFCStepProc = SFC_DMA_Stall;
   SFCClockHook = DMAAlign;
   SFCAccessCountdown = 4;
 }
@@ -235,6 +227,15 @@ inline int RegisterIndex(uint32_t low) {
   return static_cast<int>(16 * n + (r == 15 ? 11 : r));
 }
 }  // namespace
+
+// One slot of 4 S-CPU clocks, aligned to the clock counter.
+void SFC_DMA_Clock() {
+  if (--SFCDMACountdown) return;
+  SFCDMACountdown = 4;
+  States[DMAState]();
+}
+
+void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 
 void SFC_DMA_Request() {
   SFCDMAActive = 1;
@@ -253,8 +254,8 @@ void SFC_DMA_AfterLoad() {
   else SelectGeneral(DMAChannel & 7);
   DMAUnitIndex = 0;
   if (SFCDMAActive) {
-    SFCStepProc = DMAStall;
-    SFCClockHook = DMAClock;
+    SFCStepProc = SFC_DMA_Stall;
+    SFCClockHook = SFC_DMA_Clock;
   } else {
     SFCStepProc = SFC_CPU_Execute;
     SFCClockHook = SFC_CPU_Idle;

@@ -14,6 +14,12 @@ extern uint8_t HDMADoTransfer, HDMAEnabledMask, HDMAActiveMask;
 extern const uint8_t DMAPatternTable[8][4];
 
 void SFC_DMA_Request();
+// The clock slot while a transfer runs: the machine's next state every
+// SFCDMACountdown clocks, counting down in between.
+void SFC_DMA_Clock();
+// The core's bus-cycle slot while a transfer runs: it waits 4 clocks at a
+// time and touches nothing.
+void SFC_DMA_Stall();
 void SFC_DMA_End();
 // Re-selects the current channel's routines from the saved channel and
 // state; DMAUnitIndex restarts at 0 (the extra block "CPUX" restores it).

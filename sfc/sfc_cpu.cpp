@@ -9,8 +9,9 @@
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_apu.h"
 #include "sfc/sfc_dma.h"
-#include "sfc/sfc_ppu.h"
+#include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 #include "frame/ports.h"
@@ -23,6 +24,7 @@ TSFCHook SFCStepProc = SFC_CPU_Execute;
 TSFCHook SFCHDMAHook = SFC_CPU_Idle;
 TSFCHook SFCMulDivHook = SFC_CPU_Idle;
 
+bool SFCSingleClocks = false;
 uint8_t SFCNMILine = 0;
 uint8_t SFCIRQLines = 0;
 uint8_t SFCClockCounter = 0;
@@ -455,7 +457,7 @@ void PowerOnState() {
 
 void SFC_CPU_PowerOn() {
   PowerOnState();
-  Sched_SetupEvent(CPUEvent, "SFC-CPU", 8192, SFC_CPU_Clock);
+  Sched_SetupEvent(CPUEvent, "SFC-CPU", kSFCClockTicks, SFC_CPU_Clock);
   Sched_AddEvent(CPUEvent);
 }
 
@@ -495,8 +497,94 @@ void SFC_CPU_Reset() {
 }
 
 // ---- the clock ----
+//
+// One event of the clock stands for a run of S-CPU clocks, its length kept
+// in the event's delay. All clocks of a run but the last are quiet: the DMA
+// machine only counts towards its next slot, every bus cycle that ends is
+// an idle one (WAI waiting, or the core stalled by a transfer) with no HDMA
+// or multiply/divide step after it, and no line step of the machine falls
+// due; only the counters move, and they move in one go. The last clock runs
+// as a single one. The run is chosen when the event is queued, and nothing
+// that could change the choice happens before it is due: only the S-CPU's
+// own bus cycles and DMA slots (each the last clock of a run) and the line
+// steps (at a run's end) touch the S-CPU or the picture unit.
+
+namespace {
+
+// The sound unit's event comes every kSFCAPUDelay ticks. A run queued less
+// than that ahead lands behind the sound event due at the same tick, as a
+// single clock does, so the two units meet in the same order. A run in
+// which the core only waits in WAI touches nothing the sound unit sees and
+// may be as long as the line allows.
+constexpr uint32_t kMaxClockRun = 10;
+static_assert(kMaxClockRun * kSFCClockTicks < kSFCAPUDelay, "a run must not overtake the sound unit's event");
+
+// Length of the idle bus cycles inside the pending run (see IdleCycleLength).
+uint8_t runIdleCycle = 0;
+
+// The H/V timer's dot steps of n clocks in which the timer cannot fire.
+inline void QuietDots(uint32_t n) {
+  const uint32_t dots = (n + (dotPhase >> 7)) >> 1;
+  dotPhase = static_cast<uint8_t>(dotPhase ^ ((n & 1) << 7));
+  if (!dots) return;
+  SFCDotCounter = static_cast<uint16_t>(SFCDotCounter + dots);
+  timerCondition = 0;
+}
+
+// Length of the idle bus cycles that may end inside a run (0: none may).
+// WAI's cycles (3 clocks) need nothing that could wake the core before the
+// run's end: no interrupt line up, and the timer unable to fire on this line
+// (SFCVMatch 0); a transfer's stall (4 clocks) looks at nothing.
+inline uint8_t IdleCycleLength() {
+  if (SFCHDMAHook != SFC_CPU_Idle || SFCMulDivHook != SFC_CPU_Idle) return 0;
+  if (SFCStepProc == SFC_DMA_Stall) return 4;
+  if (SFCStepProc == SFC_CPU_Execute && CPU_65816_Waiting(SFCCPU) && !SFCNMILine && !SFCIRQLines &&
+      !SFCVMatch)
+    return 3;
+  return 0;
+}
+
+// The clocks before the last of a run.
+void QuietClocks(uint32_t n) {
+  SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + n);
+  if (SFCClockHook == SFC_DMA_Clock) SFCDMACountdown = static_cast<uint8_t>(SFCDMACountdown - n);
+  if (n < SFCAccessCountdown) {
+    SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
+  } else {
+    const uint8_t cycle = runIdleCycle;  // never 0 here: the run was chosen so
+    if (cycle) SFCAccessCountdown = static_cast<uint8_t>(cycle - (n - SFCAccessCountdown) % cycle);
+  }
+  if (SFCVMatch) {
+    for (uint32_t i = 0; i < n; i++) DotTick();
+  } else {
+    QuietDots(n);
+  }
+  SFC_PPU_Ticks(n);
+}
+
+// Length of the next run: up to the end of the current bus cycle (or
+// through idle ones) and the DMA machine's next slot, never past the H
+// position the line routine runs to.
+inline uint32_t NextRun() {
+  if (SFCHCounter >= SFCRunTarget || SFCSingleClocks) return 1;
+  uint32_t run = static_cast<uint32_t>(SFCRunTarget - SFCHCounter);
+  runIdleCycle = IdleCycleLength();
+  if (runIdleCycle == 3 && SFCClockHook == SFC_CPU_Idle) return run;
+  if (run > kMaxClockRun) run = kMaxClockRun;
+  if (SFCClockHook == SFC_DMA_Clock) {
+    if (run > SFCDMACountdown) run = SFCDMACountdown;
+  } else if (SFCClockHook != SFC_CPU_Idle) {
+    return 1;
+  }
+  if (run > SFCAccessCountdown && !runIdleCycle) run = SFCAccessCountdown;
+  return run;
+}
+
+}  // namespace
 
 void SFC_CPU_Clock() {
+  const uint32_t run = CPUEvent.Delay / kSFCClockTicks;
+  if (run > 1) QuietClocks(run - 1);
   SFCClockHook();
   SFCClockCounter++;
   if (--SFCAccessCountdown == 0) {
@@ -506,6 +594,7 @@ void SFC_CPU_Clock() {
   }
   DotTick();
   SFC_PPU_Tick();
+  CPUEvent.Delay = NextRun() * kSFCClockTicks;
   Sched_InsertEvent(&CPUEvent);
 }
 

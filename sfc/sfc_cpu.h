@@ -1,7 +1,8 @@
 // SFC_CPU: the S-CPU side of the Super Famicom: the 65816 instance and the
-// chip logic around it. One S-CPU clock is one run of CPUEvent (8192
-// scheduler units, two master clocks); the core takes its next micro-step
-// whenever the current bus cycle's length has run out. Also here: the line
+// chip logic around it. One S-CPU clock is 8192 scheduler units (two master
+// clocks); one run of CPUEvent stands for one or more of them. The core
+// takes its next micro-step whenever the current bus cycle's length has run
+// out. Also here: the line
 // events, NMI and the H/V timer IRQ, the multiplier and divider, the
 // automatic controller read, the registers $4016-$4017 and $4200-$421F, the
 // module "SFC-CPU" and its state block "CPU1", which carries the core and the
@@ -15,6 +16,12 @@
 #include "sfc/sfc_ppu.h"
 
 using TSFCHook = void (*)();
+
+// Scheduler ticks of one S-CPU clock.
+constexpr uint32_t kSFCClockTicks = 8192;
+// True: every S-CPU clock is an event of its own, never a run of several
+// (the tests compare the two).
+extern bool SFCSingleClocks;
 
 extern T65816 SFCCPU;
 extern TChipRecord SFCCPUChip;

@@ -46,21 +46,23 @@ void StartMachine(uint8_t pal) {
   SFC_PPU_SetPPU2Version(3, pal);
 }
 
-// Scheduler events until the picture unit's H counter reaches h. Only the
-// S-CPU clock moves it, one step per event. In the stoppable form the loop
-// compares with the global target, which SFC_EndRun pulls to 0 so that the
-// loop ends after the current event (false then); the plain form keeps the
-// target in a register and never ends early.
+// Scheduler events until the picture unit's H counter reaches h. The S-CPU
+// clock moves it; the clock's runs never go past SFCRunTarget, which is 0
+// outside these loops (single clocks then, for whoever drives the events
+// by hand). In the stoppable form the loop compares with the global target,
+// which SFC_EndRun pulls to 0 so that the loop ends after the current event
+// (false then); the plain form keeps the target in a register and never
+// ends early.
 template <bool Stoppable>
 inline bool RunUntil(uint16_t h) {
+  SFCRunTarget = h;
   if constexpr (Stoppable) {
-    SFCRunTarget = h;
     while (SFCHCounter < SFCRunTarget) Sched_RunNext();
-    return !SFCRunEnded;
   } else {
     while (SFCHCounter < h) Sched_RunNext();
-    return true;
   }
+  SFCRunTarget = 0;
+  return !Stoppable || !SFCRunEnded;
 }
 
 // Runs the current line from the step it stands at; false when a run was

@@ -2,7 +2,7 @@
 // PAL) whose attach hooks assemble the console, the frame and line routines,
 // the "SFC-CDROM" placeholder and the B-bus stubs of the cartridge slot.
 //
-// Time: one S-CPU clock (CPUEvent) is 8192 scheduler units; a line is 682 of
+// Time: one S-CPU clock is 8192 scheduler units; a line is 682 of
 // them, a frame 262 lines for NTSC and PAL alike.
 #pragma once
 
@@ -13,8 +13,9 @@ extern TChipRecord SFCMachinePAL;
 extern TChipRecord SFCCDROMChip;
 // H position of the current line's memory refresh.
 extern uint16_t SFCLineTarget;
-// The H position the line's current run of events goes to, and whether
-// SFC_EndRun ended the run early.
+// The H position the line's current run of events goes to (0 outside the
+// line routine; the S-CPU clock never runs past it), and whether SFC_EndRun
+// ended the run early.
 extern uint16_t SFCRunTarget;
 extern bool SFCRunEnded;
 // True while something may call SFC_EndRun (the debugger sets it while a

@@ -250,6 +250,14 @@ inline void SFC_PPU_Tick() {
   if (SFCPPU.OBJEvalState == 1 && (!(h & 3) || h >= 512)) SFC_PPU_OBJEvaluationStep();
   SFCPPU.P2.HCounter = static_cast<uint16_t>(h + 1);
 }
+// n horizontal units in a row, as n calls of SFC_PPU_Tick.
+inline void SFC_PPU_Ticks(uint32_t n) {
+  if (SFCPPU.OBJEvalState == 1) {
+    while (n--) SFC_PPU_Tick();
+  } else {
+    SFCPPU.P2.HCounter = static_cast<uint16_t>(SFCPPU.P2.HCounter + n);
+  }
+}
 void SFC_PPU_FetchOBJTiles();
 void SFC_PPU_StepMosaic();
 void SFC_PPU_RenderLine();

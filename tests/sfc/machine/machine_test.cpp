@@ -14,6 +14,7 @@
 #include "loader/gamepak.h"
 #include "frame/sched.h"
 #include "frame/state.h"
+#include "sfc/sfc_apu.h"
 #include "sfc/sfc_smp.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
@@ -27,6 +28,7 @@
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "frame/ports.h"
+#include "shell/sound.h"
 #include "shell/video.h"
 #include "tests/support/test_support.h"
 
@@ -510,6 +512,80 @@ std::vector<uint8_t> WorkRAMCopy() { return std::vector<uint8_t>(WorkRAM, WorkRA
 uint32_t FrameCRC() {
   return CRC32_Update(0, reinterpret_cast<const uint8_t*>(FrameBitmap),
                       static_cast<size_t>(FrameWidth) * FrameHeight * 4);
+}
+
+// What a few frames leave behind: work RAM, video and sound memory, the
+// picture, the sound block and the scheduler's time.
+struct TMachineTrail {
+  std::vector<uint8_t> Memory;
+  uint32_t Picture = 0, Sound = 0, Time = 0;
+};
+
+TMachineTrail RunFrames(const std::string& image, int frames) {
+  TMachineTrail t;
+  std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what the last load left
+  EXPECT_TRUE(GamePak_Load(image));
+  for (int i = 0; i < frames; i++) {
+    Main_RunFrame();
+    t.Sound = CRC32_Update(t.Sound, reinterpret_cast<const uint8_t*>(MixBuffer),
+                           sizeof(int16_t) * 2 * static_cast<size_t>(SamplesPerFrame));
+  }
+  t.Memory = WorkRAMCopy();
+  t.Memory.insert(t.Memory.end(), SFCVRAM, SFCVRAM + kSFCVRAMSize);
+  t.Memory.insert(t.Memory.end(), APURAM, APURAM + kAPURAMSize);
+  t.Picture = FrameCRC();
+  t.Time = SchedTime;
+  GamePak_Dismantle();
+  return t;
+}
+
+// The clock runs several S-CPU clocks in one event where nothing but the
+// counters can move: through a bus cycle, a DMA slot, or WAI. Each program
+// must come out exactly as with one event per clock. The timer programs log
+// the H position latched at every IRQ, so a clock out of place shows.
+TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
+  // Native mode, the H timer at dot 100 (every line with NMITIMEN $10, on
+  // line 50 only with $30), then WAI in a loop. The IRQ handler
+  // acknowledges, latches the counters and logs OPHCT's low byte at
+  // $0100 + n.
+  auto timerImage = [this](uint8_t nmitimen, const char* name) {
+    Program({0x78, 0x18, 0xFB,                  // SEI CLC XCE
+             0xA9, 0x64, 0x8D, 0x07, 0x42,      // HTIME = 100
+             0x9C, 0x08, 0x42,                  //
+             0xA9, 0x32, 0x8D, 0x09, 0x42,      // VTIME = 50
+             0x9C, 0x0A, 0x42,                  //
+             0xA9, nmitimen, 0x8D, 0x00, 0x42,  // NMITIMEN
+             0x58, 0xCB, 0x80, 0xFD});          // CLI, WAI, BRA to the WAI
+    Data(0x8F00, {0xAD, 0x11, 0x42,             // LDA $4211
+                  0xAD, 0x37, 0x21,             // LDA $2137
+                  0xAD, 0x3C, 0x21,             // LDA $213C
+                  0xA6, 0x00, 0x9D, 0x00, 0x01, // LDX $00, STA $0100,X
+                  0xE6, 0x00, 0x40});           // INC $00, RTI
+    const std::string path = folders.Path(name);
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
+  struct Case {
+    const char* name;
+    std::string image;
+    int frames;
+  };
+  const Case cases[] = {
+      {"H timer every line", timerImage(0x10, "h.sfc"), 3},
+      {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
+      {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
+  };
+  for (const Case& c : cases) {
+    SFCSingleClocks = true;
+    const TMachineTrail single = RunFrames(c.image, c.frames);
+    SFCSingleClocks = false;
+    const TMachineTrail runs = RunFrames(c.image, c.frames);
+    EXPECT_TRUE(runs.Memory == single.Memory) << c.name;
+    EXPECT_EQ(runs.Picture, single.Picture) << c.name;
+    EXPECT_EQ(runs.Sound, single.Sound) << c.name;
+    EXPECT_EQ(runs.Time, single.Time) << c.name;
+    if (c.frames == 3) EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
+  }
 }
 
 TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {

@@ -92,6 +92,7 @@ bool ContinueLine() {
       [[fallthrough]];
     case 2:
       if (!RunUntil<Stoppable>(548)) return false;
+      SFC_PPU_CatchUpOBJ();  // evaluation has ended by now, in forced blank too
       if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
       SFC_CPU_HBlankStart();
       linePhase = 3;

@@ -204,6 +204,7 @@ void SFC_PPU_WriteOAMADDH(uint32_t) {
 }
 
 void SFC_PPU_WriteOAMDATA(uint32_t) {
+  SFC_PPU_CatchUpOBJ();
   uint16_t a = OAMAddress();
   if (!(a & 1)) P.P1.OAMLatch = DataBus;
   if (a & 0x200) {
@@ -386,6 +387,7 @@ void SFC_PPU_WriteCOLDATA(uint32_t) {
 
 void SFC_PPU_WriteSETINI(uint32_t) {
   if (P.P2.SETINI == DataBus) return;
+  SFC_PPU_CatchUpOBJ();
   P.P2.SETINI = DataBus;
   DeriveSETINI(P);
   SFC_PPU_LineStart();
@@ -510,6 +512,7 @@ void SFC_PPU_ReadCounter(uint32_t) {
 }
 
 void SFC_PPU_ReadSTAT77(uint32_t) {
+  SFC_PPU_CatchUpOBJ();
   DataBus = static_cast<uint8_t>((P.P1.PPU1OpenBus & 0x10) | P.P1.STAT77);
   P.P1.PPU1OpenBus = DataBus;
 }
@@ -525,14 +528,11 @@ void SFC_PPU_ReadSTAT78(uint32_t) {
 
 }  // namespace
 
-void SFC_PPU_OBJEvaluationStep() {
-  const uint16_t h = P.P2.HCounter;
-  if (h >= 512) {
-    P.P1.STAT77 |= P.OBJFlags;
-    P.OBJEvalState = 0;
-    return;
-  }
-  if (h & 3) return;
+namespace {
+// The step at a position that is a multiple of 4 below 512: the flags of
+// the sprites looked at so far reach STAT77, then the next sprite in the
+// order is listed when it is on the line.
+inline void EvaluateSprite() {
   P.P1.STAT77 |= P.OBJFlags;
   const uint8_t sprite = P.OBJNextSprite & 127;
   P.OBJNextSprite++;
@@ -547,6 +547,19 @@ void SFC_PPU_OBJEvaluationStep() {
     P.OBJList[P.OBJListCount++] = sprite;
   else
     P.OBJFlags |= 0x40;
+}
+}  // namespace
+
+// Positions OBJEvalAt .. h-1.
+void SFC_PPU_EvaluateOBJTo(uint16_t h) {
+  if (P.OBJEvalState != 1 || h <= P.OBJEvalAt) return;
+  const uint16_t end = h < 512 ? h : 512;
+  for (uint32_t at = (P.OBJEvalAt + 3u) & ~3u; at < end; at += 4) EvaluateSprite();
+  P.OBJEvalAt = h;
+  if (h > 512) {
+    P.P1.STAT77 |= P.OBJFlags;
+    P.OBJEvalState = 0;
+  }
 }
 
 namespace {
@@ -602,6 +615,7 @@ void Reset2() {
 }
 
 void BeforeSave1() {
+  SFC_PPU_CatchUpOBJ();
   if (P.MPYDirty) SFC_PPU_ComputeMPY();
 }
 
@@ -843,10 +857,12 @@ void SFC_PPU_BeginOBJEvaluation() {
 void SFC_PPU_EnableOBJEvaluation() {
   if ((SFCPPU.P2.INIDISP | SFCPPU.VBlankFlag) & 0x80) return;
   SFCPPU.OBJEvalState = 1;
+  SFCPPU.OBJEvalAt = SFCPPU.P2.HCounter;
   if (SFCPPU.OBJSizesDirty) SFC_PPU_RebuildOBJSizes();
 }
 
 void SFC_PPU_FetchOBJTiles() {
+  SFC_PPU_CatchUpOBJ();
   S& s = SFCPPU;
   s.OBJFlags &= 0x7F;
   if (s.OBJListCount == 0) return;
@@ -928,6 +944,7 @@ uint16_t SFC_PPU_PeekVRAM(uint32_t word) {
 }
 
 void SFC_PPU_UpdateRegisterImage(uint8_t full) {
+  SFC_PPU_CatchUpOBJ();
   const TSFCPPU1Block& a = SFCPPU.P1;
   const TSFCPPU2Block& b = SFCPPU.P2;
   uint8_t* r = SFCPPURegisterImage;

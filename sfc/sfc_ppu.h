@@ -160,6 +160,7 @@ struct TSFCPPUState {
   uint8_t OBJExtent[128];
   uint8_t OBJTilesLess1[128];
   uint8_t OBJEvalState;
+  uint16_t OBJEvalAt;  // first H position evaluation has not looked at yet
   uint8_t OBJNextSprite;
   uint8_t OBJFlags;
   uint8_t OBJListCount;
@@ -240,24 +241,19 @@ void SFC_PPU_SetPPU2Version(uint8_t version, uint8_t pal);
 void SFC_PPU_LineStart();
 void SFC_PPU_BeginOBJEvaluation();
 void SFC_PPU_EnableOBJEvaluation();
-// One sprite-evaluation step at the current horizontal position.
-void SFC_PPU_OBJEvaluationStep();
-// Once per horizontal unit (the S-CPU step calls it): the evaluation step
-// while evaluation runs, then the position advances. Steps between sprites
-// (positions 1-3 of every 4 below 512) do nothing and are not called.
-inline void SFC_PPU_Tick() {
-  const uint16_t h = SFCPPU.P2.HCounter;
-  if (SFCPPU.OBJEvalState == 1 && (!(h & 3) || h >= 512)) SFC_PPU_OBJEvaluationStep();
-  SFCPPU.P2.HCounter = static_cast<uint16_t>(h + 1);
+// Sprite evaluation looks at one sprite every 4 horizontal units from 0 to
+// 508 and ends at 512. It runs behind the H counter: whatever reads its
+// results or changes what it reads (the OAM data port, SETINI, STAT77, the
+// tile fetch, a state save, the register image) first brings it up to the
+// current position.
+void SFC_PPU_EvaluateOBJTo(uint16_t h);
+inline void SFC_PPU_CatchUpOBJ() {
+  if (SFCPPU.OBJEvalState == 1) SFC_PPU_EvaluateOBJTo(SFCPPU.P2.HCounter);
 }
-// n horizontal units in a row, as n calls of SFC_PPU_Tick.
-inline void SFC_PPU_Ticks(uint32_t n) {
-  if (SFCPPU.OBJEvalState == 1) {
-    while (n--) SFC_PPU_Tick();
-  } else {
-    SFCPPU.P2.HCounter = static_cast<uint16_t>(SFCPPU.P2.HCounter + n);
-  }
-}
+// Once per horizontal unit (the S-CPU clock calls it).
+inline void SFC_PPU_Tick() { SFCPPU.P2.HCounter = static_cast<uint16_t>(SFCPPU.P2.HCounter + 1); }
+// n horizontal units in a row.
+inline void SFC_PPU_Ticks(uint32_t n) { SFCPPU.P2.HCounter = static_cast<uint16_t>(SFCPPU.P2.HCounter + n); }
 void SFC_PPU_FetchOBJTiles();
 void SFC_PPU_StepMosaic();
 void SFC_PPU_RenderLine();

@@ -19,6 +19,7 @@ inline void RunLine() {
   if (!((INIDISP | SFCVBlankFlag) & 0x80)) SFC_PPU_EnableOBJEvaluation();
   if (SFCVCounter == 240) SFCPPUOutputLineOffset = (SETINI & 4) ? -184 : -112;
   while (SFCHCounter < 548) SFC_PPU_Tick();
+  SFC_PPU_CatchUpOBJ();
   if (!(INIDISP & 0x80)) SFC_PPU_FetchOBJTiles();
   while (SFCHCounter < 682) SFC_PPU_Tick();
   SFCVCounter++;

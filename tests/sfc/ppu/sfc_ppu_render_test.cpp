@@ -519,6 +519,36 @@ TEST_F(Sprites, ThirtyFiveSliversSetTimeOverAndDropTheFirstSpritesRightEnd) {
   EXPECT_EQ(STAT77 & 0x80, 0x80);
 }
 
+// Evaluation looks at sprite n at H = 4n. It runs behind the H counter, but
+// a write to sprite memory or a read of STAT77 meets it where the counter
+// stands: sprites already looked at keep what they were, later ones take
+// the new bytes.
+TEST_F(Sprites, WritesMidLineMeetEvaluationWhereTheCounterStands) {
+  W(0x01, 0x00);
+  for (int n = 0; n < 34; n++) Place(n, static_cast<uint8_t>(n * 7), 30);
+  STAT77 &= 0x0F;
+  SFCVCounter = 31;
+  SFCHCounter = 0;
+  SFC_PPU_LineStart();
+  SFC_PPU_BeginOBJEvaluation();
+  SFC_PPU_EnableOBJEvaluation();
+  while (SFCHCounter < 100) SFC_PPU_Tick();  // sprites 0-24 looked at
+  // Y of sprites 10 and 30 moves off the line through the data port.
+  for (uint8_t n : {10, 30}) {
+    W(0x02, static_cast<uint8_t>(2 * n));
+    W(0x03, 0x00);
+    W(0x04, static_cast<uint8_t>(n * 7));
+    W(0x04, 0xC0);
+  }
+  EXPECT_EQ(SFC_BBusRead(0x3E, 0) & 0x40, 0);  // 32 not yet passed
+  while (SFCHCounter < 548) SFC_PPU_Tick();
+  SFC_PPU_FetchOBJTiles();
+  EXPECT_EQ(SFCPPU.OBJListCount, 32);
+  EXPECT_EQ(SFCPPU.OBJList[10], 10);  // listed before the write
+  EXPECT_EQ(std::count(SFCPPU.OBJList, SFCPPU.OBJList + 32, 30), 0);
+  EXPECT_EQ(SFC_BBusRead(0x3E, 0) & 0x40, 0x40);  // 33 sprites on the line
+}
+
 TEST_F(Sprites, NegativePositions) {
   W(0x01, 0x00);  // 8x8 / 16x16
   struct Case {

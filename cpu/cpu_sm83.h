@@ -69,7 +69,7 @@ enum : int32_t {
   SM83_STEP_HALTED = 238,
 };
 
-// MicroStepTable of the Part: the slots and the opcode entries.
+// The core's MicroStepTable: the slots and the opcode entries.
 struct TSM83StepTable {
   TSM83Step v[kSM83TableSize];
 };

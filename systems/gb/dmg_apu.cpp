@@ -640,8 +640,8 @@ void AfterLoad() { UnpackState(); }
 // ---- public routines ----
 
 // 15-bit register: bit 0 xor bit 1 into bit 14. 7-bit register (feedback
-// shift 6): the same bit also into bit 6, which gives the period 127 (the
-// Part's formula, bit 0 xor bit 8 into bit 14, would keep the 15-bit period).
+// shift 6): the same bit also into bit 6, which gives the period 127 (taking
+// bit 0 xor bit 8 into bit 14 instead would keep the 15-bit period).
 uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow) {
   const uint16_t x = (r ^ (r >> 1)) & 1;
   r = static_cast<uint16_t>((r >> 1) | (x << 14));

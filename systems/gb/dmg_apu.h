@@ -19,7 +19,7 @@
 #include "frame/sched.h"
 
 extern TChipRecord DMGAPUChip;
-// Clocks of the current host frame (the Part's SoundClock).
+// Clocks of the current host frame (SoundClock).
 extern int32_t DMGSoundClock;
 
 constexpr uint32_t kDMGAPUStateSize = 133;

@@ -4,7 +4,7 @@
 // processor: P1, SB/SC, DIV/TIMA/TMA/TAC, IF, IE, high RAM and the boot-ROM
 // switch. It keeps the "CPU1" state block and the debugger's single step.
 //
-// Two additions to the Part mend its faults:
+// Two additions mend faults of the plain design:
 // - "DMG-BOOT", attached last by the machine (so its reset runs after every
 //   other unit's): without "dmg/boot.rom" it puts the machine into the
 //   documented post-boot state (boot page off, AF $01B0, BC $0013, DE $00D8,

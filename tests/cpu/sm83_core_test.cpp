@@ -1,5 +1,5 @@
 // The SM83 core's behaviour that the single-step vectors do not show:
-// cycle counts of the Part's examples, the EI delay, the HALT bug, interrupt
+// cycle counts of documented examples, the EI delay, the HALT bug, interrupt
 // entry and its vector, STOP, and the snapshot's byte layout. Flat memory,
 // with a pending byte and an acknowledge routine the test controls.
 #include <gtest/gtest.h>

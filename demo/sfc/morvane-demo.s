@@ -169,10 +169,11 @@ reset:
         ldy #256
         jsr PortDMA
 
-        ; The same ramp into video memory through $2118/$2119.
+        ; The same ramp into video memory through $2118/$2119, at word
+        ; $7000, which the picture does not use.
         lda #$80
         sta VMAIN
-        ldx #$0000
+        ldx #$7000
         stx VMADDL
         lda #$01                ; two registers, $2118 and $2119
         sta DMAP0
@@ -211,34 +212,35 @@ reset:
         lda #$01
         sta MDMAEN
 
-        ; The picture: mode 1, BG1 and BG2 with 4-bit tiles from word $2000,
-        ; their maps at $1000 and $1400, the sprites' tiles from $4000.
+        ; The picture: mode 1, BG1 and BG2 with 4-bit tiles from word $5000,
+        ; their maps at $4000 and $4400, the sprites' tiles from $6000. The
+        ; words below $4000 are left free.
         lda #$01
         sta BGMODE
-        lda #$10
+        lda #$40
         sta BG1SC
-        lda #$14
+        lda #$44
         sta BG2SC
-        lda #$22
+        lda #$55
         sta BG12NBA
-        lda #$02
+        lda #$03
         sta OBSEL
-        ldx #$2000
+        ldx #$5000
         stx VMADDL
         ldx #bgtiles
         ldy #bgtiles_end - bgtiles
         jsr VideoDMA
-        ldx #$4000
+        ldx #$6000
         stx VMADDL
         ldx #objtiles
         ldy #objtiles_end - objtiles
         jsr VideoDMA
-        ldx #$1000
+        ldx #$4000
         stx VMADDL
         ldx #bg1map
         ldy #2048
         jsr VideoDMA
-        ldx #$1400              ; the BG2 map follows at $1400
+        ldx #$4400              ; the BG2 map follows at $4400
         stx VMADDL
         ldx #bg2map
         ldy #2048

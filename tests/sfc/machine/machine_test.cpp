@@ -715,8 +715,10 @@ TEST_F(SFCMachine, UserResetRestartsTheDemo) {
 TEST_F(SFCMachine, DemoWorkRAMAfter60Frames) {
   ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   for (int i = 0; i < 60; i++) Main_RunFrame();
-  const std::vector<uint8_t> head = {0x39, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAB, 0x00, 0x39,
-                                     0x00, 0x72, 0x00, 0x0A, 0x04, 0x1C, 0x00, 0x02, 0xC2};
+  // 57 NMIs but 56 IRQs: the reset, which also fills the mode 7 plane,
+  // turns the interrupts on after line 100 of its last frame.
+  const std::vector<uint8_t> head = {0x39, 0x00, 0x00, 0x00, 0x00, 0x00, 0xAB, 0x00, 0x38,
+                                     0x00, 0x71, 0x00, 0x0A, 0x04, 0x1C, 0x00, 0x02, 0xC2};
   EXPECT_EQ(std::vector<uint8_t>(WorkRAM, WorkRAM + head.size()), head);
   for (int i = 0; i < 0x2000; i++) ASSERT_EQ(WorkRAM[0x2000 + i], 0xA5) << i;
   for (int i = 0; i < 256; i++) ASSERT_EQ(WorkRAM[0x4000 + i], i) << i;

@@ -398,9 +398,12 @@ void BGPass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t
 }
 
 // Hi-res lines pass the sprite line and the masks widened to 512 entries.
+// Every pointer is restrict-qualified: with plain ones GCC would need more
+// run-time overlap checks than it is willing to emit and leaves the loop
+// scalar.
 template <bool HiRes>
-void OBJPass(const TScreen& scr, const uint8_t* objPri, const uint8_t* objLine, const uint8_t* mask,
-             const uint8_t* ranks) {
+void OBJPass(const TScreen& scr, const uint8_t* __restrict objPri, const uint8_t* __restrict objLine,
+             const uint8_t* __restrict mask, const uint8_t* ranks) {
   uint8_t* __restrict rank = scr.Rank;
   uint8_t* __restrict layer = scr.Layer;
   uint8_t* __restrict index = scr.Index;

@@ -150,6 +150,12 @@ struct TSFCPPUState {
   uint8_t LayerMath[6];  // BG1-BG4, OBJ, backdrop: 1 = colour math on
   TSFCColourMath MathProc;
   TSFCColourMath MathBackdropProc;
+  // Output of every 15-bit colour (red in bits 0-4) under the brightness row
+  // whose entries 0-31 are BrightnessKey; the compositor rebuilds it when it
+  // is given a row with other entries.
+  uint8_t BrightnessKeyValid;
+  uint8_t BrightnessKey[32];
+  uint32_t BrightnessPixels[32768];
 
   // Sprites
   uint16_t OBJNameBase;

@@ -541,13 +541,105 @@ inline uint32_t SFC_PPU_ColourMath(uint32_t m, uint32_t s) {
   return SFC_PPU_MathSubHalf(m, s);
 }
 
-// Clip, colour math and output of the composed screens.
+// ---- output through the brightness row ----
+//
+// A composed colour has components of 0-255 (colour math goes past 31 and
+// below 0). The brightness row gives entry 31 for 32-63 and entry 0 for
+// 64-255, so each component folds to 0-31 first; the three then make a
+// 15-bit colour whose output comes from one table lookup.
+
+// The fold of all three components at once, for the results of Op with or
+// without halving: after an addition a component is at most 62; after a
+// subtraction it may be anything from 0 to 255.
+template <int Op>
+inline uint32_t FoldComponents(uint32_t c) {
+  const uint32_t above63 = Op < 2 ? 0 : ((c >> 6) | (c >> 7)) & 0x010101;
+  const uint32_t above31 = (c >> 5) & 0x010101 & ~above63;
+  return ((c & 0x1F1F1F) | ((above31 << 5) - above31)) & ~((above63 << 8) - above63);
+}
+
+// A colour of 0-31 components as 15 bits, red in bits 0-4.
+inline uint32_t Pack15(uint32_t c) { return (c & 0x1F) | ((c >> 3) & 0x3E0) | ((c >> 6) & 0x7C00); }
+
+// The output table of s for the row: kept while the lines come with a row of
+// the same entries (a frame, usually many frames), rebuilt otherwise. Entries
+// 0-31 decide the whole row.
+const uint32_t* BrightnessPixels(S& s, const uint8_t* row) {
+  if (!s.BrightnessKeyValid || std::memcmp(s.BrightnessKey, row, sizeof(s.BrightnessKey)) != 0) {
+    for (uint32_t w = 0; w < 32768; w++) s.BrightnessPixels[w] = SFC_PPU_PutPixel(row, SFC_PPU_ConvertColour(w));
+    std::memcpy(s.BrightnessKey, row, sizeof(s.BrightnessKey));
+    s.BrightnessKeyValid = 1;
+  }
+  return s.BrightnessPixels;
+}
+
+// Pixel x of a line into the output: once on a hi-res line, else twice.
+template <bool HiRes>
+inline void Emit(uint32_t* out, int x, uint32_t px) {
+  if constexpr (HiRes) {
+    out[x] = px;
+  } else {
+    out[2 * x] = px;
+    out[2 * x + 1] = px;
+  }
+}
+
+// What the compositor does with a pixel: bit 0 blank it (clipped), bit 1
+// apply the math, bit 2 halve the result.
+constexpr uint8_t kBlank = 1, kMath = 2, kHalf = 4;
+
+// Colour of each pixel of a screen from its layer code and index. Without
+// direct colour no layer code carries kLayerDirect.
+template <bool Direct>
+inline uint32_t ScreenColour(const uint32_t* const* tables, uint8_t layer, uint8_t index) {
+  if constexpr (Direct) return tables[(layer >> 3) & 1][index];
+  return tables[0][index];
+}
+
+// The colours of the main screen with the math bit of their layer, and the
+// other operand of the math: the sub screen's colour where it shows, else
+// the fixed colour.
+template <bool Direct, int N>
+void ScreenColours(const S& s, const uint8_t* mathOn, bool useSub, uint32_t* __restrict mainColour,
+                   uint8_t* __restrict on, uint32_t* __restrict other) {
+  const uint32_t* const tables[2] = {s.Palette, SFCDirectColourTable};
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  const uint8_t* __restrict mainIndex = s.MainIndex;
+  for (int x = 0; x < N; x++) {
+    mainColour[x] = ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]);
+    on[x] = mathOn[mainLayer[x] & 15];
+  }
+  if (useSub) {
+    const uint8_t* __restrict subRank = s.SubRank;
+    const uint8_t* __restrict subLayer = s.SubLayer;
+    const uint8_t* __restrict subIndex = s.SubIndex;
+    for (int x = 0; x < N; x++) other[x] = subRank[x] ? ScreenColour<Direct>(tables, subLayer[x], subIndex[x]) : s.FixedColour;
+  } else {
+    for (int x = 0; x < N; x++) other[x] = s.FixedColour;
+  }
+}
+
+// The main screen as it stands, when there is no colour math and nothing
+// is clipped.
+template <bool Direct, bool HiRes>
+void PlainLine(const S& s, const uint32_t* __restrict bright, uint32_t* __restrict out) {
+  const uint32_t* const tables[2] = {s.Palette, SFCDirectColourTable};
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  const uint8_t* __restrict mainIndex = s.MainIndex;
+  for (int x = 0; x < (HiRes ? 512 : 256); x++)
+    Emit<HiRes>(out, x, bright[Pack15(ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]))]);
+}
+
+// Clip, colour math and output of the composed screens, in passes: the
+// colours of both screens (table lookups), what to do with each pixel (byte
+// masks, vector code), the math and the fold to 15 bits (vector code), and
+// the output table.
 template <bool BG3Priority, bool HiRes, int Op>
 void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
-  constexpr int backdropOp = Op & 2;  // never halved
+  constexpr int n = HiRes ? 512 : 256;
+  const uint32_t* __restrict bright = BrightnessPixels(s, row);
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
-  const uint32_t fixed = s.FixedColour;
-  uint32_t* out = s.OutputLine;
+  uint32_t* __restrict out = s.OutputLine;
   uint8_t mathOn[16] = {};
   for (int i = 0; i < 6; i++) mathOn[i] = s.LayerMath[i];
   mathOn[kLayerOBJLow] = 0;
@@ -556,46 +648,64 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
   uint8_t anyMath = 0;
   for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
   if (clip == 0 && !anyMath) {
-    // No colour math and nothing clipped: the main screen as it stands.
-    for (int x = 0; x < (HiRes ? 512 : 256); x++) {
-      const uint32_t px = SFC_PPU_PutPixel(row, ColourOf(s, s.MainLayer[x], s.MainIndex[x]));
-      if constexpr (HiRes) {
-        out[x] = px;
-      } else {
-        out[2 * x] = px;
-        out[2 * x + 1] = px;
-      }
-    }
+    if (s.DirectColour)
+      PlainLine<true, HiRes>(s, bright, out);
+    else
+      PlainLine<false, HiRes>(s, bright, out);
     return;
   }
-  for (int x = 0; x < (HiRes ? 512 : 256); x++) {
-    const uint8_t cw = s.ColourWindowMask[HiRes ? x >> 1 : x];
-    uint32_t c;
-    const bool bg3Main = BG3Priority && s.MainRank[x] == kBG3HighTop;
-    const bool bg3Sub = BG3Priority && useSub && s.SubRank[x] == kBG3HighTop;
-    if (Clipped(clip, cw) && !bg3Main) {
-      c = bg3Sub ? SFC_PPU_ColourMath<backdropOp>(0, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : 0;
-    } else {
-      c = ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
-      if (mathOn[s.MainLayer[x]]) {
-        if (!MathAllowed(prevent, cw))
-          c = bg3Sub ? SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : c;
-        else if (!useSub)
-          c = SFC_PPU_ColourMath<Op>(c, fixed);
-        else if (s.SubRank[x])
-          c = SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x]));
-        else
-          c = SFC_PPU_ColourMath<backdropOp>(c, fixed);
-      }
+
+  uint32_t mainColour[n], other[n];
+  uint8_t on[n];
+  if (s.DirectColour)
+    ScreenColours<true, n>(s, mathOn, useSub, mainColour, on, other);
+  else
+    ScreenColours<false, n>(s, mathOn, useSub, mainColour, on, other);
+
+  // Clipping and math by whether the colour window covers the pixel; the
+  // sub screen counts only when it is in use (its buffers are stale otherwise).
+  uint8_t wideWindow[HiRes ? 512 : 1];
+  const uint8_t* __restrict cw = HiRes ? Widen(wideWindow, s.ColourWindowMask) : s.ColourWindowMask;
+  const uint8_t* __restrict mainRank = s.MainRank;
+  const uint8_t* __restrict subRank = s.SubRank;
+  const uint8_t clipOutside = Ones(clip == 1 || clip == 3), clipInside = Ones(clip >= 2);
+  const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
+  const uint8_t subInUse = Ones(useSub);
+  uint8_t action[n];
+  for (int x = 0; x < n; x++) {
+    const uint8_t inside = Ones(cw[x] != 0);
+    const uint8_t clipped = (clipInside & inside) | (clipOutside & ~inside);
+    const uint8_t allowed = (mathInside & inside) | (mathOutside & ~inside);
+    const uint8_t subShows = subInUse & Ones(subRank[x] != 0);
+    uint8_t bg3Main = 0, bg3Sub = 0;
+    if constexpr (BG3Priority) {
+      // BG3 with its priority bit in front escapes the clip, and as the sub
+      // screen's pixel it takes part in the math even outside the math window.
+      bg3Main = Ones(mainRank[x] == kBG3HighTop);
+      bg3Sub = subInUse & Ones(subRank[x] == kBG3HighTop);
     }
-    const uint32_t px = SFC_PPU_PutPixel(row, c);
-    if constexpr (HiRes) {
-      out[x] = px;
-    } else {
-      out[2 * x] = px;
-      out[2 * x + 1] = px;
-    }
+    const uint8_t blank = clipped & ~bg3Main;
+    const uint8_t math = (blank & bg3Sub) | (~blank & Ones(on[x]) & (allowed | bg3Sub));
+    // The fixed colour standing in for a transparent sub screen is never
+    // halved, nor is anything on a clipped pixel.
+    const uint8_t half = (Op & 1) ? ~blank & (subShows | ~subInUse) : 0;
+    action[x] = static_cast<uint8_t>((blank & kBlank) | (math & kMath) | (half & kHalf));
   }
+
+  uint32_t colour15[n];
+  for (int x = 0; x < n; x++) {
+    const uint32_t act = action[x];
+    const uint32_t blank = 0u - (act & kBlank), math = 0u - ((act >> 1) & 1);
+    const uint32_t a = mainColour[x] & ~blank, b = other[x];
+    uint32_t result = SFC_PPU_ColourMath<Op & 2>(a, b);
+    if constexpr (Op & 1) {
+      const uint32_t half = 0u - ((act >> 2) & 1);
+      result = (SFC_PPU_ColourMath<Op>(a, b) & half) | (result & ~half);
+    }
+    colour15[x] = Pack15(FoldComponents<Op>((a & ~math) | (result & math)));
+  }
+#pragma GCC unroll 4
+  for (int x = 0; x < n; x++) Emit<HiRes>(out, x, bright[colour15[x]]);
 }
 
 // Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the

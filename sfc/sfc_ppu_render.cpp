@@ -584,10 +584,6 @@ inline void Emit(uint32_t* out, int x, uint32_t px) {
   }
 }
 
-// What the compositor does with a pixel: bit 0 blank it (clipped), bit 1
-// apply the math, bit 2 halve the result.
-constexpr uint8_t kBlank = 1, kMath = 2, kHalf = 4;
-
 // Colour of each pixel of a screen from its layer code and index. Without
 // direct colour no layer code carries kLayerDirect.
 template <bool Direct>
@@ -671,7 +667,9 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
   const uint8_t clipOutside = Ones(clip == 1 || clip == 3), clipInside = Ones(clip >= 2);
   const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
   const uint8_t subInUse = Ones(useSub);
-  uint8_t action[n];
+  // What to do with each pixel, as masks of all ones or zero: blank it
+  // (clipped), apply the math, halve the result.
+  int8_t blankMask[n], mathMask[n], halfMask[n];
   for (int x = 0; x < n; x++) {
     const uint8_t inside = Ones(cw[x] != 0);
     const uint8_t clipped = (clipInside & inside) | (clipOutside & ~inside);
@@ -689,17 +687,20 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
     // The fixed colour standing in for a transparent sub screen is never
     // halved, nor is anything on a clipped pixel.
     const uint8_t half = (Op & 1) ? ~blank & (subShows | ~subInUse) : 0;
-    action[x] = static_cast<uint8_t>((blank & kBlank) | (math & kMath) | (half & kHalf));
+    blankMask[x] = static_cast<int8_t>(blank);
+    mathMask[x] = static_cast<int8_t>(math);
+    halfMask[x] = static_cast<int8_t>(half);
   }
 
   uint32_t colour15[n];
   for (int x = 0; x < n; x++) {
-    const uint32_t act = action[x];
-    const uint32_t blank = 0u - (act & kBlank), math = 0u - ((act >> 1) & 1);
+    // The masks widen by sign extension.
+    const uint32_t blank = static_cast<uint32_t>(int32_t{blankMask[x]});
+    const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
     const uint32_t a = mainColour[x] & ~blank, b = other[x];
     uint32_t result = SFC_PPU_ColourMath<Op & 2>(a, b);
     if constexpr (Op & 1) {
-      const uint32_t half = 0u - ((act >> 2) & 1);
+      const uint32_t half = static_cast<uint32_t>(int32_t{halfMask[x]});
       result = (SFC_PPU_ColourMath<Op>(a, b) & half) | (result & ~half);
     }
     colour15[x] = Pack15(FoldComponents<Op>((a & ~math) | (result & math)));

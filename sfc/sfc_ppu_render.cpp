@@ -1,6 +1,7 @@
 #include "sfc/sfc_ppu_render.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -68,17 +69,23 @@ void FetchRow(S& s, int bg, uint32_t row) {
 
 // ---- tile cache ----
 
+// Tag bytes of a tile decoded at Bpp (one per 8 words it spans, each Bpp / 2)
+// read as one number.
+template <int Bpp>
+using TTileTags = std::conditional_t<Bpp == 2, uint8_t, std::conditional_t<Bpp == 4, uint16_t, uint32_t>>;
+template <int Bpp>
+constexpr TTileTags<Bpp> kTileTags = static_cast<TTileTags<Bpp>>(0x01010101u * (Bpp / 2));
+
 template <int Bpp>
 inline const uint8_t* TileRow(S& s, uint32_t a) {
   a &= kWordMask;
   constexpr uint32_t wordsPerTile = Bpp * 4;
-  constexpr uint8_t tag = Bpp / 2;
   uint32_t t = a & ~(wordsPerTile - 1);
   uint8_t* tags = &s.TileCacheTags[t >> 3];
-  bool current = true;
-  for (int g = 0; g < tag; g++) current &= tags[g] == tag;
-  if (!current) {
-    for (int g = 0; g < tag; g++) tags[g] = tag;
+  TTileTags<Bpp> current;
+  std::memcpy(&current, tags, sizeof(current));
+  if (current != kTileTags<Bpp>) [[unlikely]] {
+    std::memcpy(tags, &kTileTags<Bpp>, sizeof(current));
     SFC_PPU_DecodeTile(s, t, Bpp);
   }
   return s.TileCache[a];
@@ -86,8 +93,8 @@ inline const uint8_t* TileRow(S& s, uint32_t a) {
 
 template <int Bpp>
 inline void SFC_PPU_PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x, uint8_t pal, uint8_t flags) {
-  uint8_t* line = s.BGLine[bg];
-  uint8_t* pri = s.BGPriorityLine[bg];
+  uint8_t* __restrict line = s.BGLine[bg];
+  uint8_t* __restrict pri = s.BGPriorityLine[bg];
   const uint64_t palBytes = pal * 0x0101010101010101ull;
   const uint64_t flagBytes = flags * 0x0101010101010101ull;
   for (int k = 0; k < n; k++, a += step, x += 8) {

@@ -716,9 +716,15 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
   for (int x = 0; x < n; x++) Emit<HiRes>(out, x, bright[colour15[x]]);
 }
 
-// Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the
+// Kept out of interprocedural analysis: GCC 12.2 (from -O1 on) drops the
 // call as if it had no effect (the scenes of the tests show it: the line then
-// stays black); the sanitizer builds and clang keep it.
+// stays black); the sanitizer builds and clang keep it. It is a fault of that
+// compiler, not undefined behaviour here: a function of four lines, a loop
+// storing into an array member of its reference parameter a value chosen by a
+// test on one member and loaded through an index read from another, loses its
+// calls the same way. The tree dead-code pass removes the call, and only
+// when both the pure-const and the mod-ref analyses run (turning off either
+// one alone does not help).
 #if defined(__GNUC__) && !defined(__clang__)
 #define SFC_PPU_NO_IPA __attribute__((noipa))
 #else

@@ -556,10 +556,11 @@ inline uint32_t SFC_PPU_ColourMath(uint32_t m, uint32_t s) {
 // 15-bit colour whose output comes from one table lookup.
 
 // The fold of all three components at once, for the results of Op with or
-// without halving: after an addition a component is at most 62; after a
-// subtraction it may be anything from 0 to 255.
-template <int Op>
+// without halving. An addition leaves a component at most 62, a halved one
+// at most 31; a subtraction may leave anything from 0 to 255.
+template <int Op, bool AlwaysHalved>
 inline uint32_t FoldComponents(uint32_t c) {
+  if constexpr (Op == 1 && AlwaysHalved) return c;
   const uint32_t above63 = Op < 2 ? 0 : ((c >> 6) | (c >> 7)) & 0x010101;
   const uint32_t above31 = (c >> 5) & 0x010101 & ~above63;
   return ((c & 0x1F1F1F) | ((above31 << 5) - above31)) & ~((above63 << 8) - above63);
@@ -599,26 +600,44 @@ inline uint32_t ScreenColour(const uint32_t* const* tables, uint8_t layer, uint8
   return tables[0][index];
 }
 
-// The colours of the main screen with the math bit of their layer, and the
-// other operand of the math: the sub screen's colour where it shows, else
-// the fixed colour.
+// The colours of the main screen, and unless other is null the other
+// operand of the math: the sub screen's colour where it shows, else the
+// fixed colour.
 template <bool Direct, int N>
-void ScreenColours(const S& s, const uint8_t* mathOn, bool useSub, uint32_t* __restrict mainColour,
-                   uint8_t* __restrict on, uint32_t* __restrict other) {
+void ScreenColours(const S& s, bool useSub, uint32_t* __restrict mainColour, uint32_t* __restrict other) {
   const uint32_t* const tables[2] = {s.Palette, SFCDirectColourTable};
   const uint8_t* __restrict mainLayer = s.MainLayer;
   const uint8_t* __restrict mainIndex = s.MainIndex;
-  for (int x = 0; x < N; x++) {
-    mainColour[x] = ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]);
-    on[x] = mathOn[mainLayer[x] & 15];
-  }
+  const uint32_t fixed = s.FixedColour;
+  for (int x = 0; x < N; x++) mainColour[x] = ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]);
+  if (!other) return;
   if (useSub) {
     const uint8_t* __restrict subRank = s.SubRank;
     const uint8_t* __restrict subLayer = s.SubLayer;
     const uint8_t* __restrict subIndex = s.SubIndex;
-    for (int x = 0; x < N; x++) other[x] = subRank[x] ? ScreenColour<Direct>(tables, subLayer[x], subIndex[x]) : s.FixedColour;
+    for (int x = 0; x < N; x++) other[x] = subRank[x] ? ScreenColour<Direct>(tables, subLayer[x], subIndex[x]) : fixed;
   } else {
-    for (int x = 0; x < N; x++) other[x] = s.FixedColour;
+    for (int x = 0; x < N; x++) other[x] = fixed;
+  }
+}
+
+// The composed colours as 15 bits: each pixel blanked, given the math with
+// its other operand (halved or not) or left alone, as its masks say. The
+// masks widen by sign extension.
+template <int Op>
+void MathPass(const uint32_t* __restrict mainColour, const uint32_t* __restrict other,
+              const int8_t* __restrict blankMask, const int8_t* __restrict mathMask,
+              const int8_t* __restrict halfMask, uint32_t* __restrict colour15, int n) {
+  for (int x = 0; x < n; x++) {
+    const uint32_t blank = static_cast<uint32_t>(int32_t{blankMask[x]});
+    const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
+    const uint32_t a = mainColour[x] & ~blank, b = other[x];
+    uint32_t result = SFC_PPU_ColourMath<Op & 2>(a, b);
+    if constexpr (Op & 1) {
+      const uint32_t half = static_cast<uint32_t>(int32_t{halfMask[x]});
+      result = (SFC_PPU_ColourMath<Op>(a, b) & half) | (result & ~half);
+    }
+    colour15[x] = Pack15(FoldComponents<Op, false>((a & ~math) | (result & math)));
   }
 }
 
@@ -637,46 +656,20 @@ void PlainLine(const S& s, const uint32_t* __restrict bright, uint32_t* __restri
 // colours of both screens (table lookups), what to do with each pixel (byte
 // masks, vector code), the math and the fold to 15 bits (vector code), and
 // the output table.
-template <bool BG3Priority, bool HiRes, int Op>
-void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
-  constexpr int n = HiRes ? 512 : 256;
-  const uint32_t* __restrict bright = BrightnessPixels(s, row);
+// What to do with each pixel, as masks of all ones or zero: blank it
+// (clipped), apply the math, halve the result. on holds the math bit of each
+// main screen pixel's layer, cw the colour window.
+template <bool BG3Priority, int Op>
+void PixelActions(const S& s, const uint8_t* __restrict on, const uint8_t* __restrict cw, bool useSub,
+                  int8_t* __restrict blankMask, int8_t* __restrict mathMask, int8_t* __restrict halfMask, int n) {
   const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
-  uint32_t* __restrict out = s.OutputLine;
-  uint8_t mathOn[16] = {};
-  for (int i = 0; i < 6; i++) mathOn[i] = s.LayerMath[i];
-  mathOn[kLayerOBJLow] = 0;
-  mathOn[kLayerOBJHigh] = s.LayerMath[4];
-  for (int i = 0; i < 4; i++) mathOn[i | kLayerDirect] = s.LayerMath[i];
-  uint8_t anyMath = 0;
-  for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
-  if (clip == 0 && !anyMath) {
-    if (s.DirectColour)
-      PlainLine<true, HiRes>(s, bright, out);
-    else
-      PlainLine<false, HiRes>(s, bright, out);
-    return;
-  }
-
-  uint32_t mainColour[n], other[n];
-  uint8_t on[n];
-  if (s.DirectColour)
-    ScreenColours<true, n>(s, mathOn, useSub, mainColour, on, other);
-  else
-    ScreenColours<false, n>(s, mathOn, useSub, mainColour, on, other);
-
-  // Clipping and math by whether the colour window covers the pixel; the
-  // sub screen counts only when it is in use (its buffers are stale otherwise).
-  uint8_t wideWindow[HiRes ? 512 : 1];
-  const uint8_t* __restrict cw = HiRes ? Widen(wideWindow, s.ColourWindowMask) : s.ColourWindowMask;
   const uint8_t* __restrict mainRank = s.MainRank;
   const uint8_t* __restrict subRank = s.SubRank;
   const uint8_t clipOutside = Ones(clip == 1 || clip == 3), clipInside = Ones(clip >= 2);
   const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
+  // The sub screen counts only when it is in use (its buffers are stale
+  // otherwise).
   const uint8_t subInUse = Ones(useSub);
-  // What to do with each pixel, as masks of all ones or zero: blank it
-  // (clipped), apply the math, halve the result.
-  int8_t blankMask[n], mathMask[n], halfMask[n];
   for (int x = 0; x < n; x++) {
     const uint8_t inside = Ones(cw[x] != 0);
     const uint8_t clipped = (clipInside & inside) | (clipOutside & ~inside);
@@ -690,7 +683,7 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
       bg3Sub = subInUse & Ones(subRank[x] == kBG3HighTop);
     }
     const uint8_t blank = clipped & ~bg3Main;
-    const uint8_t math = (blank & bg3Sub) | (~blank & Ones(on[x]) & (allowed | bg3Sub));
+    const uint8_t math = (blank & bg3Sub) | (~blank & on[x] & (allowed | bg3Sub));
     // The fixed colour standing in for a transparent sub screen is never
     // halved, nor is anything on a clipped pixel.
     const uint8_t half = (Op & 1) ? ~blank & (subShows | ~subInUse) : 0;
@@ -698,19 +691,70 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
     mathMask[x] = static_cast<int8_t>(math);
     halfMask[x] = static_cast<int8_t>(half);
   }
+}
 
+// Clip, colour math and output of the composed screens, in passes: the
+// colours of the screens (table lookups), what to do with each pixel (byte
+// masks, vector code), the math and the fold to 15 bits (vector code), and
+// the output table.
+template <bool BG3Priority, bool HiRes, int Op>
+void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
+  constexpr int n = HiRes ? 512 : 256;
+  const uint32_t* __restrict bright = BrightnessPixels(s, row);
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  uint32_t* __restrict out = s.OutputLine;
+  uint8_t anyMath = 0;
+  for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
+  if (clip == 0 && !anyMath) {
+    if (s.DirectColour)
+      PlainLine<true, HiRes>(s, bright, out);
+    else
+      PlainLine<false, HiRes>(s, bright, out);
+    return;
+  }
+
+  // Nothing clipped and the fixed colour as the other operand everywhere:
+  // then the math mask alone decides.
+  const bool simple = !BG3Priority && !useSub && clip == 0;
+  uint32_t mainColour[n], other[n];
+  if (s.DirectColour)
+    ScreenColours<true, n>(s, useSub, mainColour, simple ? nullptr : other);
+  else
+    ScreenColours<false, n>(s, useSub, mainColour, simple ? nullptr : other);
+
+  // Whether colour math applies to the main screen's layer: one comparison
+  // pass per layer code that has it (a table lookup per pixel would keep the
+  // loop scalar).
+  bool mathOn[12] = {};
+  for (int i = 0; i < 4; i++) mathOn[i] = mathOn[i | kLayerDirect] = s.LayerMath[i] != 0;
+  mathOn[kLayerBackdrop] = s.LayerMath[5] != 0;
+  mathOn[kLayerOBJHigh] = s.LayerMath[4] != 0;  // sprites of palettes 0-3 never take part
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  uint8_t on[n] = {};
+  for (uint8_t code = 0; code < 12; code++)
+    if (mathOn[code])
+      for (int x = 0; x < n; x++) on[x] = static_cast<uint8_t>(on[x] | (mainLayer[x] == code ? 0xFF : 0));
+
+  uint8_t wideWindow[HiRes ? 512 : 1];
+  const uint8_t* __restrict cw = HiRes ? Widen(wideWindow, s.ColourWindowMask) : s.ColourWindowMask;
   uint32_t colour15[n];
-  for (int x = 0; x < n; x++) {
-    // The masks widen by sign extension.
-    const uint32_t blank = static_cast<uint32_t>(int32_t{blankMask[x]});
-    const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
-    const uint32_t a = mainColour[x] & ~blank, b = other[x];
-    uint32_t result = SFC_PPU_ColourMath<Op & 2>(a, b);
-    if constexpr (Op & 1) {
-      const uint32_t half = static_cast<uint32_t>(int32_t{halfMask[x]});
-      result = (SFC_PPU_ColourMath<Op>(a, b) & half) | (result & ~half);
+  if (simple) {
+    const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
+    int8_t mathMask[n];
+    for (int x = 0; x < n; x++) {
+      const uint8_t inside = Ones(cw[x] != 0);
+      mathMask[x] = static_cast<int8_t>(on[x] & ((mathInside & inside) | (mathOutside & ~inside)));
     }
-    colour15[x] = Pack15(FoldComponents<Op>((a & ~math) | (result & math)));
+    const uint32_t fixed = s.FixedColour;
+    for (int x = 0; x < n; x++) {
+      const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
+      const uint32_t a = mainColour[x];
+      colour15[x] = Pack15(FoldComponents<Op, true>((a & ~math) | (SFC_PPU_ColourMath<Op>(a, fixed) & math)));
+    }
+  } else {
+    int8_t blankMask[n], mathMask[n], halfMask[n];
+    PixelActions<BG3Priority, Op>(s, on, cw, useSub, blankMask, mathMask, halfMask, n);
+    MathPass<Op>(mainColour, other, blankMask, mathMask, halfMask, colour15, n);
   }
 #pragma GCC unroll 4
   for (int x = 0; x < n; x++) Emit<HiRes>(out, x, bright[colour15[x]]);

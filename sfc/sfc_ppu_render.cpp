@@ -102,15 +102,15 @@ inline void SFC_PPU_PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x,
     std::memcpy(&px, TileRow<Bpp>(s, a), 8);
     if (flags & 2) px = __builtin_bswap64(px);
     px |= palBytes;
-    const int at = x & 1023;
-    if (at <= 1016) {
-      std::memcpy(line + at, &px, 8);
-      std::memcpy(pri + at, &flagBytes, 8);
-    } else {
-      for (int i = 0; i < 8; i++) {
-        line[(at + i) & 1023] = static_cast<uint8_t>(px >> (8 * i));
-        pri[(at + i) & 1023] = flags;
-      }
+    if (x >= 0) {
+      std::memcpy(line + x, &px, 8);
+      std::memcpy(pri + x, &flagBytes, 8);
+    } else if (x > -8) {
+      // The first tile, partly left of the line: its visible pixels go to
+      // the start, the rest of the 8 bytes is overwritten by the next tile.
+      px >>= 8 * -x;
+      std::memcpy(line, &px, 8);
+      std::memcpy(pri, &flagBytes, 8);
     }
   }
 }

@@ -144,22 +144,23 @@ void RenderNormal(S& s, int bg) {
   }
   EnsureRow(s, bg, row);
   const TSFCMapEntry* entries = s.MapRow[bg];
-  while (x < 256) {
-    const TSFCMapEntry& e = entries[col & (width - 1)];
-    if (!big) {
-      uint32_t rr = (e.Flags & 4) ? 7 - r : r;
-      SFC_PPU_PutTileRow<Bpp>(s, bg, e.TileStart + rr, 1, 0, x, e.Palette, e.Flags);
-      x += 8;
-    } else {
+  if (!big) {
+    // The row inside the tile without and with vertical flip.
+    const uint32_t rows[2] = {r, 7 - r};
+    for (; x < 256; x += 8, col++) {
+      const TSFCMapEntry e = entries[col & (width - 1)];
+      SFC_PPU_PutTileRow<Bpp>(s, bg, e.TileStart + rows[(e.Flags >> 2) & 1], 1, 0, x, e.Palette, e.Flags);
+    }
+  } else {
+    for (; x < 256; x += 16, col++) {
+      const TSFCMapEntry e = entries[col & (width - 1)];
       uint32_t rr = (e.Flags & 4) ? 15 - r : r;
       uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
       if (e.Flags & 2)
         SFC_PPU_PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
       else
         SFC_PPU_PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
-      x += 16;
     }
-    col++;
   }
   if ((s.P1.MOSAIC >> bg) & 1) SFC_PPU_MosaicLine(s, s.BGLine[bg]);
 }

@@ -180,7 +180,7 @@ void RenderHiRes(S& s, int bg) {
   EnsureRow(s, bg, row);
   const TSFCMapEntry* entries = s.MapRow[bg];
   while (x < 512) {
-    const TSFCMapEntry& e = entries[col & (width - 1)];
+    const TSFCMapEntry e = entries[col & (width - 1)];
     uint32_t rr = (e.Flags & 4) ? (big ? 15 : 7) - r : r;
     uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
     if (e.Flags & 2)

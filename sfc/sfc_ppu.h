@@ -178,6 +178,7 @@ struct TSFCPPUState {
   uint8_t BGPriorityLine[4][1024];
   uint8_t OBJLine[1024];
   uint8_t OBJPriorityLine[1024];
+  uint8_t OBJLineShown;  // 0: no sprite pixel in 0-255 of OBJLine (kept by the sliver drawing)
   // Composed screens: rank of the front layer in the mode's order (0 none),
   // its layer code and its colour index
   uint8_t MainRank[512], SubRank[512];

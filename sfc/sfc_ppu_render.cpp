@@ -505,7 +505,8 @@ void ComposeScreen(S& s, int screen) {
         BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], direct);
     }
   }
-  if (designated & 0x10) {
+  // Without a sprite pixel on the line the sprite pass would offer nothing.
+  if ((designated & 0x10) && s.OBJLineShown) {
     if constexpr (HiRes) {
       uint8_t widePri[512], wideLine[512];
       OBJPass<true>(scr, Widen(widePri, s.OBJPriorityLine), Widen(wideLine, s.OBJLine),
@@ -1020,6 +1021,8 @@ void SFC_PPU_DrawOBJSliver(TSFCPPUState& s, const TSFCOBJSliver& sl) {
   const uint8_t low = sl.Colour & 0xFF, pri = static_cast<uint8_t>(sl.Colour >> 8);
   const uint8_t p0 = sl.Pixels[0] & 0xFF, p1 = sl.Pixels[0] >> 8;
   const uint8_t p2 = sl.Pixels[1] & 0xFF, p3 = sl.Pixels[1] >> 8;
+  // Some pixel of the sliver may land in 0-255 (X of 505 and above wraps).
+  if ((sl.Pixels[0] | sl.Pixels[1]) && (sl.X < 256 || sl.X >= 505)) s.OBJLineShown = 1;
   for (int i = 0; i < 8; i++) {
     int b = 7 - i;
     uint8_t colour = static_cast<uint8_t>(((p0 >> b) & 1) | (((p1 >> b) & 1) << 1) | (((p2 >> b) & 1) << 2) |
@@ -1034,6 +1037,7 @@ void SFC_PPU_DrawOBJSliver(TSFCPPUState& s, const TSFCOBJSliver& sl) {
 
 void SFC_PPU_RenderOBJLine(TSFCPPUState& s) {
   std::memset(s.OBJPriorityLine, 0x80, 256);
+  s.OBJLineShown = 0;
   uint8_t n = s.OBJLineCount > 34 ? 34 : s.OBJLineCount;
   for (uint8_t i = 0; i < n; i++) SFC_PPU_DrawOBJSliver(s, s.OBJLineList[i]);
   s.OBJLineCount = 0;

@@ -150,6 +150,12 @@ struct TSFCPPUState {
   uint8_t LayerMath[6];  // BG1-BG4, OBJ, backdrop: 1 = colour math on
   TSFCColourMath MathProc;
   TSFCColourMath MathBackdropProc;
+  // Output of every 15-bit colour (red in bits 0-4) under the brightness row
+  // whose entries 0-31 are BrightnessKey; the compositor rebuilds it when it
+  // is given a row with other entries.
+  uint8_t BrightnessKeyValid;
+  uint8_t BrightnessKey[32];
+  uint32_t BrightnessPixels[32768];
 
   // Sprites
   uint16_t OBJNameBase;
@@ -173,6 +179,7 @@ struct TSFCPPUState {
   uint8_t BGPriorityLine[4][1024];
   uint8_t OBJLine[1024];
   uint8_t OBJPriorityLine[1024];
+  uint8_t OBJLineShown;  // 0: no sprite pixel in 0-255 of OBJLine (kept by the sliver drawing)
   // Composed screens: rank of the front layer in the mode's order (0 none),
   // its layer code and its colour index
   uint8_t MainRank[512], SubRank[512];

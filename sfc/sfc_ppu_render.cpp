@@ -1,6 +1,7 @@
 #include "sfc/sfc_ppu_render.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -68,17 +69,23 @@ void FetchRow(S& s, int bg, uint32_t row) {
 
 // ---- tile cache ----
 
+// Tag bytes of a tile decoded at Bpp (one per 8 words it spans, each Bpp / 2)
+// read as one number.
+template <int Bpp>
+using TTileTags = std::conditional_t<Bpp == 2, uint8_t, std::conditional_t<Bpp == 4, uint16_t, uint32_t>>;
+template <int Bpp>
+constexpr TTileTags<Bpp> kTileTags = static_cast<TTileTags<Bpp>>(0x01010101u * (Bpp / 2));
+
 template <int Bpp>
 inline const uint8_t* TileRow(S& s, uint32_t a) {
   a &= kWordMask;
   constexpr uint32_t wordsPerTile = Bpp * 4;
-  constexpr uint8_t tag = Bpp / 2;
   uint32_t t = a & ~(wordsPerTile - 1);
   uint8_t* tags = &s.TileCacheTags[t >> 3];
-  bool current = true;
-  for (int g = 0; g < tag; g++) current &= tags[g] == tag;
-  if (!current) {
-    for (int g = 0; g < tag; g++) tags[g] = tag;
+  TTileTags<Bpp> current;
+  std::memcpy(&current, tags, sizeof(current));
+  if (current != kTileTags<Bpp>) [[unlikely]] {
+    std::memcpy(tags, &kTileTags<Bpp>, sizeof(current));
     SFC_PPU_DecodeTile(s, t, Bpp);
   }
   return s.TileCache[a];
@@ -86,8 +93,8 @@ inline const uint8_t* TileRow(S& s, uint32_t a) {
 
 template <int Bpp>
 inline void SFC_PPU_PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x, uint8_t pal, uint8_t flags) {
-  uint8_t* line = s.BGLine[bg];
-  uint8_t* pri = s.BGPriorityLine[bg];
+  uint8_t* __restrict line = s.BGLine[bg];
+  uint8_t* __restrict pri = s.BGPriorityLine[bg];
   const uint64_t palBytes = pal * 0x0101010101010101ull;
   const uint64_t flagBytes = flags * 0x0101010101010101ull;
   for (int k = 0; k < n; k++, a += step, x += 8) {
@@ -95,15 +102,15 @@ inline void SFC_PPU_PutTileRow(S& s, int bg, uint32_t a, int n, int step, int x,
     std::memcpy(&px, TileRow<Bpp>(s, a), 8);
     if (flags & 2) px = __builtin_bswap64(px);
     px |= palBytes;
-    const int at = x & 1023;
-    if (at <= 1016) {
-      std::memcpy(line + at, &px, 8);
-      std::memcpy(pri + at, &flagBytes, 8);
-    } else {
-      for (int i = 0; i < 8; i++) {
-        line[(at + i) & 1023] = static_cast<uint8_t>(px >> (8 * i));
-        pri[(at + i) & 1023] = flags;
-      }
+    if (x >= 0) {
+      std::memcpy(line + x, &px, 8);
+      std::memcpy(pri + x, &flagBytes, 8);
+    } else if (x > -8) {
+      // The first tile, partly left of the line: its visible pixels go to
+      // the start, the rest of the 8 bytes is overwritten by the next tile.
+      px >>= 8 * -x;
+      std::memcpy(line, &px, 8);
+      std::memcpy(pri, &flagBytes, 8);
     }
   }
 }
@@ -137,22 +144,23 @@ void RenderNormal(S& s, int bg) {
   }
   EnsureRow(s, bg, row);
   const TSFCMapEntry* entries = s.MapRow[bg];
-  while (x < 256) {
-    const TSFCMapEntry& e = entries[col & (width - 1)];
-    if (!big) {
-      uint32_t rr = (e.Flags & 4) ? 7 - r : r;
-      SFC_PPU_PutTileRow<Bpp>(s, bg, e.TileStart + rr, 1, 0, x, e.Palette, e.Flags);
-      x += 8;
-    } else {
+  if (!big) {
+    // The row inside the tile without and with vertical flip.
+    const uint32_t rows[2] = {r, 7 - r};
+    for (; x < 256; x += 8, col++) {
+      const TSFCMapEntry e = entries[col & (width - 1)];
+      SFC_PPU_PutTileRow<Bpp>(s, bg, e.TileStart + rows[(e.Flags >> 2) & 1], 1, 0, x, e.Palette, e.Flags);
+    }
+  } else {
+    for (; x < 256; x += 16, col++) {
+      const TSFCMapEntry e = entries[col & (width - 1)];
       uint32_t rr = (e.Flags & 4) ? 15 - r : r;
       uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
       if (e.Flags & 2)
         SFC_PPU_PutTileRow<Bpp>(s, bg, a + wpt, 2, -wpt, x, e.Palette, e.Flags);
       else
         SFC_PPU_PutTileRow<Bpp>(s, bg, a, 2, wpt, x, e.Palette, e.Flags);
-      x += 16;
     }
-    col++;
   }
   if ((s.P1.MOSAIC >> bg) & 1) SFC_PPU_MosaicLine(s, s.BGLine[bg]);
 }
@@ -172,7 +180,7 @@ void RenderHiRes(S& s, int bg) {
   EnsureRow(s, bg, row);
   const TSFCMapEntry* entries = s.MapRow[bg];
   while (x < 512) {
-    const TSFCMapEntry& e = entries[col & (width - 1)];
+    const TSFCMapEntry e = entries[col & (width - 1)];
     uint32_t rr = (e.Flags & 4) ? (big ? 15 : 7) - r : r;
     uint32_t a = e.TileStart + (rr >= 8 ? 16 * wpt : 0) + (rr & 7);
     if (e.Flags & 2)
@@ -398,9 +406,12 @@ void BGPass(const S& s, const TScreen& scr, int bg, const uint8_t* mask, uint8_t
 }
 
 // Hi-res lines pass the sprite line and the masks widened to 512 entries.
+// Every pointer is restrict-qualified: with plain ones GCC would need more
+// run-time overlap checks than it is willing to emit and leaves the loop
+// scalar.
 template <bool HiRes>
-void OBJPass(const TScreen& scr, const uint8_t* objPri, const uint8_t* objLine, const uint8_t* mask,
-             const uint8_t* ranks) {
+void OBJPass(const TScreen& scr, const uint8_t* __restrict objPri, const uint8_t* __restrict objLine,
+             const uint8_t* __restrict mask, const uint8_t* ranks) {
   uint8_t* __restrict rank = scr.Rank;
   uint8_t* __restrict layer = scr.Layer;
   uint8_t* __restrict index = scr.Index;
@@ -494,7 +505,8 @@ void ComposeScreen(S& s, int screen) {
         BGPass<8, HiRes>(s, scr, bg, mask, rk.High[bg], rk.Low[bg], direct);
     }
   }
-  if (designated & 0x10) {
+  // Without a sprite pixel on the line the sprite pass would offer nothing.
+  if ((designated & 0x10) && s.OBJLineShown) {
     if constexpr (HiRes) {
       uint8_t widePri[512], wideLine[512];
       OBJPass<true>(scr, Widen(widePri, s.OBJPriorityLine), Widen(wideLine, s.OBJLine),
@@ -538,66 +550,227 @@ inline uint32_t SFC_PPU_ColourMath(uint32_t m, uint32_t s) {
   return SFC_PPU_MathSubHalf(m, s);
 }
 
-// Clip, colour math and output of the composed screens.
-template <bool BG3Priority, bool HiRes, int Op>
-void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
-  constexpr int backdropOp = Op & 2;  // never halved
-  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
-  const uint32_t fixed = s.FixedColour;
-  uint32_t* out = s.OutputLine;
-  uint8_t mathOn[16] = {};
-  for (int i = 0; i < 6; i++) mathOn[i] = s.LayerMath[i];
-  mathOn[kLayerOBJLow] = 0;
-  mathOn[kLayerOBJHigh] = s.LayerMath[4];
-  for (int i = 0; i < 4; i++) mathOn[i | kLayerDirect] = s.LayerMath[i];
-  uint8_t anyMath = 0;
-  for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
-  if (clip == 0 && !anyMath) {
-    // No colour math and nothing clipped: the main screen as it stands.
-    for (int x = 0; x < (HiRes ? 512 : 256); x++) {
-      const uint32_t px = SFC_PPU_PutPixel(row, ColourOf(s, s.MainLayer[x], s.MainIndex[x]));
-      if constexpr (HiRes) {
-        out[x] = px;
-      } else {
-        out[2 * x] = px;
-        out[2 * x + 1] = px;
-      }
-    }
-    return;
+// ---- output through the brightness row ----
+//
+// A composed colour has components of 0-255 (colour math goes past 31 and
+// below 0). The brightness row gives entry 31 for 32-63 and entry 0 for
+// 64-255, so each component folds to 0-31 first; the three then make a
+// 15-bit colour whose output comes from one table lookup.
+
+// The fold of all three components at once, for the results of Op with or
+// without halving. An addition leaves a component at most 62, a halved one
+// at most 31; a subtraction may leave anything from 0 to 255.
+template <int Op, bool AlwaysHalved>
+inline uint32_t FoldComponents(uint32_t c) {
+  if constexpr (Op == 1 && AlwaysHalved) return c;
+  const uint32_t above63 = Op < 2 ? 0 : ((c >> 6) | (c >> 7)) & 0x010101;
+  const uint32_t above31 = (c >> 5) & 0x010101 & ~above63;
+  return ((c & 0x1F1F1F) | ((above31 << 5) - above31)) & ~((above63 << 8) - above63);
+}
+
+// A colour of 0-31 components as 15 bits, red in bits 0-4.
+inline uint32_t Pack15(uint32_t c) { return (c & 0x1F) | ((c >> 3) & 0x3E0) | ((c >> 6) & 0x7C00); }
+
+// The output table of s for the row: kept while the lines come with a row of
+// the same entries (a frame, usually many frames), rebuilt otherwise. Entries
+// 0-31 decide the whole row.
+const uint32_t* BrightnessPixels(S& s, const uint8_t* row) {
+  if (!s.BrightnessKeyValid || std::memcmp(s.BrightnessKey, row, sizeof(s.BrightnessKey)) != 0) {
+    for (uint32_t w = 0; w < 32768; w++) s.BrightnessPixels[w] = SFC_PPU_PutPixel(row, SFC_PPU_ConvertColour(w));
+    std::memcpy(s.BrightnessKey, row, sizeof(s.BrightnessKey));
+    s.BrightnessKeyValid = 1;
   }
-  for (int x = 0; x < (HiRes ? 512 : 256); x++) {
-    const uint8_t cw = s.ColourWindowMask[HiRes ? x >> 1 : x];
-    uint32_t c;
-    const bool bg3Main = BG3Priority && s.MainRank[x] == kBG3HighTop;
-    const bool bg3Sub = BG3Priority && useSub && s.SubRank[x] == kBG3HighTop;
-    if (Clipped(clip, cw) && !bg3Main) {
-      c = bg3Sub ? SFC_PPU_ColourMath<backdropOp>(0, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : 0;
-    } else {
-      c = ColourOf(s, s.MainLayer[x], s.MainIndex[x]);
-      if (mathOn[s.MainLayer[x]]) {
-        if (!MathAllowed(prevent, cw))
-          c = bg3Sub ? SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x])) : c;
-        else if (!useSub)
-          c = SFC_PPU_ColourMath<Op>(c, fixed);
-        else if (s.SubRank[x])
-          c = SFC_PPU_ColourMath<Op>(c, ColourOf(s, s.SubLayer[x], s.SubIndex[x]));
-        else
-          c = SFC_PPU_ColourMath<backdropOp>(c, fixed);
-      }
-    }
-    const uint32_t px = SFC_PPU_PutPixel(row, c);
-    if constexpr (HiRes) {
-      out[x] = px;
-    } else {
-      out[2 * x] = px;
-      out[2 * x + 1] = px;
-    }
+  return s.BrightnessPixels;
+}
+
+// Pixel x of a line into the output: once on a hi-res line, else twice.
+template <bool HiRes>
+inline void Emit(uint32_t* out, int x, uint32_t px) {
+  if constexpr (HiRes) {
+    out[x] = px;
+  } else {
+    out[2 * x] = px;
+    out[2 * x + 1] = px;
   }
 }
 
-// Kept out of interprocedural analysis: GCC 12.2 at -O2 and above drops the
+// Colour of each pixel of a screen from its layer code and index. Without
+// direct colour no layer code carries kLayerDirect.
+template <bool Direct>
+inline uint32_t ScreenColour(const uint32_t* const* tables, uint8_t layer, uint8_t index) {
+  if constexpr (Direct) return tables[(layer >> 3) & 1][index];
+  return tables[0][index];
+}
+
+// The colours of the main screen, and unless other is null the other
+// operand of the math: the sub screen's colour where it shows, else the
+// fixed colour.
+template <bool Direct, int N>
+void ScreenColours(const S& s, bool useSub, uint32_t* __restrict mainColour, uint32_t* __restrict other) {
+  const uint32_t* const tables[2] = {s.Palette, SFCDirectColourTable};
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  const uint8_t* __restrict mainIndex = s.MainIndex;
+  const uint32_t fixed = s.FixedColour;
+  for (int x = 0; x < N; x++) mainColour[x] = ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]);
+  if (!other) return;
+  if (useSub) {
+    const uint8_t* __restrict subRank = s.SubRank;
+    const uint8_t* __restrict subLayer = s.SubLayer;
+    const uint8_t* __restrict subIndex = s.SubIndex;
+    for (int x = 0; x < N; x++) other[x] = subRank[x] ? ScreenColour<Direct>(tables, subLayer[x], subIndex[x]) : fixed;
+  } else {
+    for (int x = 0; x < N; x++) other[x] = fixed;
+  }
+}
+
+// The composed colours as 15 bits: each pixel blanked, given the math with
+// its other operand (halved or not) or left alone, as its masks say. The
+// masks widen by sign extension.
+template <int Op>
+void MathPass(const uint32_t* __restrict mainColour, const uint32_t* __restrict other,
+              const int8_t* __restrict blankMask, const int8_t* __restrict mathMask,
+              const int8_t* __restrict halfMask, uint32_t* __restrict colour15, int n) {
+  for (int x = 0; x < n; x++) {
+    const uint32_t blank = static_cast<uint32_t>(int32_t{blankMask[x]});
+    const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
+    const uint32_t a = mainColour[x] & ~blank, b = other[x];
+    uint32_t result = SFC_PPU_ColourMath<Op & 2>(a, b);
+    if constexpr (Op & 1) {
+      const uint32_t half = static_cast<uint32_t>(int32_t{halfMask[x]});
+      result = (SFC_PPU_ColourMath<Op>(a, b) & half) | (result & ~half);
+    }
+    colour15[x] = Pack15(FoldComponents<Op, false>((a & ~math) | (result & math)));
+  }
+}
+
+// The main screen as it stands, when there is no colour math and nothing
+// is clipped.
+template <bool Direct, bool HiRes>
+void PlainLine(const S& s, const uint32_t* __restrict bright, uint32_t* __restrict out) {
+  const uint32_t* const tables[2] = {s.Palette, SFCDirectColourTable};
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  const uint8_t* __restrict mainIndex = s.MainIndex;
+  for (int x = 0; x < (HiRes ? 512 : 256); x++)
+    Emit<HiRes>(out, x, bright[Pack15(ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]))]);
+}
+
+// Clip, colour math and output of the composed screens, in passes: the
+// colours of both screens (table lookups), what to do with each pixel (byte
+// masks, vector code), the math and the fold to 15 bits (vector code), and
+// the output table.
+// What to do with each pixel, as masks of all ones or zero: blank it
+// (clipped), apply the math, halve the result. on holds the math bit of each
+// main screen pixel's layer, cw the colour window.
+template <bool BG3Priority, int Op>
+void PixelActions(const S& s, const uint8_t* __restrict on, const uint8_t* __restrict cw, bool useSub,
+                  int8_t* __restrict blankMask, int8_t* __restrict mathMask, int8_t* __restrict halfMask, int n) {
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  const uint8_t* __restrict mainRank = s.MainRank;
+  const uint8_t* __restrict subRank = s.SubRank;
+  const uint8_t clipOutside = Ones(clip == 1 || clip == 3), clipInside = Ones(clip >= 2);
+  const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
+  // The sub screen counts only when it is in use (its buffers are stale
+  // otherwise).
+  const uint8_t subInUse = Ones(useSub);
+  for (int x = 0; x < n; x++) {
+    const uint8_t inside = Ones(cw[x] != 0);
+    const uint8_t clipped = (clipInside & inside) | (clipOutside & ~inside);
+    const uint8_t allowed = (mathInside & inside) | (mathOutside & ~inside);
+    const uint8_t subShows = subInUse & Ones(subRank[x] != 0);
+    uint8_t bg3Main = 0, bg3Sub = 0;
+    if constexpr (BG3Priority) {
+      // BG3 with its priority bit in front escapes the clip, and as the sub
+      // screen's pixel it takes part in the math even outside the math window.
+      bg3Main = Ones(mainRank[x] == kBG3HighTop);
+      bg3Sub = subInUse & Ones(subRank[x] == kBG3HighTop);
+    }
+    const uint8_t blank = clipped & ~bg3Main;
+    const uint8_t math = (blank & bg3Sub) | (~blank & on[x] & (allowed | bg3Sub));
+    // The fixed colour standing in for a transparent sub screen is never
+    // halved, nor is anything on a clipped pixel.
+    const uint8_t half = (Op & 1) ? ~blank & (subShows | ~subInUse) : 0;
+    blankMask[x] = static_cast<int8_t>(blank);
+    mathMask[x] = static_cast<int8_t>(math);
+    halfMask[x] = static_cast<int8_t>(half);
+  }
+}
+
+// Clip, colour math and output of the composed screens, in passes: the
+// colours of the screens (table lookups), what to do with each pixel (byte
+// masks, vector code), the math and the fold to 15 bits (vector code), and
+// the output table.
+template <bool BG3Priority, bool HiRes, int Op>
+void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
+  constexpr int n = HiRes ? 512 : 256;
+  const uint32_t* __restrict bright = BrightnessPixels(s, row);
+  const uint8_t clip = s.ClipField & 3, prevent = s.PreventField & 3;
+  uint32_t* __restrict out = s.OutputLine;
+  uint8_t anyMath = 0;
+  for (int i = 0; i < 6; i++) anyMath |= s.LayerMath[i];
+  if (clip == 0 && !anyMath) {
+    if (s.DirectColour)
+      PlainLine<true, HiRes>(s, bright, out);
+    else
+      PlainLine<false, HiRes>(s, bright, out);
+    return;
+  }
+
+  // Nothing clipped and the fixed colour as the other operand everywhere:
+  // then the math mask alone decides.
+  const bool simple = !BG3Priority && !useSub && clip == 0;
+  uint32_t mainColour[n], other[n];
+  if (s.DirectColour)
+    ScreenColours<true, n>(s, useSub, mainColour, simple ? nullptr : other);
+  else
+    ScreenColours<false, n>(s, useSub, mainColour, simple ? nullptr : other);
+
+  // Whether colour math applies to the main screen's layer: one comparison
+  // pass per layer code that has it (a table lookup per pixel would keep the
+  // loop scalar).
+  bool mathOn[12] = {};
+  for (int i = 0; i < 4; i++) mathOn[i] = mathOn[i | kLayerDirect] = s.LayerMath[i] != 0;
+  mathOn[kLayerBackdrop] = s.LayerMath[5] != 0;
+  mathOn[kLayerOBJHigh] = s.LayerMath[4] != 0;  // sprites of palettes 0-3 never take part
+  const uint8_t* __restrict mainLayer = s.MainLayer;
+  uint8_t on[n] = {};
+  for (uint8_t code = 0; code < 12; code++)
+    if (mathOn[code])
+      for (int x = 0; x < n; x++) on[x] = static_cast<uint8_t>(on[x] | (mainLayer[x] == code ? 0xFF : 0));
+
+  uint8_t wideWindow[HiRes ? 512 : 1];
+  const uint8_t* __restrict cw = HiRes ? Widen(wideWindow, s.ColourWindowMask) : s.ColourWindowMask;
+  uint32_t colour15[n];
+  if (simple) {
+    const uint8_t mathOutside = Ones(prevent == 0 || prevent == 2), mathInside = Ones(prevent <= 1);
+    int8_t mathMask[n];
+    for (int x = 0; x < n; x++) {
+      const uint8_t inside = Ones(cw[x] != 0);
+      mathMask[x] = static_cast<int8_t>(on[x] & ((mathInside & inside) | (mathOutside & ~inside)));
+    }
+    const uint32_t fixed = s.FixedColour;
+    for (int x = 0; x < n; x++) {
+      const uint32_t math = static_cast<uint32_t>(int32_t{mathMask[x]});
+      const uint32_t a = mainColour[x];
+      colour15[x] = Pack15(FoldComponents<Op, true>((a & ~math) | (SFC_PPU_ColourMath<Op>(a, fixed) & math)));
+    }
+  } else {
+    int8_t blankMask[n], mathMask[n], halfMask[n];
+    PixelActions<BG3Priority, Op>(s, on, cw, useSub, blankMask, mathMask, halfMask, n);
+    MathPass<Op>(mainColour, other, blankMask, mathMask, halfMask, colour15, n);
+  }
+#pragma GCC unroll 4
+  for (int x = 0; x < n; x++) Emit<HiRes>(out, x, bright[colour15[x]]);
+}
+
+// Kept out of interprocedural analysis: GCC 12.2 (from -O1 on) drops the
 // call as if it had no effect (the scenes of the tests show it: the line then
-// stays black); the sanitizer builds and clang keep it.
+// stays black); the sanitizer builds and clang keep it. It is a fault of that
+// compiler, not undefined behaviour here: a function of four lines, a loop
+// storing into an array member of its reference parameter a value chosen by a
+// test on one member and loaded through an index read from another, loses its
+// calls the same way. The tree dead-code pass removes the call, and only
+// when both the pure-const and the mod-ref analyses run (turning off either
+// one alone does not help).
 #if defined(__GNUC__) && !defined(__clang__)
 #define SFC_PPU_NO_IPA __attribute__((noipa))
 #else
@@ -848,6 +1021,8 @@ void SFC_PPU_DrawOBJSliver(TSFCPPUState& s, const TSFCOBJSliver& sl) {
   const uint8_t low = sl.Colour & 0xFF, pri = static_cast<uint8_t>(sl.Colour >> 8);
   const uint8_t p0 = sl.Pixels[0] & 0xFF, p1 = sl.Pixels[0] >> 8;
   const uint8_t p2 = sl.Pixels[1] & 0xFF, p3 = sl.Pixels[1] >> 8;
+  // Some pixel of the sliver may land in 0-255 (X of 505 and above wraps).
+  if ((sl.Pixels[0] | sl.Pixels[1]) && (sl.X < 256 || sl.X >= 505)) s.OBJLineShown = 1;
   for (int i = 0; i < 8; i++) {
     int b = 7 - i;
     uint8_t colour = static_cast<uint8_t>(((p0 >> b) & 1) | (((p1 >> b) & 1) << 1) | (((p2 >> b) & 1) << 2) |
@@ -862,6 +1037,7 @@ void SFC_PPU_DrawOBJSliver(TSFCPPUState& s, const TSFCOBJSliver& sl) {
 
 void SFC_PPU_RenderOBJLine(TSFCPPUState& s) {
   std::memset(s.OBJPriorityLine, 0x80, 256);
+  s.OBJLineShown = 0;
   uint8_t n = s.OBJLineCount > 34 ? 34 : s.OBJLineCount;
   for (uint8_t i = 0; i < n; i++) SFC_PPU_DrawOBJSliver(s, s.OBJLineList[i]);
   s.OBJLineCount = 0;

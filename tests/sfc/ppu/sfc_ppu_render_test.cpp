@@ -124,6 +124,15 @@ const Scene kScenes[] = {
        h.W(0x31, 0x5F);
        h.Sprites(r, 14, 0x00, 16);
      }},
+    {"mode 1, sub screen add-half, a bright fixed colour added whole in its gaps",
+     [](Render& h, Rng& r) {
+       h.Layers(r, false);
+       Mode(h, 0x01, 0x13, 0x04);
+       h.W(0x30, 0x02);
+       h.W(0x31, 0x63);
+       h.W(0x32, 0xE0 | 28);
+       h.Sprites(r, 8, 0x00, 16);
+     }},
     {"mode 1 with BG3 priority, sub screen subtract",
      [](Render& h, Rng& r) {
        h.Layers(r, false);

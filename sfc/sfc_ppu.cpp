@@ -528,33 +528,37 @@ void SFC_PPU_ReadSTAT78(uint32_t) {
 
 }  // namespace
 
-namespace {
-// The step at a position that is a multiple of 4 below 512: the flags of
-// the sprites looked at so far reach STAT77, then the next sprite in the
-// order is listed when it is on the line.
-inline void EvaluateSprite() {
-  P.P1.STAT77 |= P.OBJFlags;
-  const uint8_t sprite = P.OBJNextSprite & 127;
-  P.OBJNextSprite++;
-  const uint8_t x = P.P1.OAM[sprite * 4], y = P.P1.OAM[sprite * 4 + 1];
-  const uint32_t row = static_cast<uint8_t>((P.P2.VCounter & 255) - y) >> P.OBJRowShift;
-  if (row >= P.OBJRows[sprite]) return;
-  if (P.OBJXHigh[sprite]) {
-    // X is negative: on the line only when some of it reaches x >= 0.
-    if (x != 0 && x < 257 - 8 * P.OBJExtent[sprite]) return;
-  }
-  if (P.OBJListCount < 32)
-    P.OBJList[P.OBJListCount++] = sprite;
-  else
-    P.OBJFlags |= 0x40;
-}
-}  // namespace
-
-// Positions OBJEvalAt .. h-1.
+// Positions OBJEvalAt .. h-1. The step at a position that is a multiple of
+// 4 below 512 passes the flags of the sprites looked at so far to STAT77,
+// then lists the next sprite in the order when it is on the line.
 void SFC_PPU_EvaluateOBJTo(uint16_t h) {
   if (P.OBJEvalState != 1 || h <= P.OBJEvalAt) return;
-  const uint16_t end = h < 512 ? h : 512;
-  for (uint32_t at = (P.OBJEvalAt + 3u) & ~3u; at < end; at += 4) EvaluateSprite();
+  const uint32_t end = h < 512 ? h : 512;
+  uint32_t at = (P.OBJEvalAt + 3u) & ~3u;
+  if (at < end) {
+    // The loop keeps the evaluation's state in locals: stores to the list
+    // would otherwise make the compiler reload every field of the record.
+    const uint8_t* const oam = P.P1.OAM;
+    const uint8_t line = static_cast<uint8_t>(P.P2.VCounter);
+    const uint8_t shift = P.OBJRowShift;
+    uint8_t next = P.OBJNextSprite, count = P.OBJListCount, flags = P.OBJFlags, stat = P.P1.STAT77;
+    for (; at < end; at += 4) {
+      stat |= flags;
+      const uint8_t sprite = next++ & 127;
+      const uint8_t x = oam[sprite * 4], y = oam[sprite * 4 + 1];
+      if ((static_cast<uint8_t>(line - y) >> shift) >= P.OBJRows[sprite]) continue;
+      // X negative: on the line only when some of it reaches x >= 0.
+      if (P.OBJXHigh[sprite] && x != 0 && x < 257 - 8 * P.OBJExtent[sprite]) continue;
+      if (count < 32)
+        P.OBJList[count++] = sprite;
+      else
+        flags |= 0x40;
+    }
+    P.OBJNextSprite = next;
+    P.OBJListCount = count;
+    P.OBJFlags = flags;
+    P.P1.STAT77 = stat;
+  }
   P.OBJEvalAt = h;
   if (h > 512) {
     P.P1.STAT77 |= P.OBJFlags;

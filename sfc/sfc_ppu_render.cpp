@@ -764,11 +764,12 @@ void SFC_PPU_ComposeLineOp(S& s, const uint8_t* row, bool useSub) {
 
 // Kept out of interprocedural analysis: GCC 12.2 (from -O1 on) drops the
 // call as if it had no effect (the scenes of the tests show it: the line then
-// stays black); the sanitizer builds and clang keep it. It is a fault of that
-// compiler, not undefined behaviour here: a function of four lines, a loop
-// storing into an array member of its reference parameter a value chosen by a
-// test on one member and loaded through an index read from another, loses its
-// calls the same way. The tree dead-code pass removes the call, and only
+// stays black); the sanitizer builds and clang keep it. No undefined
+// behaviour was found here, and a reduced function of four lines of the same
+// shape (a loop storing into an array member of its reference parameter a
+// value chosen by a test on one member and loaded through an index read from
+// another) loses its calls the same way, so we take it for a fault of that
+// compiler. The tree dead-code pass removes the call, and only
 // when both the pure-const and the mod-ref analyses run (turning off either
 // one alone does not help).
 #if defined(__GNUC__) && !defined(__clang__)

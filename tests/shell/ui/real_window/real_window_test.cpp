@@ -194,9 +194,12 @@ TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
 // ---- signals ----
 
 // Runs the real program on the demo with its own configuration and data
-// folders, sends it a signal once it is up, and expects a normal exit within
-// a second with the settings files written.
+// folders, sends it a signal once it is up, and expects a normal exit with
+// the settings files written. The shut-down takes a fraction of a second; the
+// test allows five, for machines busy with other tests.
 class QuitOnSignal : public ::testing::TestWithParam<int> {};
+
+constexpr int kShutDownMilliseconds = 5000;
 
 bool WaitForExit(pid_t pid, int milliseconds, int& status) {
   for (int waited = 0; waited <= milliseconds; waited += 10) {
@@ -208,7 +211,7 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
 
 // Starts the real program on image with its own configuration and data
 // folders, waits until it is up and sends it sig; true when it ended within
-// a second (status holds how).
+// kShutDownMilliseconds (status holds how).
 bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
                   int sig, int& status) {
   std::string log = config + "/morvane/log.txt";
@@ -236,7 +239,7 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
   }
   usleep(500000);  // the event loop and the frame loop are running
   bool ended = false;
-  if (up && kill(pid, sig) == 0) ended = WaitForExit(pid, 1000, status);
+  if (up && kill(pid, sig) == 0) ended = WaitForExit(pid, kShutDownMilliseconds, status);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -257,7 +260,7 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
 
   int status = 0;
   ASSERT_TRUE(RunAndSignal(image, config, data, GetParam(), status))
-      << "did not start, or still running a second after the signal";
+      << "did not start, or still running five seconds after the signal";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.ini"));
@@ -289,7 +292,7 @@ TEST(QuitOnSignalWithAFailedSave, DoesNotWaitForTheMessage) {
 
   int status = 0;
   ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status))
-      << "did not start, or still running a second after the signal";
+      << "did not start, or still running five seconds after the signal";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
   std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");

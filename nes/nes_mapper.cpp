@@ -217,6 +217,15 @@ void NES_MirrorSingleA() { NES_NTSlotA(NES_NTSlotA(NES_NTSlotA(NES_NTSlotA(8))))
 
 void NES_MirrorSingleB() { NES_NTSlotB(NES_NTSlotB(NES_NTSlotB(NES_NTSlotB(8)))); }
 
+void NES_MirrorVHAB(uint8_t mode) {
+  switch (mode & 3) {
+    case 0: NES_MirrorVertical(); break;
+    case 1: NES_MirrorHorizontal(); break;
+    case 2: NES_MirrorSingleA(); break;
+    default: NES_MirrorSingleB(); break;
+  }
+}
+
 void NES_MirrorFourScreen() {
   // The pointers only take effect through the page routines; a mirroring
   // setter that ran earlier (a board's reset) left its own routines in these

@@ -147,6 +147,9 @@ void NES_MirrorHorizontal();
 void NES_MirrorSingleA();
 void NES_MirrorSingleB();
 void NES_MirrorFourScreen();
+// The two-bit mirroring field most boards have: 0 vertical, 1 horizontal,
+// 2 single screen A, 3 single screen B (higher bits ignored).
+void NES_MirrorVHAB(uint8_t mode);
 
 // ---- memories ----
 // Fills NESCHRRAM with the start-up pattern, registers "CRAM" and returns it.

@@ -42,14 +42,7 @@ void Start() {
   Count();
 }
 
-void Mirror() {
-  switch (FCG3Regs.Mirror & 3) {
-    case 0: NES_MirrorVertical(); break;
-    case 1: NES_MirrorHorizontal(); break;
-    case 2: NES_MirrorSingleA(); break;
-    default: NES_MirrorSingleB(); break;
-  }
-}
+void Mirror() { NES_MirrorVHAB(FCG3Regs.Mirror); }
 
 void ApplyPRG() {
   if (Jump2) {

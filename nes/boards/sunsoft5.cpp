@@ -49,14 +49,7 @@ void Map6000() {
   }
 }
 
-void Mirror() {
-  switch (Sunsoft5Regs.Cmd[12] & 3) {
-    case 0: NES_MirrorVertical(); break;
-    case 1: NES_MirrorHorizontal(); break;
-    case 2: NES_MirrorSingleA(); break;
-    default: NES_MirrorSingleB(); break;
-  }
-}
+void Mirror() { NES_MirrorVHAB(Sunsoft5Regs.Cmd[12]); }
 
 void ApplyAll() {
   NESCPUCycleHook = Start;

@@ -87,14 +87,7 @@ void S3Start() {
   NESCPUCycleHook = S3Count;
   S3Count();
 }
-void S3Mirror() {
-  switch (Sunsoft3Regs.Mirror & 3) {
-    case 0: NES_MirrorVertical(); break;
-    case 1: NES_MirrorHorizontal(); break;
-    case 2: NES_MirrorSingleA(); break;
-    default: NES_MirrorSingleB(); break;
-  }
-}
+void S3Mirror() { NES_MirrorVHAB(Sunsoft3Regs.Mirror); }
 void S3Apply() {
   NESCPUCycleHook = S3Start;
   NES_MapPRG((Sunsoft3Regs.PRG & 0x1Fu) * 0x4000u, 0x80, 0x40);

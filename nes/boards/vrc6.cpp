@@ -36,14 +36,7 @@ void ApplyAll() {
   NESCPUCycleHook = VRC_IRQArm;
 }
 
-void Mirror() {
-  switch ((VRC6Regs.Mirror >> 2) & 3) {
-    case 0: NES_MirrorVertical(); break;
-    case 1: NES_MirrorHorizontal(); break;
-    case 2: NES_MirrorSingleA(); break;
-    default: NES_MirrorSingleB(); break;
-  }
-}
+void Mirror() { NES_MirrorVHAB(static_cast<uint8_t>(VRC6Regs.Mirror >> 2)); }
 
 void Write(uint32_t address) {
   const uint8_t v = DataBus;

@@ -33,14 +33,7 @@ void ApplyAll() {
   NESCPUCycleHook = VRC_IRQArm;
 }
 
-void Mirror() {
-  switch (VRC7Regs.Mirror & 3) {
-    case 0: NES_MirrorVertical(); break;
-    case 1: NES_MirrorHorizontal(); break;
-    case 2: NES_MirrorSingleA(); break;
-    default: NES_MirrorSingleB(); break;
-  }
-}
+void Mirror() { NES_MirrorVHAB(VRC7Regs.Mirror); }
 
 void Write(uint32_t address) {
   const uint8_t v = DataBus;

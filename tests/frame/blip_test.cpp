@@ -171,7 +171,9 @@ TEST(BlipSynth, EveryStepAddsExactlyDeltaTimesUnit) {
         // The step stays inside the 24 cells from the sample position.
         int32_t s = time >> 16;
         for (int32_t i = 0; i < b.buffer_size_ + kBlipWidestImpulse; i++)
-          if (i < s || i >= s + kBlipWidestImpulse) ASSERT_EQ(b.buffer_[i], 0x7F7F) << i;
+          if (i < s || i >= s + kBlipWidestImpulse) {
+            ASSERT_EQ(b.buffer_[i], 0x7F7F) << i;
+          }
       }
     }
   }

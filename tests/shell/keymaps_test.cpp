@@ -79,9 +79,11 @@ TEST_F(KeymapsTest, SingleButtonRoutinesTestTheirOwnKey) {
     KeyState[JoyMaps[c.Player - 1].Key(c.Position)] = 0x80;
     EXPECT_EQ(c.Fn(3), 7u);
     // Only that key: every other routine still reads it as released.
-    for (const Case& other : cases)
-      if (other.Fn != c.Fn && JoyMaps[other.Player - 1].Key(other.Position) != JoyMaps[c.Player - 1].Key(c.Position))
+    for (const Case& other : cases) {
+      if (other.Fn != c.Fn && JoyMaps[other.Player - 1].Key(other.Position) != JoyMaps[c.Player - 1].Key(c.Position)) {
         EXPECT_EQ(other.Fn(0), 0u);
+      }
+    }
   }
 }
 

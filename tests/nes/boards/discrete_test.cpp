@@ -47,7 +47,9 @@ TEST(LatchBoards, MapBanksFromTheLatch) {
     EXPECT_EQ(Prg16(0x8000), c.prg8000);
     EXPECT_EQ(Prg16(0xC000), c.prgC000);
     EXPECT_EQ(ChrPage(0x0000), c.chr0000);
-    if (*c.nametables) EXPECT_EQ(Arrangement(), c.nametables);
+    if (*c.nametables) {
+      EXPECT_EQ(Arrangement(), c.nametables);
+    }
   }
 }
 

@@ -112,8 +112,12 @@ TEST(MMC1, SUROMSelectsTheHalfInEveryMode) {
     Serial(0xA000, 0x10);
     EXPECT_GE(Prg16(0x8000), 16u);
     EXPECT_GE(Prg16(0xC000), 16u);
-    if (control == 0x0C) EXPECT_EQ(Prg16(0xC000), 31u);
-    if (control == 0x08) EXPECT_EQ(Prg16(0x8000), 16u);
+    if (control == 0x0C) {
+      EXPECT_EQ(Prg16(0xC000), 31u);
+    }
+    if (control == 0x08) {
+      EXPECT_EQ(Prg16(0x8000), 16u);
+    }
   }
 }
 

@@ -51,7 +51,9 @@ TEST(INESLoader, MapperNumbersMirroringAndBoards) {
     ASSERT_TRUE(LoadINES(2, 1, c.b6, c.b7));
     EXPECT_EQ(INESMapperNumber, c.mapper);
     EXPECT_EQ(Attached(), c.boards);
-    if (std::string(c.nametables) != "????") EXPECT_EQ(Arrangement(), c.nametables);
+    if (std::string(c.nametables) != "????") {
+      EXPECT_EQ(Arrangement(), c.nametables);
+    }
   }
 }
 
@@ -215,7 +217,9 @@ TEST(NINALoader, BoardClassesAndMirroring) {
     SCOPED_TRACE(testing::Message() << "class " << int(c.cls >> 4) << " code " << int(c.code));
     ASSERT_TRUE(LoadNINA(c.cls, c.code, c.sub, 0x57, c.vram));
     EXPECT_EQ(Attached(), c.boards);
-    if (std::string(c.nametables) != "????") EXPECT_EQ(Arrangement(), c.nametables);
+    if (std::string(c.nametables) != "????") {
+      EXPECT_EQ(Arrangement(), c.nametables);
+    }
   }
   // The MMC1 records: sub 1 the iNES record, sub 2 the RAM-enable variant,
   // other subs the NINA copy.

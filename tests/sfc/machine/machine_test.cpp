@@ -584,7 +584,9 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;
     EXPECT_EQ(runs.Time, single.Time) << c.name;
-    if (c.frames == 3) EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
+    if (c.frames == 3) {
+      EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
+    }
   }
 }
 

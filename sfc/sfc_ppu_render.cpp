@@ -654,10 +654,6 @@ void PlainLine(const S& s, const uint32_t* __restrict bright, uint32_t* __restri
     Emit<HiRes>(out, x, bright[Pack15(ScreenColour<Direct>(tables, mainLayer[x], mainIndex[x]))]);
 }
 
-// Clip, colour math and output of the composed screens, in passes: the
-// colours of both screens (table lookups), what to do with each pixel (byte
-// masks, vector code), the math and the fold to 15 bits (vector code), and
-// the output table.
 // What to do with each pixel, as masks of all ones or zero: blank it
 // (clipped), apply the math, halve the result. on holds the math bit of each
 // main screen pixel's layer, cw the colour window.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream f(path);
-  std::string line;
-  while (std::getline(f, line)) out.push_back(line);
-  return out;
-}
 
 class MachineTraceTest : public ::testing::Test {
  protected:
@@ -91,7 +82,7 @@ TEST_F(MachineTraceTest, RunnerTraceOfEachDemoGivesThePinnedLines) {
     const std::string image = CopyDemo(c.Demo, c.Name, c.Sym);
     const std::string file = folders_.Path(std::string(c.Name) + ".trace");
     ASSERT_EQ(Runner_Main({"--frames", c.Frames, "--trace", file, image}), 0);
-    auto trace = Lines(file);
+    auto trace = ReadLines(file);
     ASSERT_GE(trace.size(), c.Pinned);
     for (const std::string& line : trace) {
       if (line.back() == ':') continue;  // a label line
@@ -105,13 +96,13 @@ TEST_F(MachineTraceTest, RunnerTraceOfEachDemoGivesThePinnedLines) {
       for (const std::string& l : trace) text += l + "\n";
       WriteFile(goldenFile, text);
     }
-    EXPECT_EQ(trace, Lines(goldenFile));
+    EXPECT_EQ(trace, ReadLines(goldenFile));
   }
 }
 
 // What the pinned lines show, said once more in words.
 TEST_F(MachineTraceTest, LineLayoutsOfThe65816AndTheGameBoy) {
-  const auto sfc = Lines(SourceFolder() + "/tests/fixtures/debugger/sfc_demo_trace.txt");
+  const auto sfc = ReadLines(SourceFolder() + "/tests/fixtures/debugger/sfc_demo_trace.txt");
   ASSERT_GE(sfc.size(), 40u);
   // Emulation mode at reset, native after XCE; the effective address in
   // brackets from column 29.
@@ -125,7 +116,7 @@ TEST_F(MachineTraceTest, LineLayoutsOfThe65816AndTheGameBoy) {
     if (sfc[i] == "ClearBlock:") label = sfc[i + 1].compare(0, 6, "008000") == 0;
   EXPECT_TRUE(label);
 
-  const auto gb = Lines(SourceFolder() + "/tests/fixtures/debugger/gb_demo_trace.txt");
+  const auto gb = ReadLines(SourceFolder() + "/tests/fixtures/debugger/gb_demo_trace.txt");
   ASSERT_GE(gb.size(), 10u);
   EXPECT_EQ(gb[0], "0100 nop                                af:01b0 bc:0013 de:00d8 hl:014d sp:fffe");
   // A named effective address shows its name's first 8 characters; the
@@ -179,7 +170,7 @@ TEST_F(MachineTraceTest, SecondProcessorOnlyTracesTheSPC700) {
   ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   Main_RunFrame();
   Dbg_CloseTraceFile();
-  const auto trace = Lines(file);
+  const auto trace = ReadLines(file);
   ASSERT_GT(trace.size(), 100u);
   // The boot program at $FFC0 runs first.
   EXPECT_EQ(trace[0].substr(0, 4), "ffc0");
@@ -224,7 +215,7 @@ TEST_F(MachineTraceTest, TraceLinesLeaveTheMachineAsItWas) {
   TraceSMP();
   EXPECT_EQ(SMPIO.TimerOutput[0], 5);
   Dbg_CloseTraceFile();
-  const auto trace = Lines(file);
+  const auto trace = ReadLines(file);
   ASSERT_EQ(trace.size(), 3u);
   // The pointer at $4210 is RDNMI's $82 and $4211's $00.
   EXPECT_EQ(trace[0].substr(0, 40), "7e0000 lda     ($10)        [00:0082]   ");
@@ -281,7 +272,7 @@ TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
       EXPECT_EQ(c.PC(), address + 1);
       if (traced) {
         Dbg_CloseTraceFile();
-        const auto trace = Lines(file);
+        const auto trace = ReadLines(file);
         ASSERT_FALSE(trace.empty());
         char want[8];
         std::snprintf(want, sizeof(want), c.Stop == Brk_CheckSFC ? "%06x " : "%04x ", address);

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream f(path);
-  std::string line;
-  while (std::getline(f, line)) out.push_back(line);
-  return out;
-}
 
 class TraceTest : public ::testing::Test {
  protected:
@@ -56,7 +47,7 @@ class TraceTest : public ::testing::Test {
 TEST_F(TraceTest, NestestRegistersMatchThePublishedLog) {
   const std::string roms = TestRomsFolder();
   if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
-  const auto log = Lines(roms + "/nes/nestest/nestest.log");
+  const auto log = ReadLines(roms + "/nes/nestest/nestest.log");
   ASSERT_GT(log.size(), 1000u);
   ASSERT_TRUE(GamePak_Load(roms + "/nes/nestest/nestest.nes"));
   NES_CPU_SyncInstruction();
@@ -68,7 +59,7 @@ TEST_F(TraceTest, NestestRegistersMatchThePublishedLog) {
   EXPECT_EQ(NES_TraceHook, TraceNES);
   RunInstructions(1000);
   Dbg_CloseTraceFile();
-  const auto trace = Lines(file);
+  const auto trace = ReadLines(file);
   ASSERT_GE(trace.size(), 1000u);
   for (size_t i = 0; i < 1000; i++) {
     const std::string& ours = trace[i];
@@ -116,7 +107,7 @@ TEST_F(TraceTest, NESDemoGoldenLines) {
   ASSERT_TRUE(GamePak_Load(image));  // installs the writer
   RunInstructions(40);
   Dbg_CloseTraceFile();
-  auto trace = Lines(file);
+  auto trace = ReadLines(file);
   ASSERT_GE(trace.size(), 40u);
   trace.resize(40);
   const std::string goldenFile = SourceFolder() + "/tests/fixtures/debugger/nes_demo_trace.txt";
@@ -125,7 +116,7 @@ TEST_F(TraceTest, NESDemoGoldenLines) {
     for (const std::string& l : trace) text += l + "\n";
     WriteFile(goldenFile, text);
   }
-  const auto golden = Lines(goldenFile);
+  const auto golden = ReadLines(goldenFile);
   EXPECT_EQ(trace, golden);
 }
 
@@ -184,7 +175,7 @@ TEST_F(TraceTest, ListingUsesTheImageSymbols) {
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(Dbg_ListInstructions(reset, 60, out), 60);
   std::fclose(out);
-  const auto lines = Lines(file);
+  const auto lines = ReadLines(file);
   ASSERT_EQ(lines.size(), 60u);
   char first[8];
   std::snprintf(first, sizeof(first), "%04x ", reset);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "frame/console.h"
 #include "loader/gamepak.h"
@@ -79,6 +80,14 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 void WriteFile(const std::string& path, const std::string& text) {
   WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream f(path);
+  std::string line;
+  while (std::getline(f, line)) out.push_back(line);
+  return out;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

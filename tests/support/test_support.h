@@ -62,6 +62,8 @@ class MachineFrameOverride {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadFile(const std::string& path);
+// The file's lines without their line ends (none when it cannot be read).
+std::vector<std::string> ReadLines(const std::string& path);
 bool FileExists(const std::string& path);
 
 // The shared test programs folder, or "" when it is absent: the

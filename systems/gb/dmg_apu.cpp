@@ -507,6 +507,24 @@ void PutEnvelope(uint8_t* p, uint16_t period, uint16_t counter, uint8_t dir) {
   p[17] = dir;
 }
 
+// The fields PutCommon and PutEnvelope write, read back and kept in range
+// (each channel limits its length itself).
+template <class C>
+void GetCommon(const uint8_t* p, C& c) {
+  c.Length = Common_GetLE16(p + 6);
+  c.LenEnable = p[8] & 1;
+  c.Last = static_cast<int8_t>(p[9]);
+  c.Muted = p[11] & 1;
+  c.Enabled = p[12] & 1;
+}
+
+template <class C>
+void GetEnvelope(const uint8_t* p, C& c) {
+  c.EnvPeriod = Common_GetLE16(p + 13) & 7;
+  c.EnvCounter = Common_GetLE16(p + 15) & 7;
+  c.EnvDir = p[17] & 1;
+}
+
 void PackSquare(uint8_t* p, const TSquare& c) {
   PutCommon(p, c, c.Reserved, c.Counter, c.Freq);
   p[10] = c.Volume;
@@ -525,15 +543,10 @@ void UnpackSquare(const uint8_t* p, TSquare& c) {
   c.Reserved = Common_GetLE16(p + 0);
   c.Counter = Common_GetLE16(p + 2);
   c.Freq = Common_GetLE16(p + 4) & 0x7FF;
-  c.Length = Common_GetLE16(p + 6) & 0x7F;
-  c.LenEnable = p[8] & 1;
-  c.Last = static_cast<int8_t>(p[9]);
+  GetCommon(p, c);
+  c.Length &= 0x7F;
   c.Volume = p[10] & 15;
-  c.Muted = p[11] & 1;
-  c.Enabled = p[12] & 1;
-  c.EnvPeriod = Common_GetLE16(p + 13) & 7;
-  c.EnvCounter = Common_GetLE16(p + 15) & 7;
-  c.EnvDir = p[17] & 1;
+  GetEnvelope(p, c);
   c.SweepPeriod = p[18] & 7;
   c.SweepCounter = p[19];
   c.Shadow = Common_GetLE16(p + 20);
@@ -584,28 +597,19 @@ void UnpackState() {
   if (noise.Period == 0) noise.Period = 2048;
   noise.Counter = Common_GetLE16(n + 2);
   noise.Reserved = Common_GetLE16(n + 4);
-  noise.Length = Common_GetLE16(n + 6) & 0x7F;
-  noise.LenEnable = n[8] & 1;
-  noise.Last = static_cast<int8_t>(n[9]);
+  GetCommon(n, noise);
+  noise.Length &= 0x7F;
   noise.Volume = n[10] & 15;
-  noise.Muted = n[11] & 1;
-  noise.Enabled = n[12] & 1;
-  noise.EnvPeriod = Common_GetLE16(n + 13) & 7;
-  noise.EnvCounter = Common_GetLE16(n + 15) & 7;
-  noise.EnvDir = n[17] & 1;
+  GetEnvelope(n, noise);
   noise.LFSR = Common_GetLE16(n + 18) & 0x7FFF;
   noise.FeedbackShift = n[20] == 6 ? 6 : 13;
   const uint8_t* w = d + 96;
   wave.Reserved = Common_GetLE16(w + 0);
   wave.Counter = Common_GetLE16(w + 2);
   wave.Freq = Common_GetLE16(w + 4) & 0x7FF;
-  wave.Length = Common_GetLE16(w + 6);
+  GetCommon(w, wave);
   if (wave.Length > 256) wave.Length = 256;
-  wave.LenEnable = w[8] & 1;
-  wave.Last = static_cast<int8_t>(w[9]);
   wave.VolumeCode = w[10] & 3;
-  wave.Muted = w[11] & 1;
-  wave.Enabled = w[12] & 1;
   wave.Sample = w[13] & 15;
   wave.SampleShift = w[14] & 7;
   wave.Position = w[15] & 31;

@@ -519,9 +519,6 @@ namespace {
 constexpr uint32_t kMaxClockRun = 10;
 static_assert(kMaxClockRun * kSFCClockTicks < kSFCAPUDelay, "a run must not overtake the sound unit's event");
 
-// Length of the idle bus cycles inside the pending run (see IdleCycleLength).
-uint8_t runIdleCycle = 0;
-
 // The H/V timer's dot steps of n clocks in which the timer cannot fire.
 inline void QuietDots(uint32_t n) {
   const uint32_t dots = (n + (dotPhase >> 7)) >> 1;
@@ -551,7 +548,9 @@ void QuietClocks(uint32_t n) {
   if (n < SFCAccessCountdown) {
     SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
   } else {
-    const uint8_t cycle = runIdleCycle;  // never 0 here: the run was chosen so
+    // Nothing changed since the run was chosen, so neither did this length,
+    // never 0 here.
+    const uint8_t cycle = IdleCycleLength();
     if (cycle) SFCAccessCountdown = static_cast<uint8_t>(cycle - (n - SFCAccessCountdown) % cycle);
   }
   if (SFCVMatch) {
@@ -568,15 +567,15 @@ void QuietClocks(uint32_t n) {
 inline uint32_t NextRun() {
   if (SFCHCounter >= SFCRunTarget || SFCSingleClocks) return 1;
   uint32_t run = static_cast<uint32_t>(SFCRunTarget - SFCHCounter);
-  runIdleCycle = IdleCycleLength();
-  if (runIdleCycle == 3 && SFCClockHook == SFC_CPU_Idle) return run;
+  const uint8_t idleCycle = IdleCycleLength();
+  if (idleCycle == 3 && SFCClockHook == SFC_CPU_Idle) return run;
   if (run > kMaxClockRun) run = kMaxClockRun;
   if (SFCClockHook == SFC_DMA_Clock) {
     if (run > SFCDMACountdown) run = SFCDMACountdown;
   } else if (SFCClockHook != SFC_CPU_Idle) {
     return 1;
   }
-  if (run > SFCAccessCountdown && !runIdleCycle) run = SFCAccessCountdown;
+  if (run > SFCAccessCountdown && !idleCycle) run = SFCAccessCountdown;
   return run;
 }
 

@@ -545,7 +545,6 @@ void WriteOAM(uint32_t address) {
   DMGPPU.OAM[address & 0xFF] = DataBus;
 }
 
-void ReadLCDC(uint32_t) { DataBus = DMGPPU.LCDC; }
 void WriteLCDC(uint32_t) {
   CatchUp();
   const uint8_t old = DMGPPU.LCDC;
@@ -567,55 +566,28 @@ void WriteSTAT(uint32_t) {
     UpdateStatLine(DMGPPU.STAT);
   }
 }
-void ReadSCY(uint32_t) { DataBus = DMGPPU.SCY; }
-void WriteSCY(uint32_t) {
-  CatchUp();
-  DMGPPU.SCY = DataBus;
+
+// A register read back as written.
+template <uint8_t TDMGPPURegs::*R>
+void ReadRegister(uint32_t) {
+  DataBus = DMGPPU.*R;
 }
-void ReadSCX(uint32_t) { DataBus = DMGPPU.SCX; }
-void WriteSCX(uint32_t) {
+// A register the drawing reads: the dots so far are drawn first. Palettes
+// also rebuild their shades.
+template <uint8_t TDMGPPURegs::*R, bool Palette = false>
+void WriteDrawn(uint32_t) {
   CatchUp();
-  DMGPPU.SCX = DataBus;
+  DMGPPU.*R = DataBus;
+  if constexpr (Palette) RebuildShades();
 }
-void ReadLY(uint32_t) { DataBus = DMGPPU.LY; }
-void ReadLYC(uint32_t) { DataBus = DMGPPU.LYC; }
 void WriteLYC(uint32_t) {
   CatchUp();
   DMGPPU.LYC = DataBus;
   if (DMGPPU.LCDC & 0x80) CompareLYC();
 }
-void ReadDMA(uint32_t) { DataBus = DMGPPU.DMA; }
 void WriteDMA(uint32_t) {
   DMGPPU.DMA = DataBus;
   StartDMA();
-}
-void ReadBGP(uint32_t) { DataBus = DMGPPU.BGP; }
-void WriteBGP(uint32_t) {
-  CatchUp();
-  DMGPPU.BGP = DataBus;
-  RebuildShades();
-}
-void ReadOBP0(uint32_t) { DataBus = DMGPPU.OBP0; }
-void WriteOBP0(uint32_t) {
-  CatchUp();
-  DMGPPU.OBP0 = DataBus;
-  RebuildShades();
-}
-void ReadOBP1(uint32_t) { DataBus = DMGPPU.OBP1; }
-void WriteOBP1(uint32_t) {
-  CatchUp();
-  DMGPPU.OBP1 = DataBus;
-  RebuildShades();
-}
-void ReadWY(uint32_t) { DataBus = DMGPPU.WY; }
-void WriteWY(uint32_t) {
-  CatchUp();
-  DMGPPU.WY = DataBus;
-}
-void ReadWX(uint32_t) { DataBus = DMGPPU.WX; }
-void WriteWX(uint32_t) {
-  CatchUp();
-  DMGPPU.WX = DataBus;
 }
 
 void InstallHandlers() {
@@ -627,10 +599,18 @@ void InstallHandlers() {
     uint32_t Address;
     TBusHandler Read, Write;
   } regs[] = {
-      {0xFF40, ReadLCDC, WriteLCDC}, {0xFF41, ReadSTAT, WriteSTAT}, {0xFF42, ReadSCY, WriteSCY},
-      {0xFF43, ReadSCX, WriteSCX},   {0xFF44, ReadLY, nullptr},     {0xFF45, ReadLYC, WriteLYC},
-      {0xFF46, ReadDMA, WriteDMA},   {0xFF47, ReadBGP, WriteBGP},   {0xFF48, ReadOBP0, WriteOBP0},
-      {0xFF49, ReadOBP1, WriteOBP1}, {0xFF4A, ReadWY, WriteWY},     {0xFF4B, ReadWX, WriteWX},
+      {0xFF40, ReadRegister<&TDMGPPURegs::LCDC>, WriteLCDC},
+      {0xFF41, ReadSTAT, WriteSTAT},
+      {0xFF42, ReadRegister<&TDMGPPURegs::SCY>, WriteDrawn<&TDMGPPURegs::SCY>},
+      {0xFF43, ReadRegister<&TDMGPPURegs::SCX>, WriteDrawn<&TDMGPPURegs::SCX>},
+      {0xFF44, ReadRegister<&TDMGPPURegs::LY>, nullptr},
+      {0xFF45, ReadRegister<&TDMGPPURegs::LYC>, WriteLYC},
+      {0xFF46, ReadRegister<&TDMGPPURegs::DMA>, WriteDMA},
+      {0xFF47, ReadRegister<&TDMGPPURegs::BGP>, WriteDrawn<&TDMGPPURegs::BGP, true>},
+      {0xFF48, ReadRegister<&TDMGPPURegs::OBP0>, WriteDrawn<&TDMGPPURegs::OBP0, true>},
+      {0xFF49, ReadRegister<&TDMGPPURegs::OBP1>, WriteDrawn<&TDMGPPURegs::OBP1, true>},
+      {0xFF4A, ReadRegister<&TDMGPPURegs::WY>, WriteDrawn<&TDMGPPURegs::WY>},
+      {0xFF4B, ReadRegister<&TDMGPPURegs::WX>, WriteDrawn<&TDMGPPURegs::WX>},
   };
   for (const auto& r : regs) {
     DMGHighReadHandlers[r.Address & 0x1FF] = r.Read;

@@ -18,8 +18,9 @@ TShortStr GameTitle;
 std::string RTCFileName;
 int32_t VideoFormat = 2;
 
-constinit const TMachineRecord NoMachine = {sysNone, nullptr, nullptr, nullptr, nullptr,
-                                            PADS_NONE, 0, {nullptr, nullptr}, 0, 0};
+constinit const TMachineRecord NoMachine = {
+    .System = sysNone,
+};
 const TMachineRecord* CurrentMachine = &NoMachine;
 
 void GamePak_SkipHeader(uint32_t count) {

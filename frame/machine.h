@@ -23,8 +23,13 @@ enum : uint8_t {
 // stereo pairs); returns the pairs it produced.
 using TMachineFrame = int32_t (*)(int16_t* samples, int32_t count);
 
+// Rows are written with designated initialisers, so every field a row sets
+// is named and the others stay empty.
 struct TMachineRecord {
   TSystemCode System;
+  // Run once at program start (Machine_InitAll): builds the machine's tables
+  // and sets up its event nodes and state blocks. nullptr: nothing to do.
+  void (*Init)();
   // The per-system loader: sets CurrentSystem, the battery-file name and the
   // machine's set-up from the image in the arena. False when it refused the
   // image (it logged why).

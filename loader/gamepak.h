@@ -45,6 +45,10 @@ uint8_t ImageKind_Detect(const uint8_t* data);
 // The record of every machine kind, one row each.
 extern const TMachineRecord* const MachineTable[];
 extern const int MachineTableSize;
+// Program start-up of everything below the shell: every machine's Init, once.
+// The program, the runner and the test programs call it before anything
+// else; a second call does nothing.
+void Machine_InitAll();
 // The record of a system code; NoMachine when no row has it.
 const TMachineRecord* Machine_ForSystem(TSystemCode system);
 // The machine an image belongs to, by ImageSelector or, when the extension

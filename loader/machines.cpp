@@ -29,7 +29,10 @@ bool LoadNDS() {
 void AttachNDS() {}
 
 constinit const TMachineRecord NDSMachineRecord = {
-    sysNDS, LoadNDS, AttachNDS, nullptr, nullptr, PADS_NONE, 0, {nullptr, nullptr}, 0, 0};
+    .System = sysNDS,
+    .Load = LoadNDS,
+    .Attach = AttachNDS,
+};
 
 }  // namespace
 
@@ -40,6 +43,14 @@ constinit const TMachineRecord* const MachineTable[] = {
     &IBMMachineRecord,
 };
 const int MachineTableSize = sizeof(MachineTable) / sizeof(MachineTable[0]);
+
+void Machine_InitAll() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const TMachineRecord* m : MachineTable)
+    if (m->Init) m->Init();
+}
 
 const TMachineRecord* Machine_ForSystem(TSystemCode system) {
   for (const TMachineRecord* m : MachineTable)

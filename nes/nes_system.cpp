@@ -104,4 +104,14 @@ void PrintHeader() {
 }  // namespace
 
 constinit const TMachineRecord NESMachineRecord = {
-    sysNES, Load, Attach, RunFrame, PrintHeader, PADS_NES, 1, {&NES_TraceHook, nullptr}, 256, 240};
+    .System = sysNES,
+    .Load = Load,
+    .Attach = Attach,
+    .RunFrame = RunFrame,
+    .PrintHeader = PrintHeader,
+    .Pads = PADS_NES,
+    .SymbolSection = 1,
+    .TraceSlots = {&NES_TraceHook, nullptr},
+    .FrameWidth = 256,
+    .FrameHeight = 240,
+};

@@ -103,6 +103,21 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 }  // namespace
 
 constinit const TMachineRecord SFCMachineRecord = {
-    sysSFC, Load, Attach, RunFrame, PrintHeader, PADS_SFC, 3, {&SFC_TraceHook, &SMP_TraceHook}, 512, 480};
+    .System = sysSFC,
+    .Load = Load,
+    .Attach = Attach,
+    .RunFrame = RunFrame,
+    .PrintHeader = PrintHeader,
+    .Pads = PADS_SFC,
+    .SymbolSection = 3,
+    .TraceSlots = {&SFC_TraceHook, &SMP_TraceHook},
+    .FrameWidth = 512,
+    .FrameHeight = 480,
+};
 constinit const TMachineRecord SPCMachineRecord = {
-    sysSPC, LoadSPC, AttachSPC, RunSPCFrame, nullptr, PADS_NONE, 0, {&SMP_TraceHook, nullptr}, 0, 0};
+    .System = sysSPC,
+    .Load = LoadSPC,
+    .Attach = AttachSPC,
+    .RunFrame = RunSPCFrame,
+    .TraceSlots = {&SMP_TraceHook, nullptr},
+};

@@ -38,4 +38,9 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
 }  // namespace
 
 constinit const TMachineRecord SMDMachineRecord = {
-    sysSMD, LoadSMD, AttachSMD, RunSMDFrame, nullptr, PADS_NONE, 0, {&SMD_TraceHook, nullptr}, 0, 0};
+    .System = sysSMD,
+    .Load = LoadSMD,
+    .Attach = AttachSMD,
+    .RunFrame = RunSMDFrame,
+    .TraceSlots = {&SMD_TraceHook, nullptr},
+};

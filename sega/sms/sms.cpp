@@ -40,4 +40,9 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 }  // namespace
 
 constinit const TMachineRecord SMSMachineRecord = {
-    sysSMS, LoadSMS, AttachSMS, RunSMSFrame, nullptr, PADS_NONE, 0, {&SMS_TraceHook, nullptr}, 0, 0};
+    .System = sysSMS,
+    .Load = LoadSMS,
+    .Attach = AttachSMS,
+    .RunFrame = RunSMSFrame,
+    .TraceSlots = {&SMS_TraceHook, nullptr},
+};

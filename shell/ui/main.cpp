@@ -9,8 +9,10 @@
 #include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
 #include "frame/version.h"
+#include "loader/gamepak.h"
 
 int main(int argc, char** argv) {
+  Machine_InitAll();
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");
   QApplication::setApplicationVersion(MORVANE_VERSION);

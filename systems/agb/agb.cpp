@@ -57,4 +57,10 @@ void PrintAGBHeader() {
 
 // Runs only when the debugger steps it.
 constinit const TMachineRecord AGBMachineRecord = {
-    sysAGB, LoadAGB, AttachAGB, nullptr, PrintAGBHeader, PADS_NONE, 0, {nullptr, nullptr}, 480, 320};
+    .System = sysAGB,
+    .Load = LoadAGB,
+    .Attach = AttachAGB,
+    .PrintHeader = PrintAGBHeader,
+    .FrameWidth = 480,
+    .FrameHeight = 320,
+};

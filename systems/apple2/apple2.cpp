@@ -20,4 +20,8 @@ void AttachAPL() { Chip_Attach(APLMachine); }
 
 // Runs only when the debugger steps it.
 constinit const TMachineRecord APLMachineRecord = {
-    sysAPL, LoadAPL, AttachAPL, nullptr, nullptr, PADS_NONE, 0, {&APL_TraceHook, nullptr}, 0, 0};
+    .System = sysAPL,
+    .Load = LoadAPL,
+    .Attach = AttachAPL,
+    .TraceSlots = {&APL_TraceHook, nullptr},
+};

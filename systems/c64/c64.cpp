@@ -35,4 +35,11 @@ int32_t RunC64Frame(int16_t* samples, int32_t count) {
 }  // namespace
 
 constinit const TMachineRecord C64MachineRecord = {
-    sysC64, LoadC64, AttachC64, RunC64Frame, nullptr, PADS_JOYSTICK, 4, {&C64_TraceHook, nullptr}, 0, 0};
+    .System = sysC64,
+    .Load = LoadC64,
+    .Attach = AttachC64,
+    .RunFrame = RunC64Frame,
+    .Pads = PADS_JOYSTICK,
+    .SymbolSection = 4,
+    .TraceSlots = {&C64_TraceHook, nullptr},
+};

@@ -44,4 +44,14 @@ void PrintHeader() {
 }  // namespace
 
 constinit const TMachineRecord DMGMachineRecord = {
-    sysDMG, Load, Attach, RunFrame, PrintHeader, PADS_DMG, 2, {&DMG_TraceHook, nullptr}, 160, 144};
+    .System = sysDMG,
+    .Load = Load,
+    .Attach = Attach,
+    .RunFrame = RunFrame,
+    .PrintHeader = PrintHeader,
+    .Pads = PADS_DMG,
+    .SymbolSection = 2,
+    .TraceSlots = {&DMG_TraceHook, nullptr},
+    .FrameWidth = 160,
+    .FrameHeight = 144,
+};

@@ -29,4 +29,9 @@ int32_t RunIBMFrame(int16_t*, int32_t) {
 }  // namespace
 
 constinit const TMachineRecord IBMMachineRecord = {
-    sys286, LoadIBM, AttachIBM, RunIBMFrame, nullptr, PADS_NONE, 0, {&IBM_TraceHook, nullptr}, 0, 0};
+    .System = sys286,
+    .Load = LoadIBM,
+    .Attach = AttachIBM,
+    .RunFrame = RunIBMFrame,
+    .TraceSlots = {&IBM_TraceHook, nullptr},
+};

@@ -20,4 +20,8 @@ void AttachPCE() { Chip_Attach(PCEMachine); }
 
 // Runs only when the debugger steps it.
 constinit const TMachineRecord PCEMachineRecord = {
-    sysPCE, LoadPCE, AttachPCE, nullptr, nullptr, PADS_NONE, 0, {&PCE_TraceHook, nullptr}, 0, 0};
+    .System = sysPCE,
+    .Load = LoadPCE,
+    .Attach = AttachPCE,
+    .TraceSlots = {&PCE_TraceHook, nullptr},
+};

@@ -20,4 +20,8 @@ void AttachVCS() { Chip_Attach(VCSMachine); }
 
 // Runs only when the debugger steps it.
 constinit const TMachineRecord VCSMachineRecord = {
-    sysVCS, LoadVCS, AttachVCS, nullptr, nullptr, PADS_NONE, 0, {&VCS_TraceHook, nullptr}, 0, 0};
+    .System = sysVCS,
+    .Load = LoadVCS,
+    .Attach = AttachVCS,
+    .TraceSlots = {&VCS_TraceHook, nullptr},
+};

@@ -71,6 +71,7 @@ inline void RemoveFolder() {
 // MORVANE_FUZZ_FOLDER names a fixed folder instead (the test suite's runs
 // use one, so that paths compared by the loader are the same every run).
 inline void Setup(const char* target) {
+  Machine_InitAll();
   const char* fixed = std::getenv("MORVANE_FUZZ_FOLDER");
   if (fixed && *fixed) {
     Folder = std::string(fixed) + "/";

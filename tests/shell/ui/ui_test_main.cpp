@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "loader/gamepak.h"
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  Machine_InitAll();
   return RUN_ALL_TESTS();
 }

@@ -310,7 +310,7 @@ TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
     }
     EXPECT_TRUE(load.get());
   }
-  EXPECT_TRUE(RAMFile.Kept);  // a pipe named like the save is not a save
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));  // a pipe named like the save is not a save
 }
 
 TEST_F(LoaderBasics, RecentFiles) {

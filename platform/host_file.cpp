@@ -118,7 +118,7 @@ int OpenForReading(const std::string& path, bool& found) {
 }
 
 // The outcome of a read that did not succeed: a missing file is forgotten,
-// anything else that is there is remembered.
+// anything else that is there is remembered. The reason stays as it was.
 THostRead ReadFailed(const std::string& path, bool found) {
   if (!found) {
     Forget(path);
@@ -260,9 +260,7 @@ FILE* Host_OpenRegularFile(const std::string& path) {
   bool found;
   int fd = OpenForReading(path, found);
   if (fd < 0) {
-    int error = LastError;
     ReadFailed(path, found);
-    SetError(error);
     return nullptr;
   }
   FILE* f = fdopen(fd, "rb");
@@ -443,9 +441,7 @@ int Host_OpenFileInPlace(const std::string& path, bool create) {
   bool found;
   int fd = OpenForReading(path, found);
   if (fd < 0) {
-    int error = LastError;
     ReadFailed(path, found);
-    SetError(error);
     return -1;
   }
   close(fd);

@@ -24,6 +24,15 @@ namespace {
 int FailEveryRead(const std::string&, THostFileOp op) { return op == HOST_FILE_READ ? EIO : 0; }
 int DiskFull(const std::string&, THostFileOp op) { return op == HOST_FILE_WRITE ? ENOSPC : 0; }
 
+// A read of path that fails as on a failing disk.
+void FailedRead(const std::string& path) {
+  Host_SetFileFault(FailEveryRead);
+  uint8_t b[8];
+  size_t got;
+  EXPECT_EQ(Host_ReadFile(path, b, sizeof(b), got), HOST_READ_FAILED);
+  Host_SetFileFault(nullptr);
+}
+
 mode_t ModeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -161,11 +170,7 @@ TEST(HostFiles, RefusedWritesLeaveEverythingAsItWas) {
     if (what == "unreadable file") ASSERT_EQ(chmod(path.c_str(), 0200), 0);
     if (what == "read-only folder") ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     if (what == "read failed earlier") {
-      Host_SetFileFault(FailEveryRead);
-      uint8_t b[4];
-      size_t got;
-      EXPECT_EQ(Host_ReadFile(path, b, 4, got), HOST_READ_FAILED);
-      Host_SetFileFault(nullptr);
+      FailedRead(path);
       EXPECT_TRUE(Host_FileIsKept(path));
     }
     if (what == "disk full") Host_SetFileFault(DiskFull);
@@ -190,11 +195,7 @@ TEST(HostFiles, UnreadableFileMemory) {
   const std::string path = temp.Path("game.mbc");
   WriteFile(path, std::string("clock"));
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  Host_SetFileFault(FailEveryRead);
-  uint8_t b[8];
-  size_t got;
-  EXPECT_EQ(Host_ReadFile(path, b, 8, got), HOST_READ_FAILED);
-  Host_SetFileFault(nullptr);
+  FailedRead(path);
   EXPECT_TRUE(Host_FileIsKept(path));
   EXPECT_FALSE(Host_WriteFileAtomic(path, "x", 1));
   // Log and trace files are not kept: they may always start afresh.
@@ -203,6 +204,8 @@ TEST(HostFiles, UnreadableFileMemory) {
   std::fclose(stream);
   WriteFile(path, std::string("clock"));
 
+  uint8_t b[8];
+  size_t got;
   EXPECT_EQ(Host_ReadFile(path, b, 8, got), HOST_READ_OK);
   EXPECT_FALSE(Host_FileIsKept(path));
   EXPECT_TRUE(Host_WriteFileAtomic(path, "new clock", 9));

@@ -7,15 +7,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/host.h"
 
 namespace {
 
-int LastError = 0;
+// The reason of the calling thread's last failure.
+thread_local int LastError = 0;
 THostFileFault Fault = nullptr;
 THostLogProc LogProc = nullptr;
-// Files that exist but could not be read (or that a unit will not use).
+// Files that exist but could not be read (or that a unit will not use),
+// shared by every thread that reaches files.
+std::mutex KeptLock;
 std::vector<std::string> KeptFiles;
 
 // Records a failure; errno says it too (EACCES for the layer's own reasons).
@@ -56,14 +60,17 @@ void SyncFolder(const std::string& path) {
   close(fd);
 }
 
-std::vector<std::string>::iterator FindKept(const std::string& path) {
-  return std::find(KeptFiles.begin(), KeptFiles.end(), path);
+bool IsKept(const std::string& path) {
+  std::lock_guard<std::mutex> hold(KeptLock);
+  return std::find(KeptFiles.begin(), KeptFiles.end(), path) != KeptFiles.end();
 }
 void Remember(const std::string& path) {
-  if (FindKept(path) == KeptFiles.end()) KeptFiles.push_back(path);
+  std::lock_guard<std::mutex> hold(KeptLock);
+  if (std::find(KeptFiles.begin(), KeptFiles.end(), path) == KeptFiles.end()) KeptFiles.push_back(path);
 }
 void Forget(const std::string& path) {
-  auto it = FindKept(path);
+  std::lock_guard<std::mutex> hold(KeptLock);
+  auto it = std::find(KeptFiles.begin(), KeptFiles.end(), path);
   if (it != KeptFiles.end()) KeptFiles.erase(it);
 }
 
@@ -141,7 +148,7 @@ bool MayWrite(const std::string& path, bool keepUnreadable) {
       SetError(KindError(st));
       return false;
     }
-    if (keepUnreadable && (FindKept(path) != KeptFiles.end() || !BitsAllow(st, S_IRUSR))) {
+    if (keepUnreadable && (IsKept(path) || !BitsAllow(st, S_IRUSR))) {
       SetError(HOST_ERROR_KEPT);
       return false;
     }
@@ -332,7 +339,7 @@ THostRead Host_ReadFileAll(const std::string& path, std::vector<uint8_t>& data, 
 
 void Host_KeepFile(const std::string& path) { Remember(path); }
 
-bool Host_FileIsKept(const std::string& path) { return FindKept(path) != KeptFiles.end(); }
+bool Host_FileIsKept(const std::string& path) { return IsKept(path); }
 
 // ---- writing ----
 

@@ -37,9 +37,9 @@ enum : int {
   HOST_ERROR_READ_ONLY_FOLDER = -3,  // the folder's bits deny writing
 };
 
-// The reason of the last failure of the layer: an errno value (ENODEV for
-// a file that is not a regular file, EISDIR for a folder) or one of the
-// reasons above.
+// The reason of the layer's last failure in the calling thread: an errno
+// value (ENODEV for a file that is not a regular file, EISDIR for a folder)
+// or one of the reasons above.
 int Host_LastFileError();
 // The reason in words ("not a regular file", "read-only file", "disk full").
 std::string Host_FileErrorText(int error);

@@ -11,14 +11,12 @@
 #include "frame/version.h"
 
 TStateBlock StateHeader;
+TStateFileHeader StateFileHeader;
 
 namespace {
 // Largest state file read: far above every machine's blocks together.
 constexpr size_t kStateFileMax = 64u << 20;
-}  // namespace
-TStateFileHeader StateFileHeader;
 
-namespace {
 struct StateInit {
   StateInit() {
     State_InitBlock(StateHeader, "BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr,

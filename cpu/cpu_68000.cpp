@@ -21,7 +21,15 @@ uint16_t Trap1Address = 0;
 // ---- operand registers ----
 
 inline bool ByteSize(const S& s) { return (s.DecodeFlags & 0x10) != 0; }
-inline uint32_t SizeStep(const S& s) { return ByteSize(s) ? 1 : 2; }
+// A byte operand for the address step and the register write: the byte
+// size flag, or byte lanes on the bus (the bit instructions and Scc on
+// memory and registers).
+inline bool ByteOperand(const S& s) { return (s.DecodeFlags & 0x30) != 0; }
+// The step of an address register's (An)+ and -(An): the active A7 keeps
+// the stack word-aligned and steps by 2 for bytes as well.
+inline uint32_t StepOf(const S& s, const uint32_t& reg) {
+  return (ByteOperand(s) && &reg != &s.R[s.A7]) ? 1 : 2;
+}
 // Register n (0-15): D0-D7, A0-A6, the active A7.
 inline uint32_t& Reg(S& s, unsigned n) { return s.R[n == 15 ? s.A7 : n]; }
 
@@ -55,7 +63,7 @@ inline uint32_t Sxb(uint16_t v) { return static_cast<uint32_t>(static_cast<int32
 // A value written to a register at the operation's size: the low byte or
 // the low word.
 inline void SetSized(S& s, uint32_t& r, uint16_t v) {
-  if (ByteSize(s))
+  if (ByteOperand(s))
     r = (r & 0xFFFFFF00u) | (v & 0xFFu);
   else
     SetLo(r, v);
@@ -434,7 +442,10 @@ MR(mmiw2) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; Decode(s); Seq(s, kSeqI
 MR(mmml2) { s.DOB = s.ALU; s.AOB = s.AU; s.AU -= 2; AluFn(s, 2, s.DT, 0xFFFF); Seq(s, kSeqWrite); }
 MR(mmmw2) { RX(s) = s.AU; s.AOB = s.AU; s.DOB = Lanes(s, s.ALU); s.AU = s.PC + 2; Decode(s); Seq(s, kSeqWriteSized); }
 MR(mmrw3) { Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(ldmx3) { s.AU += RxIR(s); s.IR = ReadWord(s); End(s); }
+// MOVEM's indexed form: the sequencer takes "ldmx3" for a word index and
+// "ldmx4" for a long one (IR bit 11), as for every other indexed mode, so
+// "ldmx3" adds the sign-extended word and "ldmx4" the whole register.
+MR(ldmx3) { s.AU += Sx(Lo(RxIR(s))); s.IR = ReadWord(s); End(s); }
 MR(mpil3) { s.AOB = s.AU; s.AU += 2; Seq(s, kSeqLanesLow); }
 MR(mulm6) {
   s.AU = s.TMP + 2; SetHi(s.PC, Hi(s.TMP)); SetLo(RX(s), s.ALUE); SetHi(RX(s), s.ALU);
@@ -482,7 +493,7 @@ MR(mulr1) {
   s.AOB = s.AU; s.TMP = s.AU; s.AU = 0xF; s.DT = Lo(RX(s)); s.ALUE = Lo(RY(s)); AluFn(s, 1, Lo(RY(s)), 0); End(s);
 }
 MR(mmdw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Sx(s.ALU) + RX(s); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIR); }
-MR(mmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - SizeStep(s); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIRCIR); }
+MR(mmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - StepOf(s, RX(s)); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIRCIR); }
 MR(mmrl1) {
   s.PC = s.AU; s.DOB = s.ALUE; s.AOB = RX(s); s.AU = RX(s) + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWrite);
 }
@@ -545,7 +556,7 @@ MR(dvs16) { SetHi(s.TMP, Lo(s.TMP)); AluFn(s, 1, s.DT, 0xFFFF); End(s); }
 MR(dvuma) { s.SR |= 0xA; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(rset3) { s.AU -= 2; End(s); }
 MR(paaw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - 4; s.TMP = Sx(s.IRC); Seq(s, kSeqIR); }
-MR(ldmx4) { s.AU += Sx(Lo(RxIR(s))); s.IR = ReadWord(s); End(s); }
+MR(ldmx4) { s.AU += RxIR(s); s.IR = ReadWord(s); End(s); }
 MR(dvumd) { s.AOB = s.PC; s.AU = s.PC + 2; s.DT = s.ALU; AluFn(s, 12, s.ALU, 0xFFFF); End(s); }
 MR(mulm4) { SetLo(s.PC, Lo(s.TMP)); s.AU -= 1; AluFn(s, 11, s.ALU, 0xFFFF); End(s); }
 MR(bcsr4) { SetLo(RY(s), s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); End(s); }
@@ -555,7 +566,7 @@ MR(pdcl1) { s.AU = RY(s) - 4; AluSet(s, s.IRC); End(s); }
 MR(pdcl2) { s.AOB = s.AU; RY(s) = s.AU; s.AU += 2; Seq(s, kSeqIRC); }
 MR(asxw2) { s.AOB = s.AU; RY(s) = s.AU; AluSet(s, s.IRC); End(s); }
 MR(roaw1) { s.AOB = s.AU; s.PC = s.AU; AluFn(s, 4, Lo(RX(s)), Lo(RY(s))); End(s); }
-MR(asxw3) { s.AU = RX(s) - SizeStep(s); s.IRC = ReadLanes(s); End(s); }
+MR(asxw3) { s.AU = RX(s) - StepOf(s, RX(s)); s.IRC = ReadLanes(s); End(s); }
 MR(ldmr2) { s.PC = s.AU; s.AOB = RY(s); s.TMP = RY(s); s.AU = RY(s) + 2; M68K_MovemScan(s); Seq(s, kSeqIRC); }
 MR(mmxw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Sx(s.ALU) + RX(s); End(s); }
 MR(nnrw1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 4, Lo(RY(s)), 0); End(s); }
@@ -608,9 +619,9 @@ MR(jmal2) { s.AOB = HiLo(s.TMP, s.IRC); s.AU = HiLo(s.TMP, s.IRC) + 2; Seq(s, kS
 MR(dvs11) { SetLo(s.TMP, s.ALU); AluFn(s, 4, s.DT, s.ALU); End(s); }
 MR(pinl3) { RY(s) = s.AU; s.AU = s.PC + 2; s.IRC = ReadWord(s); End(s); }
 MR(dvum2) { AluFn(s, 4, s.DT, Hi(RX(s))); End(s); }
-MR(pinw1) { s.DT = s.IRC; s.BitNo = Lo(RX(s)); s.AOB = RY(s); s.TMP = RY(s); s.AU = RY(s) + SizeStep(s); End(s); }
+MR(pinw1) { s.DT = s.IRC; s.BitNo = Lo(RX(s)); s.AOB = RY(s); s.TMP = RY(s); s.AU = RY(s) + StepOf(s, RY(s)); End(s); }
 MR(abll3) { s.AOB = s.AU; AluSet(s, s.IRC); s.AU += 2; Seq(s, kSeqIRC); }
-MR(rmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - SizeStep(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF); Seq(s, kSeqIRCIR); }
+MR(rmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - StepOf(s, RX(s)); AluFn(s, 1, Lo(RY(s)), 0xFFFF); Seq(s, kSeqIRCIR); }
 MR(ablw2) {
   s.AOB = s.AU; s.PC = s.AU; s.AU = HiLo(s.TMP, s.IRC); SetLo(s.TMP, s.IRC); s.BitNo = Lo(RX(s));
   Seq(s, kSeqIRCIR);
@@ -678,7 +689,7 @@ MR(raqw1) { s.AOB = s.AU; s.PC = s.AU; s.DBIN = Quick(s); RX(s) = Quick(s); AluF
 MR(mmxw3) { s.AU += RxIR(s); s.IR = ReadWord(s); AluFn(s, 1, s.IRC, 0xFFFF); End(s); }
 MR(jsrx3) { s.AU += RxIR(s); End(s); }
 MR(rmrw1) {
-  s.PC = s.AU; s.AOB = RX(s); s.AU = RX(s) + SizeStep(s); s.DOB = Lanes(s, Lo(RY(s)));
+  s.PC = s.AU; s.AOB = RX(s); s.AU = RX(s) + StepOf(s, RX(s)); s.DOB = Lanes(s, Lo(RY(s)));
   AluFn(s, 1, Lanes(s, Lo(RY(s))), 0xFFFF); Seq(s, kSeqWriteSized);
 }
 MR(sccb2) { s.AU = s.TMP; AluFn(s, 3, s.ALU, 0xFFFF); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -707,7 +718,7 @@ MR(rorl3) { AluFn(s, 8, Hi(RY(s)), Hi(RX(s))); End(s); }
 MR(rorm3) { AluFn(s, 8, Hi(s.TMP), Hi(RX(s))); End(s); }
 MR(bclm1) { s.AOB = s.AU; s.DBIN = SRImage(s); s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); End(s); }
 MR(jsrd3) { s.PC = s.AU; s.AU = RX(s) - 4; s.IR = ReadWord(s); End(s); }
-MR(cmmw1) { s.PC = s.AU; s.AOB = RY(s); s.AU = RY(s) + SizeStep(s); End(s); }
+MR(cmmw1) { s.PC = s.AU; s.AOB = RY(s); s.AU = RY(s) + StepOf(s, RY(s)); End(s); }
 MR(rcaw2) { s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(bcsr5) { SetHi(RY(s), s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); End(s); }
 MR(bser4) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; s.DBIN = s.IRE; AluSet(s, Hi(s.PC)); Seq(s, kSeqWrite); }
@@ -751,7 +762,7 @@ MR(maqw1) {
 MR(bcsr2) { s.AU = s.PC + 2; s.DT = Lo(RY(s)); AluFn(s, 3, Lo(RY(s)), Bit(s)); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(maww1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Sx(s.ALU); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIR); }
 MR(mmrw1) {
-  s.PC = s.AU; s.AOB = RX(s); s.AU = RX(s) + SizeStep(s); s.DOB = Lanes(s, s.IRC); AluFn(s, 1, Lanes(s, s.IRC), 0xFFFF);
+  s.PC = s.AU; s.AOB = RX(s); s.AU = RX(s) + StepOf(s, RX(s)); s.DOB = Lanes(s, s.IRC); AluFn(s, 1, Lanes(s, s.IRC), 0xFFFF);
   Seq(s, kSeqWriteSized);
 }
 MR(mmxw0) { AluExt(s, s.ALU); End(s); }
@@ -767,10 +778,10 @@ MR(ldmr4) { RX(s) = Sx(s.IRC); s.AOB = s.AU; s.TMP = s.AU; s.AU += 2; M68K_Movem
 MR(jsaw0) { s.TMP = Sx(s.IRC); End(s); }
 MR(oIw1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; SetLo(RX(s), s.IRC); Seq(s, kSeqIRCIR); }
 MR(jsrd1) { s.AU = Sx(s.IRC) + RY(s); End(s); }
-MR(pdcw1) { s.PC = s.AU; s.DT = s.IRC; s.BitNo = Lo(RX(s)); s.AU = RY(s) - SizeStep(s); End(s); }
+MR(pdcw1) { s.PC = s.AU; s.DT = s.IRC; s.BitNo = Lo(RX(s)); s.AU = RY(s) - StepOf(s, RY(s)); End(s); }
 MR(rrgw1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.TMP = RY(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF); End(s); }
 MR(asbb6) { s.AU = s.TMP; AluFn(s, 7, s.ALU, M68K_DecimalAdjust(s)); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(cmmw3) { AluSet(s, s.IRC); s.AOB = RX(s); s.AU = RX(s) + SizeStep(s); Seq(s, kSeqLanes); }
+MR(cmmw3) { AluSet(s, s.IRC); s.AOB = RX(s); s.AU = RX(s) + StepOf(s, RX(s)); Seq(s, kSeqLanes); }
 MR(oIl1) { s.AOB = s.AU; s.AU += 2; SetHi(RX(s), s.IRC); Seq(s, kSeqIRC); }
 MR(smaw2) { s.AOB = s.AU; s.AU += 2; s.TMP = Sx(s.IRC); End(s); }
 MR(tsmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 1, s.IRC, 0xFFFF); End(s); }

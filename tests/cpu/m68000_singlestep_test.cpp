@@ -279,6 +279,7 @@ TEST_P(M68000SingleStep, MatchesVectors) {
     if (!RunToDispatch(4000, show) && !(ex & kExNoEnd)) err = " no next dispatch;";
     err += CompareCase(c, ex, diff ? diff->SRMask : 0);
     if (!err.empty()) {
+      if (std::getenv("M68K_ALL")) std::printf("%s|%s|%s\n", name.c_str(), c["name"].text.c_str(), err.c_str());
       failed++;
       if (first.empty()) first = c["name"].text + ":" + err;
     }

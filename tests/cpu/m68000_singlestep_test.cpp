@@ -106,6 +106,7 @@ enum : uint32_t {
 
 struct TDifference {
   const char* File;  // vector file
+  uint16_t OpMask, OpValue;  // the opcodes it covers (0, 0: all)
   uint32_t Fields;
   uint16_t SRMask;  // SR bits not compared under kExSR
   const char* Reason;
@@ -115,9 +116,9 @@ const TDifference kDifferences[] = {
 #include "tests/cpu/m68000_differences.inc"
 };
 
-const TDifference* FindDifference(const std::string& file) {
+const TDifference* FindDifference(const std::string& file, uint16_t opcode) {
   for (const TDifference& d : kDifferences)
-    if (file == d.File) return &d;
+    if (file == d.File && (opcode & d.OpMask) == d.OpValue) return &d;
   return nullptr;
 }
 
@@ -264,14 +265,14 @@ TEST_P(M68000SingleStep, MatchesVectors) {
   if (!ReadWholeFile(path, text)) MORVANE_TESTROMS_MISSING("vector file missing: " + path);
   jsonlite::Value cases;
   ASSERT_TRUE(jsonlite::Parser(text).Parse(cases)) << path;
-  const TDifference* diff = FindDifference(name);
-  const uint32_t ex = diff ? diff->Fields : 0;
   int run = 0, failed = 0;
   std::string first;
   for (size_t i = 0; i < cases.size(); i++) {
     const auto& c = cases[i];
     if (FetchesVector3or8(c)) continue;
     run++;
+    const TDifference* diff = FindDifference(name, static_cast<uint16_t>(Num(c["initial"]["prefetch"][0])));
+    const uint32_t ex = diff ? diff->Fields : 0;
     LoadCase(c["initial"]);
     std::string err;
     const char* want = std::getenv("M68K_CASE");

@@ -264,7 +264,9 @@ TEST(M68000Core, ResetAfterTrapUsesVectorZero) {
   Put32(35 * 4, 0x000300);
   Program(0x200, {0x4E43});
   Program(0x300, {0x4E71, 0x4E71});
-  ASSERT_TRUE(c.RunTo(0x300, 3));
+  ASSERT_TRUE(c.RunTo(0x200, 1));
+  for (int i = 0; i < 12; i++) CPU_68000_Step(c.s);  // inside the exception entry
+  ASSERT_EQ(c.s.IRE, 0x4E43);
   CPU_68000_Reset(c.s);
   ASSERT_TRUE(c.NextInstruction());
   EXPECT_EQ(c.Pc(), 0x200u);

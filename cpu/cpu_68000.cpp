@@ -722,7 +722,7 @@ MR(cmmw1) { s.PC = s.AU; s.AOB = RY(s); s.AU = RY(s) + StepOf(s, RY(s)); End(s);
 MR(rcaw2) { s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(bcsr5) { SetHi(RY(s), s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); End(s); }
 MR(bser4) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; s.DBIN = s.IRE; AluSet(s, Hi(s.PC)); Seq(s, kSeqWrite); }
-// Part of the bus-error sequence, which nothing enters; its status word is
+// In the bus-error sequence, which nothing enters; its status word is
 // taken as 0.
 MR(bser6) { s.DOB = s.ALU; s.AOB = s.AU; s.AU -= 2; s.DBIN = 0; s.PC = s.TMP; AluSet(s, Lo(s.TMP)); Seq(s, kSeqWrite); }
 MR(bsri3) { s.DOB = s.ALU; s.AOB = s.AU; s.DBIN = Lo(Sxb(s.IRE)); s.AU = Sxb(s.IRE) + s.PC; Seq(s, kSeqWrite); }

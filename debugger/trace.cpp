@@ -19,6 +19,7 @@
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
 #include "systems/gb/dmg_cpu.h"
+#include "platform/host.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -276,7 +277,7 @@ void Dbg_InstallTraceHooks() {
 
 bool Dbg_OpenTraceFile(const std::string& fileName) {
   Dbg_CloseTraceFile();
-  TraceFile = std::fopen(fileName.c_str(), "wb");
+  TraceFile = Host_CreateStreamFile(fileName);
   if (!TraceFile) return false;
   static char buffer[1 << 16];
   std::setvbuf(TraceFile, buffer, _IOFBF, sizeof(buffer));

@@ -288,10 +288,8 @@ void Common_UnpackFileDate(TDosDate& out, uint16_t d) {
 // ---- files ----
 
 size_t Common_ReadFile(const std::string& name, size_t size, void* buffer) {
-  FILE* f = Host_OpenRegularFile(name);
-  if (!f) return 0;
-  size_t n = size ? std::fread(buffer, 1, size, f) : 0;
-  std::fclose(f);
+  size_t n = 0;
+  Host_ReadFile(name, buffer, size, n);
   return n;
 }
 

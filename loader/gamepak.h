@@ -45,7 +45,8 @@ uint8_t ImageKind_Detect(const uint8_t* data);
 // The record of every machine kind, one row each.
 extern const TMachineRecord* const MachineTable[];
 extern const int MachineTableSize;
-// Program start-up of everything below the shell: every machine's Init, once.
+// Program start-up of everything below the shell: the file layer's reports
+// into the log, then every machine's Init, once.
 // The program, the runner and the test programs call it before anything
 // else; a second call does nothing.
 void Machine_InitAll();

@@ -48,6 +48,7 @@ void Machine_InitAll() {
   static bool done = false;
   if (done) return;
   done = true;
+  Log_ConnectFileLayer();
   for (const TMachineRecord* m : MachineTable)
     if (m->Init) m->Init();
 }

@@ -33,14 +33,20 @@ int main(int argc, char** argv) {
   frmConsole.setAttribute(Qt::WA_QuitOnClose, false);
   frmMain.SetDebuggerWindows(&frmInspector, &frmConsole);
 
+  // kill, Ctrl+C and logging out end the program like File > Exit, from
+  // before the command line's image is loaded: a message box of that load
+  // (an unreadable battery file) is closed by them too, and the window is
+  // then never shown.
+  QuitSignals_Install(&frmMain);
   // An image named on the command line is loaded before the event loop
   // runs, and its controller devices are bound like on every other load.
   QStringList args = QApplication::arguments();
   if (args.size() > 1) frmMain.Load_ROM(args.at(1).toStdString());
-  frmMain.show();
-  // kill, Ctrl+C and logging out end the program like File > Exit.
-  QuitSignals_Install(&frmMain);
-  int result = app.exec();
+  int result = 0;
+  if (QuitSignals_Count() == 0) {
+    frmMain.show();
+    result = app.exec();
+  }
   QuitSignals_Remove();
   return result;
 }

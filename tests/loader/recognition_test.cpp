@@ -290,14 +290,16 @@ TEST_F(LoaderBasics, FailedOpenChangesNothing) {
 }
 
 // Named pipes where the loader looks for a patch, a split part, the game
-// database, a data file or a battery file are never opened: the load ends.
+// database, a data file, a symbol file or a battery file are never opened:
+// the load ends, and the symbol file's pipe is named in the log.
 TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
   Write("game.sfc", SFCImage().Build());
   Write("game.1", Concat(BlockHeader(16, 0x40), Bytes(16 * 8192, 0x11)));
   Write("game.nes", INESImage(2, 1, 0x02, 0x00, 0));
   std::filesystem::create_directories(temp.Path("program/sfc"));
   std::vector<std::string> pipes = {temp.Path("game.ips"), temp.Path("game.2"), temp.Path("game.sav"),
-                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin")};
+                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin"),
+                                    temp.Path("game.sym")};
   for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
   MessageBoxCapture boxes;
   for (const char* name : {"game.sfc", "game.1", "game.nes"}) {
@@ -310,7 +312,8 @@ TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
     }
     EXPECT_TRUE(load.get());
   }
-  EXPECT_TRUE(RAMFile.Kept);  // a pipe named like the save is not a save
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));  // a pipe named like the save is not a save
+  EXPECT_TRUE(log.Contains("Unable to read symbol file (not a regular file): " + temp.Path("game.sym")));
 }
 
 TEST_F(LoaderBasics, RecentFiles) {

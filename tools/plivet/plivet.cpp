@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/header.h"
+#include "platform/host_file.h"
 #include "systems/gb/dmg_header.h"
 
 uint8_t HeaderBuffer[kPlivetReadSize];
@@ -26,11 +27,6 @@ void PutField(FILE* out, const char* caption, void (*text)(TShortStr&)) {
   PutLine(out, line);
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool PathExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -44,12 +40,9 @@ void ReportError(FILE* err, const std::string& path) {
 // the file cannot be opened or read, else the bytes read.
 long ReadHeader(const std::string& path) {
   Common_ZeroBytes(HeaderBuffer, sizeof(HeaderBuffer));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  size_t n = std::fread(HeaderBuffer, 1, sizeof(HeaderBuffer), f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return failed ? -1 : static_cast<long>(n);
+  size_t n = 0;
+  if (Host_ReadFile(path, HeaderBuffer, sizeof(HeaderBuffer), n) != HOST_READ_OK) return -1;
+  return static_cast<long>(n);
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ bool Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and the folder links
     if (!Plivet_MaskMatch(pattern.c_str(), entry->d_name)) continue;
-    if (!IsRegularFile(folder + entry->d_name)) continue;
+    if (!Host_FileExists(folder + entry->d_name)) continue;
     names.emplace_back(entry->d_name);
   }
   closedir(dir);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/common.h"
+#include "platform/host_file.h"
 #include "tools/quarne/fds_data.h"
 
 uint8_t ImageBuffer[kFdsImageSize];
@@ -220,17 +221,11 @@ int quarne_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
     std::fputs("SYNTAX: quarne source.fds\n", err);
     return 2;
   }
-  FILE* f = std::fopen(argv[1], "rb");
-  if (!f) {
-    std::fputs("ERROR: Could not open file for input\n", err);
-    return 1;
-  }
-  // The sides and, in front of them, a possible file header.
+  // The sides and, in front of them, a possible file header. Anything but a
+  // regular file that can be read (a folder, a pipe) is refused at once.
   std::vector<uint8_t> file(kFdsFileHeaderSize + kFdsImageSize);
-  size_t size = std::fread(file.data(), 1, file.size(), f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {  // a folder, for example
+  size_t size = 0;
+  if (Host_ReadFile(argv[1], file.data(), file.size(), size) != HOST_READ_OK) {
     std::fputs("ERROR: Could not open file for input\n", err);
     return 1;
   }

@@ -1,7 +1,9 @@
 #include "shell/ui/main_window.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QAction>
@@ -15,9 +17,11 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/console.h"
@@ -254,6 +258,40 @@ TEST_F(MainWindow, UnwritableLogWarns) {
   EXPECT_EQ(asked[0].text, "Unable to create log file.");
   EXPECT_EQ(asked[0].caption, "morvane");
   EXPECT_EQ(asked[0].icon, HOST_ICON_WARNING);
+}
+
+// Pipes named like the settings file, the stored choices, the log and the
+// program's data files never hold up the window: each is refused at once,
+// named in the log, and still a pipe after the window closed.
+TEST_F(MainWindow, PipesInPlaceOfItsFilesNeverHoldItUp) {
+  const std::vector<std::string> pipes = {ConfigFolder + "morvane.cfg", ConfigFolder + "morvane.ini",
+                                          ConfigFolder + "log.txt", ProgramFolder + "8x16.fon",
+                                          ProgramFolder + "morvane.sym"};
+  for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
+  // A watchdog lets a blocked open go, so the test fails instead of hanging.
+  std::atomic<bool> done{false}, blocked{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    blocked = true;
+    for (const std::string& p : pipes) close(open(p.c_str(), O_RDWR | O_NONBLOCK));
+  });
+  testing_support::LogCapture log;
+  TfrmMain& w = Open();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(blocked);
+  EXPECT_TRUE(log.Contains("Unable to read settings file (not a regular file): " + pipes[0]));
+  EXPECT_TRUE(log.Contains("Unable to read settings file (not a regular file): " + pipes[1]));
+  EXPECT_TRUE(log.Contains("Unable to read symbol file (not a regular file): " + pipes[4]));
+  EXPECT_FALSE(w.LogOpened);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].text, "Unable to create log file.");
+  asked.clear();
+  Close();
+  EXPECT_TRUE(log.Contains("Unable to write settings file (not a regular file): " + pipes[0]));
+  EXPECT_EQ(asked.size(), 2u);  // the two settings files could not be saved
+  for (const std::string& p : pipes) EXPECT_TRUE(std::filesystem::is_fifo(p)) << p;
 }
 
 // ---------------------------------------------------------------------------

@@ -210,10 +210,10 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
 }
 
 // Starts the real program on image with its own configuration and data
-// folders, waits until it is up and sends it sig; true when it ended within
-// kShutDownMilliseconds (status holds how).
+// folders, waits until it is up (its log holds readyText) and sends it sig;
+// true when it ended within kShutDownMilliseconds (status holds how).
 bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
-                  int sig, int& status) {
+                  int sig, int& status, const char* readyText = "Keyboard device found") {
   std::string log = config + "/morvane/log.txt";
   pid_t pid = fork();
   if (pid < 0) return false;
@@ -234,7 +234,7 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
   for (int waited = 0; waited < 20000 && !up; waited += 20) {
     std::vector<uint8_t> text = testing_support::FileExists(log) ? testing_support::ReadFile(log)
                                                                  : std::vector<uint8_t>();
-    up = std::string(text.begin(), text.end()).find("Keyboard device found") != std::string::npos;
+    up = std::string(text.begin(), text.end()).find(readyText) != std::string::npos;
     if (!up) usleep(20000);
   }
   usleep(500000);  // the event loop and the frame loop are running
@@ -268,35 +268,61 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
   EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
 }
 
+// The real program on the demo with battery RAM at $6000 ("battery.nes"),
+// its battery file "battery.sav" (8 KB of $5A) made with the permissions
+// a test gives, and folders of its own.
+class QuitOnSignalWithABatteryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+    std::string demo = DemoImage();
+    if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(data);
+    std::vector<uint8_t> bytes = testing_support::ReadFile(demo);
+    ASSERT_GT(bytes.size(), 16u);
+    bytes[6] |= 0x02;  // battery-backed RAM at $6000
+    testing_support::WriteFile(image, bytes);
+    testing_support::WriteFile(save, std::vector<uint8_t>(8192, 0x5A));
+  }
+  std::string Log() const {
+    std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");
+    return std::string(text.begin(), text.end());
+  }
+
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::string image = folders.Path("battery.nes"), save = folders.Path("battery.sav");
+};
+
 // A battery file that cannot be written (the user made it read-only) is
 // reported, but a shut-down started by a signal does not wait for anyone to
 // close the message: it goes to the log and standard error.
-TEST(QuitOnSignalWithAFailedSave, DoesNotWaitForTheMessage) {
-  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
-  std::string demo = DemoImage();
-  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
-  testing_support::TempFolders folders;
-  std::string config = folders.Path("config"), data = folders.Path("data");
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(data);
-  std::vector<uint8_t> bytes = testing_support::ReadFile(demo);
-  ASSERT_GT(bytes.size(), 16u);
-  bytes[6] |= 0x02;  // battery-backed RAM at $6000
-  std::string image = folders.Path("battery.nes");
-  testing_support::WriteFile(image, bytes);
-  std::string save = folders.Path("battery.sav");
-  testing_support::WriteFile(save, std::vector<uint8_t>(8192, 0x5A));
-  std::filesystem::permissions(save, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read |
+TEST_F(QuitOnSignalWithABatteryFile, AFailedSaveDoesNotWaitForTheMessage) {
+  std::filesystem::permissions(save, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
-
   int status = 0;
   ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status))
       << "did not start, or still running five seconds after the signal";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
-  std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");
-  EXPECT_NE(std::string(text.begin(), text.end()).find("battery"), std::string::npos);
+  EXPECT_NE(Log().find("battery"), std::string::npos);
+}
+
+// A signal while a message box of the command line's load waits (the battery
+// file cannot be read) closes the box and ends the program through the
+// normal shut-down, which keeps the battery file as it was.
+TEST_F(QuitOnSignalWithABatteryFile, DuringTheLoadMessageEndsCleanly) {
+  std::filesystem::permissions(save, std::filesystem::perms::owner_write);  // not readable
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status, "Unable to read battery file"))
+      << "did not start, or still running five seconds after the signal";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
+  EXPECT_NE(Log().find("Unable to write battery file (it could not be read, kept as it is): " + save),
+            std::string::npos);
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

@@ -39,6 +39,7 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
+    .Name = "Mega Drive",
     .Load = LoadSMD,
     .Attach = AttachSMD,
     .RunFrame = RunSMDFrame,

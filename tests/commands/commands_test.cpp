@@ -148,6 +148,29 @@ TEST(RunnerCommand, SystemNameAndNoRawControlBytes) {
     for (char c : *text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
 }
 
+#ifdef MORVANE_PROGRAM
+// Where nobody can answer a box (a virtual X server that scripts/run.sh
+// --xvfb started, or no screen at all), an image on the command line that
+// does not load ends Morvane at once: the reason on standard error, exit
+// code 1, no window waiting behind an invisible box.
+TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
+  testing_support::TempFolders temp;
+  testing_support::WriteFile(temp.Path("disk.fds"), std::vector<uint8_t>(65500, 0));
+  const std::vector<std::pair<std::string, std::string>> offscreen = {
+      {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  TCommandRun missing = RunCommand({MORVANE_PROGRAM, "missing.nes"}, temp.Root(), offscreen, 60);
+  EXPECT_EQ(missing.Code, 1) << missing.Err;
+  EXPECT_NE(missing.Err.find("morvane: The specified file could not be loaded.\nMake sure the path and filename "
+                             "are correct.\n\nmissing.nes: not found\n"),
+            std::string::npos)
+      << missing.Err;
+  TCommandRun disk = RunCommand({MORVANE_PROGRAM, "disk.fds"}, temp.Root(), offscreen, 60);
+  EXPECT_EQ(disk.Code, 1) << disk.Err;
+  EXPECT_NE(disk.Err.find("morvane: This image cannot run without \"nes/disksys.rom\""), std::string::npos)
+      << disk.Err;
+}
+#endif
+
 // The test report ends with one line naming how many tests did not run and
 // why, with the count CTest gives. A small CTest project runs two real tests
 // that need the shared test programs (pointed at an empty folder), one that

@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${MORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=${MORVANE_TEST_BUILD:-build-test}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}

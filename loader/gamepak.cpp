@@ -308,12 +308,12 @@ const TImagePattern* PatternForName(const std::string& fileName) {
 
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
   const TImagePattern* p = PatternForName(fileName);
-  return p ? p->Selector : SELECT_BY_KIND;
+  return p ? p->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
 }
 
 TSystemCode GamePak_SystemForName(const std::string& fileName) {
   const TImagePattern* p = PatternForName(fileName);
-  return p ? p->System : sysNone;
+  return p ? p->System : static_cast<TSystemCode>(sysNone);
 }
 
 std::vector<std::string> GamePak_ImagePatterns() {

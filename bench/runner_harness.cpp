@@ -206,8 +206,9 @@ uint32_t Runner_SoundBlockCRC(uint32_t crc) {
 namespace {
 
 // Log lines (header reports, errors) go to standard error, with bytes that
-// are not printable shown as '.' (and CR LF inside a text as a line end). While an image loads they are held back:
-// a load that fails is reported once, by the runner, not line by line.
+// are not printable shown as '.' (CR LF inside a text stays a line end).
+// While an image loads they are held back: a load that fails is reported
+// once, by the runner, not line by line.
 bool HoldLog = false;
 std::string HeldLog;
 std::string HeldErrors;  // the colour-12 lines of the held log
@@ -256,16 +257,19 @@ std::string LoadFailure(const std::string& image) {
 const char kRunnerUsage[] =
     "usage: runner [options] IMAGE\n"
     "Runs IMAGE without a window, as fast as the machine goes, and prints the\n"
-    "machine, the frames run, the time, the CRC-32 of the last frame and of the sound.\n"
+    "machine, the frames run, the time, and the CRC-32 of the last frame and of\n"
+    "the sound.\n"
     "Options:\n"
     "  --frames N                   frames to run (600 by default)\n"
-    "  --press FRAME:BUTTONS[:COUNT] hold buttons of player 1's pad from frame FRAME for\n"
-    "                               COUNT frames (1 by default); buttons from A B s S U D L R\n"
-    "                               (A, B, Select, Start, Up, Down, Left, Right)\n"
+    "  --press FRAME:BUTTONS[:COUNT] hold buttons of player 1's pad from frame FRAME\n"
+    "                               for COUNT frames (1 by default); buttons from\n"
+    "                               A B s S U D L R (A, B, Select, Start, Up, Down,\n"
+    "                               Left, Right)\n"
     "  --dump ADDR:LEN              print LEN bytes from the hex address ADDR after the run\n"
     "  --png FILE                   write the last frame as a PNG\n"
     "  --wav FILE                   write all the sound as a WAV\n"
-    "  --disasm ADDR:N              list N instructions from the hex address ADDR after the run\n"
+    "  --disasm ADDR:N              list N instructions from the hex address ADDR\n"
+    "                               after the run\n"
     "  --trace FILE                 write the first processor's trace lines to FILE\n"
     "  --cart-ram                   8 KB of RAM at $6000-$7FFF for NES boards without any\n"
     "  --until-status               run until a test program reports its result (at most\n"

@@ -35,6 +35,9 @@ if [ "$count" -eq 0 ]; then
 fi
 
 TESTROMS=${MORVANE_TESTROMS:-$(sed -n 's/^MORVANE_TESTROMS:PATH=//p' "$BUILD/CMakeCache.txt" 2>/dev/null)}
+if [ -n "$TESTROMS" ]; then
+  TESTROMS=$(realpath -m "$TESTROMS" 2>/dev/null || echo "$TESTROMS")  # without "/../"
+fi
 ROMS_ABSENT=0
 if [ -z "$TESTROMS" ] || [ -z "$(ls -A "$TESTROMS" 2>/dev/null)" ]; then
   ROMS_ABSENT=1

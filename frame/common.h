@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // Length-prefixed text of at most 255 characters. Every routine that would
@@ -170,6 +171,8 @@ std::string Common_ExtOf(const std::string& name);  // with its dot, "" when non
 // exists, else ProgramFolder + relative when that one does, else the first
 // (the user's) path, for the "file not found" line (frame only).
 std::string Common_DataFile(const char* relative);
+// The folders Common_DataFile looks in, in its order, each ending in '/'.
+std::vector<std::string> Common_DataFolders();
 
 // ---- line tokenizer ----
 bool LineParser_Init(TLineParser& p, const char* text);

@@ -65,9 +65,13 @@ void Log_Text(const TShortStr& text) {
   Console_Write(text);
 }
 
+std::string LogMissingFile;
+
 void Log_FileNotFound(bool found, const std::string& name) {
   ConsoleColour = 12;
-  if (!found) Log_FileError("file not found: ", name);
+  if (found) return;
+  LogMissingFile = name;
+  Log_FileError("file not found: ", name);
 }
 
 void Log_FileError(const char* what, const std::string& name) {

@@ -134,6 +134,19 @@ void ShowLoadFailure(const std::string& name, const std::string& reason) {
                   "morvane", HOST_ICON_ERROR);
 }
 
+// A machine refused the image because a data file it cannot run without was
+// not found: the box names the file and every folder looked in.
+void ShowMissingDataFile(const std::string& path) {
+  std::vector<std::string> folders = Common_DataFolders();
+  std::string relative = path;
+  for (const std::string& folder : folders)
+    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  std::string text = "This image cannot run without \"" + relative + "\", which was not found.\r\rLooked in:";
+  for (const std::string& folder : folders) text += "\r" + folder;
+  text += "\r\rFirmware is not part of morvane: put your own copy in one of these folders.";
+  Host_MessageBox(text, "morvane", HOST_ICON_ERROR);
+}
+
 // Entries are absolute paths with links and "." / ".." resolved, compared
 // exactly: the same file reached from two folders is one entry, and Re-Open
 // works from any folder.
@@ -252,21 +265,64 @@ void GamePak_LoadGameDoctorParts() {
   GamePak_SkipHeader(kCopierHeaderSize);
 }
 
+namespace {
+
+// The names of the images the loader takes, with the machine each usually
+// holds. A row with a selector of its own picks that machine by the name
+// alone; SELECT_BY_KIND rows name images whose machine the logo tests and the
+// first bytes decide (cartridges of the NES and the Game Boys, and the Super
+// Famicom's own and its copiers' names). Patterns are "*.ext" or a name's
+// start followed by '*', matched without regard to case.
+struct TImagePattern {
+  const char* Pattern;
+  uint8_t Selector;
+  TSystemCode System;
+};
+constexpr TImagePattern kImagePatterns[] = {
+    {"*.crt", SELECT_CRT, sysC64},     {"*.d64", SELECT_D64, sysC64},
+    {"*.fds", SELECT_FDS, sysNES},     {"*.nds", SELECT_NDS, sysNDS},
+    {"*.sms", SELECT_SMS, sysSMS},     {"*.sc", SELECT_SMS, sysSMS},
+    {"*.sg", SELECT_SMS, sysSMS},      {"*.spc", SELECT_SPC, sysSPC},
+    {"*.md", SELECT_SMD, sysSMD},      {"*.pce", SELECT_PCE, sysPCE},
+    {"*.a26", SELECT_VCS, sysVCS},     {"*.dsk", SELECT_APL, sysAPL},
+    {"*.286", SELECT_IBM, sys286},     {"*.nes", SELECT_BY_KIND, sysNES},
+    {"*.gb", SELECT_BY_KIND, sysDMG},  {"*.gbc", SELECT_BY_KIND, sysDMG},
+    {"*.gba", SELECT_BY_KIND, sysAGB}, {"*.sfc", SELECT_BY_KIND, sysSFC},
+    {"*.smc", SELECT_BY_KIND, sysSFC}, {"*.swc", SELECT_BY_KIND, sysSFC},
+    {"*.fig", SELECT_BY_KIND, sysSFC}, {"*.ufo", SELECT_BY_KIND, sysSFC},
+    {"*.058", SELECT_BY_KIND, sysSFC}, {"*.078", SELECT_BY_KIND, sysSFC},
+    {"*.1", SELECT_BY_KIND, sysSFC},   {"sf*", SELECT_BY_KIND, sysSFC},
+};
+
+bool NameMatches(const char* pattern, const std::string& fileName) {
+  if (pattern[0] == '*') return strcasecmp(Common_ExtOf(fileName).c_str(), pattern + 1) == 0;
+  std::string name = Common_FileNameOnly(fileName);
+  size_t prefix = std::strlen(pattern) - 1;  // the pattern ends in '*'
+  return name.size() >= prefix && strncasecmp(name.c_str(), pattern, prefix) == 0;
+}
+
+const TImagePattern* PatternForName(const std::string& fileName) {
+  for (const TImagePattern& p : kImagePatterns)
+    if (NameMatches(p.Pattern, fileName)) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
-  struct TExt {
-    const char* Ext;
-    uint8_t Selector;
-  };
-  static const TExt kExts[] = {
-      {".crt", SELECT_CRT}, {".d64", SELECT_D64}, {".fds", SELECT_FDS}, {".nds", SELECT_NDS},
-      {".sms", SELECT_SMS}, {".sc", SELECT_SMS},  {".sg", SELECT_SMS},  {".spc", SELECT_SPC},
-      {".md", SELECT_SMD},  {".pce", SELECT_PCE}, {".a26", SELECT_VCS}, {".dsk", SELECT_APL},
-      {".286", SELECT_IBM},
-  };
-  std::string ext = Common_ExtOf(fileName);
-  for (const TExt& e : kExts)
-    if (strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
-  return SELECT_BY_KIND;
+  const TImagePattern* p = PatternForName(fileName);
+  return p ? p->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
+}
+
+TSystemCode GamePak_SystemForName(const std::string& fileName) {
+  const TImagePattern* p = PatternForName(fileName);
+  return p ? p->System : static_cast<TSystemCode>(sysNone);
+}
+
+std::vector<std::string> GamePak_ImagePatterns() {
+  std::vector<std::string> patterns;
+  for (const TImagePattern& p : kImagePatterns) patterns.emplace_back(p.Pattern);
+  return patterns;
 }
 
 uint8_t ImageKind_Detect(const uint8_t* data) {
@@ -337,8 +393,16 @@ bool GamePak_Load(const std::string& fileName) {
   if (AGB_Header_LogoOK(ImageBase)) ImageSelector = SELECT_AGB;
   ImageKind = ImageKind_Detect(ImageBase);
 
+  // Whatever falls through every test goes to the Super Famicom loader; a
+  // name that is not one of its own says the image was not recognised.
+  if (Machine_ForImage()->System == sysSFC && ImageKind == KIND_PLAIN &&
+      GamePak_SystemForName(fileName) != sysSFC)
+    Log_FileError("Image not recognised; the Super Famicom loader takes it: ", fileName);
+
+  LogMissingFile.clear();
   if (!GamePak_RunSystemLoader()) {
     AbandonLoad();
+    if (!LogMissingFile.empty()) ShowMissingDataFile(LogMissingFile);
     return false;
   }
 

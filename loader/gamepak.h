@@ -35,8 +35,14 @@ void GamePak_Dismantle();
 void GamePak_LoadBlockHeaderParts();
 void GamePak_LoadGameDoctorParts();
 // ImageSelector of a file name by its extension (SELECT_BY_KIND when none
-// of the table's extensions matches).
+// of the table's names matches).
 uint8_t GamePak_SelectorForName(const std::string& fileName);
+// The machine whose images usually carry the name (sysNone: a name the
+// loader does not know; the first bytes still decide).
+TSystemCode GamePak_SystemForName(const std::string& fileName);
+// Every name pattern the loader knows ("*.nes", "sf*" ...), in its table's
+// order: what the open dialog offers as the supported files.
+std::vector<std::string> GamePak_ImagePatterns();
 // ImageKind of the first bytes of a file (at least 16 readable bytes).
 uint8_t ImageKind_Detect(const uint8_t* data);
 

@@ -30,6 +30,7 @@ void AttachNDS() {}
 
 constinit const TMachineRecord NDSMachineRecord = {
     .System = sysNDS,
+    .Name = "Nintendo DS",
     .Load = LoadNDS,
     .Attach = AttachNDS,
 };

@@ -58,12 +58,13 @@
 namespace {
 
 const char kProduct[] = "morvane";
-const char kOpenFilter[] =
-    "All Supported Files|*.crt;*.d64;*.fds;*.gb;*.gbc;*.gba;*.md;*.nes;*.sfc;*.sms|Commodore "
-    "64|*.crt;*.d64|Famicom Disk|*.fds|Game Boy|*.gb;*.gbc|Game Boy Advance|*.gba|Game "
+// The open dialog's entries after "All Supported Files", whose patterns are
+// every name the loader knows (TfrmMain::OpenFilter).
+const char kOpenFilterEntries[] =
+    "Commodore 64|*.crt;*.d64|Famicom Disk|*.fds|Game Boy|*.gb;*.gbc|Game Boy Advance|*.gba|Game "
     "Doctor|*.058;*.078;sf*|Nintendo|*.nes|Pro Fighter|*.fig|Sega Master System|*.sms;*.sg;*.sc|Sega "
-    "Mega Drive|*.md|Super Nintendo|*.sfc|Super Wildcard|*.smc;*.swc;*.1|Super UFO|*.ufo|All "
-    "Files|*.*";
+    "Mega Drive|*.md|SPC Music|*.spc|Super Nintendo|*.sfc|Super Wildcard|*.smc;*.swc;*.1|Super "
+    "UFO|*.ufo|All Files|*.*";
 const char kScriptFilter[] = "Text Files|*.bas;*.txt|All Files|*.*";
 const char kTapeFilter[] = "Tape Files|*.wav|All Files|*.*";
 
@@ -340,7 +341,15 @@ void TfrmMain::ShowSoundNotice() {
   box->setObjectName("msgSoundNotice");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
+  // The notice stands beside the game without taking the keyboard from it:
+  // the pad keys keep reaching the main window while it is open. Where the
+  // platform activates a new window all the same, the game window takes the
+  // activation back (it is active, or about to become so at start-up).
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  QWidget* active = QApplication::activeWindow();
   box->show();
+  if (isVisible() && (active == this || active == nullptr)) activateWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -702,6 +711,12 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------
 // menus
 
+QString TfrmMain::OpenFilter() {
+  QStringList all;
+  for (const std::string& pattern : GamePak_ImagePatterns()) all << QString::fromStdString(pattern);
+  return "All Supported Files|" + all.join(';') + "|" + kOpenFilterEntries;
+}
+
 QString TfrmMain::DialogFilter(const QString& pipeFilter) {
   QStringList parts = pipeFilter.split('|');
   QStringList filters;
@@ -987,13 +1002,14 @@ void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
 
 void TfrmMain::ToggleWindow(QWidget* window) {
   if (!window) return;
+  if (window == frmConsole_ && !window->isVisible()) frmConsole_->PlaceBeside(this, menuBar());
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();
 }
 
 void TfrmMain::FileOpenClick() {
   PauseCount++;
-  QString name = FileDialogProc(this, "Open", kOpenFilter);
+  QString name = FileDialogProc(this, "Open", OpenFilter());
   if (!name.isEmpty()) Load_ROM(name.toStdString());
   PauseCount--;
 }

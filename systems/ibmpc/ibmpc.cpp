@@ -30,6 +30,7 @@ int32_t RunIBMFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord IBMMachineRecord = {
     .System = sys286,
+    .Name = "IBM PC",
     .Load = LoadIBM,
     .Attach = AttachIBM,
     .RunFrame = RunIBMFrame,

@@ -65,8 +65,12 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 // The file's lines without their line ends (none when it cannot be read).
 std::vector<std::string> ReadLines(const std::string& path);
 bool FileExists(const std::string& path);
+// Walks a PNG file's chunks checking the signature and every CRC (as test
+// expectations); returns the inflated image data (a filter byte and width
+// RGB triples per row) and sets width and height from its header.
+std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height);
 
-// The shared test programs folder, or "" when it is absent: the
+// The shared test programs folder, or "" when it is absent or empty: the
 // environment's MORVANE_TESTROMS when set, else the folder configured at
 // build time (../shared/testroms beside the project).
 std::string TestRomsFolder();
@@ -80,8 +84,10 @@ std::string SourceFolder();
 
 // Ends the test for a missing shared test program: skipped on a developer's
 // clone, failed where the test programs are required.
-#define MORVANE_TESTROMS_MISSING(message)                          \
-  do {                                                             \
-    if (testing_support::TestRomsRequired()) GTEST_FAIL() << message; \
-    GTEST_SKIP() << message;                                       \
+// The message starts with "shared test program missing: ", which
+// scripts/ctest-report.sh counts.
+#define MORVANE_TESTROMS_MISSING(message)                                                     \
+  do {                                                                                        \
+    if (testing_support::TestRomsRequired()) GTEST_FAIL() << "shared test program missing: " << message; \
+    GTEST_SKIP() << "shared test program missing: " << message;                               \
   } while (0)

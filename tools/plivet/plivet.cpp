@@ -19,10 +19,16 @@ void PutLine(FILE* out, const TShortStr& line) {
   std::fputc('\n', out);
 }
 
+// A header's bytes are whatever the image holds: those that are not
+// printable (the zeros that pad a short title, above all) show as '.'.
 void PutField(FILE* out, const char* caption, void (*text)(TShortStr&)) {
   TShortStr line(caption);
   TShortStr value;
   text(value);
+  for (size_t i = 0; i < value.Len; i++) {
+    unsigned char c = static_cast<unsigned char>(value.Chars[i]);
+    if (c < 0x20 || c >= 0x7F) value.Chars[i] = '.';
+  }
   Common_PStrAppend(line, value);
   PutLine(out, line);
 }
@@ -33,7 +39,7 @@ bool PathExists(const std::string& path) {
 }
 
 void ReportError(FILE* err, const std::string& path) {
-  std::fprintf(err, "ERROR: Could not open %s\n", path.c_str());
+  std::fprintf(err, "ERROR: Could not open %s\n", path.empty() ? "." : path.c_str());
 }
 
 // Reads the first bytes of the file into the cleared HeaderBuffer. -1 when
@@ -138,10 +144,14 @@ void Plivet_PrintReport(const std::string& name, FILE* out) {
 
 int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (argc < 2) {
-    std::fputs("SYNTAX: plivet filemask\n", err);
+    std::fputs(kPlivetSyntax, err);
     return 2;
   }
   std::string mask = argv[1];
+  if (mask == "--help" || mask == "-h") {
+    std::fputs(kPlivetSyntax, out);
+    return 0;
+  }
   std::string folder;
   std::vector<std::string> names;
   if (!Plivet_FindFiles(mask, folder, names)) {
@@ -149,9 +159,12 @@ int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
     return 1;
   }
   int code = 0;
-  // A mask without wildcards names one file, which must be there.
-  if (names.empty() && mask.find_first_of("*?") == std::string::npos && !PathExists(mask)) {
-    ReportError(err, mask);
+  if (names.empty()) {
+    // A mask without wildcards names one file, which must be there.
+    if (mask.find_first_of("*?") == std::string::npos && !PathExists(mask))
+      ReportError(err, mask);
+    else
+      std::fprintf(err, "ERROR: No file matches %s\n", mask.c_str());
     code = 1;
   }
   for (const std::string& name : names) {

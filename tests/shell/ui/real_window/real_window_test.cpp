@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/crc32.h"
 #include "loader/gamepak.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
@@ -93,47 +91,6 @@ std::string DemoImage() {
   return testing_support::FileExists(path) ? path : std::string();
 }
 
-uint32_t BigEndian(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// Walks the PNG's chunks checking every CRC; returns the inflated image data.
-std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height) {
-  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  EXPECT_GE(png.size(), 8u);
-  if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
-    ADD_FAILURE() << "no PNG signature";
-    return {};
-  }
-  std::vector<uint8_t> idat;
-  size_t pos = 8;
-  bool sawEnd = false;
-  while (pos + 12 <= png.size()) {
-    uint32_t length = BigEndian(&png[pos]);
-    if (pos + 12 + length > png.size()) break;
-    const uint8_t* type = &png[pos + 4];
-    const uint8_t* data = &png[pos + 8];
-    uint32_t crc = CRC32_Update(CRC32_Update(0, type, 4), data, length);
-    EXPECT_EQ(crc, BigEndian(data + length)) << std::string(reinterpret_cast<const char*>(type), 4);
-    std::string name(reinterpret_cast<const char*>(type), 4);
-    if (name == "IHDR") {
-      width = BigEndian(data);
-      height = BigEndian(data + 4);
-      EXPECT_EQ(data[8], 8);  // depth
-      EXPECT_EQ(data[9], 2);  // RGB
-    }
-    if (name == "IDAT") idat.insert(idat.end(), data, data + length);
-    if (name == "IEND") sawEnd = true;
-    pos += 12 + length;
-  }
-  EXPECT_TRUE(sawEnd);
-  std::vector<uint8_t> raw(static_cast<size_t>(height) * (1 + 3 * width) + 1);
-  uLongf rawSize = static_cast<uLongf>(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
-  raw.resize(rawSize);
-  return raw;
-}
-
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,7 +138,7 @@ TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
   std::string png = folders_.Path("morvane-demo.png");
   ASSERT_TRUE(testing_support::FileExists(png));
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> raw = CheckPng(testing_support::ReadFile(png), width, height);
+  std::vector<uint8_t> raw = testing_support::CheckPng(testing_support::ReadFile(png), width, height);
   EXPECT_EQ(width, static_cast<uint32_t>(FrameWidth));
   EXPECT_EQ(height, static_cast<uint32_t>(FrameHeight));
   ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));

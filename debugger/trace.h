@@ -31,10 +31,14 @@ void TraceSMP();
 // (its first 8 characters in brackets from column 29) when it has one, then
 // "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
 void TraceDMG();
+// The IBM PC's x86: "ax=xxxx  bx=xxxx ..." with the eight general registers,
+// "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC"
+// with the names of the flags set, the long disassembly and an empty line.
+void TraceIBM();
 
 // Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on (first: the NES, Super Famicom and Game Boy
-// main processors, and the SPC700 of the SPC player; second: the Super
+// processors whose tracing is on (first: the NES, Super Famicom, Game Boy
+// and IBM PC main processors, and the SPC700 of the SPC player; second: the Super
 // Famicom's SPC700), and the breakpoint stop hooks.
 void Dbg_InstallTraceHooks();
 // Re-fills the slots that the breakpoint table decides (called when the

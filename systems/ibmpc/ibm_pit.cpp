@@ -59,9 +59,13 @@ uint8_t ReadCounter(uint16_t port) { return static_cast<uint8_t>(IBMPIT.Counter[
 
 }  // namespace
 
-void IBM_PIT_Tick() {
+void IBM_PIT_Step() {
   for (TIBMPITCounter& k : IBMPIT.Counter)
     if (--k.Count == 0) k.Count = k.Reload;
+}
+
+void IBM_PIT_Tick() {
+  IBM_PIT_Step();
   Sched_InsertEvent(&IBMTimerEvent);
 }
 

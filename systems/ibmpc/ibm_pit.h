@@ -31,5 +31,7 @@ extern TSchedEvent IBMTimerEvent;
 extern TChipRecord IBMPITChip;
 
 void IBM_PIT_Init();
-// The "TIMER" callback: every counter one step down.
+// Every counter one step down, reloading at 0.
+void IBM_PIT_Step();
+// The "TIMER" callback: a step, then the event again.
 void IBM_PIT_Tick();

@@ -157,7 +157,7 @@ start:
         .arch i8086,jumps
         mov di, 0x0504
         stosb
-        mov al, ah
+        {load} mov al, ah
         stosb
 
         # Text memory: blanks in light grey, then the name on the first row.
@@ -181,9 +181,11 @@ start:
         {load} xor ax, ax
         mov ds, ax
         mov es, ax
+        jmp main
 
 .ifdef STOP
         .org 0xE800
+main:
         push ax                         # not implemented: the processor stops here
 .else
         .org 0xE800
@@ -199,13 +201,13 @@ main:
         mov dx, [0x0512]
         inc dx
         mov di, 0x0510
-        mov al, bl
+        {load} mov al, bl
         stosb
-        mov al, bh
+        {load} mov al, bh
         stosb
-        mov al, dl
+        {load} mov al, dl
         stosb
-        mov al, dh
+        {load} mov al, dh
         stosb
         call_checks = .
         .byte 0xE9                      # jmp near checks

@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "frame/chip.h"
 #include "frame/sched.h"
 #include "loader/gamepak.h"
 #include "systems/ibmpc/ibm_cpu.h"
 #include "tests/support/test_support.h"
 
 namespace ibmtest {
+
+// Detaches the machine an earlier test left, before a test's own folders
+// exist: its clock would write its CMOS file into them.
+struct TDetachFirst {
+  TDetachFirst() { Chip_DetachAll(); }
+};
 
 inline std::string DemoFile(const char* name) { return testing_support::SourceFolder() + "/demo/ibmpc/" + name; }
 

@@ -31,6 +31,7 @@ class IBMMachine : public ::testing::Test {
     ibmtest::InstallBIOS(temp_);
     ASSERT_TRUE(ibmtest::LoadDemo());
   }
+  ibmtest::TDetachFirst detach_;
   TempFolders temp_;
 };
 
@@ -92,6 +93,7 @@ TEST_F(IBMMachine, AttachOrderAndBudget) {
 }
 
 TEST(IBMMachineStart, MissingBIOSLeavesAClearedWindowAndTextMemory) {
+  ibmtest::TDetachFirst detach;
   TempFolders temp;
   // Another machine's bytes in the shared buffers.
   Common_FillBytes(PageWindow, 0xCD, kPageWindowSize);

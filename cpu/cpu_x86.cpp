@@ -509,7 +509,8 @@ void CPU_X86_Reset(TX86State& s) {
   s.Phase = X86_PHASE_FETCH;
 }
 
-[[gnu::hot]] void CPU_X86_Step(TX86State& s) {
+namespace {
+[[gnu::always_inline]] inline void Step(TX86State& s) {
   const int32_t phase = s.Phase;
   s.Phase = phase + 1;
   switch (phase) {
@@ -550,6 +551,13 @@ void CPU_X86_Reset(TX86State& s) {
       s.Phase = X86_PHASE_STOPPED;
       return;
   }
+}
+}  // namespace
+
+void CPU_X86_Step(TX86State& s) { Step(s); }
+
+[[gnu::hot]] void CPU_X86_Run(TX86State& s, int32_t count) {
+  for (int32_t i = 0; i < count; i++) Step(s);
 }
 
 uint16_t CPU_X86_PackFlags(const TX86State& s) {

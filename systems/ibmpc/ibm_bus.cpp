@@ -55,6 +55,7 @@ void IBM_MapMemory() {
   physical &= kIBMMemorySize - 1;
   const TBusHandler read = ReadHandlers[physical >> 15];
   if (read == RAMRead) return RomArena[physical];
+  if (read == BIOSRead) return PageWindow[physical & 0xFFFF];
   read(physical);
   return DataBus;
 }

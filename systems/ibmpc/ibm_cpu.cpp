@@ -22,6 +22,7 @@ constexpr int kStepLimit = 4096;
 uint8_t workData[kIBMCPUWorkSize];
 TStateBlock stateBlock;
 TStateBlock workBlock;
+bool singleSteps = false;  // set while the debugger steps
 
 // The working state of "CPUW", in its byte order.
 void MoveWork(TIBMBlockCursor c) {
@@ -55,9 +56,22 @@ void IBM_CPU_Init() {
 
 void IBM_CPU_Reset() { CPU_X86_Reset(IBMCPU); }
 
+// One step per tick. While the frame runs, the steps up to the next event
+// of another chip are run in a row: nothing but the processor happens in
+// those ticks, so the results are those of one event per step (the other
+// event, due at the tick after the last step, still runs before the
+// processor's next step, as it would). The debugger's step and a budget
+// of 1 or less take single steps.
 [[gnu::hot]] void IBM_CPU_Event() {
-  CycleBudget--;
-  CPU_X86_Step(IBMCPU);
+  int32_t count = 1;
+  if (CycleBudget > 1 && !singleSteps) {
+    const uint32_t room = EventList ? EventList->Due - SchedTime : 0xFFFFFFFFu;
+    count = room < static_cast<uint32_t>(CycleBudget) ? static_cast<int32_t>(room) : CycleBudget;
+    if (count < 1) count = 1;
+  }
+  CycleBudget -= count;
+  CPU_X86_Run(IBMCPU, count);
+  SchedTime += static_cast<uint32_t>(count - 1);
   Sched_InsertEvent(&CPUEvent);
 }
 
@@ -67,6 +81,7 @@ void IBM_CPU_StepInstruction() {
   if (IBMCPU.Phase <= X86_PHASE_STOPPED) return;
   // A processor that stops on the way ends the step: nothing more of it
   // would run.
+  singleSteps = true;
   int n = 0;
   while (n < kStepLimit && IBMCPU.Phase != X86_PHASE_EXECUTE && IBMCPU.Phase > 0 && EventList) {
     Sched_RunNext();
@@ -77,6 +92,7 @@ void IBM_CPU_StepInstruction() {
     Sched_RunNext();
     n++;
   }
+  singleSteps = false;
 }
 
 void IBM_CPU_BeforeSave() {

@@ -24,6 +24,7 @@
 #include "systems/ibmpc/ibm_pic.h"
 #include "systems/ibmpc/ibm_pit.h"
 #include "systems/ibmpc/ibm_rtc.h"
+#include "systems/ibmpc/ibmpc.h"
 #include "tests/systems/ibmpc/ibm_fixture.h"
 
 namespace {
@@ -283,6 +284,20 @@ TEST_F(IBMBIOS, SaveLoadGivesTheSameRun) {
     for (size_t i = 0; i < first.size(); i++) EXPECT_TRUE(first[i] == second[i]) << p.Name << " snapshot " << i;
     EXPECT_NE(first.back().Regs.IP, 0);
   }
+}
+
+// A frame runs the processor's steps in a row up to the next event of
+// another chip; the result is that of one event per step.
+TEST_F(IBMBIOS, FramesRunAsStepByStep) {
+  for (int i = 0; i < 3; i++) Main_RunFrame();
+  const TSnapshot frames = Take();
+  Chip_DetachAll();
+  std::filesystem::remove(ibmtest::UserData(temp_, "ibm/rtc.bin"));  // the same boot count again
+  ASSERT_TRUE(ibmtest::LoadDemo());
+  ibmtest::RunTicks(3 * kIBMFrameTicks);
+  const TSnapshot steps = Take();
+  EXPECT_TRUE(frames == steps);
+  EXPECT_GT(Mem16(0x512), 100);
 }
 
 // The offset of a block's data in a state file (0 when absent).

@@ -39,8 +39,10 @@ inline void InstallBIOS(const testing_support::TempFolders& temp, bool stopVaria
 inline bool LoadDemo() { return GamePak_Load(DemoFile("morvane-demo.286")); }
 
 // Runs scheduler events until the processor is at a fetch of CS:IP (no
-// prefix pending) or limit events have run; true when it got there.
+// prefix pending) or limit events have run; true when it got there. Outside
+// a frame (a budget of 0 or less) every event is one step.
 inline bool RunTo(uint16_t cs, uint16_t ip, int limit = 1000000) {
+  if (CycleBudget > 0) CycleBudget = 0;
   for (int i = 0; i < limit; i++) {
     if (IBMCPU.Phase == 1 && IBMCPU.Prefix == 0 && IBMCPU.Seg[1] == cs && IBMCPU.IP == ip) return true;
     Sched_RunNext();
@@ -50,6 +52,7 @@ inline bool RunTo(uint16_t cs, uint16_t ip, int limit = 1000000) {
 
 // Runs events until the processor has counted n more ticks of the budget.
 inline void RunTicks(int n) {
+  if (CycleBudget > 0) CycleBudget = 0;
   const int32_t end = CycleBudget - n;
   while (CycleBudget != end) Sched_RunNext();
 }

@@ -24,7 +24,13 @@ void Stop(TX86State& s) { s.Phase = X86_PHASE_STOPPED; }
 
 // ---- memory ----
 
-uint8_t ReadByte(TX86State& s, uint16_t seg, uint16_t off) { return s.Read(CPU_X86_Physical(seg, off)); }
+uint8_t ReadByte(TX86State& s, uint16_t seg, uint16_t off) {
+  const uint32_t a = CPU_X86_Physical(seg, off);
+  if (s.ReadPages) {
+    if (const uint8_t* page = s.ReadPages[a >> 15]) return page[a & 0x7FFF];
+  }
+  return s.Read(a);
+}
 void WriteByte(TX86State& s, uint16_t seg, uint16_t off, uint8_t v) {
   s.Write(CPU_X86_Physical(seg, off), v);
 }
@@ -76,7 +82,19 @@ bool EffectiveAddress(TX86State& s) {
 
 // ---- flags ----
 
-uint8_t Parity(uint32_t v) { return static_cast<uint8_t>(!(__builtin_popcount(v & 0xFF) & 1)); }
+// PF of every low byte: 1 for an even number of set bits.
+constexpr std::array<uint8_t, 256> BuildParity() {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; v++) {
+    int bits = 0;
+    for (int b = 0; b < 8; b++) bits += (v >> b) & 1;
+    t[v] = (bits & 1) == 0;
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kParity = BuildParity();
+
+uint8_t Parity(uint32_t v) { return kParity[v & 0xFF]; }
 
 template <int Bits>
 void ResultFlags(TX86State& s, uint32_t r) {
@@ -89,7 +107,7 @@ void ResultFlags(TX86State& s, uint32_t r) {
 // The eight operations by their 3-bit field: ADD OR ADC SBB AND SUB XOR
 // CMP. Returns the result (CMP's is not stored by the callers).
 template <int Bits>
-uint32_t Alu(TX86State& s, int op, uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline uint32_t Alu(TX86State& s, int op, uint32_t a, uint32_t b) {
   constexpr uint32_t mask = (1u << Bits) - 1;
   constexpr uint32_t sign = 1u << (Bits - 1);
   uint32_t r;

@@ -67,6 +67,9 @@ struct TX86State {
   uint8_t Prefix;  // bits collected by prefix instructions for the next opcode
   uint8_t Taken;   // the bits the running opcode took
   uint16_t EffSeg, EffOff;  // effective segment and offset (and a far jump's target)
+  // Pages of 32 KB the processor may read directly (nullptr: through
+  // Read); nullptr for none.
+  const uint8_t* const* ReadPages;
   TX86Read Read;
   TX86Write Write;
   TX86PortRead PortRead;

@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/rom.h"
 
+const uint8_t* IBMReadPages[32];
 TIBMPortRead IBM_PortReadTable[1024];
 TIBMPortWrite IBM_PortWriteTable[1024];
 uint16_t IBMLoggedPort = 0;
@@ -43,6 +44,8 @@ void IBM_MapMemory() {
   Common_FillPointers<TBusHandler>(ReadHandlers, RAMRead, kIBMPortHandlerBase);
   ReadHandlers[kBIOSFirstPage] = BIOSRead;
   ReadHandlers[kBIOSFirstPage + 1] = BIOSRead;
+  for (uint32_t page = 0; page < 32; page++)
+    IBMReadPages[page] = page < kBIOSFirstPage ? RomArena + (page << 15) : PageWindow + ((page - kBIOSFirstPage) << 15);
   Common_FillPointers<TIBMPortWrite>(IBM_PortWriteTable, IBM_PortIgnore, 1024);
   Common_FillPointers<TIBMPortRead>(IBM_PortReadTable, IBM_PortReadZero, 1024);
   for (uint32_t i = 0; i < 4; i++) {
@@ -53,10 +56,8 @@ void IBM_MapMemory() {
 
 [[gnu::hot]] uint8_t IBM_ReadByte(uint32_t physical) {
   physical &= kIBMMemorySize - 1;
-  const TBusHandler read = ReadHandlers[physical >> 15];
-  if (read == RAMRead) return RomArena[physical];
-  if (read == BIOSRead) return PageWindow[physical & 0xFFFF];
-  read(physical);
+  if (const uint8_t* page = IBMReadPages[physical >> 15]) return page[physical & 0x7FFF];
+  ReadHandlers[physical >> 15](physical);
   return DataBus;
 }
 

@@ -22,6 +22,12 @@ using TIBMPortWrite = void (*)(uint16_t port, uint8_t value);
 constexpr uint32_t kIBMMemorySize = 0x100000;
 constexpr uint32_t kIBMPortHandlerBase = 512;
 
+// The memory pages as plain bytes where a page's read handler is a plain
+// array read (RAM, the BIOS), nullptr where the handler does more (the
+// adapter's mirrored page). Whoever installs a page's read handler sets its
+// entry; the processor reads through it and falls back on the handler.
+extern const uint8_t* IBMReadPages[32];
+
 extern TIBMPortRead IBM_PortReadTable[1024];
 extern TIBMPortWrite IBM_PortWriteTable[1024];
 // The port of the last IBM_LogPortRead.

@@ -44,6 +44,7 @@ void IBM_CPU_Init() {
   IBM_TraceHook = Dbg_NoTrace;
   Common_ZeroBytes(IBMCPUStateData, sizeof(IBMCPUStateData));
   CPU_X86_Init(IBMCPU, IBM_ReadByte, IBM_WriteByte, IBM_PortRead, IBM_PortWrite, &IBM_TraceHook);
+  IBMCPU.ReadPages = IBMReadPages;
   for (uint32_t& r : IBMCPU.R) r = 0xFFFFFFFF;
   Sched_SetupEvent(CPUEvent, "IBM-CPU", 1, IBM_CPU_Event);
   Sched_AddEvent(CPUEvent);

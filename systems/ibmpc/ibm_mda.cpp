@@ -41,6 +41,7 @@ void IBM_MDA_Init() {
   Common_ZeroBytes(IBM_MDAFont, kIBMMDAFontSize);
   Common_LoadFile(Common_DataFile("ibm/char.bin"), kIBMMDAFontSize, IBM_MDAFont);
   ReadHandlers[kTextPage] = TextRead;
+  IBMReadPages[kTextPage] = nullptr;
   WriteHandlers[kTextPage] = TextWrite;
   for (uint16_t port = 0x3B0; port < 0x3B8; port += 2) {
     IBM_SetPortWrite(port, WriteIndex);

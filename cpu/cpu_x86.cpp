@@ -574,8 +574,22 @@ namespace {
 
 void CPU_X86_Step(TX86State& s) { Step(s); }
 
+// Nothing happens between the steps of a run, so an opcode fetch and its
+// execution are taken together when both fit.
 [[gnu::hot]] void CPU_X86_Run(TX86State& s, int32_t count) {
-  for (int32_t i = 0; i < count; i++) Step(s);
+  while (count > 0) {
+    if (s.Phase == X86_PHASE_FETCH && count >= 2) {
+      if (s.TraceHook) (*s.TraceHook)();
+      s.Opcode = Fetch(s);
+      s.Taken = s.Prefix;
+      s.Prefix = 0;
+      kOpcodes[s.Opcode](s);
+      count -= 2;
+      continue;
+    }
+    Step(s);
+    count--;
+  }
 }
 
 uint16_t CPU_X86_PackFlags(const TX86State& s) {

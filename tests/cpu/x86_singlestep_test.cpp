@@ -1,47 +1,35 @@
 // The x86 interpreter against the public 8086 single-step vectors
-// (<testroms>/x86/8086-singlestep-v1/*.json) on the bare core: a flat 1 MB
-// memory without devices, port reads of $FF (what the captured cases read)
-// and writes ignored; the queue fields are ignored.
+// (<testroms>/x86/8086-singlestep-v1/*.json) on the shared single-step
+// runner: the bare core on the runner's flat 1 MB bus, port reads of $FF
+// (what the captured cases read); the queue fields and the 8086's bus cycles
+// are not compared.
 //
-// The interpreter knows only a subset of the instruction set. kForms below
+// The interpreter knows only a subset of the instruction set. FormImplemented
 // says, from the bytes of a case (its prefix chain, opcode and ModRM form),
-// whether the interpreter runs it. A case it runs goes on until a
-// non-prefix opcode has executed and is compared: every register, the flags
-// under the metadata's mask, every byte the case lists and no write
-// anywhere else. Every other case must leave the processor stopped.
+// whether the interpreter runs it. Two processor rows share the files:
+// "x86" takes the cases it runs, which go on until a non-prefix opcode has
+// executed and are compared (registers, the flags under the mask of
+// metadata.json, the bytes listed and no write elsewhere); "x86 stop" takes
+// every other case, which must leave the processor stopped.
 //
-// Differences the interpreter has on purpose are pinned to its own result
-// (kPinned), each with its reason.
-//
-// The core-specific parts (loading a case, running it, reading the result)
-// are the three routines under "the core"; the rest walks the files.
-#include <cstdio>
+// What the interpreter does differently on purpose is pinned to its own
+// result (the deviations with a value Instead), each with its reason.
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cpu/cpu_x86.h"
-#include "tests/support/json_lite.h"
+#include "tests/support/singlestep.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// ---- the flat machine ----
+using singlestep::Bus;
+using singlestep::TCaseView;
 
-uint8_t Mem[0x100000];
-std::vector<uint32_t> Writes;
-
-uint8_t FlatRead(uint32_t a) { return Mem[a & 0xFFFFF]; }
-void FlatWrite(uint32_t a, uint8_t v) {
-  Mem[a & 0xFFFFF] = v;
-  Writes.push_back(a & 0xFFFFF);
-}
-uint8_t PortFF(uint16_t) { return 0xFF; }
-void PortIgnore(uint16_t, uint8_t) {}
+constexpr const char* kFolder = "x86/8086-singlestep-v1";
 
 // ---- which forms the interpreter runs ----
 
@@ -85,241 +73,244 @@ bool FormImplemented(const std::vector<uint8_t>& bytes) {
   }
 }
 
-// ---- what the interpreter knowingly does differently ----
-
-enum TPinned : uint8_t { kNotPinned, kSahfBit1, kPrefixFSGS, kLodsbPlain };
-
-// The FS and GS prefixes apply to every case that starts with them (after
-// other prefixes); the rest only to cases the interpreter runs.
-TPinned PinnedFor(const std::vector<uint8_t>& bytes) {
-  size_t i = 0;
-  bool override = false, rep = false;
-  while (i < bytes.size() && IsPrefix(bytes[i]) && bytes[i] != 0x64 && bytes[i] != 0x65) {
-    override = override || bytes[i] != 0xF3;
-    rep = rep || bytes[i] == 0xF3;
-    i++;
-  }
-  if (i >= bytes.size()) return kNotPinned;
-  switch (bytes[i]) {
-    // The interpreter stores AH bit 1 in FLAGS bit 1; the 8086 keeps it 1.
-    case 0x9E: return kSahfBit1;
-    // $64 and $65 are the FS and GS override prefixes of the later register
-    // file; the 8086 runs them as JZ and JNZ. Pinned: the prefix alone runs
-    // (IP one further, nothing else changed) and the processor goes on.
-    case 0x64: case 0x65: return kPrefixFSGS;
-    // LODSB always reads DS:SI once: an override and REP do not apply.
-    case 0xAC: return override || rep ? kLodsbPlain : kNotPinned;
-    default: return kNotPinned;
-  }
+std::vector<uint8_t> Bytes(const TCaseView& c) {
+  std::vector<uint8_t> b;
+  for (size_t i = 0; i < c.Case["bytes"].size(); i++) b.push_back(static_cast<uint8_t>(c.Case["bytes"][i].number));
+  return b;
 }
+
+// The position of the first byte after the 8086's own prefixes (segment
+// overrides and REP), and whether an override or a REP came before it.
+struct TPrefixes {
+  size_t First = 0;
+  bool Override = false, Rep = false;
+};
+TPrefixes PrefixesOf(const std::vector<uint8_t>& b) {
+  TPrefixes p;
+  while (p.First < b.size() && IsPrefix(b[p.First]) && b[p.First] != 0x64 && b[p.First] != 0x65) {
+    p.Override = p.Override || b[p.First] != 0xF3;
+    p.Rep = p.Rep || b[p.First] == 0xF3;
+    p.First++;
+  }
+  return p;
+}
+
+// $64 and $65 are the FS and GS override prefixes here: such a case runs
+// the prefix chain up to them, and goes on.
+bool StartsWithFSGS(const TCaseView& c) {
+  const std::vector<uint8_t> b = Bytes(c);
+  const TPrefixes p = PrefixesOf(b);
+  return p.First < b.size() && (b[p.First] == 0x64 || b[p.First] == 0x65);
+}
+
+bool Runs(const TCaseView& c) { return StartsWithFSGS(c) || FormImplemented(Bytes(c)); }
+bool Stops(const TCaseView& c) { return !Runs(c); }
+
+// ---- the core ----
+
+TX86State Cpu;
+int PrefixesOnly = 0;  // instructions to run for an FS or GS case; 0: one whole instruction
 
 const char* const kRegNames[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
 const char* const kSegNames[] = {"es", "cs", "ss", "ds"};
 
-// ---- the core ----
+uint8_t BusRead(uint32_t a) { return Bus.Read(a); }
+void BusWrite(uint32_t a, uint8_t v) { Bus.Write(a, v); }
+uint8_t BusPortRead(uint16_t port) { return Bus.PortRead(port); }
+void BusPortWrite(uint16_t port, uint8_t v) { Bus.PortWrite(port, v); }
 
-void LoadCase(TX86State& s, const jsonlite::Value& init) {
-  std::memset(Mem, 0, sizeof(Mem));
-  for (size_t i = 0; i < init["ram"].size(); i++)
-    Mem[init["ram"][i][0].number & 0xFFFFF] = static_cast<uint8_t>(init["ram"][i][1].number);
-  CPU_X86_Init(s, FlatRead, FlatWrite, PortFF, PortIgnore, nullptr);
-  const auto& regs = init["regs"];
-  for (int r = 0; r < 8; r++) s.R[r] = static_cast<uint32_t>(regs[kRegNames[r]].number);
-  for (int g = 0; g < 4; g++) s.Seg[g] = static_cast<uint16_t>(regs[kSegNames[g]].number);
-  s.IP = static_cast<uint16_t>(regs["ip"].number);
-  CPU_X86_UnpackFlags(s, static_cast<uint16_t>(regs["flags"].number));
-  s.Phase = X86_PHASE_FETCH;
-  Writes.clear();
+void Load(const TCaseView& c) {
+  CPU_X86_Init(Cpu, BusRead, BusWrite, BusPortRead, BusPortWrite, nullptr);
+  for (int r = 0; r < 8; r++) Cpu.R[r] = static_cast<uint32_t>(c.InitialField(kRegNames[r]));
+  for (int g = 0; g < 4; g++) Cpu.Seg[g] = static_cast<uint16_t>(c.InitialField(kSegNames[g]));
+  Cpu.IP = static_cast<uint16_t>(c.InitialField("ip"));
+  CPU_X86_UnpackFlags(Cpu, static_cast<uint16_t>(c.InitialField("flags")));
+  Cpu.Phase = X86_PHASE_FETCH;
+  PrefixesOnly = StartsWithFSGS(c) ? static_cast<int>(PrefixesOf(Bytes(c)).First) + 1 : 0;
 }
 
 // Steps until a non-prefix opcode has executed (the processor back at a
-// fetch with no prefix pending) or the processor stopped.
-void RunInstruction(TX86State& s) {
-  for (int n = 0; n < 4096; n++) {
-    CPU_X86_Step(s);
-    if (s.Phase == X86_PHASE_STOPPED) return;
-    if (n > 0 && s.Phase == X86_PHASE_FETCH && s.Prefix == 0) return;
+// fetch with no prefix pending) or the processor stopped; the runner's
+// limit is the 8086's cycle count, which the steps do not follow.
+int32_t Run(int32_t, bool& ended) {
+  int32_t n = 0;
+  if (PrefixesOnly > 0) {
+    for (; n < 2 * PrefixesOnly; n++) CPU_X86_Step(Cpu);
+  } else {
+    do {
+      Bus.Cycle = n++;
+      CPU_X86_Step(Cpu);
+    } while (Cpu.Phase != X86_PHASE_STOPPED && !(Cpu.Phase == X86_PHASE_FETCH && Cpu.Prefix == 0) && n < 4096);
   }
+  ended = Cpu.Phase == X86_PHASE_FETCH;
+  return n;
 }
 
-// Steps through the first count instructions (prefixes included).
-void RunInstructions(TX86State& s, int count) {
-  for (int n = 0; n < 2 * count; n++) CPU_X86_Step(s);
+void Registers(std::vector<singlestep::TRegister>& out) {
+  TX86Registers r;
+  CPU_X86_GetRegisters(Cpu, r);
+  out.clear();
+  for (int i = 0; i < 8; i++) out.push_back({kRegNames[i], r.R[i] & 0xFFFF});
+  out.push_back({"es", r.ES});
+  out.push_back({"cs", r.CS});
+  out.push_back({"ss", r.SS});
+  out.push_back({"ds", r.DS});
+  out.push_back({"ip", r.IP});
+  out.push_back({"flags", r.Flags});
+  out.push_back({"phase", Cpu.Phase});
 }
 
-// ---- one case ----
+// A case the interpreter runs ends at the next fetch, not stopped.
+bool ExpectRunning(const TCaseView&, const char* name, int64_t& want) {
+  want = X86_PHASE_FETCH;
+  return std::strcmp(name, "phase") == 0;
+}
 
-struct TExpect {
-  uint32_t R[8];
-  uint16_t Seg[4];
-  uint16_t IP, Flags;
+// A stopped processor is all the "x86 stop" row looks at.
+void Phase(std::vector<singlestep::TRegister>& out) { out = {{"phase", Cpu.Phase}}; }
+bool ExpectStopped(const TCaseView&, const char* name, int64_t& want) {
+  want = X86_PHASE_STOPPED;
+  return std::strcmp(name, "phase") == 0;
+}
+
+// The bus list is not compared (queue and 8086 bus cycles); its length is.
+int32_t ExpectedBus(const TCaseView& c, std::vector<singlestep::TAccess>&) {
+  return static_cast<int32_t>(c.Case["cycles"].size());
+}
+
+// ---- what the interpreter knowingly does differently ----
+
+int64_t Initial(const TCaseView& c, const char* name) { return c.InitialField(name); }
+bool DF(const TCaseView& c) { return (Initial(c, "flags") >> 10) & 1; }
+
+// SAHF stores AH bit 1 in FLAGS bit 1; the 8086 keeps that bit 1.
+int64_t SahfFlags(const TCaseView& c) {
+  const int64_t flags = c.FinalField("flags") < 0 ? Initial(c, "flags") : c.FinalField("flags");
+  return (flags & ~int64_t{2}) | ((Initial(c, "ax") >> 8) & 2);
+}
+// An FS or GS prefix: IP past the prefix chain, nothing else changed.
+int64_t PrefixIP(const TCaseView& c) {
+  return (Initial(c, "ip") + static_cast<int64_t>(PrefixesOf(Bytes(c)).First) + 1) & 0xFFFF;
+}
+// LODSB reads DS:SI once, whatever override or REP precedes it.
+bool LodsbWithPrefix(const TCaseView& c) {
+  const TPrefixes p = PrefixesOf(Bytes(c));
+  return p.Override || p.Rep;
+}
+int64_t LodsbAX(const TCaseView& c) {
+  const uint32_t a = CPU_X86_Physical(static_cast<uint16_t>(Initial(c, "ds")), static_cast<uint16_t>(Initial(c, "si")));
+  return (Initial(c, "ax") & 0xFF00) | Bus.Peek(a);
+}
+int64_t LodsbSI(const TCaseView& c) { return (Initial(c, "si") + (DF(c) ? -1 : 1)) & 0xFFFF; }
+int64_t LodsbCX(const TCaseView& c) { return Initial(c, "cx"); }
+int64_t LodsbFlags(const TCaseView& c) { return Initial(c, "flags"); }
+
+const singlestep::TDeviation kDifferences[] = {
+    {"*", "cycles", "one tick per step of the interpreter, not the 8086's bus cycles"},
+    {"E4|E6|EC|EE", "ports", "the vectors list no port traffic; reads give $FF as captured"},
+    {"9E", "flags", "SAHF stores AH bit 1 in FLAGS bit 1 (the 8086 keeps it 1)", ~uint64_t{0}, nullptr, SahfFlags},
+    {"64|65", "ip", "$64/$65 are the FS/GS prefixes: the prefix runs, the 8086's JZ/JNZ does not", ~uint64_t{0},
+     nullptr, PrefixIP},
+    {"AC", "ax", "LODSB reads DS:SI: the override does not apply", ~uint64_t{0}, LodsbWithPrefix, LodsbAX},
+    {"AC", "si", "LODSB steps SI once: REP does not apply", ~uint64_t{0}, LodsbWithPrefix, LodsbSI},
+    {"AC", "cx", "LODSB leaves CX: REP does not apply", ~uint64_t{0}, LodsbWithPrefix, LodsbCX},
+    {"AC", "flags", "LODSB with REP changes no flag", ~uint64_t{0}, LodsbWithPrefix, LodsbFlags},
 };
 
-TExpect Expected(const jsonlite::Value& c) {
-  TExpect e{};
-  const auto& init = c["initial"]["regs"];
-  const auto& fin = c["final"]["regs"];
-  auto value = [&](const char* name) {
-    const auto& v = fin[name];
-    return static_cast<uint16_t>(v.kind == jsonlite::Value::Number ? v.number : init[name].number);
-  };
-  for (int r = 0; r < 8; r++) e.R[r] = value(kRegNames[r]);
-  for (int g = 0; g < 4; g++) e.Seg[g] = value(kSegNames[g]);
-  e.IP = value("ip");
-  e.Flags = value("flags");
-  return e;
-}
+const singlestep::TDeviation kStopDifferences[] = {
+    {"*", "cycles ram ports", "the processor stops at an opcode or form it lacks"},
+};
 
-std::string RunCase(const jsonlite::Value& c, uint16_t flagsMask) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < c["bytes"].size(); i++) bytes.push_back(static_cast<uint8_t>(c["bytes"][i].number));
-  TX86State s;
-  LoadCase(s, c["initial"]);
-  const TX86State before = s;
-  std::ostringstream err;
-  const TPinned pinned = PinnedFor(bytes);
-  if (pinned != kPrefixFSGS && !FormImplemented(bytes)) {
-    RunInstruction(s);
-    if (s.Phase != X86_PHASE_STOPPED) err << " not implemented, but the processor runs on (phase " << s.Phase << ");";
-    return err.str();
-  }
+// The rows, with the flags each file leaves undefined (metadata.json's
+// masks) added to the differences above. Built once, on first use.
+struct TRows {
+  std::vector<std::string> Files;  // kept for the rows' patterns
+  std::vector<singlestep::TDeviation> Deviations;
+  singlestep::TProcessor Runs, Stops;
+};
 
-  TExpect want = Expected(c);
-  std::vector<std::pair<uint32_t, uint8_t>> ram;
-  for (size_t i = 0; i < c["final"]["ram"].size(); i++)
-    ram.emplace_back(static_cast<uint32_t>(c["final"]["ram"][i][0].number),
-                     static_cast<uint8_t>(c["final"]["ram"][i][1].number));
-  switch (pinned) {
-    case kPrefixFSGS: {
-      size_t k = 0;
-      while (bytes[k] != 0x64 && bytes[k] != 0x65) k++;
-      RunInstructions(s, static_cast<int>(k + 1));
-      TExpect e{};
-      for (int r = 0; r < 8; r++) e.R[r] = before.R[r];
-      for (int g = 0; g < 4; g++) e.Seg[g] = before.Seg[g];
-      e.IP = static_cast<uint16_t>(before.IP + k + 1);
-      e.Flags = CPU_X86_PackFlags(before);
-      want = e;
-      ram.clear();
-      if (s.Phase != X86_PHASE_FETCH) err << " the prefix did not run on;";
-      break;
-    }
-    case kLodsbPlain: {
-      RunInstruction(s);
-      const uint16_t si = static_cast<uint16_t>(before.R[X86_SI]);
-      const uint8_t al = Mem[CPU_X86_Physical(before.Seg[X86_DS], si)];
-      for (int r = 0; r < 8; r++) want.R[r] = before.R[r];
-      want.R[X86_AX] = (before.R[X86_AX] & 0xFF00) | al;
-      want.R[X86_SI] = static_cast<uint16_t>(si + (before.DF ? -1 : 1));
-      want.Flags = CPU_X86_PackFlags(before);
-      break;
-    }
-    case kSahfBit1:
-      RunInstruction(s);
-      want.Flags = static_cast<uint16_t>((want.Flags & ~2) | ((before.R[X86_AX] >> 8) & 2));
-      break;
-    default:
-      RunInstruction(s);
-      break;
-  }
-
-  auto check = [&](const char* what, int64_t mine, int64_t theirs) {
-    if (mine != theirs) err << " " << what << "=" << std::hex << mine << " want " << theirs << std::dec << ";";
-  };
-  if (s.Phase != X86_PHASE_FETCH) err << " phase " << s.Phase << " after the instruction;";
-  TX86Registers r;
-  CPU_X86_GetRegisters(s, r);
-  for (int i = 0; i < 8; i++) check(kRegNames[i], r.R[i] & 0xFFFF, want.R[i]);
-  check("es", r.ES, want.Seg[0]);
-  check("cs", r.CS, want.Seg[1]);
-  check("ss", r.SS, want.Seg[2]);
-  check("ds", r.DS, want.Seg[3]);
-  check("ip", r.IP, want.IP);
-  check("flags", r.Flags & flagsMask, want.Flags & flagsMask);
-  for (const auto& [address, value] : ram) check(("mem[" + std::to_string(address) + "]").c_str(), Mem[address], value);
-  for (uint32_t w : Writes) {
-    bool listed = false;
-    for (const auto& entry : ram) listed = listed || entry.first == w;
-    if (!listed) err << " stray write at " << w << ";";
-  }
-  return err.str();
-}
-
-// ---- the files ----
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
-}
-
-std::string Folder() {
+const TRows& Rows() {
+  static TRows rows;
+  static bool built = false;
+  if (built) return rows;
+  built = true;
   const std::string roms = testing_support::TestRomsFolder();
-  return roms.empty() ? roms : roms + "/x86/8086-singlestep-v1";
-}
-
-const jsonlite::Value& Metadata() {
-  static jsonlite::Value meta;
-  static bool read = false;
-  if (!read) {
-    read = true;
-    std::string text;
-    if (ReadWholeFile(Folder() + "/metadata.json", text)) jsonlite::Parser(text).Parse(meta);
+  const std::vector<uint8_t> text = testing_support::ReadFile(roms + "/" + kFolder + "/metadata.json");
+  jsonlite::Value meta;
+  jsonlite::Parser(std::string(text.begin(), text.end())).Parse(meta);
+  std::vector<std::pair<std::string, uint16_t>> masks;
+  for (const auto& [op, entry] : meta["opcodes"].fields) {
+    if (entry["flags-mask"].kind == jsonlite::Value::Number)
+      masks.emplace_back(op, static_cast<uint16_t>(entry["flags-mask"].number));
+    for (const auto& [group, e] : entry["reg"].fields)
+      if (e["flags-mask"].kind == jsonlite::Value::Number)
+        masks.emplace_back(op + "." + group, static_cast<uint16_t>(e["flags-mask"].number));
   }
-  return meta["opcodes"];
+  rows.Files.reserve(masks.size());
+  for (const singlestep::TDeviation& d : kDifferences) rows.Deviations.push_back(d);
+  for (const auto& [file, mask] : masks) {
+    rows.Files.push_back(file);
+    rows.Deviations.push_back({rows.Files.back().c_str(), "flags", "flags the 8086 leaves undefined (metadata.json)",
+                               static_cast<uint64_t>(static_cast<uint16_t>(~mask))});
+  }
+  rows.Runs = {.Name = "x86", .Folder = kFolder, .MemorySize = 0x100000, .RegisterObject = "regs",
+               .FinalListsChangesOnly = true, .Load = Load, .Run = Run, .Registers = Registers,
+               .ExpectedBus = ExpectedBus, .BusCompare = singlestep::BUS_NOT_COMPARED,
+               .Deviations = rows.Deviations.data(), .DeviationCount = rows.Deviations.size(), .RunsCase = Runs,
+               .Expected = ExpectRunning};
+  rows.Stops = {.Name = "x86 stop", .Folder = kFolder, .MemorySize = 0x100000, .RegisterObject = "regs",
+                .FinalListsChangesOnly = true, .Load = Load, .Run = Run, .Registers = Phase,
+                .ExpectedBus = ExpectedBus, .BusCompare = singlestep::BUS_NOT_COMPARED,
+                .Deviations = kStopDifferences, .DeviationCount = singlestep::Count(kStopDifferences),
+                .RunsCase = Stops, .Expected = ExpectStopped};
+  return rows;
 }
 
-// The mask of the flags a case is compared under: the opcode's, or its
-// ModRM group's.
-uint16_t FlagsMask(const std::string& opcode, const std::string& group) {
-  const auto& entry = Metadata()[opcode];
-  const auto& e = group.empty() ? entry : entry["reg"][group];
-  const auto& mask = e["flags-mask"];
-  return mask.kind == jsonlite::Value::Number ? static_cast<uint16_t>(mask.number) : 0xFFFF;
+// ---- the files: a group per row of sixteen opcodes ----
+
+// Opcodes whose cases are split by the ModRM reg field ("80.0" .. "80.7").
+bool Grouped(int op) {
+  return (op >= 0x80 && op <= 0x83) || (op >= 0xD0 && op <= 0xD3) || op == 0xF6 || op == 0xF7 || op == 0xFE ||
+         op == 0xFF;
+}
+// The opcodes the vector set has no file for (prefixes, MOVSB/MOVSW, WAIT,
+// LOCK, HLT and the like).
+bool Absent(int op) {
+  for (int a : {0x0F, 0x26, 0x2E, 0x36, 0x3E, 0x9B, 0xA4, 0xA5, 0xF0, 0xF1, 0xF2, 0xF3, 0xF4})
+    if (op == a) return true;
+  return false;
 }
 
-// One parameter per row of sixteen opcodes.
-class X86SingleStep : public ::testing::TestWithParam<int> {};
+std::vector<singlestep::TGroup> Groups() {
+  std::vector<singlestep::TGroup> groups;
+  for (int row = 0; row < 16; row++) {
+    singlestep::TGroup g;
+    char name[8];
+    std::snprintf(name, sizeof(name), "row%Xx", row);
+    g.Name = name;
+    for (int op = row * 16; op < row * 16 + 16; op++) {
+      if (Absent(op)) continue;
+      char hex[3];
+      std::snprintf(hex, sizeof(hex), "%02X", op);
+      if (!Grouped(op)) {
+        g.Files.push_back(hex);
+        continue;
+      }
+      const int groupsOf = op == 0xFE ? 2 : 8;
+      for (int r = 0; r < groupsOf; r++) g.Files.push_back(std::string(hex) + "." + std::to_string(r));
+    }
+    groups.push_back(g);
+  }
+  return groups;
+}
+
+class X86SingleStep : public singlestep::GroupTest {};
 
 TEST_P(X86SingleStep, MatchesVectorsOrStops) {
-  const std::string folder = Folder();
-  std::string probe;
-  if (folder.empty() || !ReadWholeFile(folder + "/metadata.json", probe))
-    MORVANE_TESTROMS_MISSING("the 8086 single-step vectors are absent");
-  int files = 0;
-  for (int low = 0; low < 16; low++) {
-    char hex[3];
-    std::snprintf(hex, sizeof(hex), "%02X", GetParam() * 16 + low);
-    std::vector<std::pair<std::string, std::string>> names = {{std::string(hex) + ".json", ""}};
-    for (int g = 0; g < 8; g++) names.emplace_back(std::string(hex) + "." + std::to_string(g) + ".json", std::to_string(g));
-    for (const auto& [name, group] : names) {
-      std::string text;
-      if (!ReadWholeFile(folder + "/" + name, text)) continue;
-      files++;
-      jsonlite::Value cases;
-      ASSERT_TRUE(jsonlite::Parser(text).Parse(cases)) << name;
-      ASSERT_GT(cases.size(), 0u) << name;
-      const uint16_t mask = FlagsMask(hex, group);
-      int failures = 0;
-      for (size_t i = 0; i < cases.size(); i++) {
-        const std::string e = RunCase(cases[i], mask);
-        if (!e.empty() && ++failures <= 3) ADD_FAILURE() << name << " " << cases[i]["name"].text << ":" << e;
-      }
-      EXPECT_EQ(failures, 0) << name;
-    }
-  }
-  // Every row has vectors (0F, 26, 2E, 36, 3E, A4, A5 and F0-F4 are the files the set lacks).
-  EXPECT_GT(files, 0);
+  const TRows& rows = Rows();
+  singlestep::RunGroup({&rows.Runs, &rows.Stops}, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(OpcodeRows, X86SingleStep, ::testing::Range(0, 16),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           char n[8];
-                           std::snprintf(n, sizeof(n), "row%Xx", info.param);
-                           return std::string(n);
-                         });
+INSTANTIATE_TEST_SUITE_P(OpcodeRows, X86SingleStep, ::testing::ValuesIn(Groups()), singlestep::GroupName);
 
 }  // namespace

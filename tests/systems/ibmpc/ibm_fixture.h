@@ -18,7 +18,7 @@ namespace ibmtest {
 // Detaches the machine an earlier test left, before a test's own folders
 // exist: its clock would write its CMOS file into them.
 struct TDetachFirst {
-  TDetachFirst() { Chip_DetachAll(); }
+  TDetachFirst() { GamePak_Dismantle(); }
 };
 
 inline std::string DemoFile(const char* name) { return testing_support::SourceFolder() + "/demo/ibmpc/" + name; }

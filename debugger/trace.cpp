@@ -9,6 +9,7 @@
 #include "debugger/disasm/disasm_68000.h"
 #include "debugger/disasm/disasm_lr35902.h"
 #include "debugger/disasm/disasm_spc700.h"
+#include "debugger/disasm/disasm_x86.h"
 #include "debugger/symbols.h"
 #include "frame/log.h"
 #include "frame/machine.h"
@@ -20,6 +21,7 @@
 #include "sfc/sfc_smp.h"
 #include "systems/gb/dmg_cpu.h"
 #include "platform/host.h"
+#include "systems/ibmpc/ibm_cpu.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -106,6 +108,7 @@ TSlotHooks SlotHooks[] = {
     {&DMG_TraceHook, TraceDMG, Dbg_NoTrace, Brk_CheckDMG, TraceDMGWithBreak},
     {&SMD_TraceHook, TraceSMD, Dbg_NoTrace, Brk_CheckSMD, TraceSMDWithBreak},
     {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
+    {&IBM_TraceHook, TraceIBM, Dbg_NoTrace, nullptr, nullptr},
 };
 
 }  // namespace
@@ -245,6 +248,41 @@ void TraceSMD() {
   for (const TShortStr& l : lines) TraceOut(l);
   TraceOut(TShortStr());
   TraceOut(TraceLine);
+}
+
+void TraceIBM() {
+  if (!TraceFile) ConsoleColour = 7;
+  TX86Registers r;
+  IBM_CPU_GetRegisters(r);
+  DisasmX86_Regs = TDisasmX86Registers{
+      static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
+      static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
+      static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
+      static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
+      r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+  TraceLine = "ax=xxxx  bx=xxxx  cx=xxxx  dx=xxxx  sp=xxxx  bp=xxxx  si=xxxx  di=xxxx";
+  const int regs[8] = {X86_AX, X86_BX, X86_CX, X86_DX, X86_SP, X86_BP, X86_SI, X86_DI};
+  for (int i = 0; i < 8; i++) PutHexWord(TraceLine, 4 + 9 * i, r.R[regs[i]]);
+  TraceOut(TraceLine);
+  TraceLine = "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC";
+  const uint16_t words[5] = {r.DS, r.ES, r.SS, r.CS, r.IP};
+  for (int i = 0; i < 5; i++) PutHexWord(TraceLine, 4 + 9 * i, words[i]);
+  // Each flag's name where it is set, in the order of the line.
+  struct TFlagName {
+    int Bit;
+    char Set[3];
+  };
+  static const TFlagName kFlags[8] = {{11, "OV"}, {10, "DN"}, {9, "EI"}, {7, "NG"},
+                                      {6, "ZR"},  {4, "AC"},  {2, "PE"}, {0, "CY"}};
+  for (int i = 0; i < 8; i++) {
+    if (!(r.Flags >> kFlags[i].Bit & 1)) continue;
+    TraceLine.Chars[46 + 3 * i] = kFlags[i].Set[0];
+    TraceLine.Chars[47 + 3 * i] = kFlags[i].Set[1];
+  }
+  TraceOut(TraceLine);
+  DisasmX86(TraceLine);
+  TraceOut(TraceLine);
+  TraceOut(TShortStr());
 }
 
 void Dbg_UpdateHookSlots() {

@@ -36,10 +36,14 @@ void TraceDMG();
 // stack pointer as A7; 8 hex digits, SR 4), an empty line and the
 // disassembly of the instruction about to run.
 void TraceSMD();
+// The IBM PC's x86: "ax=xxxx  bx=xxxx ..." with the eight general registers,
+// "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC"
+// with the names of the flags set, the long disassembly and an empty line.
+void TraceIBM();
 
 // Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on (first: the NES, Super Famicom and Game Boy
-// and Mega Drive main processors, and the SPC700 of the SPC player; second: the Super
+// processors whose tracing is on (first: the NES, Super Famicom, Game Boy,
+// Mega Drive and IBM PC main processors, and the SPC700 of the SPC player; second: the Super
 // Famicom's SPC700), and the breakpoint stop hooks.
 void Dbg_InstallTraceHooks();
 // Re-fills the slots that the breakpoint table decides (called when the

@@ -65,6 +65,21 @@ void PutPairs(TShortStr& line, uint16_t af, uint16_t bc, uint16_t de, uint16_t h
   PutHexWord(line, 76, sp);
 }
 
+// The effective address in brackets from column 29: the first 8
+// characters of its name; without a name its 4 hex digits when hex is set,
+// else nothing at all.
+void PutAddressName(TShortStr& line, uint32_t address, bool hex) {
+  const uint8_t* name = Sym_Find(address);
+  if (!name && !hex) return;
+  Common_PStrSetLength(line, 28);
+  Common_PStrAppendChar(line, '[');
+  if (name)
+    Common_PStrAppendBuffer(line, name + 1, name[0] < 8 ? name[0] : 8);
+  else
+    Common_PStrAppendHexWordL(line, address & 0xFFFF);
+  Common_PStrAppendChar(line, ']');
+}
+
 // A line of its own with the name and a colon when the address has one.
 void LabelLine(uint32_t address) {
   if (const uint8_t* name = Sym_Find(address)) {
@@ -215,14 +230,7 @@ void TraceDMG() {
   DMG_CPU_GetRegisters(r);
   DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, r.PC};
   DisasmLR35902(TraceLine);
-  if (DisasmLR35902_EA > 0) {
-    if (const uint8_t* name = Sym_Find(static_cast<uint32_t>(DisasmLR35902_EA))) {
-      Common_PStrSetLength(TraceLine, 28);
-      Common_PStrAppendChar(TraceLine, '[');
-      Common_PStrAppendBuffer(TraceLine, name + 1, name[0] < 8 ? name[0] : 8);
-      Common_PStrAppendChar(TraceLine, ']');
-    }
-  }
+  if (DisasmLR35902_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmLR35902_EA), false);
   PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
 }
@@ -233,15 +241,7 @@ void TraceSMS() {
   SMS_CPU_GetRegisters(r);
   DisasmZ80_Regs = TDisasmZ80Registers{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC};
   DisasmZ80(TraceLine);
-  if (DisasmZ80_EA > 0) {
-    Common_PStrSetLength(TraceLine, 28);
-    Common_PStrAppendChar(TraceLine, '[');
-    if (const uint8_t* name = Sym_Find(static_cast<uint32_t>(DisasmZ80_EA)))
-      Common_PStrAppendBuffer(TraceLine, name + 1, name[0] < 8 ? name[0] : 8);
-    else
-      Common_PStrAppendHexWordL(TraceLine, static_cast<uint32_t>(DisasmZ80_EA) & 0xFFFF);
-    Common_PStrAppendChar(TraceLine, ']');
-  }
+  if (DisasmZ80_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmZ80_EA), true);
   PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
 }

@@ -235,8 +235,7 @@ TEST_F(Z80Core, KnownDifferences) {
   EXPECT_EQ(s.F, 0x29);
 }
 
-// Flags of the Part's edge cases that the vector files hold no direct case
-// of.
+// Flag cases the vector files hold no direct case of.
 TEST_F(Z80Core, FlagEdgeCases) {
   // CP $28 with A = 0: bits 5 and 3 from the operand.
   Code(0x0000, {0xFE, 0x28});

@@ -1,0 +1,229 @@
+// The dispatch routines, the interrupt entries, power-on and reset, the
+// register snapshot and the "SCPU" chunk. The instruction handlers and the
+// opcode tables are in cpu_opcodes.cpp.
+#include "brovel/core/cpu.h"
+
+#include "brovel/core/cpu_internal.h"
+#include "brovel/core/io.h"
+#include "frame/common.h"
+
+namespace brovel {
+
+using namespace cpu_detail;
+
+constinit TCPUCore SCPU = CPU_Instance(3, BUS_Read, BUS_Write);
+constinit TCPUCore SA1CPU = CPU_Instance(1, SA1_Read, SA1_Write);
+
+void CPU_PutRegs(const TCPURegs& regs, uint8_t* out) {
+  Common_PutLE16(out + 0, regs.A);
+  Common_PutLE16(out + 2, regs.X);
+  Common_PutLE16(out + 4, regs.Y);
+  Common_PutLE16(out + 6, regs.D);
+  Common_PutLE16(out + 8, regs.S);
+  Common_PutLE16(out + 10, regs.PC);
+  out[12] = regs.PB;
+  out[13] = regs.DB;
+  out[14] = regs.P;
+  out[15] = regs.E;
+}
+
+TCPURegs CPU_GetRegs(const uint8_t* in) {
+  TCPURegs r;
+  r.A = Common_GetLE16(in + 0);
+  r.X = Common_GetLE16(in + 2);
+  r.Y = Common_GetLE16(in + 4);
+  r.D = Common_GetLE16(in + 6);
+  r.S = Common_GetLE16(in + 8);
+  r.PC = Common_GetLE16(in + 10);
+  r.PB = in[12];
+  r.DB = in[13];
+  r.P = in[14];
+  r.E = in[15];
+  return r;
+}
+
+// ---- stepping ----
+
+void CPU_IdleStep(TCPUCore& c) { Spend(c, 2); }
+
+void CPU_ExecuteE(TCPUCore& c) { OpcodeTableE[Rd(c, c.PB, c.PC)](c); }
+void CPU_ExecuteN(TCPUCore& c) { OpcodeTablesN[c.NativeTableOffset + Rd(c, c.PB, c.PC)](c); }
+
+void CPU_ModeDispatchE(TCPUCore& c) {
+  c.CpuDispatch = CPU_ExecuteE;
+  if (c.NmiPending) c.CpuDispatch = CPU_EnterNMIE;
+  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQE;
+  CPU_ExecuteE(c);
+}
+void CPU_ModeDispatchN(TCPUCore& c) {
+  c.CpuDispatch = CPU_ExecuteN;
+  if (c.NmiPending) c.CpuDispatch = CPU_EnterNMIN;
+  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQN;
+  CPU_ExecuteN(c);
+}
+void CPU_IrqCheckE(TCPUCore& c) {
+  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQE;
+  CPU_ExecuteE(c);
+}
+
+// ---- interrupt entries ----
+
+void CPU_EnterNMIE(TCPUCore& c) {
+  c.CpuDispatch = CPU_ExecuteE;
+  c.NmiPending = 0;
+  InterruptPush<true>(c);
+  TakeVector(c, 0xFFFA);
+}
+void CPU_EnterNMIN(TCPUCore& c) {
+  c.CpuDispatch = CPU_ExecuteN;
+  c.NmiPending = 0;
+  InterruptPush<false>(c);
+  TakeVector(c, 0xFFEA);
+}
+// The IRQ entry runs first when both are due and arms the NMI entry, so
+// the NMI handler runs first and returns into the IRQ handler. Only the
+// emulation entry acknowledges the request itself; a native request stays
+// until its source clears it.
+void CPU_EnterIRQE(TCPUCore& c) {
+  c.CpuDispatch = c.NmiPending ? CPU_EnterNMIE : CPU_ExecuteE;
+  c.IrqSources = 0;
+  InterruptPush<true>(c);
+  c.P &= ~kFlagX;  // the break flag
+  TakeVector(c, 0xFFFE);
+}
+void CPU_EnterIRQN(TCPUCore& c) {
+  c.CpuDispatch = c.NmiPending ? CPU_EnterNMIN : CPU_ExecuteN;
+  InterruptPush<false>(c);
+  TakeVector(c, 0xFFEE);
+}
+
+// A request while WAI waits points CpuDispatch here. An IRQ (taken when
+// not masked) or a NMI is entered in this same step; a masked IRQ only
+// ends the wait, and execution resumes after WAI at the next step.
+void CPU_WakeE(TCPUCore& c) {
+  c.CpuModeDispatch = CPU_ModeDispatchE;
+  c.CpuWaiting = 0;
+  if (c.IrqSources & c.IrqEnableMask) CPU_EnterIRQE(c);
+  else if (c.NmiPending) CPU_EnterNMIE(c);
+  else c.CpuDispatch = CPU_ModeDispatchE;
+}
+void CPU_WakeN(TCPUCore& c) {
+  c.CpuModeDispatch = CPU_ModeDispatchN;
+  c.CpuWaiting = 0;
+  if (c.IrqSources & c.IrqEnableMask) CPU_EnterIRQN(c);
+  else if (c.NmiPending) CPU_EnterNMIN(c);
+  else c.CpuDispatch = CPU_ModeDispatchN;
+}
+
+// ---- requests ----
+
+void CPU_RaiseNMI(TCPUCore& c) {
+  c.NmiPending = 1;
+  c.CpuDispatch = c.CpuModeDispatch;
+}
+void CPU_RaiseTimerIRQ(TCPUCore& c) {
+  c.IrqSources |= 1;
+  c.CpuDispatch = c.CpuModeDispatch;
+}
+void CPU_RaiseChipIRQ(TCPUCore& c) {
+  c.IrqSources |= 2;
+  c.CpuDispatch = c.CpuModeDispatch;
+}
+
+// ---- power, registers, flags ----
+
+void CPU_PowerOn(TCPUCore& c) {
+  TCPUCore fresh = CPU_Instance(c.CycleUnits, c.Read, c.Write);
+  fresh.Clock = c.Clock;
+  c = fresh;
+  c.P = 0x24;
+  c.E = 1;
+  c.S = 0x01FF;
+  c.CpuModeDispatch = c.CpuDispatch = CPU_ModeDispatchE;
+  TakeVector(c, 0xFFFC);
+  c.DB = 0;
+}
+
+void CPU_Reset(TCPUCore& c) {
+  Spend(c, 8);
+  c.P = 0x24;
+  c.E = 1;
+  c.X &= 0x00FF;
+  c.Y &= 0x00FF;
+  c.S = static_cast<uint16_t>(0x0100 | ((c.S - 3) & 0xFF));
+  c.D = 0;
+  c.IrqEnableMask = c.IrqSources = c.NmiPending = 0;
+  c.CpuModeDispatch = c.CpuDispatch = CPU_ModeDispatchE;
+  c.CpuWaiting = 0;
+  TakeVector(c, 0xFFFC);
+  c.DB = 0;
+}
+
+uint16_t CPU_PackFlags(const TCPUCore& c) { return static_cast<uint16_t>(PackP(c) | (c.E << 8)); }
+
+void CPU_UnpackFlags(TCPUCore& c, uint16_t word) {
+  c.P = static_cast<uint8_t>(word);
+  c.E = static_cast<uint8_t>(word >> 8);
+  c.FlagC = c.P & 1;
+  c.FlagZ = (c.P >> 1) & 1;
+  c.FlagV = (c.P >> 6) & 1;
+  c.FlagN = c.P >> 7;
+  c.IrqEnableMask = (c.P & kFlagI) ? 0 : 3;
+  if (c.E & 1) {
+    c.CpuDispatch = CPU_ModeDispatchE;
+  } else {
+    c.CpuDispatch = CPU_ModeDispatchN;
+    c.NativeTableOffset = (c.P & 0x30) * 16u;
+  }
+  c.CpuModeDispatch = c.CpuDispatch;
+}
+
+void CPU_GetRegisters(const TCPUCore& c, TCPURegs& out) {
+  out.A = c.A;
+  out.X = c.X;
+  out.Y = c.Y;
+  out.D = c.D;
+  out.S = c.S;
+  out.PC = c.PC;
+  out.PB = c.PB;
+  out.DB = c.DB;
+  const uint16_t flags = CPU_PackFlags(c);
+  out.P = static_cast<uint8_t>(flags);
+  out.E = static_cast<uint8_t>(flags >> 8);
+}
+
+void CPU_SetRegisters(TCPUCore& c, const TCPURegs& in) {
+  c.A = in.A;
+  c.X = in.X;
+  c.Y = in.Y;
+  c.D = in.D;
+  c.S = in.S;
+  c.PC = in.PC;
+  c.PB = in.PB;
+  c.DB = in.DB;
+  CPU_UnpackFlags(c, static_cast<uint16_t>(in.P | (in.E << 8)));
+  // Every indexed mode adds the whole 16-bit index register, so a restored
+  // 8-bit index width must come with zero high bytes.
+  if ((c.E & 1) || (c.P & kFlagX)) {
+    c.X &= 0x00FF;
+    c.Y &= 0x00FF;
+  }
+}
+
+// ---- the "SCPU" chunk ----
+
+void CPU_SaveState(uint8_t* out) {
+  Common_MoveBytes(out, "SCPU", 4);
+  Common_PutLE32(out + 4, kSCPUChunkBody);
+  TCPURegs regs;
+  CPU_GetRegisters(SCPU, regs);
+  CPU_PutRegs(regs, out + 8);
+  IO_SaveState(out + 8 + kCPURegsSize);
+}
+
+void CPU_LoadState(const uint8_t* body) {
+  CPU_SetRegisters(SCPU, CPU_GetRegs(body));
+  IO_LoadState(body + kCPURegsSize);
+}
+
+}  // namespace brovel

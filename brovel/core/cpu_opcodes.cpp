@@ -192,7 +192,7 @@ inline void SetLowOrAll(uint16_t& r, uint16_t v) {
 // One decimal byte. ADC: the low digit is corrected when it exceeds 9 or
 // carried, the byte when the first sum exceeded $99 or carried. SBC: the
 // same downwards. V follows the sum as it stands once the low digit is
-// corrected, as the S-CPU core of the other emulator computes it.
+// corrected, as Morvane's 65816 core (cpu/cpu_65816) computes it.
 inline uint8_t DecimalAddByte(uint8_t a, uint8_t m, uint8_t& carry, uint8_t& overflow) {
   uint32_t low = (a & 0x0F) + (m & 0x0F) + carry;
   if (low > 9) low += 6;

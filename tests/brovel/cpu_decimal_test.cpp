@@ -125,7 +125,7 @@ TEST(BrovelCPUDecimal, SixteenBitValuesMatchDecimalArithmetic) {
   }
 }
 
-TEST(BrovelCPUDecimal, OverflowFollowsTheOtherCoreForEveryBytePair) {
+TEST(BrovelCPUDecimal, OverflowFollowsMorvanesCoreForEveryBytePair) {
   for (int a = 0; a < 256; a++) {
     for (int m = 0; m < 256; m++) {
       for (uint8_t carry = 0; carry < 2; carry++) {

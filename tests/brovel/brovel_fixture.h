@@ -65,6 +65,7 @@ inline void PowerUpMachine() {
   Cart_Init();
   Cart_ResetView();
   Cart_InstallView();
+  IO = TIOState{};
   Joypad_Init();
   IO_Reset();
   SCPU = CPU_Instance(3, BUS_Read, BUS_Write);

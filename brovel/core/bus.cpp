@@ -14,11 +14,6 @@ uint8_t NoRom[0x10000];
 
 }  // namespace
 
-uint8_t BUS_Read(uint8_t bank, uint16_t address) { return BUS_ReadByte(bank, address); }
-void BUS_Write(uint8_t bank, uint16_t address, uint8_t value) { BUS_WriteByte(bank, address, value); }
-uint8_t SA1_Read(uint8_t bank, uint16_t address) { return SA1_ReadByte(bank, address); }
-void SA1_Write(uint8_t bank, uint16_t address, uint8_t value) { SA1_WriteByte(bank, address, value); }
-
 uint8_t BUS_PeekByte(uint8_t bank, uint16_t address) {
   const uint8_t openBus = Bus.OpenBusValue;
   const uint8_t mapped = Bus.BusMapped;

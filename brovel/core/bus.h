@@ -99,32 +99,37 @@ inline constexpr TBusWriteHandler* BankHiWrite = Bus.BankWrite + 256;
 
 // ---- the entries ----
 
+// A view of the bus: bank tables for $8000-$FFFF and for banks with bit 6
+// set, page tables for the rest. The S-CPU's view takes $8000-$FFFF from
+// the second half of its bank tables (highHalf 256); the SA-1's uses one
+// table for both (highHalf 0).
+[[gnu::always_inline]] inline uint8_t BUS_Select(TBusReadHandler* bankTable, TBusReadHandler* pageTable, uint32_t highHalf, uint8_t bank,
+                          uint16_t address) {
+  if (address & 0x8000) return bankTable[highHalf + bank](bank, address);
+  if (bank & 0x40) return bankTable[bank](bank, address);
+  return pageTable[address >> 8](bank, address);
+}
+[[gnu::always_inline]] inline void BUS_SelectWrite(TBusWriteHandler* bankTable, TBusWriteHandler* pageTable, uint32_t highHalf, uint8_t bank,
+                            uint16_t address, uint8_t value) {
+  if (address & 0x8000) return bankTable[highHalf + bank](bank, address, value);
+  if (bank & 0x40) return bankTable[bank](bank, address, value);
+  pageTable[address >> 8](bank, address, value);
+}
+
 inline uint8_t BUS_ReadByte(uint8_t bank, uint16_t address) {
-  if (address & 0x8000) return Bus.BankRead[256 + bank](bank, address);
-  if (bank & 0x40) return Bus.BankRead[bank](bank, address);
-  return Bus.SysPageRead[address >> 8](bank, address);
+  return BUS_Select(Bus.BankRead, Bus.SysPageRead, 256, bank, address);
 }
 inline void BUS_WriteByte(uint8_t bank, uint16_t address, uint8_t value) {
   Bus.OpenBusValue = value;
-  if (address & 0x8000) return Bus.BankWrite[256 + bank](bank, address, value);
-  if (bank & 0x40) return Bus.BankWrite[bank](bank, address, value);
-  Bus.SysPageWrite[address >> 8](bank, address, value);
+  BUS_SelectWrite(Bus.BankWrite, Bus.SysPageWrite, 256, bank, address, value);
 }
 // The SA-1 instance's pair over the cartridge view.
 inline uint8_t SA1_ReadByte(uint8_t bank, uint16_t address) {
-  if ((address & 0x8000) || (bank & 0x40)) return Bus.CartBankRead[bank](bank, address);
-  return Bus.CartPageRead[address >> 8](bank, address);
+  return BUS_Select(Bus.CartBankRead, Bus.CartPageRead, 0, bank, address);
 }
 inline void SA1_WriteByte(uint8_t bank, uint16_t address, uint8_t value) {
-  if ((address & 0x8000) || (bank & 0x40)) return Bus.CartBankWrite[bank](bank, address, value);
-  Bus.CartPageWrite[address >> 8](bank, address, value);
+  BUS_SelectWrite(Bus.CartBankWrite, Bus.CartPageWrite, 0, bank, address, value);
 }
-
-// Out-of-line copies for the instances' routine pointers.
-uint8_t BUS_Read(uint8_t bank, uint16_t address);
-void BUS_Write(uint8_t bank, uint16_t address, uint8_t value);
-uint8_t SA1_Read(uint8_t bank, uint16_t address);
-void SA1_Write(uint8_t bank, uint16_t address, uint8_t value);
 
 // The debugger's side-effect-free read of the S-CPU's bus: what
 // BUS_ReadByte would return, through the page's peek routine where one is

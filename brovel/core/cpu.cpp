@@ -11,8 +11,9 @@ namespace brovel {
 
 using namespace cpu_detail;
 
-constinit TCPUCore SCPU = CPU_Instance(3, BUS_Read, BUS_Write);
-constinit TCPUCore SA1CPU = CPU_Instance(1, SA1_Read, SA1_Write);
+uint8_t Sa1WriteLatch = 0;
+constinit TCPUCore SCPU = CPU_SCPUInstance();
+constinit TCPUCore SA1CPU = CPU_SA1Instance();
 
 void CPU_PutRegs(const TCPURegs& regs, uint8_t* out) {
   Common_PutLE16(out + 0, regs.A);
@@ -133,7 +134,8 @@ void CPU_RaiseChipIRQ(TCPUCore& c) {
 // ---- power, registers, flags ----
 
 void CPU_PowerOn(TCPUCore& c) {
-  TCPUCore fresh = CPU_Instance(c.CycleUnits, c.Read, c.Write);
+  TCPUCore fresh =
+      CPU_Instance(c.CycleUnits, c.BankRead, c.BankWrite, c.PageRead, c.PageWrite, c.HighHalf, c.WriteLatch);
   fresh.Clock = c.Clock;
   c = fresh;
   c.P = 0x24;

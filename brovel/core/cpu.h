@@ -17,11 +17,13 @@
 // instruction, so a due interrupt is entered exactly one instruction later.
 //
 // Per instance: every register and interrupt cell, the dispatch pointers,
-// the clock (LineClock for the S-CPU, Sa1Clock for the SA-1), the bus
-// routines (BUS_ReadByte/BUS_WriteByte, or the SA-1's over the cartridge
-// view) and the line units per processor cycle (3 for the S-CPU, 1 for the
-// SA-1, so every SA-1 cost is a third of the S-CPU's). The tables are
-// shared constant data: nothing is built at start-up.
+// the clock (LineClock for the S-CPU, Sa1Clock for the SA-1), the view of
+// the bus it selects its handlers from (the live tables as BUS_ReadByte /
+// BUS_WriteByte use them, or the cartridge view as SA1_ReadByte /
+// SA1_WriteByte do; the selection runs inline in the core) and the line
+// units per processor cycle (3 for the S-CPU, 1 for the SA-1, so every SA-1
+// cost is a third of the S-CPU's). The opcode tables are shared constant
+// data: nothing is built at start-up.
 #pragma once
 
 #include <array>
@@ -68,13 +70,22 @@ struct TCPUCore {
   uint16_t Clock;  // line units; the line runner takes 680 off at every line end
   // ---- instance parameters (kept by power-on and reset) ----
   uint8_t CycleUnits;  // line units per datasheet cycle
-  TBusReadHandler Read;
-  TBusWriteHandler Write;
+  // The bus view (BUS_Select): bank tables, page tables, where $8000-$FFFF
+  // start in the bank tables, and where a write's value goes first
+  // (OpenBusValue for the S-CPU; the SA-1's writes leave it alone).
+  TBusReadHandler* BankRead;
+  TBusWriteHandler* BankWrite;
+  TBusReadHandler* PageRead;
+  TBusWriteHandler* PageWrite;
+  uint32_t HighHalf;
+  uint8_t* WriteLatch;
 };
 
 // A powered-off instance with its parameters (idle until powered on).
 void CPU_IdleStep(TCPUCore& c);
-constexpr TCPUCore CPU_Instance(uint8_t cycleUnits, TBusReadHandler read, TBusWriteHandler write) {
+constexpr TCPUCore CPU_Instance(uint8_t cycleUnits, TBusReadHandler* bankRead, TBusWriteHandler* bankWrite,
+                                TBusReadHandler* pageRead, TBusWriteHandler* pageWrite, uint32_t highHalf,
+                                uint8_t* writeLatch) {
   TCPUCore c{};
   c.S = 0x01FF;
   c.E = 1;
@@ -82,9 +93,22 @@ constexpr TCPUCore CPU_Instance(uint8_t cycleUnits, TBusReadHandler read, TBusWr
   c.CpuDispatch = CPU_IdleStep;
   c.CpuModeDispatch = CPU_IdleStep;
   c.CycleUnits = cycleUnits;
-  c.Read = read;
-  c.Write = write;
+  c.BankRead = bankRead;
+  c.BankWrite = bankWrite;
+  c.PageRead = pageRead;
+  c.PageWrite = pageWrite;
+  c.HighHalf = highHalf;
+  c.WriteLatch = writeLatch;
   return c;
+}
+// The two instances as the machine has them: the S-CPU on the live tables,
+// 3 units a cycle; the SA-1 on the cartridge view, 1 unit a cycle.
+extern uint8_t Sa1WriteLatch;
+constexpr TCPUCore CPU_SCPUInstance() {
+  return CPU_Instance(3, Bus.BankRead, Bus.BankWrite, Bus.SysPageRead, Bus.SysPageWrite, 256, &Bus.OpenBusValue);
+}
+constexpr TCPUCore CPU_SA1Instance() {
+  return CPU_Instance(1, Bus.CartBankRead, Bus.CartBankWrite, Bus.CartPageRead, Bus.CartPageWrite, 0, &Sa1WriteLatch);
 }
 
 extern TCPUCore SCPU;

@@ -17,8 +17,13 @@ inline void Spend(TCPUCore& c, uint32_t cycles) {
   c.Clock = static_cast<uint16_t>(c.Clock + cycles * c.CycleUnits);
 }
 
-inline uint8_t Rd(TCPUCore& c, uint8_t bank, uint16_t address) { return c.Read(bank, address); }
-inline void Wr(TCPUCore& c, uint8_t bank, uint16_t address, uint8_t value) { c.Write(bank, address, value); }
+inline uint8_t Rd(TCPUCore& c, uint8_t bank, uint16_t address) {
+  return BUS_Select(c.BankRead, c.PageRead, c.HighHalf, bank, address);
+}
+inline void Wr(TCPUCore& c, uint8_t bank, uint16_t address, uint8_t value) {
+  *c.WriteLatch = value;
+  BUS_SelectWrite(c.BankWrite, c.PageWrite, c.HighHalf, bank, address, value);
+}
 inline uint16_t RdWord0(TCPUCore& c, uint16_t address) {
   const uint8_t lo = Rd(c, 0, address);
   return static_cast<uint16_t>(lo | (Rd(c, 0, static_cast<uint16_t>(address + 1)) << 8));

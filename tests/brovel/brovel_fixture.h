@@ -58,6 +58,27 @@ inline void RecordWrite(uint8_t bank, uint16_t address, uint8_t value) {
   Poke((static_cast<uint32_t>(bank) << 16) | address, value);
 }
 
+// A bus view whose every entry is one read and one write routine, for an
+// instance of the core of its own.
+struct TFlatView {
+  TBusReadHandler BankRead[512], PageRead[128];
+  TBusWriteHandler BankWrite[512], PageWrite[256];
+  uint8_t Latch = 0;
+  TFlatView(TBusReadHandler read, TBusWriteHandler write) {
+    for (auto& h : BankRead) h = read;
+    for (auto& h : PageRead) h = read;
+    for (auto& h : BankWrite) h = write;
+    for (auto& h : PageWrite) h = write;
+  }
+  TCPUCore Instance(uint8_t cycleUnits) {
+    return CPU_Instance(cycleUnits, BankRead, BankWrite, PageRead, PageWrite, 256, &Latch);
+  }
+};
+inline TFlatView& RecordingView() {
+  static TFlatView view(RecordRead, RecordWrite);
+  return view;
+}
+
 // The program-start set-up of Super Brovel's core that the tests need: the
 // bus composed with open bus everywhere, the I/O pages, default ports.
 inline void PowerUpMachine() {
@@ -68,8 +89,8 @@ inline void PowerUpMachine() {
   IO = TIOState{};
   Joypad_Init();
   IO_Reset();
-  SCPU = CPU_Instance(3, BUS_Read, BUS_Write);
-  SA1CPU = CPU_Instance(1, SA1_Read, SA1_Write);
+  SCPU = CPU_SCPUInstance();
+  SA1CPU = CPU_SA1Instance();
 }
 
 // Family names: "E", "N0" (M=0 X=0), "N1" (M=0 X=1), "N2" (M=1 X=0), "N3".
@@ -169,7 +190,7 @@ inline void PutBytes(uint32_t at, std::initializer_list<uint8_t> bytes) {
 
 // A core instance on the recording bus.
 struct RecordingCore : ::testing::Test {
-  TCPUCore Core = CPU_Instance(3, RecordRead, RecordWrite);
+  TCPUCore Core = RecordingView().Instance(3);
 
   void SetUp() override {
     ClearMemory();

@@ -24,7 +24,8 @@ struct Result {
 
 // One ADC (0x69) or SBC (0xE9) immediate with the decimal flag set.
 Result RunDecimal(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t carry) {
-  TCPUCore c = CPU_Instance(3, PlainRead, PlainWrite);
+  static TFlatView view(PlainRead, PlainWrite);
+  TCPUCore c = view.Instance(3);
   Memory[0x8000] = opcode;
   Memory[0x8001] = static_cast<uint8_t>(m);
   Memory[0x8002] = static_cast<uint8_t>(m >> 8);

@@ -61,7 +61,7 @@ const TDeviation kDifferences[] = {
 
 // ---- Super Brovel's core on the runner's flat bus ----
 
-TCPUCore Subject = CPU_Instance(3, nullptr, nullptr);
+TCPUCore Subject{};
 int32_t StreamLength = 0;
 
 uint8_t FlatRead(uint8_t bank, uint16_t address) {
@@ -72,7 +72,8 @@ void FlatWrite(uint8_t bank, uint16_t address, uint8_t value) {
 }
 
 void LoadSubject(const TCaseView& c) {
-  Subject = CPU_Instance(3, FlatRead, FlatWrite);
+  static TFlatView view(FlatRead, FlatWrite);
+  Subject = view.Instance(3);
   TCPURegs r;
   r.A = static_cast<uint16_t>(c.InitialField("a"));
   r.X = static_cast<uint16_t>(c.InitialField("x"));

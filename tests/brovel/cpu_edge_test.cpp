@@ -265,7 +265,7 @@ TEST_F(BrovelCPUEdges, EveryRowMakesItsAccessesCostsAndResults) {
 // The same rows on the SA-1 instance: a third of every cost, the same
 // accesses and results.
 TEST_F(BrovelCPUEdges, TheSA1InstanceTakesAThirdOfEveryCost) {
-  Core = CPU_Instance(1, RecordRead, RecordWrite);
+  Core = RecordingView().Instance(1);
   for (const Edge& row : Edges()) {
     SetUp();
     for (const auto& [at, value] : row.Bytes) Poke(at, value);

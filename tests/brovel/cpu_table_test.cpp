@@ -190,7 +190,7 @@ TEST_F(BrovelCPUTable, TheDataTableCoversEveryOpcodeOnce) {
 
 TEST_F(BrovelCPUTable, EveryEntryCostsItsConstantAndAdvancesItsLength) {
   for (int units : {3, 1}) {
-    Core = CPU_Instance(static_cast<uint8_t>(units), RecordRead, RecordWrite);
+    Core = RecordingView().Instance(static_cast<uint8_t>(units));
     for (const OpRow& row : Rows()) {
       for (int f = 0; f < 5; f++) {
         const bool wide = WideFor(row, f);

@@ -89,10 +89,10 @@ void Cart_ResetView() {
 }
 
 void Cart_InstallView() {
-  Common_MoveBytes(Bus.BankRead, Bus.CartBankRead, sizeof(Bus.BankRead));
-  Common_MoveBytes(Bus.BankWrite, Bus.CartBankWrite, sizeof(Bus.BankWrite));
-  Common_MoveBytes(Bus.SysPageRead, Bus.CartPageRead, sizeof(Bus.SysPageRead));
-  Common_MoveBytes(Bus.SysPageWrite, Bus.CartPageWrite, sizeof(Bus.SysPageWrite));
+  Common_MoveLongs(Bus.BankRead, Bus.CartBankRead, 512);
+  Common_MoveLongs(Bus.BankWrite, Bus.CartBankWrite, 512);
+  Common_MoveLongs(Bus.SysPageRead, Bus.CartPageRead, 128);
+  Common_MoveLongs(Bus.SysPageWrite, Bus.CartPageWrite, 256);
   Common_FillPointers(Bus.SysPagePeek, static_cast<TBusReadHandler>(nullptr), 128);
 }
 

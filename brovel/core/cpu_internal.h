@@ -13,18 +13,18 @@ constexpr uint8_t kFlagX = 0x10;
 constexpr uint8_t kFlagM = 0x20;
 
 // n datasheet cycles on the instance's clock.
-inline void Spend(TCPUCore& c, uint32_t cycles) {
+[[gnu::always_inline]] inline void Spend(TCPUCore& c, uint32_t cycles) {
   c.Clock = static_cast<uint16_t>(c.Clock + cycles * c.CycleUnits);
 }
 
-inline uint8_t Rd(TCPUCore& c, uint8_t bank, uint16_t address) {
+[[gnu::always_inline]] inline uint8_t Rd(TCPUCore& c, uint8_t bank, uint16_t address) {
   return BUS_Select(c.BankRead, c.PageRead, c.HighHalf, bank, address);
 }
-inline void Wr(TCPUCore& c, uint8_t bank, uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline void Wr(TCPUCore& c, uint8_t bank, uint16_t address, uint8_t value) {
   *c.WriteLatch = value;
   BUS_SelectWrite(c.BankWrite, c.PageWrite, c.HighHalf, bank, address, value);
 }
-inline uint16_t RdWord0(TCPUCore& c, uint16_t address) {
+[[gnu::always_inline]] inline uint16_t RdWord0(TCPUCore& c, uint16_t address) {
   const uint8_t lo = Rd(c, 0, address);
   return static_cast<uint16_t>(lo | (Rd(c, 0, static_cast<uint16_t>(address + 1)) << 8));
 }
@@ -32,13 +32,13 @@ inline uint16_t RdWord0(TCPUCore& c, uint16_t address) {
 // Stack: pushes write bank 0 at S, then S goes down; pulls go up, then read.
 // The emulation family moves only the low byte (the stack stays in its page).
 template <bool Emu>
-inline void Push(TCPUCore& c, uint8_t value) {
+[[gnu::always_inline]] inline void Push(TCPUCore& c, uint8_t value) {
   Wr(c, 0, c.S, value);
   if constexpr (Emu) c.S = static_cast<uint16_t>((c.S & 0xFF00) | ((c.S - 1) & 0xFF));
   else c.S = static_cast<uint16_t>(c.S - 1);
 }
 template <bool Emu>
-inline uint8_t Pull(TCPUCore& c) {
+[[gnu::always_inline]] inline uint8_t Pull(TCPUCore& c) {
   if constexpr (Emu) c.S = static_cast<uint16_t>((c.S & 0xFF00) | ((c.S + 1) & 0xFF));
   else c.S = static_cast<uint16_t>(c.S + 1);
   return Rd(c, 0, c.S);

@@ -79,32 +79,32 @@ inline uint32_t LongNext(uint32_t ea) { return (ea + 1) & 0xFFFFFF; }
 inline uint32_t InBankNext(uint32_t ea) { return (ea & 0xFF0000) | ((ea + 1) & 0xFFFF); }
 
 // Operand byte n of the instruction at pc (in-bank successors of PC).
-inline uint8_t Operand(TCPUCore& c, uint16_t pc, int n) { return Rd(c, c.PB, static_cast<uint16_t>(pc + n)); }
-inline uint16_t OperandWord(TCPUCore& c, uint16_t pc) {
+[[gnu::always_inline]] inline uint8_t Operand(TCPUCore& c, uint16_t pc, int n) { return Rd(c, c.PB, static_cast<uint16_t>(pc + n)); }
+[[gnu::always_inline]] inline uint16_t OperandWord(TCPUCore& c, uint16_t pc) {
   const uint8_t lo = Operand(c, pc, 1);
   return static_cast<uint16_t>(lo | (Operand(c, pc, 2) << 8));
 }
 
 // Direct page: the operand goes onto D's low byte; a carry out of it steps
 // the high byte and costs a cycle.
-inline uint16_t Direct(TCPUCore& c, uint8_t operand) {
+[[gnu::always_inline]] inline uint16_t Direct(TCPUCore& c, uint8_t operand) {
   if ((c.D & 0xFF) + operand > 0xFF) Spend(c, 1);
   return static_cast<uint16_t>(c.D + operand);
 }
 // Emulation dp,X and (dp,X): with D's low byte 0 the sum wraps within the
 // direct page; otherwise it is the 16-bit sum, and leaving D's page costs a
 // cycle.
-inline uint16_t DirectXEmulation(TCPUCore& c, uint8_t operand) {
+[[gnu::always_inline]] inline uint16_t DirectXEmulation(TCPUCore& c, uint8_t operand) {
   const uint16_t sum = static_cast<uint16_t>(operand + c.X + c.D);
   if ((c.D & 0xFF) == 0) return static_cast<uint16_t>((c.D & 0xFF00) | (sum & 0xFF));
   if ((sum >> 8) != (c.D >> 8)) Spend(c, 1);
   return sum;
 }
-inline uint16_t StackRelative(TCPUCore& c, uint8_t operand, bool emulation) {
+[[gnu::always_inline]] inline uint16_t StackRelative(TCPUCore& c, uint8_t operand, bool emulation) {
   if (emulation) return static_cast<uint16_t>((c.S & 0xFF00) | ((c.S + operand) & 0xFF));
   return static_cast<uint16_t>(c.S + operand);
 }
-inline uint32_t LongPointer(TCPUCore& c, uint16_t at) {
+[[gnu::always_inline]] inline uint32_t LongPointer(TCPUCore& c, uint16_t at) {
   const uint8_t lo = Rd(c, 0, at);
   const uint8_t hi = Rd(c, 0, static_cast<uint16_t>(at + 1));
   const uint8_t bank = Rd(c, 0, static_cast<uint16_t>(at + 2));
@@ -114,7 +114,7 @@ inline uint32_t LongPointer(TCPUCore& c, uint16_t at) {
 // The effective address (24 bits) of the instruction at pc; an immediate's
 // "address" is its first operand byte.
 template <Mode M, bool Emu>
-inline uint32_t Address(TCPUCore& c, uint16_t pc) {
+[[gnu::always_inline]] inline uint32_t Address(TCPUCore& c, uint16_t pc) {
   if constexpr (M == Mode::Imm) {
     return Full(c.PB, static_cast<uint16_t>(pc + 1));
   } else if constexpr (M == Mode::Abs || M == Mode::AbsX || M == Mode::AbsY) {
@@ -161,7 +161,7 @@ inline uint32_t Address(TCPUCore& c, uint16_t pc) {
 // A datum at ea: the high byte at the long successor, or for ADC/SBC at the
 // in-bank successor.
 template <bool Wide, bool InBank>
-inline uint16_t ReadData(TCPUCore& c, uint32_t ea) {
+[[gnu::always_inline]] inline uint16_t ReadData(TCPUCore& c, uint32_t ea) {
   const uint8_t lo = Rd(c, BankOf(ea), OffsetOf(ea));
   if constexpr (!Wide) {
     return lo;
@@ -309,7 +309,7 @@ enum class Op : uint8_t {
 constexpr bool IndexWidth(Op o) { return o == Op::LDX || o == Op::LDY || o == Op::CPX || o == Op::CPY; }
 
 template <Op O, bool Wide>
-inline void Apply(TCPUCore& c, uint16_t m) {
+[[gnu::always_inline]] inline void Apply(TCPUCore& c, uint16_t m) {
   if constexpr (O == Op::ORA) {
     SetLowOrAll<Wide>(c.A, static_cast<uint16_t>(c.A | m));
     SetNZ<Wide>(c, c.A);
@@ -386,7 +386,7 @@ void StoreOp(TCPUCore& c) {
 // ---- read-modify-write ----
 
 template <Op O, bool Wide>
-inline uint16_t Modify(TCPUCore& c, uint16_t v) {
+[[gnu::always_inline]] inline uint16_t Modify(TCPUCore& c, uint16_t v) {
   const uint32_t mask = Wide ? 0xFFFF : 0xFF;
   const uint32_t top = Wide ? 0x8000 : 0x80;
   uint32_t r = 0;

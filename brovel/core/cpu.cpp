@@ -47,74 +47,84 @@ TCPURegs CPU_GetRegs(const uint8_t* in) {
 
 void CPU_IdleStep(TCPUCore& c) { Spend(c, 2); }
 
-void CPU_ExecuteE(TCPUCore& c) { OpcodeTableE[Rd(c, c.PB, c.PC)](c); }
-void CPU_ExecuteN(TCPUCore& c) { OpcodeTablesN[c.NativeTableOffset + Rd(c, c.PB, c.PC)](c); }
+namespace {
 
-void CPU_ModeDispatchE(TCPUCore& c) {
-  c.CpuDispatch = CPU_ExecuteE;
-  if (c.NmiPending) c.CpuDispatch = CPU_EnterNMIE;
-  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQE;
-  CPU_ExecuteE(c);
-}
-void CPU_ModeDispatchN(TCPUCore& c) {
-  c.CpuDispatch = CPU_ExecuteN;
-  if (c.NmiPending) c.CpuDispatch = CPU_EnterNMIN;
-  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQN;
-  CPU_ExecuteN(c);
-}
-void CPU_IrqCheckE(TCPUCore& c) {
-  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQE;
-  CPU_ExecuteE(c);
+// What differs between the emulation family and the native ones.
+template <bool Emu>
+struct Family {
+  static constexpr TCpuStep Fast = Emu ? CPU_ExecuteE : CPU_ExecuteN;
+  static constexpr TCpuStep Mode = Emu ? CPU_ModeDispatchE : CPU_ModeDispatchN;
+  static constexpr TCpuStep NmiEntry = Emu ? CPU_EnterNMIE : CPU_EnterNMIN;
+  static constexpr TCpuStep IrqEntry = Emu ? CPU_EnterIRQE : CPU_EnterIRQN;
+  static constexpr uint16_t NmiVector = Emu ? 0xFFFA : 0xFFEA;
+  static constexpr uint16_t IrqVector = Emu ? 0xFFFE : 0xFFEE;
+};
+
+template <bool Emu>
+inline void Execute(TCPUCore& c) {
+  const uint8_t opcode = Rd(c, c.PB, c.PC);
+  if constexpr (Emu) OpcodeTableE[opcode](c);
+  else OpcodeTablesN[c.NativeTableOffset + opcode](c);
 }
 
-// ---- interrupt entries ----
+// The IRQ entry wins over the NMI entry when both are due (it then arms
+// the NMI entry itself); then one instruction runs.
+template <bool Emu>
+inline void ModeDispatch(TCPUCore& c) {
+  c.CpuDispatch = Family<Emu>::Fast;
+  if (c.NmiPending) c.CpuDispatch = Family<Emu>::NmiEntry;
+  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = Family<Emu>::IrqEntry;
+  Execute<Emu>(c);
+}
 
-void CPU_EnterNMIE(TCPUCore& c) {
-  c.CpuDispatch = CPU_ExecuteE;
+template <bool Emu>
+inline void EnterNMI(TCPUCore& c) {
+  c.CpuDispatch = Family<Emu>::Fast;
   c.NmiPending = 0;
-  InterruptPush<true>(c);
-  TakeVector(c, 0xFFFA);
+  InterruptPush<Emu>(c);
+  TakeVector(c, Family<Emu>::NmiVector);
 }
-void CPU_EnterNMIN(TCPUCore& c) {
-  c.CpuDispatch = CPU_ExecuteN;
-  c.NmiPending = 0;
-  InterruptPush<false>(c);
-  TakeVector(c, 0xFFEA);
-}
-// The IRQ entry runs first when both are due and arms the NMI entry, so
-// the NMI handler runs first and returns into the IRQ handler. Only the
-// emulation entry acknowledges the request itself; a native request stays
-// until its source clears it.
-void CPU_EnterIRQE(TCPUCore& c) {
-  c.CpuDispatch = c.NmiPending ? CPU_EnterNMIE : CPU_ExecuteE;
-  c.IrqSources = 0;
-  InterruptPush<true>(c);
-  c.P &= ~kFlagX;  // the break flag
-  TakeVector(c, 0xFFFE);
-}
-void CPU_EnterIRQN(TCPUCore& c) {
-  c.CpuDispatch = c.NmiPending ? CPU_EnterNMIN : CPU_ExecuteN;
-  InterruptPush<false>(c);
-  TakeVector(c, 0xFFEE);
+
+// Only the emulation entry acknowledges the request itself (and clears the
+// break flag after its push); a native request stays until its source
+// clears it.
+template <bool Emu>
+inline void EnterIRQ(TCPUCore& c) {
+  c.CpuDispatch = c.NmiPending ? Family<Emu>::NmiEntry : Family<Emu>::Fast;
+  if constexpr (Emu) c.IrqSources = 0;
+  InterruptPush<Emu>(c);
+  if constexpr (Emu) c.P &= ~kFlagX;
+  TakeVector(c, Family<Emu>::IrqVector);
 }
 
 // A request while WAI waits points CpuDispatch here. An IRQ (taken when
 // not masked) or a NMI is entered in this same step; a masked IRQ only
 // ends the wait, and execution resumes after WAI at the next step.
-void CPU_WakeE(TCPUCore& c) {
-  c.CpuModeDispatch = CPU_ModeDispatchE;
+template <bool Emu>
+inline void Wake(TCPUCore& c) {
+  c.CpuModeDispatch = Family<Emu>::Mode;
   c.CpuWaiting = 0;
-  if (c.IrqSources & c.IrqEnableMask) CPU_EnterIRQE(c);
-  else if (c.NmiPending) CPU_EnterNMIE(c);
-  else c.CpuDispatch = CPU_ModeDispatchE;
+  if (c.IrqSources & c.IrqEnableMask) EnterIRQ<Emu>(c);
+  else if (c.NmiPending) EnterNMI<Emu>(c);
+  else c.CpuDispatch = Family<Emu>::Mode;
 }
-void CPU_WakeN(TCPUCore& c) {
-  c.CpuModeDispatch = CPU_ModeDispatchN;
-  c.CpuWaiting = 0;
-  if (c.IrqSources & c.IrqEnableMask) CPU_EnterIRQN(c);
-  else if (c.NmiPending) CPU_EnterNMIN(c);
-  else c.CpuDispatch = CPU_ModeDispatchN;
+
+}  // namespace
+
+void CPU_ExecuteE(TCPUCore& c) { Execute<true>(c); }
+void CPU_ExecuteN(TCPUCore& c) { Execute<false>(c); }
+void CPU_ModeDispatchE(TCPUCore& c) { ModeDispatch<true>(c); }
+void CPU_ModeDispatchN(TCPUCore& c) { ModeDispatch<false>(c); }
+void CPU_IrqCheckE(TCPUCore& c) {
+  if (c.IrqSources & c.IrqEnableMask) c.CpuDispatch = CPU_EnterIRQE;
+  Execute<true>(c);
 }
+void CPU_EnterNMIE(TCPUCore& c) { EnterNMI<true>(c); }
+void CPU_EnterNMIN(TCPUCore& c) { EnterNMI<false>(c); }
+void CPU_EnterIRQE(TCPUCore& c) { EnterIRQ<true>(c); }
+void CPU_EnterIRQN(TCPUCore& c) { EnterIRQ<false>(c); }
+void CPU_WakeE(TCPUCore& c) { Wake<true>(c); }
+void CPU_WakeN(TCPUCore& c) { Wake<false>(c); }
 
 // ---- requests ----
 

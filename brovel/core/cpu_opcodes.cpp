@@ -939,269 +939,207 @@ constexpr TCpuStep Rmw() {
   return &ModifyOp<O, M, kWideM<F>, kEmu<F> && HasEmulationRule(M)>;
 }
 
+// The eight accumulator groups ($00 ORA, $20 AND, $40 EOR, $60 ADC, $80 STA,
+// $A0 LDA, $C0 CMP, $E0 SBC) share fifteen modes, chosen by the opcode's low
+// five bits; STA has no immediate ($89 is BIT #).
+constexpr bool IsGroupMode(int low) {
+  switch (low) {
+    case 0x01: case 0x03: case 0x05: case 0x07: case 0x09: case 0x0D: case 0x0F: case 0x11:
+    case 0x12: case 0x13: case 0x15: case 0x17: case 0x19: case 0x1D: case 0x1F:
+      return true;
+    default:
+      return false;
+  }
+}
+template <Mode M>
+struct ModeTag {
+  static constexpr Mode Value = M;
+};
+template <class Make>
+constexpr TCpuStep GroupMode(int low, Make make) {
+  using enum Mode;
+  switch (low) {
+    case 0x01: return make(ModeTag<DpXInd>{});
+    case 0x03: return make(ModeTag<Sr>{});
+    case 0x05: return make(ModeTag<Dp>{});
+    case 0x07: return make(ModeTag<DpIndLong>{});
+    case 0x09: return make(ModeTag<Imm>{});
+    case 0x0D: return make(ModeTag<Abs>{});
+    case 0x0F: return make(ModeTag<Long>{});
+    case 0x11: return make(ModeTag<DpIndY>{});
+    case 0x12: return make(ModeTag<DpInd>{});
+    case 0x13: return make(ModeTag<SrIndY>{});
+    case 0x15: return make(ModeTag<DpX>{});
+    case 0x17: return make(ModeTag<DpIndLongY>{});
+    case 0x19: return make(ModeTag<AbsY>{});
+    case 0x1D: return make(ModeTag<AbsX>{});
+    default: return make(ModeTag<LongX>{});
+  }
+}
+template <int F, Op O>
+constexpr TCpuStep ReadGroup(int low) {
+  return GroupMode(low, [](auto mode) { return Rd<F, O, decltype(mode)::Value>(); });
+}
+template <int F>
+constexpr TCpuStep Group(int opcode) {
+  const int low = opcode & 0x1F;
+  switch (opcode >> 5) {
+    case 0: return ReadGroup<F, Op::ORA>(low);
+    case 1: return ReadGroup<F, Op::AND>(low);
+    case 2: return ReadGroup<F, Op::EOR>(low);
+    case 3: return ReadGroup<F, Op::ADC>(low);
+    case 4: return GroupMode(low, [](auto mode) { return St<F, Reg::A, decltype(mode)::Value>(); });
+    case 5: return ReadGroup<F, Op::LDA>(low);
+    case 6: return ReadGroup<F, Op::CMP>(low);
+    default: return ReadGroup<F, Op::SBC>(low);
+  }
+}
+
 template <int F>
 constexpr TCpuStep Handler(int opcode) {
   constexpr bool e = kEmu<F>;
   constexpr bool m16 = kWideM<F>;
   constexpr bool x16 = kWideX<F>;
   using enum Mode;
+  if (IsGroupMode(opcode & 0x1F) && opcode != 0x89) return Group<F>(opcode);
   switch (opcode) {
     case 0x00: return &BRK<e>;
-    case 0x01: return Rd<F, Op::ORA, DpXInd>();
     case 0x02: return &COP<e>;
-    case 0x03: return Rd<F, Op::ORA, Sr>();
     case 0x04: return Rmw<F, Op::TSB, Dp>();
-    case 0x05: return Rd<F, Op::ORA, Dp>();
     case 0x06: return Rmw<F, Op::ASL, Dp>();
-    case 0x07: return Rd<F, Op::ORA, DpIndLong>();
     case 0x08: return &PHP<e>;
-    case 0x09: return Rd<F, Op::ORA, Imm>();
     case 0x0A: return &ModifyA<Op::ASL, m16>;
     case 0x0B: return &PHD<e>;
     case 0x0C: return Rmw<F, Op::TSB, Abs>();
-    case 0x0D: return Rd<F, Op::ORA, Abs>();
     case 0x0E: return Rmw<F, Op::ASL, Abs>();
-    case 0x0F: return Rd<F, Op::ORA, Long>();
     case 0x10: return &Branch<Cond::NClear, e>;
-    case 0x11: return Rd<F, Op::ORA, DpIndY>();
-    case 0x12: return Rd<F, Op::ORA, DpInd>();
-    case 0x13: return Rd<F, Op::ORA, SrIndY>();
     case 0x14: return Rmw<F, Op::TRB, Dp>();
-    case 0x15: return Rd<F, Op::ORA, DpX>();
     case 0x16: return Rmw<F, Op::ASL, DpX>();
-    case 0x17: return Rd<F, Op::ORA, DpIndLongY>();
     case 0x18: return &SetCarry<0>;
-    case 0x19: return Rd<F, Op::ORA, AbsY>();
     case 0x1A: return &ModifyA<Op::INC, m16>;
     case 0x1B: return &ToStack<Src::A, e>;
     case 0x1C: return Rmw<F, Op::TRB, Abs>();
-    case 0x1D: return Rd<F, Op::ORA, AbsX>();
     case 0x1E: return Rmw<F, Op::ASL, AbsX>();
-    case 0x1F: return Rd<F, Op::ORA, LongX>();
     case 0x20: return &JSRAbs<e>;
-    case 0x21: return Rd<F, Op::AND, DpXInd>();
     case 0x22: return &JSL<e>;
-    case 0x23: return Rd<F, Op::AND, Sr>();
     case 0x24: return Rd<F, Op::BIT, Dp>();
-    case 0x25: return Rd<F, Op::AND, Dp>();
     case 0x26: return Rmw<F, Op::ROL, Dp>();
-    case 0x27: return Rd<F, Op::AND, DpIndLong>();
     case 0x28: return &PLP<e>;
-    case 0x29: return Rd<F, Op::AND, Imm>();
     case 0x2A: return &ModifyA<Op::ROL, m16>;
     case 0x2B: return &PLD<e>;
     case 0x2C: return Rd<F, Op::BIT, Abs>();
-    case 0x2D: return Rd<F, Op::AND, Abs>();
     case 0x2E: return Rmw<F, Op::ROL, Abs>();
-    case 0x2F: return Rd<F, Op::AND, Long>();
     case 0x30: return &Branch<Cond::NSet, e>;
-    case 0x31: return Rd<F, Op::AND, DpIndY>();
-    case 0x32: return Rd<F, Op::AND, DpInd>();
-    case 0x33: return Rd<F, Op::AND, SrIndY>();
     case 0x34: return Rd<F, Op::BIT, DpX>();
-    case 0x35: return Rd<F, Op::AND, DpX>();
     case 0x36: return Rmw<F, Op::ROL, DpX>();
-    case 0x37: return Rd<F, Op::AND, DpIndLongY>();
     case 0x38: return &SetCarry<1>;
-    case 0x39: return Rd<F, Op::AND, AbsY>();
     case 0x3A: return &ModifyA<Op::DEC, m16>;
     case 0x3B: return &Transfer<Src::S, Src::A, true>;
     case 0x3C: return Rd<F, Op::BIT, AbsX>();
-    case 0x3D: return Rd<F, Op::AND, AbsX>();
     case 0x3E: return Rmw<F, Op::ROL, AbsX>();
-    case 0x3F: return Rd<F, Op::AND, LongX>();
     case 0x40: return &RTI<e>;
-    case 0x41: return Rd<F, Op::EOR, DpXInd>();
     case 0x42: return &WDM;
-    case 0x43: return Rd<F, Op::EOR, Sr>();
     case 0x44: return &BlockMove<-1, x16>;
-    case 0x45: return Rd<F, Op::EOR, Dp>();
     case 0x46: return Rmw<F, Op::LSR, Dp>();
-    case 0x47: return Rd<F, Op::EOR, DpIndLong>();
     case 0x48: return &PushReg<Reg::A, m16, e>;
-    case 0x49: return Rd<F, Op::EOR, Imm>();
     case 0x4A: return &ModifyA<Op::LSR, m16>;
     case 0x4B: return &PHK<e>;
     case 0x4C: return &JMPAbs;
-    case 0x4D: return Rd<F, Op::EOR, Abs>();
     case 0x4E: return Rmw<F, Op::LSR, Abs>();
-    case 0x4F: return Rd<F, Op::EOR, Long>();
     case 0x50: return &Branch<Cond::VClear, e>;
-    case 0x51: return Rd<F, Op::EOR, DpIndY>();
-    case 0x52: return Rd<F, Op::EOR, DpInd>();
-    case 0x53: return Rd<F, Op::EOR, SrIndY>();
     case 0x54: return &BlockMove<1, x16>;
-    case 0x55: return Rd<F, Op::EOR, DpX>();
     case 0x56: return Rmw<F, Op::LSR, DpX>();
-    case 0x57: return Rd<F, Op::EOR, DpIndLongY>();
     case 0x58: return &CLI<e>;
-    case 0x59: return Rd<F, Op::EOR, AbsY>();
     case 0x5A: return &PushReg<Reg::Y, x16, e>;
     case 0x5B: return &Transfer<Src::A, Src::D, true>;
     case 0x5C: return &JMLLong;
-    case 0x5D: return Rd<F, Op::EOR, AbsX>();
     case 0x5E: return Rmw<F, Op::LSR, AbsX>();
-    case 0x5F: return Rd<F, Op::EOR, LongX>();
     case 0x60: return &RTS<e>;
-    case 0x61: return Rd<F, Op::ADC, DpXInd>();
     case 0x62: return &PER<e>;
-    case 0x63: return Rd<F, Op::ADC, Sr>();
     case 0x64: return St<F, Reg::Zero, Dp>();
-    case 0x65: return Rd<F, Op::ADC, Dp>();
     case 0x66: return Rmw<F, Op::ROR, Dp>();
-    case 0x67: return Rd<F, Op::ADC, DpIndLong>();
     case 0x68: return &PullReg<Reg::A, m16, e>;
-    case 0x69: return Rd<F, Op::ADC, Imm>();
     case 0x6A: return &ModifyA<Op::ROR, m16>;
     case 0x6B: return &RTL<e>;
     case 0x6C: return &JMPInd<e>;
-    case 0x6D: return Rd<F, Op::ADC, Abs>();
     case 0x6E: return Rmw<F, Op::ROR, Abs>();
-    case 0x6F: return Rd<F, Op::ADC, Long>();
     case 0x70: return &Branch<Cond::VSet, e>;
-    case 0x71: return Rd<F, Op::ADC, DpIndY>();
-    case 0x72: return Rd<F, Op::ADC, DpInd>();
-    case 0x73: return Rd<F, Op::ADC, SrIndY>();
     case 0x74: return St<F, Reg::Zero, DpX>();
-    case 0x75: return Rd<F, Op::ADC, DpX>();
     case 0x76: return Rmw<F, Op::ROR, DpX>();
-    case 0x77: return Rd<F, Op::ADC, DpIndLongY>();
     case 0x78: return &SEI;
-    case 0x79: return Rd<F, Op::ADC, AbsY>();
     case 0x7A: return &PullReg<Reg::Y, x16, e>;
     case 0x7B: return &Transfer<Src::D, Src::A, true>;
     case 0x7C: return &JMPIndX;
-    case 0x7D: return Rd<F, Op::ADC, AbsX>();
     case 0x7E: return Rmw<F, Op::ROR, AbsX>();
-    case 0x7F: return Rd<F, Op::ADC, LongX>();
     case 0x80: return &Branch<Cond::Always, e>;
-    case 0x81: return St<F, Reg::A, DpXInd>();
     case 0x82: return &BRL;
-    case 0x83: return St<F, Reg::A, Sr>();
     case 0x84: return St<F, Reg::Y, Dp>();
-    case 0x85: return St<F, Reg::A, Dp>();
     case 0x86: return St<F, Reg::X, Dp>();
-    case 0x87: return St<F, Reg::A, DpIndLong>();
     case 0x88: return &StepIndex<Reg::Y, -1, x16>;
     case 0x89: return Rd<F, Op::BITImm, Imm>();
     case 0x8A: return &Transfer<Src::X, Src::A, m16>;
     case 0x8B: return &PHB<e>;
     case 0x8C: return St<F, Reg::Y, Abs>();
-    case 0x8D: return St<F, Reg::A, Abs>();
     case 0x8E: return St<F, Reg::X, Abs>();
-    case 0x8F: return St<F, Reg::A, Long>();
     case 0x90: return &Branch<Cond::CClear, e>;
-    case 0x91: return St<F, Reg::A, DpIndY>();
-    case 0x92: return St<F, Reg::A, DpInd>();
-    case 0x93: return St<F, Reg::A, SrIndY>();
     case 0x94: return St<F, Reg::Y, DpX>();
-    case 0x95: return St<F, Reg::A, DpX>();
     case 0x96: return St<F, Reg::X, DpY>();
-    case 0x97: return St<F, Reg::A, DpIndLongY>();
     case 0x98: return &Transfer<Src::Y, Src::A, m16>;
-    case 0x99: return St<F, Reg::A, AbsY>();
     case 0x9A: return &ToStack<Src::X, e>;
     case 0x9B: return &Transfer<Src::X, Src::Y, x16>;
     case 0x9C: return St<F, Reg::Zero, Abs>();
-    case 0x9D: return St<F, Reg::A, AbsX>();
     case 0x9E: return St<F, Reg::Zero, AbsX>();
-    case 0x9F: return St<F, Reg::A, LongX>();
     case 0xA0: return Rd<F, Op::LDY, Imm>();
-    case 0xA1: return Rd<F, Op::LDA, DpXInd>();
     case 0xA2: return Rd<F, Op::LDX, Imm>();
-    case 0xA3: return Rd<F, Op::LDA, Sr>();
     case 0xA4: return Rd<F, Op::LDY, Dp>();
-    case 0xA5: return Rd<F, Op::LDA, Dp>();
     case 0xA6: return Rd<F, Op::LDX, Dp>();
-    case 0xA7: return Rd<F, Op::LDA, DpIndLong>();
     case 0xA8: return &Transfer<Src::A, Src::Y, x16>;
-    case 0xA9: return Rd<F, Op::LDA, Imm>();
     case 0xAA: return &Transfer<Src::A, Src::X, x16>;
     case 0xAB: return &PLB<e>;
     case 0xAC: return Rd<F, Op::LDY, Abs>();
-    case 0xAD: return Rd<F, Op::LDA, Abs>();
     case 0xAE: return Rd<F, Op::LDX, Abs>();
-    case 0xAF: return Rd<F, Op::LDA, Long>();
     case 0xB0: return &Branch<Cond::CSet, e>;
-    case 0xB1: return Rd<F, Op::LDA, DpIndY>();
-    case 0xB2: return Rd<F, Op::LDA, DpInd>();
-    case 0xB3: return Rd<F, Op::LDA, SrIndY>();
     case 0xB4: return Rd<F, Op::LDY, DpX>();
-    case 0xB5: return Rd<F, Op::LDA, DpX>();
     case 0xB6: return Rd<F, Op::LDX, DpY>();
-    case 0xB7: return Rd<F, Op::LDA, DpIndLongY>();
     case 0xB8: return &CLV;
-    case 0xB9: return Rd<F, Op::LDA, AbsY>();
     case 0xBA: return &Transfer<Src::S, Src::X, x16>;
     case 0xBB: return &Transfer<Src::Y, Src::X, x16>;
     case 0xBC: return Rd<F, Op::LDY, AbsX>();
-    case 0xBD: return Rd<F, Op::LDA, AbsX>();
     case 0xBE: return Rd<F, Op::LDX, AbsY>();
-    case 0xBF: return Rd<F, Op::LDA, LongX>();
     case 0xC0: return Rd<F, Op::CPY, Imm>();
-    case 0xC1: return Rd<F, Op::CMP, DpXInd>();
     case 0xC2: return &REP<e>;
-    case 0xC3: return Rd<F, Op::CMP, Sr>();
     case 0xC4: return Rd<F, Op::CPY, Dp>();
-    case 0xC5: return Rd<F, Op::CMP, Dp>();
     case 0xC6: return Rmw<F, Op::DEC, Dp>();
-    case 0xC7: return Rd<F, Op::CMP, DpIndLong>();
     case 0xC8: return &StepIndex<Reg::Y, 1, x16>;
-    case 0xC9: return Rd<F, Op::CMP, Imm>();
     case 0xCA: return &StepIndex<Reg::X, -1, x16>;
     case 0xCB: return &WAI<e>;
     case 0xCC: return Rd<F, Op::CPY, Abs>();
-    case 0xCD: return Rd<F, Op::CMP, Abs>();
     case 0xCE: return Rmw<F, Op::DEC, Abs>();
-    case 0xCF: return Rd<F, Op::CMP, Long>();
     case 0xD0: return &Branch<Cond::ZClear, e>;
-    case 0xD1: return Rd<F, Op::CMP, DpIndY>();
-    case 0xD2: return Rd<F, Op::CMP, DpInd>();
-    case 0xD3: return Rd<F, Op::CMP, SrIndY>();
     case 0xD4: return &PEI<e>;
-    case 0xD5: return Rd<F, Op::CMP, DpX>();
     case 0xD6: return Rmw<F, Op::DEC, DpX>();
-    case 0xD7: return Rd<F, Op::CMP, DpIndLongY>();
     case 0xD8: return &SetDecimal<0>;
-    case 0xD9: return Rd<F, Op::CMP, AbsY>();
     case 0xDA: return &PushReg<Reg::X, x16, e>;
     case 0xDB: return &STP;
     case 0xDC: return &JMLInd;
-    case 0xDD: return Rd<F, Op::CMP, AbsX>();
     case 0xDE: return Rmw<F, Op::DEC, AbsX>();
-    case 0xDF: return Rd<F, Op::CMP, LongX>();
     case 0xE0: return Rd<F, Op::CPX, Imm>();
-    case 0xE1: return Rd<F, Op::SBC, DpXInd>();
     case 0xE2: return &SEP<e>;
-    case 0xE3: return Rd<F, Op::SBC, Sr>();
     case 0xE4: return Rd<F, Op::CPX, Dp>();
-    case 0xE5: return Rd<F, Op::SBC, Dp>();
     case 0xE6: return Rmw<F, Op::INC, Dp>();
-    case 0xE7: return Rd<F, Op::SBC, DpIndLong>();
     case 0xE8: return &StepIndex<Reg::X, 1, x16>;
-    case 0xE9: return Rd<F, Op::SBC, Imm>();
     case 0xEA: return &NOP;
     case 0xEB: return &XBA;
     case 0xEC: return Rd<F, Op::CPX, Abs>();
-    case 0xED: return Rd<F, Op::SBC, Abs>();
     case 0xEE: return Rmw<F, Op::INC, Abs>();
-    case 0xEF: return Rd<F, Op::SBC, Long>();
     case 0xF0: return &Branch<Cond::ZSet, e>;
-    case 0xF1: return Rd<F, Op::SBC, DpIndY>();
-    case 0xF2: return Rd<F, Op::SBC, DpInd>();
-    case 0xF3: return Rd<F, Op::SBC, SrIndY>();
     case 0xF4: return &PEA<e>;
-    case 0xF5: return Rd<F, Op::SBC, DpX>();
     case 0xF6: return Rmw<F, Op::INC, DpX>();
-    case 0xF7: return Rd<F, Op::SBC, DpIndLongY>();
     case 0xF8: return &SetDecimal<1>;
-    case 0xF9: return Rd<F, Op::SBC, AbsY>();
     case 0xFA: return &PullReg<Reg::X, x16, e>;
     case 0xFB: return &XCE<e>;
     case 0xFC: return &JSRIndX<e>;
-    case 0xFD: return Rd<F, Op::SBC, AbsX>();
     case 0xFE: return Rmw<F, Op::INC, AbsX>();
-    case 0xFF: return Rd<F, Op::SBC, LongX>();
   }
   return nullptr;
 }

@@ -174,13 +174,18 @@ struct TPageTables {
   TBusReadHandler Peek[256];
 };
 
-constexpr TPageTables Page40() {
+// A page whose every address is open bus; the registers go in on top.
+constexpr TPageTables OpenPage() {
   TPageTables t{};
   for (int i = 0; i < 256; i++) {
     t.Read[i] = OpenBusRead;
     t.Write[i] = OpenBusWrite;
     t.Peek[i] = OpenBusRead;
   }
+  return t;
+}
+constexpr TPageTables Page40() {
+  TPageTables t = OpenPage();
   t.Read[0x16] = Read4016;
   t.Read[0x17] = Read4017;
   t.Peek[0x16] = t.Peek[0x17] = RegisterPeek40;
@@ -189,12 +194,7 @@ constexpr TPageTables Page40() {
   return t;
 }
 constexpr TPageTables Page42() {
-  TPageTables t{};
-  for (int i = 0; i < 256; i++) {
-    t.Read[i] = OpenBusRead;
-    t.Write[i] = OpenBusWrite;
-    t.Peek[i] = OpenBusRead;
-  }
+  TPageTables t = OpenPage();
   for (int i = 0x10; i <= 0x1F; i++) {
     t.Read[i] = RegisterRead42;
     t.Peek[i] = RegisterPeek42;

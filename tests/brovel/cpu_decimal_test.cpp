@@ -22,10 +22,9 @@ struct Result {
   uint8_t C, Z, V, N;
 };
 
-// One ADC (0x69) or SBC (0xE9) immediate with the decimal flag set.
-Result RunDecimal(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t carry) {
-  static TFlatView view(PlainRead, PlainWrite);
-  TCPUCore c = view.Instance(3);
+// An ADC (0x69) or SBC (0xE9) immediate at $8000 with the decimal flag
+// set; the registers for it.
+TCPURegs Prepare(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t carry) {
   Memory[0x8000] = opcode;
   Memory[0x8001] = static_cast<uint8_t>(m);
   Memory[0x8002] = static_cast<uint8_t>(m >> 8);
@@ -34,7 +33,13 @@ Result RunDecimal(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t car
   r.PC = 0x8000;
   r.S = 0x1FF;
   r.P = static_cast<uint8_t>(0x08 | (wide ? 0x10 : 0x30) | carry);
-  CPU_SetRegisters(c, r);
+  return r;
+}
+
+Result RunDecimal(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t carry) {
+  static TFlatView view(PlainRead, PlainWrite);
+  TCPUCore c = view.Instance(3);
+  CPU_SetRegisters(c, Prepare(opcode, wide, a, m, carry));
   CPU_Step(c);
   return {c.A, c.FlagC, c.FlagZ, c.FlagV, c.FlagN};
 }
@@ -43,15 +48,8 @@ uint8_t RefV(uint8_t opcode, bool wide, uint16_t a, uint16_t m, uint8_t carry) {
   static T65816 ref{};
   static uint8_t none = 0;
   CPU_65816_Init(ref, RefRead, RefWrite, &none, &none, nullptr);
-  Memory[0x8000] = opcode;
-  Memory[0x8001] = static_cast<uint8_t>(m);
-  Memory[0x8002] = static_cast<uint8_t>(m >> 8);
-  T65816Registers r{};
-  r.A = a;
-  r.PC = 0x8000;
-  r.S = 0x1FF;
-  r.P = static_cast<uint8_t>(0x08 | (wide ? 0x10 : 0x30) | carry);
-  CPU_65816_SetRegisters(ref, r);
+  const TCPURegs r = Prepare(opcode, wide, a, m, carry);
+  CPU_65816_SetRegisters(ref, T65816Registers{r.A, r.X, r.Y, r.D, r.S, r.PC, r.PB, r.DB, r.P, r.E});
   CPU_65816_StepInstruction(ref);
   return ref.V;
 }

@@ -247,36 +247,28 @@ const std::vector<Edge>& Edges() {
   return rows;
 }
 
-struct BrovelCPUEdges : RecordingCore {};
-
-TEST_F(BrovelCPUEdges, EveryRowMakesItsAccessesCostsAndResults) {
-  for (const Edge& row : Edges()) {
-    SetUp();
-    for (const auto& [at, value] : row.Bytes) Poke(at, value);
-    ApplyRegs(Core, row.Regs);
-    Core.CpuDispatch = (Core.E & 1) ? CPU_ExecuteE : CPU_ExecuteN;
-    const uint32_t cost = Step();
-    EXPECT_EQ(Log(), row.Accesses) << row.Name;
-    EXPECT_EQ(cost, row.Cost) << row.Name;
-    EXPECT_EQ(CheckRegs(Core, row.Out), "") << row.Name;
+struct BrovelCPUEdges : RecordingCore {
+  // Every row on an instance of the given cycle unit: the same accesses
+  // and results, the cost scaled.
+  void RunRows(uint8_t cycleUnits) {
+    Core = RecordingView().Instance(cycleUnits);
+    for (const Edge& row : Edges()) {
+      SetUp();
+      for (const auto& [at, value] : row.Bytes) Poke(at, value);
+      ApplyRegs(Core, row.Regs);
+      Core.CpuDispatch = (Core.E & 1) ? CPU_ExecuteE : CPU_ExecuteN;
+      const uint32_t cost = Step();
+      EXPECT_EQ(Log(), row.Accesses) << row.Name;
+      EXPECT_EQ(cost * 3 / cycleUnits, row.Cost) << row.Name;
+      EXPECT_EQ(CheckRegs(Core, row.Out), "") << row.Name;
+    }
   }
-}
+};
 
-// The same rows on the SA-1 instance: a third of every cost, the same
-// accesses and results.
-TEST_F(BrovelCPUEdges, TheSA1InstanceTakesAThirdOfEveryCost) {
-  Core = RecordingView().Instance(1);
-  for (const Edge& row : Edges()) {
-    SetUp();
-    for (const auto& [at, value] : row.Bytes) Poke(at, value);
-    ApplyRegs(Core, row.Regs);
-    Core.CpuDispatch = (Core.E & 1) ? CPU_ExecuteE : CPU_ExecuteN;
-    const uint32_t cost = Step();
-    EXPECT_EQ(Log(), row.Accesses) << row.Name;
-    EXPECT_EQ(cost * 3, row.Cost) << row.Name;
-    EXPECT_EQ(CheckRegs(Core, row.Out), "") << row.Name;
-  }
-}
+TEST_F(BrovelCPUEdges, EveryRowMakesItsAccessesCostsAndResults) { RunRows(3); }
+
+// The SA-1 instance takes a third of every cost.
+TEST_F(BrovelCPUEdges, TheSA1InstanceTakesAThirdOfEveryCost) { RunRows(1); }
 
 }  // namespace
 }  // namespace brovel_test

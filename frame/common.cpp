@@ -84,6 +84,13 @@ void* Common_MoveBytes(void* dest, const void* src, size_t count) {
   return dest;
 }
 
+void Common_RepeatBytes(void* buffer, size_t period, size_t end) {
+  if (period == 0 || end <= period) return;
+  Common_MoveBytes(static_cast<uint8_t*>(buffer) + period, buffer, end - period);
+}
+
+bool Common_SameBytes(const void* a, const void* b, size_t count) { return Common_CompareBytes(a, b, count) == 0; }
+
 void Common_MoveWords(void* dest, const void* src, size_t count) {
   Common_MoveBytes(dest, src, count * 2);
 }

@@ -175,8 +175,9 @@ namespace {
 void ApplyChipRow(const TChipRow& row) {
   if (row.SramRule == kSramFixed) Cart.SramSize = row.SramBytes;
   if (row.SramRule == kSramByHeader) {
+    // Computed without overflow; the loader bounds it to BatteryRAM.
     const uint8_t shift = Cart.CartHeader[kHdrSramSize];
-    Cart.SramSize = shift >= 8 ? kBatteryRAMSize : 1024u << shift;
+    Cart.SramSize = shift >= 22 ? 0xFFFFFFFFu : 1024u << shift;
   }
   if (row.Battery >= 0) Cart.CartBattery = static_cast<uint8_t>(row.Battery);
   if (row.Wire) row.Wire();

@@ -107,11 +107,19 @@ TEST_F(BrovelGd3, PartsThatCannotBeFound) {
 }
 
 TEST_F(BrovelGd3, MapCodesAndBatteryWindows) {
+  // A LoROM cartridge before it sees its 128 KB battery RAM 32 KB a bank.
+  THeader before;
+  before.RomType = 0x02;
+  before.SramSize = 7;
+  Load("before.sfc", LoRom(0x40000, before));
   // $60 is neither ROM nor RAM and is no ROM code; $40 is battery RAM;
   // bit 0 of the mask puts battery RAM at $00:6000.
   std::vector<uint8_t> data = Gd3Data(0x80000, 0x00);
-  Write("SF4MAPSA.058", Cat(Gd3Header({0x20, 0x60, 0x40}, {0x20}, 0x80, 0x0001), data));
+  Write("SF4MAPSA.058", Cat(Gd3Header({0x20, 0x60, 0x40, 0, 0, 0, 0, 0x40}, {0x20}, 0x80, 0x0001), data));
   Cart_Load(Path("SF4MAPSA.058"));
+  // Every bank of a battery group sees the same RAM from its start.
+  BUS_WriteByte(0x73, 0x8004, 0x6B);
+  EXPECT_EQ(BatteryRAM[4], 0x6B);
   EXPECT_EQ(Cart.Gd3MaxRomCode, 0x20);
   EXPECT_EQ(ReadHandler(0x108000), &OpenBusRead);
   EXPECT_EQ(ReadHandler(0x208000), &Cart_ReadSramLo);

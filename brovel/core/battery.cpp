@@ -75,7 +75,7 @@ bool Cart_SaveBackupRAM() {
                             : trimmed;
   data.insert(data.end(), BatteryRAM, BatteryRAM + size);
   if (Host_WriteFileAtomic(Cart.BatteryFileName, data.data(), data.size())) return true;
-  Host_LogFileFailure(HOST_FILE_WRITE, "BackupRAM", Cart.BatteryFileName);
+  Host_LogFileFailure(HOST_FILE_WRITE, "Unable to write battery file", Cart.BatteryFileName);
   const THostAnswer answer = Host_MessageBox(
       "An error occured attempting to write BackupRAM to disk.  \rMake sure the specified BackupRAM path "
       "exists.\r\rClick Cancel to continue without writing to disk.",
@@ -88,10 +88,10 @@ void Cart_LoadBackupRAM() {
   const THostRead result = Host_FileSize(Cart.BatteryFileName, size);
   if (result == HOST_READ_MISSING) return;
   if (result != HOST_READ_OK) {
-    Host_ReportFileFailure(HOST_FILE_READ, "BackupRAM", Cart.BatteryFileName);
+    Host_ReportFileFailure(HOST_FILE_READ, "Unable to read battery file", Cart.BatteryFileName);
     return;
   }
-  ReadIntoBattery(Cart.BatteryFileName, size % 32768 == 512 ? 512 : 0, kBatteryRAMSize, "BackupRAM");
+  ReadIntoBattery(Cart.BatteryFileName, size % 32768 == 512 ? 512 : 0, kBatteryRAMSize, "Unable to read battery file");
 }
 
 std::string Cart_BsxSramName() {
@@ -99,14 +99,14 @@ std::string Cart_BsxSramName() {
   return folder + kBsxSramName;
 }
 
-void Cart_LoadBsxSram() { ReadIntoBattery(Cart_BsxSramName(), 0, kBsxSramSize, kBsxSramName); }
+void Cart_LoadBsxSram() { ReadIntoBattery(Cart_BsxSramName(), 0, kBsxSramSize, "Unable to read Satellaview battery file"); }
 
 void Cart_SaveBsxSram() {
   const std::string name = Cart_BsxSramName();
   // Super Brovel's own folder is made when it is first needed; a chosen
   // BackupPath must exist.
   if (Settings.BackupPath.empty()) Host_CreateFolder(FolderOf(name));
-  if (!Host_WriteFileAtomic(name, BatteryRAM, kBsxSramSize)) Host_ReportFileFailure(HOST_FILE_WRITE, kBsxSramName, name);
+  if (!Host_WriteFileAtomic(name, BatteryRAM, kBsxSramSize)) Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write Satellaview battery file", name);
 }
 
 }  // namespace brovel

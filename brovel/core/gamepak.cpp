@@ -238,7 +238,7 @@ void LoadGameboy(const std::string& name) {
   size_t got = 0;
   const THostRead result = Host_ReadFile(name, RomImage + kGameboyOffset, 4u << 20, got);
   if (result != HOST_READ_OK) {
-    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Game Boy cartridge", name);
+    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Unable to read Game Boy cartridge", name);
     return;
   }
   CartUnits.ApuResetCore();
@@ -547,7 +547,7 @@ void StartAutoexec() {
   size_t got = 0;
   const THostRead result = Host_ReadFile(path, CartUnits.WorkRam + 0x8000, 0x8000, got);
   if (result != HOST_READ_OK) {
-    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Start program", path);
+    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Unable to read start program", path);
     return;
   }
   TCPURegs regs;
@@ -576,7 +576,7 @@ void Cart_Load(const std::string& name) {
   uint64_t fileSize = 0;
   Cart.ImageFile = OpenImageFile(name, fileSize);
   if (!Cart.ImageFile) {
-    Host_LogFileFailure(HOST_FILE_READ, "Gamepak", name);
+    Host_LogFileFailure(HOST_FILE_READ, "Unable to read image file", name);
     Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.  ",
                     kLoadCaption, HOST_ICON_ERROR);
     return;

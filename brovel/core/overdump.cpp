@@ -102,7 +102,7 @@ bool Cart_WriteTrimmedImage(const std::string& name, uint32_t count, bool hirom)
     data.insert(data.end(), slot + 0x8000, slot + kSlotSize);
   }
   if (Host_WriteFileAtomic(name, data.data(), data.size())) return true;
-  Host_ReportFileFailure(HOST_FILE_WRITE, "Trimmed image", name);
+  Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write image file", name);
   return false;
 }
 

@@ -225,7 +225,7 @@ void WireSatellaview() {
     const std::string path = Settings_ProgramFolder() + "BS-X.SFC";
     size_t got = 0;
     if (Host_ReadFile(path, RomImage + kBsxRomOffset, 1u << 20, got) == HOST_READ_FAILED)
-      Host_LogFileFailure(HOST_FILE_READ, "Satellaview base unit", path);
+      Host_LogFileFailure(HOST_FILE_READ, "Unable to read Satellaview base unit", path);
     Cart_SetPages(0x50, 0x5F, units.BsxMapperRead, units.BsxMapperWrite);
     for (uint32_t r = 0x84; r <= 0x9F; r++) {
       if (units.BsxRegRead) Bus.BBusRead[r] = units.BsxRegRead;

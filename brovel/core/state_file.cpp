@@ -110,7 +110,7 @@ bool StateFile_Write(const std::string& name) {
   }
   PutHeader(data, "SRST", 0);
   if (Host_WriteFileAtomic(name, data.data(), data.size())) return true;
-  Host_LogFileFailure(HOST_FILE_WRITE, "State", name);
+  Host_LogFileFailure(HOST_FILE_WRITE, "Unable to write state file", name);
   return false;
 }
 
@@ -119,7 +119,7 @@ bool StateFile_Read(const std::string& name) {
   std::vector<uint8_t> data;
   const THostRead result = Host_ReadFileAll(name, data, kStateFileLimit);
   if (result != HOST_READ_OK) {
-    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "State", name);
+    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Unable to read state file", name);
     return false;
   }
   // The whole file is checked before anything is applied.

@@ -1,15 +1,10 @@
 // What the Super Brovel fuzz targets share: a private folder (program
-// folder, images, battery files, per-user folders), the machine started as
-// the program starts it, no message boxes, and a small image to have a
-// cartridge loaded.
+// folder, images, battery files, per-user folders; fuzz_folder.h), the
+// machine started as the program starts it, no message boxes, and a small
+// image to have a cartridge loaded.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +15,7 @@
 #include "brovel/core/joypad.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace fuzz_brovel {
 
@@ -31,15 +27,7 @@ inline THostAnswer SilentBox(const std::string&, const std::string&, THostIcon, 
 inline void NoLog(uint8_t, const std::string&) {}
 
 inline void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-}
-
-inline void RemoveFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(Folder, ec);
+  fuzz_folder::WriteAll(path, data, size);
 }
 
 // Removes every file of the folder (not the folders in it).
@@ -49,22 +37,10 @@ inline void RemoveFiles() {
     if (entry.is_regular_file()) std::filesystem::remove(entry.path(), ec);
 }
 
-// MORVANE_FUZZ_FOLDER names a fixed folder (the test suite's runs), else a
-// fresh one in memory when /dev/shm is there.
+// The folder (fuzz_folder.h) with the program folder in it; the machine as
+// the program starts it.
 inline void Setup(const char* target) {
-  const char* fixed = std::getenv("MORVANE_FUZZ_FOLDER");
-  if (fixed && *fixed) {
-    Folder = std::string(fixed) + "/";
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
-  } else {
-    std::string base = Host_FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/brovel-fuzz-" + target + "-XXXXXX";
-    char* dir = mkdtemp(tmpl.data());
-    Folder = std::string(dir ? dir : "/tmp") + "/";
-  }
-  setenv("XDG_DATA_HOME", (Folder + "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Folder + "config").c_str(), 1);
+  Folder = fuzz_folder::Make(target);
   std::filesystem::create_directories(Folder + "program");
   brovel::Settings.ProgramFolder = Folder + "program/";
   Host_SetMessageBoxProc(SilentBox);
@@ -74,7 +50,6 @@ inline void Setup(const char* target) {
   brovel::Joypad_Init();
   brovel::SCPU = brovel::CPU_SCPUInstance();
   brovel::SA1CPU = brovel::CPU_SA1Instance();
-  std::atexit(RemoveFolder);
 }
 
 // A 64 KB LoROM image with the title given (battery RAM of 8 KB).

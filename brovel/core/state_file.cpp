@@ -156,10 +156,11 @@ bool StateFile_Read(const std::string& name) {
     }
     at = body + length;
   }
-  if (!whole || !closed) return false;
-  for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
+  const bool good = whole && closed;
+  if (good)
+    for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
   CartShell.RefreshInspector();
-  return true;
+  return good;
 }
 
 }  // namespace brovel

@@ -10,19 +10,28 @@
 #include "platform/host.h"
 #include "frame/version.h"
 
-TStateBlock StateHeader;
 TStateFileHeader StateFileHeader;
+constinit TStateBlock StateHeader =
+    State_Block("BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr, State_FillHeader);
 
-namespace {
-struct StateInit {
-  StateInit() {
-    State_InitBlock(StateHeader, "BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr,
-                    State_FillHeader);
-    StateHeader.Next = nullptr;
-  }
-};
-StateInit stateInit;
-}  // namespace
+void TStatePack::Bytes(void* bytes, uint32_t n) {
+  if (at_ + n > size_) return;
+  if (unpacking_)
+    std::memcpy(bytes, data_ + at_, n);
+  else
+    std::memcpy(data_ + at_, bytes, n);
+  at_ += n;
+}
+
+void TStatePack::Zeros(uint32_t n) {
+  if (at_ + n > size_) return;
+  if (!unpacking_) std::memset(data_ + at_, 0, n);
+  at_ += n;
+}
+
+void State_ReportReset(const char* unit) {
+  Log_ColourLine(12, TShortStr(std::string(unit) + ": state out of range, unit reset"));
+}
 
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad, TStateHook beforeSave) {

@@ -6,7 +6,6 @@
 #include "nes/boards/boards.h"
 
 uint8_t LatchRegister = 0;
-TStateBlock LatchBlock;
 alignas(64) uint8_t CPROMRAM[kCPROMRAMSize];
 
 // clang-format off
@@ -29,15 +28,13 @@ const TLatchBoard LatchBoards[kLatchBoardCount] = {
 namespace {
 
 const TLatchBoard* Board = nullptr;
-TStateBlock CPROMBlock;
 
-struct LatchInit {
-  LatchInit() {
-    State_InitBlock(LatchBlock, "CART", &LatchRegister, 1, Latch_Apply);
-    State_InitBlock(CPROMBlock, "CPRM", CPROMRAM, kCPROMRAMSize);
-  }
-};
-LatchInit latchInit;
+}  // namespace
+
+constinit TStateBlock LatchBlock = State_Block("CART", &LatchRegister, 1, Latch_Apply);
+
+namespace {
+constinit TStateBlock CPROMBlock = State_Block("CPRM", CPROMRAM, kCPROMRAMSize);
 
 void MapCPROM(uint8_t bank) {
   uint32_t slot = 0;

@@ -4,7 +4,7 @@
 #include "nes/boards/boards.h"
 
 TMMC1Regs MMC1Regs;
-TStateBlock MMC1Block;
+constinit TStateBlock MMC1Block = State_Block("MMC1", &MMC1Regs.Control, 5);
 
 namespace {
 
@@ -17,11 +17,6 @@ void AfterLoad() {
   if (s == 0 || (s & static_cast<uint8_t>(-s)) > 0x10) MMC1Regs.Shift = 0x10;
   MMC1_ApplyAll();
 }
-
-struct Init {
-  Init() { State_InitBlock(MMC1Block, "MMC1", &MMC1Regs.Control, 5); }
-};
-Init init;
 
 void ApplyPRG() {
   if (Board) Board->ApplyPRG();

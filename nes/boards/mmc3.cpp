@@ -4,16 +4,11 @@
 #include "nes/boards/boards.h"
 
 TMMC3Regs MMC3Regs;
-TStateBlock MMC3Block;
+constinit TStateBlock MMC3Block = State_Block("MMC3", &MMC3Regs, 14);
 
 namespace {
 
 const TMMC3Board* Board = nullptr;
-
-struct Init {
-  Init() { State_InitBlock(MMC3Block, "MMC3", &MMC3Regs, 14); }
-};
-Init init;
 
 void MapWindow(uint32_t bank, uint32_t window) {
   if (Board && Board->MapCHRWindow)

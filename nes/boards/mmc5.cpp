@@ -9,7 +9,6 @@
 #include "nes/nes_ppu.h"
 
 TMMC5Regs MMC5Regs;
-TStateBlock MMC5Block;
 
 namespace {
 
@@ -20,10 +19,11 @@ uint32_t RAMOffset[256];  // RAM slots: the RAM offset of each CPU page
 void ApplyAll();
 void AfterLoad();
 
-struct Init {
-  Init() { State_InitBlock(MMC5Block, "MMC5", &MMC5Regs, sizeof(MMC5Regs), AfterLoad); }
-};
-Init init;
+}  // namespace
+
+constinit TStateBlock MMC5Block = State_Block("MMC5", &MMC5Regs, sizeof(MMC5Regs), AfterLoad);
+
+namespace {
 
 // ---- PRG ----
 void RAMRead(uint32_t address) {

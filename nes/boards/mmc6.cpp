@@ -4,14 +4,9 @@
 #include "nes/boards/boards.h"
 #include "frame/sram.h"
 
-TStateBlock MMC6Block;
+constinit TStateBlock MMC6Block = State_Block("MMC6", &MMC3Regs, 14);
 
 namespace {
-
-struct Init {
-  Init() { State_InitBlock(MMC6Block, "MMC6", &MMC3Regs, 14); }
-};
-Init init;
 
 // RAM control bits: 7 upper read, 6 upper write, 5 lower read, 4 lower write.
 bool UpperHalf(uint32_t address) { return (address & 0x200) != 0; }

@@ -12,7 +12,6 @@ uint32_t EventCounter = 0;
 
 namespace {
 
-TStateBlock Block;
 uint8_t* FirstChip = nullptr;
 uint8_t* SecondChip = nullptr;
 
@@ -37,10 +36,7 @@ void ApplyAll() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "CART", &EventCounter, 4, ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("CART", &EventCounter, 4, ApplyAll);
 
 void CycleWatch() {
   MMC1_CycleWatch();

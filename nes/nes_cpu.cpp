@@ -43,15 +43,6 @@ enum : uint32_t {
   kStatePending = 9,
 };
 
-struct NESCPUInit {
-  NESCPUInit() {
-    Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
-    Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
-    CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
-  }
-};
-NESCPUInit nesCPUInit;
-
 // ---- sprite DMA: one idle cycle, then 256 read/write pairs ----
 
 void SpriteDMARead();
@@ -189,6 +180,12 @@ void NES_CPU_InstallIO() {
 }
 
 // ---- module ----
+
+void NES_CPU_Init() {
+  Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
+  Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
+  CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
+}
 
 void NES_CPU_PowerOn() {
   DebugReadHook = NES_DebugRead;

@@ -72,6 +72,8 @@ void NES_CPU_InstallIO();
 // core.
 void NES_SpriteDMA();
 
+// Program start: the I/O page's tables and the core's wiring.
+void NES_CPU_Init();
 void NES_CPU_PowerOn();
 void NES_CPU_AttachCommon();
 void NES_CPU_Attach2A03();

@@ -486,3 +486,9 @@ bool NES_LoadFDS() {
 void NES_AttachMachineNTSC() { AttachMachine(false); }
 
 void NES_AttachMachinePAL() { AttachMachine(true); }
+
+void NES_Init() {
+  NES_CPU_Init();
+  NES_PPU_Init();
+  NES_ResetMapper();
+}

@@ -43,6 +43,10 @@ extern int16_t INESMapperNumber;
 // or (disk images) the disk-system BIOS is missing. The caller must then
 // stop the load; nothing that could run was attached and the mapping is
 // left empty.
+// Program start (the machine row's Init): the tables and event nodes of the
+// processor and the picture unit, and the mapper's default hooks.
+void NES_Init();
+
 bool NES_LoadINES();
 bool NES_LoadNINA();
 bool NES_LoadFDS();

@@ -34,25 +34,15 @@ uint32_t NESCartRAMMask = 0;
 TBusHandler NESCartRAMRead = Bus_OpenBusRead;
 TBusHandler NESCartRAMWrite = Bus_NoWrite;
 
-TStateBlock NESCHRRAMBlock;
-TStateBlock NESVRAMBlock;
-TStateBlock NESFourScreenBlock;
-TStateBlock NESCartRAMBlock;
+constinit TStateBlock NESCHRRAMBlock = State_Block("CRAM", NESCHRRAM, kNESCHRRAMSize);
+constinit TStateBlock NESVRAMBlock = State_Block("VRAM", VideoRAM + 0x2000, 2048);
+constinit TStateBlock NESFourScreenBlock = State_Block("4SCR", NESFourScreenRAM, kNESFourScreenRAMSize);
+constinit TStateBlock NESCartRAMBlock = State_Block("PRAM", NESCartRAM, 1024);
 
 void NES_NoHook() {}
 
 namespace {
 
-struct MapperInit {
-  MapperInit() {
-    State_InitBlock(NESCHRRAMBlock, "CRAM", NESCHRRAM, kNESCHRRAMSize);
-    State_InitBlock(NESVRAMBlock, "VRAM", NESNametableA, 2048);
-    State_InitBlock(NESFourScreenBlock, "4SCR", NESFourScreenRAM, kNESFourScreenRAMSize);
-    State_InitBlock(NESCartRAMBlock, "PRAM", NESCartRAM, 1024);
-    NES_ResetMapper();
-  }
-};
-MapperInit mapperInit;
 
 }  // namespace
 

@@ -581,18 +581,15 @@ void AttachCommon(const char* tag) {
   State_RegisterBlock(NESPPUStateBlock);
 }
 
-struct PPUInit {
-  PPUInit() {
-    BuildDotTables();
-    NES_BuildPalette();
-    Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
-    Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
-    Sched_SetupEvent(NESFrameEvent, "FRAME", 1348, NES_PPU_FrameStart);
-  }
-};
-PPUInit ppuInit;
-
 }  // namespace
+
+void NES_PPU_Init() {
+  BuildDotTables();
+  NES_BuildPalette();
+  Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
+  Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
+  Sched_SetupEvent(NESFrameEvent, "FRAME", 1348, NES_PPU_FrameStart);
+}
 
 // ---- registers ----
 

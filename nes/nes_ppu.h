@@ -93,6 +93,8 @@ extern uint8_t LogicFrameStart;
 void NES_PPU_RegRead(uint32_t address);   // pages $20-$3F
 void NES_PPU_RegWrite(uint32_t address);
 void NES_PPU_InstallHandlers();
+// Program start: the dot tables, the colour table and the event nodes.
+void NES_PPU_Init();
 void NES_PPU_PowerOn();
 void NES_PPU_Attach();     // NTSC
 void NES_PPU_AttachPAL();

@@ -105,6 +105,7 @@ void PrintHeader() {
 
 constinit const TMachineRecord NESMachineRecord = {
     .System = sysNES,
+    .Init = NES_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

@@ -154,11 +154,6 @@ void Name16(const char* name, char (&out)[16]) {
   std::memcpy(out, name, n > sizeof(out) ? sizeof(out) : n);
 }
 
-struct PCBInit {
-  PCBInit() { PCB_BuildTable(); }
-};
-PCBInit pcbInit;
-
 void DSPBoard(void (*portMap)()) {
   portMap();
   Chip_Attach(UPD77C25Chip);

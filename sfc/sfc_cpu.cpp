@@ -58,13 +58,6 @@ constexpr uint32_t kExtraSize = 8;
 uint8_t extraData[kExtraSize];
 TStateBlock extraBlock;
 
-struct SFCCPUInit {
-  SFCCPUInit() {
-    CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
-  }
-};
-SFCCPUInit sfcCPUInit;
-
 }  // namespace
 
 
@@ -722,4 +715,8 @@ void SFC_CPU_DebugRead(uint32_t address24) {
     return;
   }
   SFC_DebugRead(address24);
+}
+
+void SFC_CPU_Init() {
+  CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
 }

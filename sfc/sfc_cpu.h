@@ -52,6 +52,8 @@ extern uint8_t SFCCPURegisterImage[32];
 constexpr uint32_t kSFCCPUStateSize = 232;
 extern uint8_t SFCCPUStateData[kSFCCPUStateSize];
 
+// Program start: wires the 65816 core to the bus and the interrupt lines.
+void SFC_CPU_Init();
 void SFC_CPU_Start();
 void SFC_CPU_Reset();
 void SFC_CPU_PowerOn();

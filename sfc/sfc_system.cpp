@@ -104,6 +104,7 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
+    .Init = SFC_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
@@ -116,6 +117,7 @@ constinit const TMachineRecord SFCMachineRecord = {
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
+    .Init = SFC_Init,
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,

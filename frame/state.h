@@ -57,8 +57,7 @@ class TStatePack {
   template <class T>
   void Field(T& value) {
     static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a field is an integer");
-    using U = std::make_unsigned_t<std::conditional_t<std::is_enum_v<T>, std::underlying_type_t<T>,
-                                                      std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>>>;
+    using U = typename FieldBits<T>::Type;
     if (at_ + sizeof(U) > size_) return;
     if (unpacking_) {
       U v = 0;
@@ -94,6 +93,15 @@ class TStatePack {
   void Zeros(uint32_t n);
 
  private:
+  template <class T, bool = std::is_enum_v<T>>
+  struct FieldBits {
+    using Type = std::make_unsigned_t<std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>>;
+  };
+  template <class T>
+  struct FieldBits<T, true> {
+    using Type = std::make_unsigned_t<std::underlying_type_t<T>>;
+  };
+
   uint8_t* data_;
   uint32_t size_;
   bool unpacking_;

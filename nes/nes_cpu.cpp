@@ -25,7 +25,7 @@ constinit TStateBlock NESCPUStateBlock = State_Block("2A03", NESCPUStateData, kN
 namespace {
 
 constexpr uint32_t kWRAMSize = 2048;
-TStateBlock wramBlock;
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 
 // ---- sprite DMA: one idle cycle, then 256 read/write pairs ----
 
@@ -114,7 +114,6 @@ void NESWRAM_Attach() {
   Common_LoadFile(Common_DataFile("nes/wram.bin"), kWRAMSize, WorkRAM);
   Common_FillPointers<TBusHandler>(ReadHandlers, NES_WRAMRead, 0x20);
   Common_FillPointers<TBusHandler>(WriteHandlers, NES_WRAMWrite, 0x20);
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
   State_RegisterBlock(wramBlock);
 }
 

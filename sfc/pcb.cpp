@@ -19,7 +19,7 @@ TBoardRecord PCBTable[kPCBTableRoom];
 int PCBCount = 0;
 TBoardRecord CurrentBoard;
 alignas(64) uint8_t SFCDRAM[kSFCDRAMSize];
-TStateBlock SFCDRAMBlock;
+constinit TStateBlock SFCDRAMBlock = State_Block("DRAM", SFCDRAM, kSFCDRAMSize);
 
 namespace {
 constexpr uint8_t R = '/';  // ROM, 16 banks
@@ -370,6 +370,5 @@ void SFC_DRAM_Map() {
 
 void SFC_DRAM_Attach() {
   SFC_DRAM_Map();
-  State_InitBlock(SFCDRAMBlock, "DRAM", SFCDRAM, kSFCDRAMSize);
   State_RegisterBlock(SFCDRAMBlock);
 }

@@ -19,7 +19,7 @@ uint32_t DMGShadeColors[4] = {kDMGDefaultShades[0], kDMGDefaultShades[1], kDMGDe
 
 namespace {
 constexpr uint32_t kWRAMSize = 0x2000;
-TStateBlock wramBlock;
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 }  // namespace
 
 // ---- machine ----
@@ -118,6 +118,5 @@ void DMG_WRAM_Attach() {
     ReadHandlers[page] = DMG_WRAM_Read;
     WriteHandlers[page] = DMG_WRAM_Write;
   }
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
   State_RegisterBlock(wramBlock);
 }

@@ -100,7 +100,10 @@ bool synthReady = false;
 
 TBlip_Synth squareSynth(3, 15);
 TBlip_Synth waveNoiseSynth(3, 15);
-TStateBlock apuBlock;
+void AfterLoad();
+void BeforeSave();
+constinit TStateBlock apuBlock =
+    State_Block("APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave);
 
 constexpr uint8_t kInitialWave[16] = {0x0C, 0x9E, 0x6C, 0xCC, 0x20, 0xFF, 0x83, 0xFF,
                                       0x72, 0x95, 0x2E, 0xDF, 0x10, 0x0E, 0xB8, 0xCD};
@@ -729,7 +732,6 @@ void DMG_APU_Attach() {
   DMGHighWriteHandlers[0xFF1F & 0x1FF] = Bus_DefaultWrite;
   SoundBuffer.set_clock_rate(kClockRate);
   SoundBuffer.clear(true);
-  State_InitBlock(apuBlock, "APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave);
   State_RegisterBlock(apuBlock);
 }
 

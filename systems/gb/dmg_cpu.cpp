@@ -18,7 +18,7 @@ uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
 TDMGIO DMGIO;
 uint8_t DMGCPUStateData[kDMGCPUStateSize];
-TStateBlock DMGCPUStateBlock;
+constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
 uint8_t DMGPadKeys = 0;
 TSchedEvent DMGSerialEvent;
 
@@ -298,8 +298,6 @@ void DMG_CPU_PowerOn() {
   Sched_AddEvent(cpuEvent);
   Sched_SetupEvent(DMGSerialEvent, "", kDMGSerialTicks, DMG_SerialDone);
   InstallIO();
-  State_InitBlock(DMGCPUStateBlock, "CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad,
-                  DMG_CPU_BeforeSave);
   State_RegisterBlock(DMGCPUStateBlock);
 }
 
@@ -395,7 +393,7 @@ namespace {
 constexpr uint32_t kEventBlockSize = 64;
 constexpr uint8_t kEventBlockVersion = 1;
 uint8_t eventData[kEventBlockSize];
-TStateBlock eventBlock;
+constinit TStateBlock eventBlock = State_Block("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave);
 
 // The machine's events in a fixed order.
 TSchedEvent* const kEvents[] = {&cpuEvent,         &DMGSerialEvent,  &DMGDotEvent,
@@ -406,8 +404,6 @@ constexpr uint32_t kWorkOffset = 2 + 5 * kEventCount;
 static_assert(kWorkOffset + 8 <= kEventBlockSize, "the event block holds every event");
 
 void BootAttach() {
-  State_InitBlock(eventBlock, "DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad,
-                  DMG_Events_BeforeSave);
   State_RegisterBlock(eventBlock);
 }
 

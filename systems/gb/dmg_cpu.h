@@ -69,6 +69,9 @@ void DMG_CPU_Reset();
 void DMG_CPU_Event();
 void DMG_CPU_AfterLoad();
 void DMG_CPU_BeforeSave();
+// "CPU1": the micro-step index, the registers (16 bytes), high RAM and the
+// I/O registers of TDMGIO but TimerMask, little-endian.
+void DMG_CPU_PackState(TStatePack& p);
 
 void DMG_RequestInterrupt(uint8_t mask);
 void DMG_UpdatePending();

@@ -4,6 +4,11 @@
 
 #include "frame/sram.h"
 
+namespace {
+// The start-up pattern of CHR RAM: 256-byte runs of $FF and $00.
+void NES_FillCHRRAMPattern(uint8_t* buffer, uint32_t size);
+}  // namespace
+
 uint8_t* NESPRGBase = PageWindow;
 uint32_t NESPRGSize = 0;
 uint32_t NESPRGMask = 0;
@@ -42,7 +47,6 @@ constinit TStateBlock NESCartRAMBlock = State_Block("PRAM", NESCartRAM, 1024);
 void NES_NoHook() {}
 
 namespace {
-
 
 }  // namespace
 
@@ -233,9 +237,11 @@ void NES_MirrorFourScreen() {
 
 // ---------------------------------------------------------------- memories
 
+namespace {
 void NES_FillCHRRAMPattern(uint8_t* buffer, uint32_t size) {
   for (uint32_t i = 0; i < size; i++) buffer[i] = (i & 0x100) ? 0x00 : 0xFF;
 }
+}  // namespace
 
 uint8_t* NES_InitCHRRAM() {
   NES_FillCHRRAMPattern(NESCHRRAM, kNESCHRRAMSize);

@@ -16,6 +16,13 @@
 #include "sfc/sfc_wram.h"
 #include "frame/ports.h"
 
+namespace {
+// Untimed read for memory views: the registers whose reads have side effects
+// ($4210, $4211, the work-RAM port $2180) are peeked without them.
+void SFC_CPU_DebugRead(uint32_t address24);
+uint8_t SFC_CPU_PeekRegister(uint8_t low42);
+}  // namespace
+
 T65816 SFCCPU;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
@@ -30,7 +37,6 @@ constinit TSFCCPUState SFCCPUState{};
 uint8_t SFCCPUStateData[kSFCCPUStateSize];
 
 namespace {
-
 
 uint8_t& timerCondition = SFCCPUState.TimerCondition;
 uint8_t& nmiCondition = SFCCPUState.NMICondition;
@@ -50,7 +56,6 @@ constinit TStateBlock extraBlock =
     State_Block("CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
 
 }  // namespace
-
 
 void SFC_CPU_Idle() {}
 
@@ -591,6 +596,7 @@ void SFC_CPU_GetRegisters(T65816Registers& out) { CPU_65816_GetRegisters(SFCCPU,
 void SFC_CPU_SetRegisters(const T65816Registers& in) { CPU_65816_SetRegisters(SFCCPU, in); }
 bool SFC_CPU_StepInstruction() { return CPU_65816_StepInstruction(SFCCPU); }
 
+namespace {
 uint8_t SFC_CPU_PeekRegister(uint8_t low) {
   switch (low) {
     case 0x10: return RDNMI & 0x8F;
@@ -625,6 +631,7 @@ void SFC_CPU_DebugRead(uint32_t address24) {
   }
   SFC_DebugRead(address24);
 }
+}  // namespace
 
 void SFC_CPU_Init() {
   CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);

@@ -125,10 +125,6 @@ void SFC_CPU_UpdateRegisterImage(int full);
 void SFC_CPU_GetRegisters(T65816Registers& out);
 void SFC_CPU_SetRegisters(const T65816Registers& in);
 bool SFC_CPU_StepInstruction();
-// Untimed read for memory views: the registers whose reads have side effects
-// ($4210, $4211, the work-RAM port $2180) are peeked without them.
-void SFC_CPU_DebugRead(uint32_t address24);
-uint8_t SFC_CPU_PeekRegister(uint8_t low42);
 
 // State block packing (before save) and unpacking and checking (after load).
 void SFC_CPU_PackState();

@@ -3,6 +3,13 @@
 #include "frame/bus.h"
 #include "nes/boards/boards.h"
 
+namespace {
+void MMC1_WriteControl(uint32_t address);
+void MMC1_WriteCHR0(uint32_t address);
+void MMC1_WriteCHR1(uint32_t address);
+void MMC1_WritePRG(uint32_t address);
+}  // namespace
+
 TMMC1Regs MMC1Regs;
 constinit TStateBlock MMC1Block = State_Block("MMC1", &MMC1Regs.Control, 5);
 
@@ -114,10 +121,12 @@ void MMC1_Mirror() {
   }
 }
 
+namespace {
 void MMC1_WriteControl(uint32_t) { SerialWrite(StoreControl); }
 void MMC1_WriteCHR0(uint32_t) { SerialWrite(StoreCHR0); }
 void MMC1_WriteCHR1(uint32_t) { SerialWrite(StoreCHR1); }
 void MMC1_WritePRG(uint32_t) { SerialWrite(StorePRG); }
+}  // namespace
 
 void MMC1_GenericPRG(uint32_t outer) {
   uint32_t lo, hi;

@@ -13,6 +13,18 @@
 #include "systems/gb/dmg_cart.h"
 #include "systems/gb/dmg_ppu.h"
 
+namespace {
+// The post-boot state (registers, boot page off, I/O registers of every
+// unit); the reset hook of "DMG-BOOT" runs it when no boot image was found.
+void DMG_ApplyPostBootState();
+// The event block: saves and restores the pending Game Boy events.
+void DMG_Events_BeforeSave();
+void DMG_Events_AfterLoad();
+// Runs events until the picture unit is outside its drawing mode (no dot
+// event pending), at most 2,000 events.
+void DMG_SyncToLineState();
+}  // namespace
+
 TSM83State DMGCPU;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
@@ -346,6 +358,7 @@ void DMG_CPU_AfterLoad() {
 
 // ---- post-boot state ----
 
+namespace {
 void DMG_ApplyPostBootState() {
   TSM83Registers r{};
   r.AF = 0x01B0;
@@ -373,6 +386,7 @@ void DMG_ApplyPostBootState() {
   DMG_APU_PostBoot();
   Log_ColourLine(14, "No boot ROM: the machine starts in the post-boot state at $0100.");
 }
+}  // namespace
 
 // ---- "DMG-BOOT" and the event block ----
 
@@ -403,6 +417,7 @@ void BootReset() {
 
 constinit TChipRecord DMGBootChip = Chip_Record("DMG-BOOT", BootAttach, nullptr, BootReset);
 
+namespace {
 void DMG_SyncToLineState() {
   for (int i = 0; i < 2000 && DMG_PPU_Drawing() && EventList; i++) Sched_RunNext();
 }
@@ -452,3 +467,4 @@ void DMG_Events_AfterLoad() {
     e->Delay = delay;
   }
 }
+}  // namespace

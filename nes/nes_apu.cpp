@@ -1,6 +1,8 @@
 #include "nes/nes_apu.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "frame/blip_buffer.h"
 #include "frame/blip_synth.h"
@@ -34,15 +36,22 @@ const uint8_t NESAPUDMCLevels[128] = {
 
 namespace {
 
-// One synthesizer per channel kind; the two pulses share theirs. Their
-// volumes are applied at the first power-on (the step tables they compute
-// need the frame's equalization set up first).
-TBlip_Synth pulseSynth(3, 15);
-TBlip_Synth triangleSynth(3, 15);
-TBlip_Synth noiseSynth(2, 15);
-TBlip_Synth dmcSynth(2, 127);
-TBlip_Synth* const channelSynths[5] = {&pulseSynth, &pulseSynth, &triangleSynth, &noiseSynth,
-                                       &dmcSynth};
+// Register handlers (entries of NESIOWriteTable / NESIOReadTable).
+void NESAPU_WritePulse1(uint32_t address);  // $4000-$4003
+void NESAPU_WritePulse2(uint32_t address);  // $4004-$4007
+void NESAPU_WriteTriangle(uint32_t address);  // $4008-$400B
+void NESAPU_WriteNoise(uint32_t address);   // $400C-$400F
+void NESAPU_WriteDMC(uint32_t address);     // $4010-$4013
+void NESAPU_WriteStatus(uint32_t address);  // $4015
+void NESAPU_ReadStatus(uint32_t address);   // $4015
+void NESAPU_WriteFrame(uint32_t address);   // $4017
+
+// One synthesizer per channel kind; the two pulses share theirs. NESAPU_Init
+// builds them at program start. Their volumes are applied at the first
+// power-on (the step tables they compute need the frame's equalization set
+// up first).
+std::optional<TBlip_Synth> synths[4];
+TBlip_Synth* channelSynths[5] = {};
 double apuVolume = 1.0;
 
 // Cells a step may start in and still leave room for its tail: steps past
@@ -396,12 +405,22 @@ void NESAPU_Reset() {
   for (int i = 0; i < 3; i++) NESAPU_Clock();
 }
 
+void NESAPU_Init() {
+  synths[0].emplace(3, 15);
+  synths[1].emplace(3, 15);
+  synths[2].emplace(2, 15);
+  synths[3].emplace(2, 127);
+  TBlip_Synth* const byChannel[5] = {&*synths[0], &*synths[0], &*synths[1], &*synths[2],
+                                     &*synths[3]};
+  std::copy(byChannel, byChannel + 5, channelSynths);
+}
+
 void NESAPU_SetVolume(double v) {
   apuVolume = v;
-  pulseSynth.volume(0.1128 * v);
-  triangleSynth.volume(0.12765 * v);
-  noiseSynth.volume(0.0741 * v);
-  dmcSynth.volume(0.42545 * v);
+  channelSynths[APU_PULSE1]->volume(0.1128 * v);
+  channelSynths[APU_TRIANGLE]->volume(0.12765 * v);
+  channelSynths[APU_NOISE]->volume(0.0741 * v);
+  channelSynths[APU_DMC]->volume(0.42545 * v);
 }
 
 int32_t NES_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
@@ -422,6 +441,7 @@ int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
 
 // ---- register handlers ----
 
+namespace {
 void NESAPU_WritePulse1(uint32_t address) { WritePulse(NESPulse1, 0x01, address & 3); }
 void NESAPU_WritePulse2(uint32_t address) { WritePulse(NESPulse2, 0x02, address & 3); }
 
@@ -508,3 +528,4 @@ void NESAPU_WriteFrame(uint32_t) {
   NESAPUTimer = 0;
   NESAPUStep = (v & 0x80) ? 0 : 4;
 }
+}  // namespace

@@ -120,6 +120,8 @@ using TAPUStepHook = void (*)(uint8_t channel, int32_t clock, int32_t delta);
 extern TAPUStepHook NESAPUStepHook;
 void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta);
 
+// Program start: builds the channels' synthesizers.
+void NESAPU_Init();
 // One CPU cycle of sound time; takes one clock from CycleBudget.
 void NESAPU_Clock();
 // Power-on for the NTSC or PAL machine: register handlers, rate table and
@@ -134,12 +136,3 @@ int32_t NES_APU_ClocksForSamples(int32_t samples);
 // Ends the sound frame and reads up to maxSamples stereo samples.
 int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 
-// Register handlers (entries of NESIOWriteTable / NESIOReadTable).
-void NESAPU_WritePulse1(uint32_t address);  // $4000-$4003
-void NESAPU_WritePulse2(uint32_t address);  // $4004-$4007
-void NESAPU_WriteTriangle(uint32_t address);  // $4008-$400B
-void NESAPU_WriteNoise(uint32_t address);   // $400C-$400F
-void NESAPU_WriteDMC(uint32_t address);     // $4010-$4013
-void NESAPU_WriteStatus(uint32_t address);  // $4015
-void NESAPU_ReadStatus(uint32_t address);   // $4015
-void NESAPU_WriteFrame(uint32_t address);   // $4017

@@ -1,6 +1,7 @@
 #include "systems/gb/dmg_apu.h"
 
 #include <cstring>
+#include <optional>
 #include <initializer_list>
 
 #include "frame/blip_buffer.h"
@@ -10,6 +11,13 @@
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "systems/gb/dmg.h"
+
+namespace {
+// Brings the channels up to the current clock.
+void DMG_APU_Sync();
+// NR52 and the channel-on bits, as $FF26 reads.
+uint8_t DMG_APU_ReadNR52();
+}  // namespace
 
 constinit TChipRecord DMGAPUChip = Chip_Record("DMG-APU", DMG_APU_Attach, nullptr, DMG_APU_PowerOff);
 constinit TDMGAPUState DMGAPUState{};
@@ -44,8 +52,10 @@ uint8_t& volLeft = DMGAPUState.VolumeLeft;
 int32_t& apuTime = DMGAPUState.ChannelTime;
 bool synthReady = false;
 
-TBlip_Synth squareSynth(3, 15);
-TBlip_Synth waveNoiseSynth(3, 15);
+// Built by DMG_APU_Init at program start.
+std::optional<TBlip_Synth> squareStore, waveNoiseStore;
+TBlip_Synth* squareSynth = nullptr;
+TBlip_Synth* waveNoiseSynth = nullptr;
 void AfterLoad();
 void BeforeSave();
 constinit TStateBlock apuBlock =
@@ -72,12 +82,12 @@ inline void Emit(const TBlip_Synth& synth, int8_t& last, int level, int32_t cloc
 
 void RunSquare(TDMGSquare& c, int32_t t, int32_t n) {
   if (!c.Enabled) {
-    Emit(squareSynth, c.Last, 0, t);
+    Emit(*squareSynth, c.Last, 0, t);
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
   while (n > 0) {
-    Emit(squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
+    Emit(*squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
     const int32_t k = 2048 - (c.Counter & 0x7FF);
     if (k > n) {
       c.Counter = static_cast<uint16_t>(c.Counter + n);
@@ -94,13 +104,13 @@ void RunSquare(TDMGSquare& c, int32_t t, int32_t n) {
 void RunWave(int32_t t, int32_t n) {
   TDMGWave& c = wave;
   if (!c.Enabled) {
-    Emit(waveNoiseSynth, c.Last, 0, t);
+    Emit(*waveNoiseSynth, c.Last, 0, t);
     return;
   }
   int32_t halves = 2 * n;
   int32_t h = 0;
   while (halves > 0) {
-    Emit(waveNoiseSynth, c.Last, c.Muted ? 0 : (c.Sample >> c.SampleShift), t + (h >> 1));
+    Emit(*waveNoiseSynth, c.Last, c.Muted ? 0 : (c.Sample >> c.SampleShift), t + (h >> 1));
     const int32_t k = 2048 - (c.Counter & 0x7FF);
     if (k > halves) {
       c.Counter = static_cast<uint16_t>(c.Counter + halves);
@@ -120,13 +130,13 @@ inline uint16_t NoiseStep(uint16_t r, bool narrow) { return DMG_APU_NoiseStep(r,
 void RunNoise(int32_t t, int32_t n) {
   TDMGNoise& c = noise;
   if (!c.Enabled) {
-    Emit(waveNoiseSynth, c.Last, 0, t);
+    Emit(*waveNoiseSynth, c.Last, 0, t);
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
   const bool narrow = c.FeedbackShift == 6;
   while (n > 0) {
-    Emit(waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
+    Emit(*waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
     const int32_t k = c.Counter;  // clocks that only count down
     if (k >= n) {
       c.Counter = static_cast<uint16_t>(c.Counter - n);
@@ -204,7 +214,7 @@ void SequencerStep() {
 // ---- resets ----
 
 void ResetSquare(TDMGSquare& c, bool emit) {
-  if (emit) Emit(squareSynth, c.Last, 0, DMGSoundClock);
+  if (emit) Emit(*squareSynth, c.Last, 0, DMGSoundClock);
   const uint16_t length = c.Length;
   const uint8_t sweepEnabled = c.SweepEnabled, muted = c.Muted;
   c = TDMGSquare{};
@@ -216,7 +226,7 @@ void ResetSquare(TDMGSquare& c, bool emit) {
 }
 
 void ResetWave(bool emit) {
-  if (emit) Emit(waveNoiseSynth, wave.Last, 0, DMGSoundClock);
+  if (emit) Emit(*waveNoiseSynth, wave.Last, 0, DMGSoundClock);
   uint8_t ram[16];
   std::memcpy(ram, wave.RAM, 16);
   const uint16_t length = wave.Length;
@@ -229,7 +239,7 @@ void ResetWave(bool emit) {
 }
 
 void ResetNoise(bool emit) {
-  if (emit) Emit(waveNoiseSynth, noise.Last, 0, DMGSoundClock);
+  if (emit) Emit(*waveNoiseSynth, noise.Last, 0, DMGSoundClock);
   const uint16_t length = noise.Length;
   const uint8_t muted = noise.Muted;
   noise = TDMGNoise{};
@@ -501,7 +511,7 @@ void CheckState() {
   // loaded levels are stepped up from silence.
   SoundBuffer.clear(true);
   int8_t before[4] = {0, 0, 0, 0};
-  const TBlip_Synth* synths[4] = {&squareSynth, &squareSynth, &waveNoiseSynth, &waveNoiseSynth};
+  const TBlip_Synth* synths[4] = {squareSynth, squareSynth, waveNoiseSynth, waveNoiseSynth};
   for (int i = 0; i < 4; i++) Emit(*synths[i], before[i], *levels[i], DMGSoundClock);
   apuTime = DMGSoundClock;
 }
@@ -568,6 +578,7 @@ uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow) {
   return r;
 }
 
+namespace {
 void DMG_APU_Sync() {
   const int32_t n = DMGSoundClock - apuTime;
   if (n <= 0) return;
@@ -578,6 +589,7 @@ void DMG_APU_Sync() {
   RunNoise(t, n);
   apuTime = DMGSoundClock;
 }
+}  // namespace
 
 void DMG_APU_SequencerStep() { SequencerStep(); }
 
@@ -592,11 +604,13 @@ void DMG_APU_Advance(int32_t clocks) {
   CycleBudget -= clocks;
 }
 
+namespace {
 uint8_t DMG_APU_ReadNR52() {
   return static_cast<uint8_t>((regs[NR52] & 0x80) | 0x70 | (sq1.Enabled ? 1 : 0) |
                               (sq2.Enabled ? 2 : 0) | (wave.Enabled ? 4 : 0) |
                               (noise.Enabled ? 8 : 0));
 }
+}  // namespace
 
 void DMG_APU_PowerOff() {
   DMG_APU_Sync();
@@ -610,10 +624,15 @@ void DMG_APU_PowerOff() {
   DMGAPUSeqCount = 0;
 }
 
+void DMG_APU_Init() {
+  squareSynth = &squareStore.emplace(3, 15);
+  waveNoiseSynth = &waveNoiseStore.emplace(3, 15);
+}
+
 void DMG_APU_Attach() {
   if (!synthReady) {
-    squareSynth.volume(0.125);
-    waveNoiseSynth.volume(0.125);
+    squareSynth->volume(0.125);
+    waveNoiseSynth->volume(0.125);
     synthReady = true;
   }
   DMGAPUState = TDMGAPUState{};

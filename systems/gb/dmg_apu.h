@@ -104,6 +104,8 @@ constexpr uint32_t kDMGAPUStateSize = 133;
 extern uint8_t DMGAPUStateData[kDMGAPUStateSize];
 void DMG_APU_PackState(TStatePack& p);
 
+// Program start: builds the synthesizers.
+void DMG_APU_Init();
 void DMG_APU_Attach();
 void DMG_APU_PowerOff();
 void DMG_APU_SequencerStep();
@@ -123,10 +125,6 @@ int32_t DMG_APU_ClocksToSequencer();
 void DMG_APU_Advance(int32_t clocks);
 int32_t DMG_APU_ClocksForSamples(int32_t samples);
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
-// Brings the channels up to the current clock.
-void DMG_APU_Sync();
-// NR52 and the channel-on bits, as $FF26 reads.
-uint8_t DMG_APU_ReadNR52();
 // One step of the noise channel's shift register (narrow: the 7-bit form).
 uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow);
 // The registers the boot program leaves (channel 1 on and silent).

@@ -45,6 +45,7 @@ void PrintHeader() {
 
 constinit const TMachineRecord DMGMachineRecord = {
     .System = sysDMG,
+    .Init = DMG_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

@@ -8,6 +8,7 @@
 #include "frame/sched.h"
 #include "nes/nes_cpu.h"
 #include "sfc/sfc_cpu.h"
+#include "sega/smd/smd_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "systems/gb/dmg_cpu.h"
 
@@ -107,6 +108,21 @@ void Brk_CheckDMG() {
       BreakpointHitAddress = pc;
       // The processor's event has already taken this cycle's sound clock,
       // so the scheduler stops after it.
+      CycleBudget = 0;
+      return;
+    }
+  }
+}
+
+void Brk_CheckSMD() {
+  // Called at the end of the step before the instruction's first word; the
+  // processor's PC is two bytes past the opcode.
+  const uint32_t pc = (SMDCPU.PC - 2) & 0xFFFFFF;
+  for (int32_t i = 0; i < EnabledCount; i++) {
+    if (EnabledAddresses[i] == pc) {
+      BreakpointHit = true;
+      BreakpointHitAddress = pc;
+      // The event has counted its step already: the scheduler stops after it.
       CycleBudget = 0;
       return;
     }

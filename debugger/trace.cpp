@@ -6,6 +6,7 @@
 #include "frame/console.h"
 #include "debugger/disasm/disasm_6502.h"
 #include "debugger/disasm/disasm_65816.h"
+#include "debugger/disasm/disasm_68000.h"
 #include "debugger/disasm/disasm_lr35902.h"
 #include "debugger/disasm/disasm_spc700.h"
 #include "debugger/symbols.h"
@@ -13,6 +14,7 @@
 #include "frame/machine.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_ppu.h"
+#include "sega/smd/smd_cpu.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
@@ -76,6 +78,15 @@ void TraceDMGWithBreak() {
   TraceDMG();
   Brk_CheckDMG();
 }
+void TraceSMDWithBreak() {
+  TraceSMD();
+  Brk_CheckSMD();
+}
+
+void PutHexLong(TShortStr& line, int column, uint32_t value) {
+  PutHexWord(line, column, value >> 16);
+  PutHexWord(line, column + 4, value);
+}
 
 // One row per processor with a writer: its slot, the writer the switches
 // chose (Dbg_NoTrace when off), the breakpoint stop of a main processor
@@ -92,6 +103,7 @@ TSlotHooks SlotHooks[] = {
     {&NES_TraceHook, TraceNES, Dbg_NoTrace, Brk_CheckNES, TraceNESWithBreak},
     {&SFC_TraceHook, TraceSFC, Dbg_NoTrace, Brk_CheckSFC, TraceSFCWithBreak},
     {&DMG_TraceHook, TraceDMG, Dbg_NoTrace, Brk_CheckDMG, TraceDMGWithBreak},
+    {&SMD_TraceHook, TraceSMD, Dbg_NoTrace, Brk_CheckSMD, TraceSMDWithBreak},
     {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
 };
 
@@ -200,6 +212,37 @@ void TraceDMG() {
   PutHexWord(TraceLine, 60, r.DE);
   PutHexWord(TraceLine, 68, r.HL);
   PutHexWord(TraceLine, 76, r.SP);
+  TraceOut(TraceLine);
+}
+
+void TraceSMD() {
+  if (!TraceFile) ConsoleColour = 7;
+  T68000Registers r;
+  SMD_CPU_GetRegisters(r);
+  TDisasm68000Registers& d = Disasm68000_Regs;
+  for (int i = 0; i < 8; i++) d.D[i] = r.D[i];
+  for (int i = 0; i < 7; i++) d.A[i] = r.A[i];
+  d.A[7] = r.USP;
+  d.OtherSP = r.SSP;
+  d.PC = r.PC - 2;  // the core's PC is two bytes past the opcode here
+  d.SR = r.SR;
+  TShortStr lines[4] = {TShortStr("D0:xxxxxxxx D1:xxxxxxxx D2:xxxxxxxx D3:xxxxxxxx PC:xxxxxxxx"),
+                        TShortStr("D4:xxxxxxxx D5:xxxxxxxx D6:xxxxxxxx D7:xxxxxxxx SP:xxxxxxxx"),
+                        TShortStr("A0:xxxxxxxx A1:xxxxxxxx A2:xxxxxxxx A3:xxxxxxxx SR:xxxx"),
+                        TShortStr("A4:xxxxxxxx A5:xxxxxxxx A6:xxxxxxxx A7:xxxxxxxx")};
+  for (int i = 0; i < 4; i++) {
+    PutHexLong(lines[0], 4 + 12 * i, d.D[i]);
+    PutHexLong(lines[1], 4 + 12 * i, d.D[4 + i]);
+    PutHexLong(lines[2], 4 + 12 * i, d.A[i]);
+    PutHexLong(lines[3], 4 + 12 * i, d.A[4 + i]);
+  }
+  PutHexLong(lines[0], 52, d.PC);
+  PutHexLong(lines[1], 52, d.OtherSP);
+  PutHexWord(lines[2], 52, d.SR);
+  Disasm68000(TraceLine);
+  TraceOut(TShortStr());
+  for (const TShortStr& l : lines) TraceOut(l);
+  TraceOut(TShortStr());
   TraceOut(TraceLine);
 }
 

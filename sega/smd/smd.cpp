@@ -4,8 +4,27 @@
 #include "frame/image.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
+#include "sega/smd/smd_cpu.h"
 
-constinit TChipRecord SMDMachine = Chip_Record("SMD");
+constinit TChipRecord SMDMachine = Chip_Record("SMD", SMD_AttachMachine);
+uint16_t SMDWriteValue = 0;
+
+uint8_t SMD_ReadByte(uint32_t address, uint8_t page) {
+  AddressBus = address;
+  ReadHandlers[page](address);
+  return DataBus;
+}
+
+void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value) {
+  AddressBus = address;
+  SMDWriteValue = value;
+  DataBus = static_cast<uint8_t>(value);
+  WriteHandlers[page](address);
+}
+
+void SMD_Init() { M68K_BuildTables(); }
+
+void SMD_AttachMachine() { Chip_Attach(SMDCPUChip); }
 
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 
@@ -39,6 +58,7 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
+    .Init = SMD_Init,
     .Load = LoadSMD,
     .Attach = AttachSMD,
     .RunFrame = RunSMDFrame,

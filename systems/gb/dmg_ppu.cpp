@@ -9,6 +9,7 @@
 #include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
 
+TDMGPPURegs DMGPPU;
 constinit TChipRecord DMGPPUChip = Chip_Record("DMG-PPU", DMG_PPU_PowerOn, nullptr, DMG_PPU_Reset);
 TSchedEvent DMGDotEvent, DMGLineStartEvent, DMGLinePhaseEvent, DMGMode3Event, DMGLine153Event,
     DMGBlankFrameEvent, DMGDMAEvent;
@@ -40,42 +41,42 @@ enum : uint8_t {
 constinit TStateBlock ppuBlock = State_Block("PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad);
 constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
 
-// ---- working state (rebuilt every line; not in "PPU1"): fields of the
-// unit's record under the names the routines use ----
+// ---- working state (rebuilt every line; not in "PPU1") ----
 
-uint8_t (&bgShade)[4] = DMGPPUState.BgShade;
-uint8_t (&objShade)[8] = DMGPPUState.ObjShade;
-uint32_t (&bgColour)[4] = DMGPPUState.BgColour;
-uint32_t (&objColour)[8] = DMGPPUState.ObjColour;
-uint8_t (&spriteLine)[160] = DMGPPUState.SpriteLine;
-bool& spritesOnLine = DMGPPUState.SpritesOnLine;
-uint8_t (&spriteList)[10][4] = DMGPPUState.SpriteList;
-uint8_t& spriteCount = DMGPPUState.SpriteCount;
-uint8_t& windowLine = DMGPPUState.WindowLine;
-uint8_t& presentSkip = DMGPPUState.PresentSkip;
-uint8_t& line153Stage = DMGPPUState.Line153Stage;
-bool& scanThisLine = DMGPPUState.ScanThisLine;
-bool& dmaActive = DMGPPUState.DmaActive;
-uint8_t& loadedMode = DMGPPUState.LoadedMode;
-uint32_t (&lineBuffer)[160] = DMGPPUState.LineBuffer;
-bool& lazyDrawing = DMGPPUState.LazyDrawing;
-uint32_t& drawStart = DMGPPUState.DrawStart;
-uint32_t& dotsRun = DMGPPUState.DotsRun;
-uint8_t& fetchStep = DMGPPUState.FetchStep;
-uint16_t& fetchAddress = DMGPPUState.FetchAddress;
-uint8_t& tileLow = DMGPPUState.TileLow;
-uint8_t& tileHigh = DMGPPUState.TileHigh;
-uint8_t& shiftHigh = DMGPPUState.ShiftHigh;
-uint8_t& shiftLow = DMGPPUState.ShiftLow;
-uint8_t& column = DMGPPUState.Column;
-uint8_t& fineRow = DMGPPUState.FineRow;
-uint16_t& mapRowBase = DMGPPUState.MapRowBase;
-bool& windowMap = DMGPPUState.WindowMap;
-uint8_t& shiftLoad = DMGPPUState.ShiftLoad;
-uint8_t& discardMask = DMGPPUState.DiscardMask;
-uint8_t& catchUp = DMGPPUState.CatchUp;
-uint8_t& pixelX = DMGPPUState.PixelX;
-uint8_t& fetchFlags = DMGPPUState.FetchFlags;
+uint8_t bgShade[4], objShade[8];       // shade maps
+uint32_t bgColour[4], objColour[8];    // the same through DMGShadeColors
+uint8_t spriteLine[160];               // packed sprite pixels, 0 = none
+bool spritesOnLine = false;
+uint8_t spriteList[10][4];
+uint8_t spriteCount = 0;
+uint8_t windowLine = 0;                // window rows drawn this frame
+uint8_t presentSkip = 1;
+uint8_t line153Stage = 0;
+bool scanThisLine = false;             // mode 2 ran on this line
+bool dmaActive = false;
+uint8_t loadedMode = 0;                // the mode byte as a state file held it
+uint32_t lineBuffer[160];             // colours of the line being drawn
+// Drawing runs behind: the dots of mode 3 are run in a tight loop when
+// something could see or change them (a register write, the end-of-line
+// event), up to the current time, exactly as one event per dot would have.
+bool lazyDrawing = false;
+uint32_t drawStart = 0;                // scheduler time of drawing dot 0
+uint32_t dotsRun = 0;                  // drawing dots run so far
+
+// Fetcher.
+uint8_t fetchStep = 0;                 // 0-7: the coroutine's position
+uint16_t fetchAddress = 0;
+uint8_t tileLow = 0, tileHigh = 0;
+uint8_t shiftHigh = 0, shiftLow = 0;
+uint8_t column = 0;
+uint8_t fineRow = 0;
+uint16_t mapRowBase = 0;
+bool windowMap = false;
+uint8_t shiftLoad = 0;
+uint8_t discardMask = 0;
+uint8_t catchUp = 0;
+uint8_t pixelX = 0;
+uint8_t fetchFlags = 0;
 
 using TRoutine = void (*)();
 void NoPhase() {}
@@ -87,22 +88,9 @@ void EnterHBlank();
 // Phase routines and dot routines by their index in the event block.
 constexpr TRoutine kPhaseRoutines[4] = {NoPhase, EnterMode2, EnterVBlank, Line153Reset};
 constexpr TRoutine kDotRoutines[2] = {DotMode3, EnterHBlank};
-TRoutine& phaseRoutine = DMGPPUState.PhaseRoutine;
-TRoutine& dotRoutine = DMGPPUState.DotRoutine;
-bool& dotStop = DMGPPUState.DotStop;
-
-// What the unit holds before its power-on sets the registers.
-constexpr TDMGPPUState kPowerState = {
-    .PresentSkip = 1,
-    .PhaseRoutine = NoPhase,
-    .DotRoutine = DotMode3,
-};
-
-}  // namespace
-
-constinit TDMGPPUState DMGPPUState = kPowerState;
-
-namespace {
+TRoutine phaseRoutine = NoPhase;
+TRoutine dotRoutine = DotMode3;
+bool dotStop = false;  // the dot routine ended the drawing
 
 void RebuildShades() {
   for (int c = 0; c < 4; c++) {
@@ -669,7 +657,6 @@ void DMG_VRAM_RegisterState() {
 // ---- module ----
 
 void DMG_PPU_PowerOn() {
-  DMGPPUState = kPowerState;
   ClearRegisters();
   InstallHandlers();
   SetupEvents();

@@ -34,53 +34,7 @@ struct TDMGPPURegs {
 };
 static_assert(sizeof(TDMGPPURegs) == 273, "PPU1 is 273 bytes");
 
-// The unit's state: the registers of "PPU1" and the working state of the
-// line being drawn (the event block carries what a load needs of it).
-struct TDMGPPUState {
-  TDMGPPURegs Regs;
-  uint8_t BgShade[4];  // shade maps
-  uint8_t ObjShade[8];
-  uint32_t BgColour[4];  // the same through DMGShadeColors
-  uint32_t ObjColour[8];
-  uint8_t SpriteLine[160];  // packed sprite pixels, 0 = none
-  bool SpritesOnLine;
-  uint8_t SpriteList[10][4];
-  uint8_t SpriteCount;
-  uint8_t WindowLine;  // window rows drawn this frame
-  uint8_t PresentSkip;
-  uint8_t Line153Stage;
-  bool ScanThisLine;  // mode 2 ran on this line
-  bool DmaActive;
-  uint8_t LoadedMode;  // the mode byte as a state file held it
-  uint32_t LineBuffer[160];  // colours of the line being drawn
-  // Drawing runs behind: the dots of mode 3 are run in a tight loop when
-  // something could see or change them (a register write, the end-of-line
-  // event), up to the current time, exactly as one event per dot would have.
-  bool LazyDrawing;
-  uint32_t DrawStart;  // scheduler time of drawing dot 0
-  uint32_t DotsRun;  // drawing dots run so far
-  // The background fetcher.
-  uint8_t FetchStep;  // 0-7: the coroutine's position
-  uint16_t FetchAddress;
-  uint8_t TileLow;
-  uint8_t TileHigh;
-  uint8_t ShiftHigh;
-  uint8_t ShiftLow;
-  uint8_t Column;
-  uint8_t FineRow;
-  uint16_t MapRowBase;
-  bool WindowMap;
-  uint8_t ShiftLoad;
-  uint8_t DiscardMask;
-  uint8_t CatchUp;
-  uint8_t PixelX;
-  uint8_t FetchFlags;
-  void (*PhaseRoutine)();  // what the line-phase event runs
-  void (*DotRoutine)();    // what the dot event runs
-  bool DotStop;            // the dot routine ended the drawing
-};
-extern TDMGPPUState DMGPPUState;
-inline TDMGPPURegs& DMGPPU = DMGPPUState.Regs;
+extern TDMGPPURegs DMGPPU;
 extern TChipRecord DMGPPUChip;
 
 // Events of the unit (the event block of systems/gb/dmg_cpu.h saves them).

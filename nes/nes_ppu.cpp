@@ -512,19 +512,22 @@ namespace {
 
 // What the unit holds at power-on, before its register writes of $2000 and
 // $2001 and its OAM and palette contents.
-constexpr TNESPPUState kPowerState = {
-    .SpriteHeight = 8,
-    .GreyMask = 0x3F,
-    .Pending = NES_NoHook,
-    .NMIGate = 0x80,
-    .DotsLeft = kDotsPerLine,
-    .LastLine = 261,
-    .Render = {.LineDots = IdleLineDots,
-               .FetchTarget = &NESPPUState.Render.NTLatch,
-               .FineShift = 60,
-               .BGPixelMask = 0x0C,
-               .DotFollowUp = true},
-};
+constexpr TNESPPUState PowerState() {
+  TNESPPUState s{};
+  s.SpriteHeight = 8;
+  s.GreyMask = 0x3F;
+  s.Pending = NES_NoHook;
+  s.NMIGate = 0x80;
+  s.DotsLeft = kDotsPerLine;
+  s.LastLine = 261;
+  s.Render.LineDots = IdleLineDots;
+  s.Render.FetchTarget = &NESPPUState.Render.NTLatch;
+  s.Render.FineShift = 60;
+  s.Render.BGPixelMask = 0x0C;
+  s.Render.DotFollowUp = true;
+  return s;
+}
+constexpr TNESPPUState kPowerState = PowerState();
 
 }  // namespace
 

@@ -53,9 +53,7 @@ int32_t& apuTime = DMGAPUState.ChannelTime;
 bool synthReady = false;
 
 // Built by DMG_APU_Init at program start.
-std::optional<TBlip_Synth> squareStore, waveNoiseStore;
-TBlip_Synth* squareSynth = nullptr;
-TBlip_Synth* waveNoiseSynth = nullptr;
+std::optional<TBlip_Synth> squareSynth, waveNoiseSynth;
 void AfterLoad();
 void BeforeSave();
 constinit TStateBlock apuBlock =
@@ -511,7 +509,7 @@ void CheckState() {
   // loaded levels are stepped up from silence.
   SoundBuffer.clear(true);
   int8_t before[4] = {0, 0, 0, 0};
-  const TBlip_Synth* synths[4] = {squareSynth, squareSynth, waveNoiseSynth, waveNoiseSynth};
+  const TBlip_Synth* synths[4] = {&*squareSynth, &*squareSynth, &*waveNoiseSynth, &*waveNoiseSynth};
   for (int i = 0; i < 4; i++) Emit(*synths[i], before[i], *levels[i], DMGSoundClock);
   apuTime = DMGSoundClock;
 }
@@ -625,8 +623,8 @@ void DMG_APU_PowerOff() {
 }
 
 void DMG_APU_Init() {
-  squareSynth = &squareStore.emplace(3, 15);
-  waveNoiseSynth = &waveNoiseStore.emplace(3, 15);
+  squareSynth.emplace(3, 15);
+  waveNoiseSynth.emplace(3, 15);
 }
 
 void DMG_APU_Attach() {

@@ -29,6 +29,11 @@ void TStatePack::Zeros(uint32_t n) {
   at_ += n;
 }
 
+void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack) {
+  TStatePack p(static_cast<uint8_t*>(data), size, unpacking);
+  pack(p);
+}
+
 void State_ReportReset(const char* unit) {
   Log_ColourLine(12, TShortStr(std::string(unit) + ": state out of range, unit reset"));
 }

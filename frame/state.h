@@ -108,6 +108,11 @@ class TStatePack {
   uint32_t at_ = 0;
 };
 
+// Runs a unit's pack routine over its block's bytes: packing them before a
+// save, unpacking them after a load.
+using TStatePackRoutine = void (*)(TStatePack& p);
+void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack);
+
 // The colour-12 line of an after-load hook that found a restored index out
 // of range and reset its unit: "<unit>: state out of range, unit reset".
 void State_ReportReset(const char* unit);

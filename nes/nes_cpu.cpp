@@ -226,16 +226,14 @@ void NES_CPU_PackState(TStatePack& p) {
 
 void NES_CPU_BeforeSave() {
   NES_CPU_SyncInstruction();
-  TStatePack p(NESCPUStateData, kNESCPUStateSize, false);
-  NES_CPU_PackState(p);
+  State_RunPack(NESCPUStateData, kNESCPUStateSize, false, NES_CPU_PackState);
 }
 
 // The core always resumes with an opcode fetch at the loaded PC (no step
 // index is taken from the file); a sprite DMA in progress is abandoned.
 void NES_CPU_AfterLoad() {
   CPU_6502_ResumeFetch(NESCPU);
-  TStatePack p(NESCPUStateData, kNESCPUStateSize, true);
-  NES_CPU_PackState(p);
+  State_RunPack(NESCPUStateData, kNESCPUStateSize, true, NES_CPU_PackState);
   NESCPUCycleProc = NES_CPU_StepCore;
 }
 

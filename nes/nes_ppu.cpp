@@ -642,13 +642,11 @@ void NES_PPU_PackState(TStatePack& p) {
 }
 
 void NES_PPU_BeforeSave() {
-  TStatePack p(NESPPUStateData, kNESPPUStateSize, false);
-  NES_PPU_PackState(p);
+  State_RunPack(NESPPUStateData, kNESPPUStateSize, false, NES_PPU_PackState);
 }
 
 void NES_PPU_AfterLoad() {
-  TStatePack p(NESPPUStateData, kNESPPUStateSize, true);
-  NES_PPU_PackState(p);
+  State_RunPack(NESPPUStateData, kNESPPUStateSize, true, NES_PPU_PackState);
 }
 
 // ---- renderer ----

@@ -308,25 +308,21 @@ void SFC_CPU_PackExtraBlock(TStatePack& p) {
 namespace {
 
 void PackExtra() {
-  TStatePack p(extraData, kExtraSize, false);
-  SFC_CPU_PackExtraBlock(p);
+  State_RunPack(extraData, kExtraSize, false, SFC_CPU_PackExtraBlock);
 }
 void ExtraAfterLoad() {
-  TStatePack p(extraData, kExtraSize, true);
-  SFC_CPU_PackExtraBlock(p);
+  State_RunPack(extraData, kExtraSize, true, SFC_CPU_PackExtraBlock);
 }
 
 }  // namespace
 
 void SFC_CPU_PackState() {
-  TStatePack p(SFCCPUStateData, kSFCCPUStateSize, false);
-  SFC_CPU_PackBlock(p);
+  State_RunPack(SFCCPUStateData, kSFCCPUStateSize, false, SFC_CPU_PackBlock);
   PackExtra();
 }
 
 void SFC_CPU_AfterLoad() {
-  TStatePack p(SFCCPUStateData, kSFCCPUStateSize, true);
-  SFC_CPU_PackBlock(p);
+  State_RunPack(SFCCPUStateData, kSFCCPUStateSize, true, SFC_CPU_PackBlock);
   T65816& c = SFCCPU;
   // Every index a crafted file could set is checked before anything calls
   // through a table with it; a bad one resets the unit.

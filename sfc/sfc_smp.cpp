@@ -206,13 +206,11 @@ void SFC_SMP_PackState(TStatePack& p) {
 }
 
 void SFC_SMP_PackBlock() {
-  TStatePack p(SMPBlock, kSMPBlockSize, false);
-  SFC_SMP_PackState(p);
+  State_RunPack(SMPBlock, kSMPBlockSize, false, SFC_SMP_PackState);
 }
 
 void SFC_SMP_UnpackBlock() {
-  TStatePack p(SMPBlock, kSMPBlockSize, true);
-  SFC_SMP_PackState(p);
+  State_RunPack(SMPBlock, kSMPBlockSize, true, SFC_SMP_PackState);
 }
 
 // ---- module ----

@@ -255,14 +255,12 @@ void ApplyAll() {
 }
 
 void BeforeSave() {
-  TStatePack p(BlockBytes, kMMC5BlockSize, false);
-  MMC5_PackState(p);
+  State_RunPack(BlockBytes, kMMC5BlockSize, false, MMC5_PackState);
 }
 
 // Cut restored values that index something to their range.
 void AfterLoad() {
-  TStatePack p(BlockBytes, kMMC5BlockSize, true);
-  MMC5_PackState(p);
+  State_RunPack(BlockBytes, kMMC5BlockSize, true, MMC5_PackState);
   R.ExRAMMode &= 3;
   R.FillColour &= 3;
   R.A13History &= 0xF;

@@ -516,13 +516,11 @@ void CheckState() {
 
 void BeforeSave() {
   DMG_APU_Sync();
-  TStatePack p(DMGAPUStateData, kDMGAPUStateSize, false);
-  DMG_APU_PackState(p);
+  State_RunPack(DMGAPUStateData, kDMGAPUStateSize, false, DMG_APU_PackState);
 }
 
 void AfterLoad() {
-  TStatePack p(DMGAPUStateData, kDMGAPUStateSize, true);
-  DMG_APU_PackState(p);
+  State_RunPack(DMGAPUStateData, kDMGAPUStateSize, true, DMG_APU_PackState);
   CheckState();
 }
 

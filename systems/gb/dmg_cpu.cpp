@@ -342,13 +342,11 @@ void DMG_CPU_PackState(TStatePack& p) {
 
 void DMG_CPU_BeforeSave() {
   DMG_SyncToLineState();
-  TStatePack p(DMGCPUStateData, kDMGCPUStateSize, false);
-  DMG_CPU_PackState(p);
+  State_RunPack(DMGCPUStateData, kDMGCPUStateSize, false, DMG_CPU_PackState);
 }
 
 void DMG_CPU_AfterLoad() {
-  TStatePack p(DMGCPUStateData, kDMGCPUStateSize, true);
-  DMG_CPU_PackState(p);
+  State_RunPack(DMGCPUStateData, kDMGCPUStateSize, true, DMG_CPU_PackState);
   Reattach();
   // A transfer in progress completes a full transfer time after the load
   // (the event block, when the file has one, restores the exact time).

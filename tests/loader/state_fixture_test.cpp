@@ -7,14 +7,22 @@
 // block's restore rebuilds, shows here.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/runner_harness.h"
 #include "frame/bus.h"
 #include "frame/crc32.h"
 #include "frame/image.h"
 #include "frame/state.h"
+#include "nes/nes_cpu.h"
+#include "nes/nes_ppu.h"
 #include "sfc/sfc_apu.h"
+#include "sfc/sfc_cpu.h"
+#include "sfc/sfc_dma.h"
+#include "sfc/sfc_smp.h"
+#include "systems/gb/dmg_cpu.h"
 #include "shell/frameloop.h"
 #include "shell/video.h"
 #include "tests/support/test_support.h"
@@ -101,5 +109,122 @@ INSTANTIATE_TEST_SUITE_P(Demos, MachineStateFiles, testing::ValuesIn(kFixtures),
                          [](const testing::TestParamInfo<TStateFixture>& info) {
                            return std::string(info.param.Name);
                          });
+
+// ---- each block's bytes, read by hand, against what the load restored ----
+//
+// The frames above can miss a register the program rewrites before it
+// shows; these read the fixture's records at the offsets their layouts give
+// and compare them with the machine right after the load.
+
+// The data of the file's first record with this tag.
+std::vector<uint8_t> Record(const std::vector<uint8_t>& file, const char* tag) {
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const uint32_t size = file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) |
+                          (static_cast<uint32_t>(file[at + 7]) << 24);
+    if (std::memcmp(&file[at], tag, 4) == 0 && at + 8 + size <= file.size())
+      return std::vector<uint8_t>(file.begin() + at + 8, file.begin() + at + 8 + size);
+    at += 8 + size;
+  }
+  return {};
+}
+
+uint16_t Word(const std::vector<uint8_t>& d, size_t at) {
+  return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
+}
+
+std::vector<uint8_t> Span(const std::vector<uint8_t>& d, size_t at, size_t n) {
+  return std::vector<uint8_t>(d.begin() + at, d.begin() + at + n);
+}
+
+// Loads the demo and the fixture; returns the fixture's bytes.
+std::vector<uint8_t> LoadFixture(const TStateFixture& f) {
+  TRunnerOptions o;
+  o.Image = testing_support::SourceFolder() + "/" + f.Demo;
+  std::string error;
+  EXPECT_TRUE(Runner_Load(o, error)) << error;
+  const std::vector<uint8_t> file =
+      testing_support::ReadFile(testing_support::SourceFolder() + "/tests/fixtures/states/" + f.Fixture);
+  testing_support::WriteFile(State_FileName(ImageName), file);
+  EXPECT_TRUE(State_LoadFile(ImageName));
+  return file;
+}
+
+TEST(StateFileBlocks, NESProcessorAndPictureUnit) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> file = LoadFixture(kFixtures[0]);
+  const std::vector<uint8_t> cpu = Record(file, "2A03"), ppu = Record(file, "2C02");
+  ASSERT_EQ(cpu.size(), 85u);
+  ASSERT_EQ(ppu.size(), 329u);
+  T6502Registers r;
+  NES_CPU_GetRegisters(r);
+  EXPECT_EQ(r.A, cpu[0]);
+  EXPECT_EQ(r.X, cpu[1]);
+  EXPECT_EQ(r.Y, cpu[2]);
+  EXPECT_EQ(r.S, cpu[3]);
+  EXPECT_EQ(r.PC, Word(cpu, 4));
+  EXPECT_EQ(r.P & 0xCF, cpu[6] & 0xCF);
+  EXPECT_EQ(NESPPUCtrl, ppu[0]);
+  EXPECT_EQ(NESPPUMask, ppu[1]);
+  EXPECT_EQ(NESPPUScrollX, ppu[4]);
+  EXPECT_EQ(NESPPUTemp, Word(ppu, 5) & 0x7FFF);
+  EXPECT_EQ(NESPPUReadBuffer, ppu[7]);
+  EXPECT_EQ(NESOAMAddr, ppu[8]);
+  EXPECT_EQ(std::vector<uint8_t>(NESOAM, NESOAM + 256), Span(ppu, 9, 256));
+  EXPECT_EQ(std::vector<uint8_t>(NESPaletteRAM, NESPaletteRAM + 32), Span(ppu, 297, 32));
+}
+
+TEST(StateFileBlocks, SFCProcessorDMAAndSoundProcessor) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> file = LoadFixture(kFixtures[1]);
+  const std::vector<uint8_t> cpu = Record(file, "CPU1"), smp = Record(file, "SMP2");
+  ASSERT_EQ(cpu.size(), 232u);
+  ASSERT_EQ(smp.size(), 41u);
+  const T65816& c = SFCCPU;
+  EXPECT_EQ(c.R.A, Word(cpu, 8));
+  EXPECT_EQ(c.R.X, Word(cpu, 10));
+  EXPECT_EQ(c.R.Y, Word(cpu, 12));
+  EXPECT_EQ(c.R.D, Word(cpu, 14));
+  EXPECT_EQ(c.R.S, Word(cpu, 16));
+  EXPECT_EQ(c.R.PC, Word(cpu, 18));
+  EXPECT_EQ(c.R.PB, cpu[20]);
+  EXPECT_EQ(c.R.DB, cpu[21]);
+  EXPECT_EQ(std::vector<uint8_t>(DMARegs, DMARegs + 128), Span(cpu, 64, 128));
+  EXPECT_EQ(NMITIMEN, cpu[192]);
+  EXPECT_EQ(WRDIV, Word(cpu, 196));
+  EXPECT_EQ(HTIME, Word(cpu, 199));
+  EXPECT_EQ(VTIME, Word(cpu, 201));
+  EXPECT_EQ(HDMAEN, cpu[204]);
+  EXPECT_EQ(RDMPY, Word(cpu, 212));
+  EXPECT_EQ(SFCDotCounter, Word(cpu, 222));
+  EXPECT_EQ(SFCVCounterCPU, Word(cpu, 224));
+  EXPECT_EQ(SMPCore.A, smp[4]);
+  EXPECT_EQ(SMPCore.Y, smp[5]);
+  EXPECT_EQ(SMPCore.X, smp[6]);
+  EXPECT_EQ(SMPCore.SP, smp[7]);
+  EXPECT_EQ(SMPCore.PC, Word(smp, 8));
+  EXPECT_EQ(std::vector<uint8_t>(SMPIO.PortOut, SMPIO.PortOut + 4), Span(smp, 22, 4));
+  EXPECT_EQ(std::vector<uint8_t>(SMPIO.PortIn, SMPIO.PortIn + 4), Span(smp, 28, 4));
+  EXPECT_EQ(std::vector<uint8_t>(SMPIO.Target, SMPIO.Target + 3), Span(smp, 38, 3));
+}
+
+TEST(StateFileBlocks, GBProcessorUnit) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> file = LoadFixture(kFixtures[3]);
+  const std::vector<uint8_t> cpu = Record(file, "CPU1");
+  ASSERT_EQ(cpu.size(), 161u);
+  TSM83Registers r;
+  DMG_CPU_GetRegisters(r);
+  EXPECT_EQ(r.AF, Word(cpu, 4));
+  EXPECT_EQ(r.BC, Word(cpu, 6));
+  EXPECT_EQ(r.DE, Word(cpu, 8));
+  EXPECT_EQ(r.HL, Word(cpu, 10));
+  EXPECT_EQ(r.SP, Word(cpu, 12));
+  EXPECT_EQ(r.PC, Word(cpu, 14));
+  EXPECT_EQ(std::vector<uint8_t>(DMGIO.HighRAM, DMGIO.HighRAM + 128), Span(cpu, 20, 128));
+  EXPECT_EQ(DMGIO.Counter, Word(cpu, 151));
+  EXPECT_EQ(DMGIO.TMA, cpu[155]);
+  EXPECT_EQ(DMGIO.TAC, cpu[156]);
+  EXPECT_EQ(DMGIO.IE, cpu[158]);
+}
 
 }  // namespace

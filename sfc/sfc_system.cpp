@@ -104,6 +104,7 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
+    .Name = "Super Famicom",
     .Init = SFC_Init,
     .Load = Load,
     .Attach = Attach,
@@ -117,6 +118,7 @@ constinit const TMachineRecord SFCMachineRecord = {
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
+    .Name = "SPC music file",
     .Init = SFC_Init,
     .Load = LoadSPC,
     .Attach = AttachSPC,

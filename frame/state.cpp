@@ -39,10 +39,6 @@ void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine 
   pack(p);
 }
 
-void State_ReportReset(const char* unit) {
-  Log_ColourLine(12, TShortStr(std::string(unit) + ": state out of range, unit reset"));
-}
-
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad, TStateHook beforeSave) {
   Common_PutField(block.Tag, sizeof(block.Tag), tag, ' ');

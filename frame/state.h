@@ -72,21 +72,6 @@ class TStatePack {
     }
     at_ += sizeof(U);
   }
-  // The field's low `bytes` bytes (a wider record field kept in a narrower
-  // slot of the block); unpacking zero-extends.
-  template <class T>
-  void Narrow(T& value, uint32_t bytes) {
-    if (at_ + bytes > size_) return;
-    if (unpacking_) {
-      uint64_t v = 0;
-      for (uint32_t i = 0; i < bytes; i++) v |= uint64_t(data_[at_ + i]) << (8 * i);
-      value = static_cast<T>(v);
-    } else {
-      const uint64_t v = static_cast<uint64_t>(value);
-      for (uint32_t i = 0; i < bytes; i++) data_[at_ + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    at_ += bytes;
-  }
   // A byte array, as it stands.
   void Bytes(void* bytes, uint32_t n);
   // Bytes the block keeps for nothing: written as zeros, skipped when read.
@@ -112,10 +97,6 @@ class TStatePack {
 // save, unpacking them after a load.
 using TStatePackRoutine = void (*)(TStatePack& p);
 void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack);
-
-// The colour-12 line of an after-load hook that found a restored index out
-// of range and reset its unit: "<unit>: state out of range, unit reset".
-void State_ReportReset(const char* unit);
 
 // Sets tag, data and size and clears the hooks (does not register).
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,

@@ -24,8 +24,10 @@ inline void ShortPause() {
   for (int i = 0; i < 4; i++) std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// Most waits end at the first read or soon after, so the clock is read only
+// once a wait has lasted 1024 reads, and then every 1024 reads.
 bool WaitFor(bool ready, uint8_t* status) {
-  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point start;
   uint8_t value = 0;
   for (uint32_t reads = 1; reads <= kPortWaitReads; reads++) {
     value = Port_In(PortBase + PORT_STATUS);
@@ -34,7 +36,12 @@ bool WaitFor(bool ready, uint8_t* status) {
       return true;
     }
     ShortPause();
-    if ((reads & 1023) == 0 && std::chrono::steady_clock::now() - start > kPortWaitTime) break;
+    if ((reads & 1023) != 0) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (reads == 1024)
+      start = now;
+    else if (now - start > kPortWaitTime)
+      break;
   }
   if (status) *status = value;
   return false;

@@ -182,6 +182,29 @@ TEST_F(CopierTransferPort, CopierThatNeverAnswers) {
   EXPECT_FALSE(Port_WaitReady());
 }
 
+// A port whose status reads are slow still gives up after about a second,
+// long before 524,288 reads.
+TEST_F(CopierTransferPort, WaitEndsOnTheClock) {
+  static uint32_t reads;
+  static const TPortBackend kSlow = {[](int32_t, std::string&) { return true; }, [] {},
+                                     [](uint8_t) -> uint8_t {
+                                       reads++;
+                                       std::this_thread::sleep_for(std::chrono::microseconds(500));
+                                       return 0x00;
+                                     },
+                                     [](uint8_t, uint8_t) {}};
+  reads = 0;
+  Port_SetBackend(&kSlow);
+  std::string error;
+  ASSERT_TRUE(Port_Open(0, error));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Port_WaitReady());
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, kPortWaitTime);
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_LT(reads, kPortWaitReads / 16);
+}
+
 // An abort between blocks skips the finishing steps: no command 6, no
 // header.
 TEST_F(CopierTransferPort, AbortMidTransfer) {

@@ -34,6 +34,13 @@ T* Make(QWidget* parent, const char* name, const QString& text, int x, int y, in
   return widget;
 }
 
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setGeometry(x, y, w, 21);
+  return edit;
+}
+
 QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int w) {
   auto* box = new QComboBox(parent);
   box->setObjectName(name);
@@ -79,9 +86,7 @@ TfrmSendToDisk::TfrmSendToDisk(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Send to Disk");
   setFixedSize(214, 151);
   lblFileName = Make<QLabel>(this, "lblFileName", "File Name", 8, 8, 198, 16);
-  txtFileName = new QLineEdit(this);
-  txtFileName->setObjectName("txtFileName");
-  txtFileName->setGeometry(8, 24, 198, 21);
+  txtFileName = MakeEdit(this, "txtFileName", 8, 24, 198);
   lblFileName->setBuddy(txtFileName);
   lblVolume = Make<QLabel>(this, "lblVolume", "Volume Split Size", 8, 56, 198, 16);
   cboVolume = MakeList(this, "cboVolume", 8, 72, 198);
@@ -155,9 +160,7 @@ TfrmTransfer::TfrmTransfer(const TTransferChoice& choice, QWidget* parent) : QDi
   btnCancel = Make<QPushButton>(this, "btnCancel", "Cancel", 386, 304, 80, 28);
 
   grpMode = Make<QGroupBox>(this, "grpMode", "Mode", 8, 8, 240, 152);
-  txtFilename = new QLineEdit(grpMode);
-  txtFilename->setObjectName("txtFilename");
-  txtFilename->setGeometry(12, 22, 216, 21);
+  txtFilename = MakeEdit(grpMode, "txtFilename", 12, 22, 216);
   txtFilename->setEnabled(false);
   rdoParallel = Make<QRadioButton>(grpMode, "rdoParallel", "Transfer via Parallel Port", 12, 50, 216, 20);
   rdoParallel->setChecked(true);

@@ -6,13 +6,17 @@
 constinit TChipRecord UPD77C25Chip = Chip_Record("UPD77C25");
 TSchedEvent DSPEvent;
 uint8_t UPD77C25FirmwareImage = 0;
+uint8_t UPD77C25Block[kUPD77C25BlockSize];
 
 namespace {
 
-// Host-side registers of the ports until the DSP core drives them: the
-// status reports the chip ready for the next transfer, data reads 0.
-uint8_t StatusHigh = 0x80;
-uint8_t DataLatch = 0;
+constinit TStateBlock DSPXBlock =
+    State_Block("DSPX", UPD77C25Block, kUPD77C25BlockSize, UPD77C25_AfterLoad, UPD77C25_BeforeSave);
+
+void PackBlock(TStatePack& p) {
+  UPD77C25_PackRegisters(p, true);
+  p.Bytes(UPD77C25.RAM, sizeof(UPD77C25.RAM));
+}
 
 inline void PortRead(uint32_t address, uint32_t selectBit) {
   DataBus = (address & selectBit) ? UPD77C25_ReadStatus() : UPD77C25_ReadData();
@@ -29,9 +33,15 @@ void MapPorts(int first, int count, bool a12) {
 }
 }  // namespace
 
-uint8_t UPD77C25_ReadStatus() { return StatusHigh; }
-uint8_t UPD77C25_ReadData() { return DataLatch; }
-void UPD77C25_WriteData(uint8_t value) { DataLatch = value; }
+void UPD77C25_RegisterState() {
+  Sched_CancelEvent(DSPEvent);
+  State_RegisterBlock(DSPXBlock);
+}
+
+void UPD77C25_BeforeSave() { State_RunPack(UPD77C25Block, kUPD77C25BlockSize, false, PackBlock); }
+// Every field is masked where the core uses it, so nothing loaded can be out
+// of range.
+void UPD77C25_AfterLoad() { State_RunPack(UPD77C25Block, kUPD77C25BlockSize, true, PackBlock); }
 
 void UPD77C25_PortReadA14(uint32_t address) { PortRead(address, 0x4000); }
 void UPD77C25_PortWriteA14(uint32_t address) { PortWrite(address, 0x4000); }

@@ -6,14 +6,17 @@
 
 #include "frame/chip.h"
 #include "frame/sched.h"
+#include "frame/state.h"
+#include "sfc/chips/upd77c25_core.h"
 
 extern TChipRecord UPD77C25Chip;
 // The one scheduler event of whichever DSP board is attached.
 extern TSchedEvent DSPEvent;
 
-uint8_t UPD77C25_ReadStatus();
-uint8_t UPD77C25_ReadData();
-void UPD77C25_WriteData(uint8_t value);
+constexpr uint32_t kUPD77C25BlockSize = 560;
+
+// Takes DSPEvent out of the event list and registers "DSPX".
+void UPD77C25_RegisterState();
 
 // Port handlers: the select bit chooses status (set) or data (clear).
 void UPD77C25_PortReadA14(uint32_t address);
@@ -34,3 +37,8 @@ void UPD77C25_LoadFirmware4();
 void UPD77C25_LoadFirmware5();
 // The firmware image last loaded (1-5; 0 before the first).
 extern uint8_t UPD77C25FirmwareImage;
+
+// The block "DSPX" (560 bytes): packed before a save, unpacked after a load.
+extern uint8_t UPD77C25Block[kUPD77C25BlockSize];
+void UPD77C25_BeforeSave();
+void UPD77C25_AfterLoad();

@@ -4,6 +4,7 @@
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/machine.h"
+#include "sfc/chips/upd77c25.h"
 #include "sfc/copier.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
@@ -54,7 +55,14 @@ bool Load() {
   return true;
 }
 
+// The DSP boards' firmware, read once per load: the cartridge set-up chose
+// the image and the header or the database board attached the DSP.
+void ReadDSPFirmware() {
+  if (Chip_IsAttached(UPD77C25Chip)) UPD77C25_ReadFirmware();
+}
+
 void Attach() {
+  ReadDSPFirmware();
   SFCMachineSlot = PALMode ? SFCMachinePAL : SFCMachineNTSC;
   Chip_Attach(SFCMachineSlot);
   Chip_Attach(SFCCDROMChip);

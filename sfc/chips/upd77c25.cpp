@@ -9,7 +9,7 @@
 #include "platform/host_file.h"
 #include "sfc/sfc_bus.h"
 
-constinit TChipRecord UPD77C25Chip = Chip_Record("UPD77C25");
+constinit TChipRecord UPD77C25Chip = Chip_Record("UPD77C25", UPD77C25_Attach, nullptr, UPD77C25_Reset);
 TSchedEvent DSPEvent;
 uint8_t UPD77C25FirmwareImage = 0;
 uint8_t UPD77C25Block[kUPD77C25BlockSize];
@@ -18,6 +18,32 @@ namespace {
 
 constinit TStateBlock DSPXBlock =
     State_Block("DSPX", UPD77C25Block, kUPD77C25BlockSize, UPD77C25_AfterLoad, UPD77C25_BeforeSave);
+
+// ---- the event block ----
+
+uint8_t EventBlockData[4];
+TChipHook EventReset = Chip_NoHook;
+
+void PackEvent() {
+  const uint32_t left = Sched_IsPending(DSPEvent) ? DSPEvent.Due - SchedTime : DSPEvent.Delay;
+  Common_PutLE32(EventBlockData, left);
+}
+
+void UnpackEvent() {
+  const uint32_t left = Common_GetLE32(EventBlockData);
+  if (left > DSPEvent.Delay) {
+    Log_ColourLine(12, "DSP: state out of range, unit reset");
+    EventReset();
+    return;
+  }
+  Sched_CancelEvent(DSPEvent);
+  const uint32_t period = DSPEvent.Delay;
+  DSPEvent.Delay = left;
+  Sched_InsertEvent(&DSPEvent);
+  DSPEvent.Delay = period;
+}
+
+constinit TStateBlock EventBlock = State_Block("DSPE", EventBlockData, sizeof(EventBlockData), UnpackEvent, PackEvent);
 
 void PackBlock(TStatePack& p) {
   UPD77C25_PackRegisters(p, true);
@@ -73,6 +99,24 @@ constexpr size_t kFirmwareFileMax = 0x40000;
 void UPD77C25_RegisterState() {
   Sched_CancelEvent(DSPEvent);
   State_RegisterBlock(DSPXBlock);
+}
+
+void DSP_RegisterEventBlock(TChipHook reset) {
+  EventReset = reset;
+  State_RegisterBlock(EventBlock);
+}
+
+void UPD77C25_Attach() {
+  UPD77C25 = TUPD77C25State{};
+  UPD77C25_RegisterState();
+  DSP_RegisterEventBlock(UPD77C25_Reset);
+  Sched_SetupEvent(DSPEvent, "UPD77C25", kUPD77C25Period, UPD77C25_Event);
+  Sched_AddEvent(DSPEvent);
+}
+
+void UPD77C25_Event() {
+  UPD77C25_Step();
+  Sched_InsertEvent(&DSPEvent);
 }
 
 void UPD77C25_BeforeSave() { State_RunPack(UPD77C25Block, kUPD77C25BlockSize, false, PackBlock); }

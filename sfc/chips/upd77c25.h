@@ -1,7 +1,8 @@
-// µPD77C25 DSP board glue: the module "UPD77C25", its data and status port
-// handlers, the port maps of the DSP board layouts, and the firmware images
-// the user supplies (packed, or plain dumps known by their size), which the
-// machine's attach step reads once per load.
+// µPD77C25 DSP board glue: the module "UPD77C25", the scheduler event that
+// runs the DSP one instruction at a time, its data and status port handlers,
+// the port maps of the DSP board layouts, and the firmware images the user
+// supplies (packed, or plain dumps known by their size), which the machine's
+// attach step reads once per load.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +17,12 @@ extern TChipRecord UPD77C25Chip;
 // The one scheduler event of whichever DSP board is attached.
 extern TSchedEvent DSPEvent;
 
+constexpr uint32_t kUPD77C25Period = 11552;  // ticks per instruction
 constexpr uint32_t kUPD77C25BlockSize = 560;
 
-// Takes DSPEvent out of the event list and registers "DSPX".
+void UPD77C25_Attach();
+void UPD77C25_Event();
+// Takes DSPEvent out of the event list and registers "DSPX" and "DSPE".
 void UPD77C25_RegisterState();
 
 // Port handlers: the select bit chooses status (set) or data (clear).
@@ -61,6 +65,10 @@ bool UPD77C25_ReadDump(const uint8_t* image, size_t size, uint32_t programWords,
 // that size, else through the board's unpacker.
 using TDSPUnpacker = bool (*)(const uint8_t* image, size_t size, const char*& reason);
 void DSP_ReadFirmwareFile(const char* relative, uint32_t programWords, uint32_t dataWords, TDSPUnpacker unpack);
+// Registers "DSPE" (the ticks until the DSP's next instruction, so a load
+// goes on at the same moment); reset is the attached variant's reset, run
+// when a loaded value is out of range.
+void DSP_RegisterEventBlock(TChipHook reset);
 
 // The block "DSPX" (560 bytes): packed before a save, unpacked after a load.
 extern uint8_t UPD77C25Block[kUPD77C25BlockSize];

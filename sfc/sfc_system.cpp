@@ -4,6 +4,7 @@
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/machine.h"
+#include "sfc/chips/seta.h"
 #include "sfc/chips/upd77c25.h"
 #include "sfc/copier.h"
 #include "sfc/sfc_apu.h"
@@ -59,6 +60,7 @@ bool Load() {
 // the image and the header or the database board attached the DSP.
 void ReadDSPFirmware() {
   if (Chip_IsAttached(UPD77C25Chip)) UPD77C25_ReadFirmware();
+  if (Chip_IsAttached(SETADSPChip)) SETA_ReadFirmware();
 }
 
 void Attach() {

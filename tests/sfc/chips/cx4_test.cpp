@@ -366,9 +366,7 @@ TEST_F(CX4Board, OutOfRangeStateResetsTheChip) {
   LoadCX4(kProgram);
   ASSERT_TRUE(State_SaveFile(image));
   std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
-  size_t at = 0;
-  while (at + 8 <= file.size() && std::memcmp(file.data() + at, "CX4X", 4) != 0)
-    at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24);
+  size_t at = dsp::StateRecordAt(file, "CX4X");
   ASSERT_LT(at + 8, file.size());
   file[at + 8 + 8 + 3] = 0x01;  // A above 24 bits
   testing_support::WriteFile(State_FileName(image), file);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ inline std::vector<uint32_t> WithTopByte(std::vector<uint32_t> words, size_t n) 
   words.resize(n, 0);
   for (uint32_t& w : words) w |= 0xFF000000u;
   return words;
+}
+
+// The offset of the record with this tag in a state file (its 8-byte head:
+// tag and little-endian size), or the file's size when none has it.
+inline size_t StateRecordAt(const std::vector<uint8_t>& file, const char* tag) {
+  size_t at = 0;
+  while (at + 8 <= file.size() && std::memcmp(file.data() + at, tag, 4) != 0)
+    at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24);
+  return at + 8 <= file.size() ? at : file.size();
 }
 
 class DSPBoard : public ::testing::Test {

@@ -147,13 +147,18 @@ inline std::vector<uint16_t> Padded(std::vector<uint16_t> v, size_t n) {
 }
 
 // The dictionary of the distinct words, in order of first use.
-inline std::vector<uint32_t> Dictionary(const std::vector<uint32_t>& program, std::map<uint32_t, uint32_t>& index) {
+// Both packed formats start with it: its length L in bytes, then the
+// 3-byte entries.
+inline Bytes Dictionary(const std::vector<uint32_t>& program, std::map<uint32_t, uint32_t>& index) {
   std::vector<uint32_t> dict;
   for (uint32_t w : program) {
     w &= 0xFFFFFF;
     if (index.emplace(w, static_cast<uint32_t>(dict.size())).second) dict.push_back(w);
   }
-  return dict;
+  Bytes b;
+  Put16(b, static_cast<uint32_t>(3 * dict.size()));
+  for (uint32_t w : dict) Put24(b, w);
+  return b;
 }
 
 // The µPD77C25 packed image: dictionary, program codes (runs of up to 32 of
@@ -163,10 +168,7 @@ inline Bytes PackSmall(const std::vector<uint32_t>& programIn, const std::vector
   const std::vector<uint32_t> program = Padded(programIn, 2048);
   const std::vector<uint16_t> data = Padded(dataIn, 1024);
   std::map<uint32_t, uint32_t> index;
-  const std::vector<uint32_t> dict = Dictionary(program, index);
-  Bytes b;
-  Put16(b, 3 * dict.size());
-  for (uint32_t w : dict) Put24(b, w);
+  Bytes b = Dictionary(program, index);
   for (size_t i = 0; i < program.size();) {
     size_t n = 1;
     while (n < 32 && i + n < program.size() && program[i + n] == program[i]) n++;
@@ -200,10 +202,7 @@ inline Bytes PackLarge(const std::vector<uint32_t>& programIn, const std::vector
   const std::vector<uint32_t> program = Padded(programIn, 16384);
   const std::vector<uint16_t> data = Padded(dataIn, 4096);
   std::map<uint32_t, uint32_t> index;
-  const std::vector<uint32_t> dict = Dictionary(program, index);
-  Bytes b;
-  Put16(b, 3 * dict.size());
-  for (uint32_t w : dict) Put24(b, w);
+  Bytes b = Dictionary(program, index);
   for (uint32_t w : program) {
     const uint32_t i = index[w & 0xFFFFFF];
     if (i < 0xF0) {

@@ -110,9 +110,7 @@ TEST_F(OBC1Board, StateLoadRestoresRecordBaseAndWindow) {
 
   // The same file without the extra block.
   std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
-  size_t at = 0;
-  while (at + 8 <= file.size() && std::memcmp(file.data() + at, "OBCX", 4) != 0)
-    at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24);
+  size_t at = dsp::StateRecordAt(file, "OBCX");
   ASSERT_LT(at + 8, file.size());
   std::memcpy(file.data() + at, "ZZZZ", 4);
   testing_support::WriteFile(State_FileName(image), file);
@@ -123,9 +121,7 @@ TEST_F(OBC1Board, StateLoadRestoresRecordBaseAndWindow) {
   EXPECT_EQ(Read(0x6040), 0x31) << "the window still follows the loaded $1FF5";
 
   // An index out of range resets the unit's registers.
-  at = 0;
-  while (at + 8 <= file.size() && std::memcmp(file.data() + at, "ZZZZ", 4) != 0)
-    at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<size_t>(file[at + 7]) << 24);
+  at = dsp::StateRecordAt(file, "ZZZZ");
   std::memcpy(file.data() + at, "OBCX", 4);
   file[at + 8] = 0x80;
   testing_support::WriteFile(State_FileName(image), file);

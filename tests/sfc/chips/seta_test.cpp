@@ -162,9 +162,11 @@ TEST_F(SETABoard, MissingFirmware) {
 
 // The state keeps the registers in "SETA", RAM bytes 0-4095 in "SRAM" and
 // 4096-8191 in "SETR".
+// The program writes RAM words $F00-$FFF (bytes 7680-8191), beyond the
+// 4 KB that "SRAM" keeps: "SETR" brings them back.
 TEST_F(SETABoard, StateRoundTrip) {
   Program p(true);
-  p.Ld(0, DST_DP);
+  p.Ld(0x0F00, DST_DP);
   p.Label("loop");
   p.OpI({.src = SRC_A, .dst = DST_MEM, .alu = ALU_INC, .dpl = DPL_INC});
   p.OpI({.src = SRC_DP, .alu = ALU_ADD, .psel = P_IDB, .asl = 1, .dphm = 1});
@@ -174,6 +176,7 @@ TEST_F(SETABoard, StateRoundTrip) {
   Main_RunFrame();
   for (int i = 0; i < 17; i++) Line();
   ASSERT_TRUE(State_SaveFile(image));
+  const std::vector<uint8_t> savedRAM(SRAMBuffer, SRAMBuffer + kUPD96050RAMBytes);
   auto snapshot = [] {
     std::vector<uint8_t> s(SRAMBuffer, SRAMBuffer + kUPD96050RAMBytes);
     const uint8_t* core = reinterpret_cast<const uint8_t*>(&UPD77C25);
@@ -183,7 +186,9 @@ TEST_F(SETABoard, StateRoundTrip) {
   for (int i = 0; i < 40; i++) Line();
   const std::vector<uint8_t> expected = snapshot();
   Main_RunFrame();
+  ASSERT_FALSE(std::vector<uint8_t>(SRAMBuffer, SRAMBuffer + kUPD96050RAMBytes) == savedRAM);
   ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_TRUE(std::vector<uint8_t>(SRAMBuffer, SRAMBuffer + kUPD96050RAMBytes) == savedRAM);
   for (int i = 0; i < 40; i++) Line();
   EXPECT_TRUE(snapshot() == expected);
 }

@@ -240,6 +240,7 @@ TEST_F(UPD77C25Board, StateRoundTripWithTheHostProgramRunning) {
   Load(cart);
   for (int i = 0; i < 2; i++) Main_RunFrame();
   Line();  // save inside a frame, between lines
+  const uint32_t left = DSPEvent.Due - SchedTime;
   ASSERT_TRUE(State_SaveFile(image));
   auto snapshot = [] {
     std::vector<uint8_t> s(WorkRAM, WorkRAM + 16);
@@ -251,6 +252,9 @@ TEST_F(UPD77C25Board, StateRoundTripWithTheHostProgramRunning) {
   Main_RunFrame();
   const std::vector<uint8_t> expected = snapshot();
   ASSERT_TRUE(State_LoadFile(image));
+  ASSERT_TRUE(Sched_IsPending(DSPEvent));
+  EXPECT_EQ(DSPEvent.Due - SchedTime, left) << "\"DSPE\": the next instruction at the same moment";
+  EXPECT_EQ(DSPEvent.Delay, kUPD77C25Period);
   for (int i = 0; i < 30; i++) Line();
   Main_RunFrame();
   EXPECT_TRUE(snapshot() == expected);

@@ -1,15 +1,11 @@
 #include "debugger/breakpoints.h"
 
+#include "cpu/processor.h"
 #include "debugger/disasm/disasm.h"
 #include "debugger/symbols.h"
 #include "debugger/trace.h"
 #include "frame/bus.h"
-#include "loader/gamepak.h"
-#include "frame/sched.h"
-#include "nes/nes_cpu.h"
-#include "sfc/sfc_cpu.h"
-#include "sfc/sfc_machine.h"
-#include "systems/gb/dmg_cpu.h"
+#include "frame/machine.h"
 
 TBreakpoint BreakpointTable[kBreakpointCount];
 int32_t BreakpointCount = 0;
@@ -70,44 +66,14 @@ void Brk_SetEnabled(int32_t index, bool enabled) {
 
 int32_t Brk_EnabledCount() { return EnabledCount; }
 
-void Brk_CheckNES() {
-  const uint32_t pc = NESCPU.PC;
+void Brk_CheckMain() {
+  const TMachineProcessor& p = CurrentMachine->Processors[0];
+  const uint32_t pc = p.OpcodeAddress();
   for (int32_t i = 0; i < EnabledCount; i++) {
     if (EnabledAddresses[i] == pc) {
       BreakpointHit = true;
       BreakpointHitAddress = pc;
-      // The sound unit takes this cycle's clock after the step, so the
-      // budget runs out at the end of this scheduler event.
-      CycleBudget = 1;
-      return;
-    }
-  }
-}
-
-void Brk_CheckSFC() {
-  // Called after the opcode fetch, PC still on the opcode.
-  const uint32_t pc = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The frame routine returns after this clock and resumes the line
-      // where it stopped at the next frame.
-      SFC_EndRun();
-      return;
-    }
-  }
-}
-
-void Brk_CheckDMG() {
-  const uint32_t pc = DMGCPU.PC;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The processor's event has already taken this cycle's sound clock,
-      // so the scheduler stops after it.
-      CycleBudget = 0;
+      p.EndRun();
       return;
     }
   }
@@ -121,7 +87,8 @@ int32_t Int_ReadVectors(TInterruptVector out[16]) {
       {0xFFFE, 0, "brk"},   {0xFFF4, 0, "cop"},   {0xFFF2, 0, "---"}, {0xFFF0, 0, "---"},
       {0xFFEE, 0, "irq"},   {0xFFEC, 0, "---"},   {0xFFEA, 0, "nmi"}, {0xFFE8, 0, "abort"},
       {0xFFE6, 0, "brk"},   {0xFFE4, 0, "cop"},   {0xFFE2, 0, "---"}, {0xFFE0, 0, "---"}};
-  const int32_t count = CurrentSystem == sysSFC ? 16 : 8;
+  // The 65816 has a second set for its native mode.
+  const int32_t count = CurrentMachine->Processors[0].Kind == PROCESSOR_65816 ? 16 : 8;
   for (int32_t i = 0; i < count; i++) {
     out[i] = kRows[i];
     // Through the loaded machine's own debug read, whatever machine it is.

@@ -41,13 +41,13 @@ void Brk_SetEnabled(int32_t index, bool enabled);
 // Enabled entries, in table order (what the stop hooks compare with).
 int32_t Brk_EnabledCount();
 
-// The stop hooks of the main processors (each processor's slot calls its
-// hook at each opcode). The NES and Game Boy ones end the frame's
-// CycleBudget; the Super Famicom's ends the frame routine's run after the
-// current clock (SFC_EndRun), and the next frame goes on from there.
-void Brk_CheckNES();
-void Brk_CheckSFC();
-void Brk_CheckDMG();
+// The stop of the loaded machine's main processor, which its slot calls at
+// each opcode: on an enabled address it raises BreakpointHit and ends the
+// machine's run after the current step through the processor's EndRun (the
+// NES and the Game Boy end the frame's CycleBudget; the Super Famicom ends
+// the frame routine's run after the current clock, and the next frame goes
+// on from there).
+void Brk_CheckMain();
 
 // ---- interrupt vectors ----
 
@@ -57,8 +57,8 @@ struct TInterruptVector {
   const char* Name;  // "irq", "reset", "nmi", ...
 };
 
-// The emulation-mode vectors, and for the Super Famicom also the native
-// ones, each read through the loaded machine's debug read. Returns the
+// The emulation-mode vectors, and when the main processor is a 65816 also
+// the native ones, each read through the loaded machine's debug read. Returns the
 // number of rows (8 or 16).
 int32_t Int_ReadVectors(TInterruptVector out[16]);
 // A row's text: the target as 6 hex digits, a blank and its symbol, else

@@ -41,12 +41,14 @@ void Bus_SetHandlers(uint32_t first, uint32_t last, TBusHandler read, TBusHandle
   }
 }
 
-uint8_t Bus_DebugRead(uint32_t address24) {
+uint8_t Bus_DebugRead(uint32_t address24) { return Bus_DebugReadFull(address24 & 0xFFFFFF); }
+
+uint8_t Bus_DebugReadFull(uint32_t address) {
   uint8_t savedBus = DataBus;
   uint32_t savedAddress = AddressBus;
   uint8_t savedCycle = BusCycle;
   DataBus = 0;
-  DebugReadHook(address24 & 0xFFFFFF);
+  DebugReadHook(address);
   uint8_t result = DataBus;
   DataBus = savedBus;
   AddressBus = savedAddress;

@@ -1,6 +1,5 @@
 #include "loader/gamepak.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,14 +17,12 @@
 #include "frame/sched.h"
 #include "frame/sram.h"
 #include "frame/state.h"
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "loader/ips.h"
 #include "platform/host.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_header.h"
-#include "systems/agb/agb_header.h"
-#include "systems/gb/dmg_header.h"
 
 std::vector<std::string> RecentFiles;
 TGamePakHook InspectorResetHook = nullptr;
@@ -249,23 +246,6 @@ void GamePak_LoadGameDoctorParts() {
   GamePak_SkipHeader(kCopierHeaderSize);
 }
 
-uint8_t GamePak_SelectorForName(const std::string& fileName) {
-  struct TExt {
-    const char* Ext;
-    uint8_t Selector;
-  };
-  static const TExt kExts[] = {
-      {".crt", SELECT_CRT}, {".d64", SELECT_D64}, {".fds", SELECT_FDS}, {".nds", SELECT_NDS},
-      {".sms", SELECT_SMS}, {".sc", SELECT_SMS},  {".sg", SELECT_SMS},  {".spc", SELECT_SPC},
-      {".md", SELECT_SMD},  {".pce", SELECT_PCE}, {".a26", SELECT_VCS}, {".dsk", SELECT_APL},
-      {".286", SELECT_IBM},
-  };
-  std::string ext = Common_ExtOf(fileName);
-  for (const TExt& e : kExts)
-    if (strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
-  return SELECT_BY_KIND;
-}
-
 uint8_t ImageKind_Detect(const uint8_t* data) {
   if (std::memcmp(data, "NES\x1A", 4) == 0) return KIND_INES;
   if (std::memcmp(data, "NINA", 4) == 0) return KIND_NINA;
@@ -330,8 +310,7 @@ bool GamePak_Load(const std::string& fileName) {
   Common_FillBytes(SRAMBuffer, 0xFF, kSRAMBufferSize);
   PALMode = false;
 
-  if (DMG_Header_LogoOK(ImageBase)) ImageSelector = SELECT_DMG;
-  if (AGB_Header_LogoOK(ImageBase)) ImageSelector = SELECT_AGB;
+  GamePak_RunLogoTests(ImageBase);
   ImageKind = ImageKind_Detect(ImageBase);
 
   if (!GamePak_RunSystemLoader()) {

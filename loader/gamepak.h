@@ -34,9 +34,6 @@ void GamePak_Dismantle();
 // the 512-byte copier header.
 void GamePak_LoadBlockHeaderParts();
 void GamePak_LoadGameDoctorParts();
-// ImageSelector of a file name by its extension (SELECT_BY_KIND when none
-// of the table's extensions matches).
-uint8_t GamePak_SelectorForName(const std::string& fileName);
 // ImageKind of the first bytes of a file (at least 16 readable bytes).
 uint8_t ImageKind_Detect(const uint8_t* data);
 
@@ -51,8 +48,14 @@ extern const int MachineTableSize;
 void Machine_InitAll();
 // The record of a system code; NoMachine when no row has it.
 const TMachineRecord* Machine_ForSystem(TSystemCode system);
+// ImageSelector of a file name by the extensions of the machine rows
+// (SELECT_BY_KIND when none matches).
+uint8_t GamePak_SelectorForName(const std::string& fileName);
+// The rows' logo tests on the image's first bytes, in table order: each
+// that passes sets ImageSelector to its row's selector.
+void GamePak_RunLogoTests(const uint8_t* image);
 // The machine an image belongs to, by ImageSelector or, when the extension
-// did not decide, by ImageKind.
+// did not decide, by ImageKind; NoMachine when no row takes it.
 const TMachineRecord* Machine_ForImage();
 // Reads the rest of a split copier image (by ImageKind) and runs the
 // per-system loader of the image's machine; CurrentMachine becomes that

@@ -1,6 +1,8 @@
 // The machine table: one row per machine kind, the only place that knows
 // every machine. The loader picks the row of an image here and runs its
 // per-system loader, attach step and header report.
+#include <strings.h>
+
 #include "debugger/symbols.h"
 #include "frame/console.h"
 #include "frame/log.h"
@@ -30,12 +32,18 @@ void AttachNDS() {}
 
 constinit const TMachineRecord NDSMachineRecord = {
     .System = sysNDS,
+    .Name = "Nintendo DS",
+    .Extensions = {{".nds", SELECT_NDS}},
     .Load = LoadNDS,
     .Attach = AttachNDS,
+    .Format = "NDS",
 };
 
 }  // namespace
 
+// In this order the loader runs the logo tests: the Game Boy's before the
+// Game Boy Advance's, so an image that passes both is a Game Boy Advance
+// image.
 constinit const TMachineRecord* const MachineTable[] = {
     &NESMachineRecord, &SFCMachineRecord, &SPCMachineRecord, &DMGMachineRecord,
     &AGBMachineRecord, &NDSMachineRecord, &C64MachineRecord, &SMSMachineRecord,
@@ -59,27 +67,34 @@ const TMachineRecord* Machine_ForSystem(TSystemCode system) {
 }
 
 const TMachineRecord* Machine_ForImage() {
-  switch (ImageSelector) {
-    case SELECT_AGB: return &AGBMachineRecord;
-    case SELECT_D64:
-    case SELECT_CRT: return &C64MachineRecord;
-    case SELECT_DMG: return &DMGMachineRecord;
-    case SELECT_FDS: return &NESMachineRecord;
-    case SELECT_NDS: return &NDSMachineRecord;
-    case SELECT_SMD: return &SMDMachineRecord;
-    case SELECT_SMS: return &SMSMachineRecord;
-    case SELECT_SPC: return &SPCMachineRecord;
-    case SELECT_PCE: return &PCEMachineRecord;
-    case SELECT_VCS: return &VCSMachineRecord;
-    case SELECT_APL: return &APLMachineRecord;
-    case SELECT_IBM: return &IBMMachineRecord;
-    default: break;
+  for (const TMachineRecord* m : MachineTable) {
+    if (ImageSelector == SELECT_BY_KIND) {
+      if (m->Kinds & (1u << ImageKind)) return m;
+      continue;
+    }
+    if (m->LogoTest && m->LogoSelector == ImageSelector) return m;
+    for (const TMachineExtension& e : m->Extensions)
+      if (e.Ext && e.Selector == ImageSelector) return m;
   }
-  return ImageKind == KIND_INES || ImageKind == KIND_NINA ? &NESMachineRecord : &SFCMachineRecord;
+  return &NoMachine;
+}
+
+uint8_t GamePak_SelectorForName(const std::string& fileName) {
+  const std::string ext = Common_ExtOf(fileName);
+  for (const TMachineRecord* m : MachineTable)
+    for (const TMachineExtension& e : m->Extensions)
+      if (e.Ext && strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
+  return SELECT_BY_KIND;
+}
+
+void GamePak_RunLogoTests(const uint8_t* image) {
+  for (const TMachineRecord* m : MachineTable)
+    if (m->LogoTest && m->LogoTest(image)) ImageSelector = m->LogoSelector;
 }
 
 bool GamePak_RunSystemLoader() {
   const TMachineRecord* machine = Machine_ForImage();
+  if (!machine->Load) return false;
   // Copier images come in parts: every part is read before the machine
   // sees the image.
   if (machine == &SFCMachineRecord && (ImageKind == KIND_GD3 || ImageKind == KIND_SWC)) {

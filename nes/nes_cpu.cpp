@@ -10,6 +10,7 @@
 #include "frame/ports.h"
 
 T6502State NESCPU;
+constinit TTraceHook NES_TraceHook = Dbg_NoTrace;
 uint8_t NESNMILine = 0;
 uint16_t NESCPUBusAddress = 0;
 uint16_t NESDMAAddress = 0;

@@ -17,6 +17,7 @@
 #include "frame/ports.h"
 
 T65816 SFCCPU;
+constinit TTraceHook SFC_TraceHook = Dbg_NoTrace;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
 TSFCHook SFCClockHook = SFC_CPU_Idle;

@@ -1,8 +1,11 @@
 // The Super Famicom machine record and the SPC music player's: the per-system
 // loaders of plain and copier images, the machine attach with the NTSC/PAL
-// choice, one frame for the frame loop and the header report.
+// choice, one frame for the frame loop, the header report, the properties
+// window's serial and the processors as the debugger sees them.
+#include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
+#include "frame/header.h"
 #include "frame/machine.h"
 #include "sfc/copier.h"
 #include "sfc/sfc_apu.h"
@@ -10,7 +13,9 @@
 #include "sfc/sfc_cartridge.h"
 #include "sfc/sfc_dsp.h"
 #include "sfc/sfc_header.h"
+#include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
+#include "sfc/sfc_smp.h"
 
 TChipRecord SFCMachineSlot;
 
@@ -100,24 +105,75 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
   return FinishSound(samples, count);
 }
 
+
+// ---- the processors as the debugger sees them ----
+
+void CPURegisters(TCPURegisters& out) { SFC_CPU_GetRegisters(out.R65816); }
+
+// Called after the opcode fetch, PC still on the opcode.
+uint32_t CPUOpcodeAddress() { return (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC; }
+
+void SMPRegisters(TCPURegisters& out) { SFC_SMP_GetRegisters(out.RSPC700); }
+
+// The sound processor's memory without the side effects of its own read (a
+// timer counter read by a trace line would be cleared).
+uint8_t SMPRead(uint32_t address) { return SFC_SMP_PeekByte(static_cast<uint16_t>(address)); }
+
+// The console's second processor and the SPC player's only one.
+constexpr TMachineProcessor kSMP = {
+    .Kind = PROCESSOR_SPC700,
+    .Slot = &SMP_TraceHook,
+    .Registers = SMPRegisters,
+    .Read = SMPRead,
+};
+
 }  // namespace
+
+// The serial from the internal header: region, game code (two or four
+// characters), version.
+void Info_SFCVersionText(TShortStr& out) {
+  TShortStr code;
+  Header_GameCode(code, SFCHeaderCopy.GameCode);
+  if ((code.Len == 2 || code.Len == 4) && SFCHeaderCopy.Destination < 18) {
+    SFCHeader_GetRegionText(out);
+    Common_PStrAppendChar(out, '-');
+    Common_PStrAppend(out, code);
+    Common_PStrAppendChar(out, '-');
+    Common_PStrAppendDecimal(out, SFCHeaderCopy.Version);
+  }
+}
 
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
+    .Name = "Super Famicom",
+    .Kinds = (1 << KIND_PLAIN) | (1 << KIND_SWC) | (1 << KIND_GD3),
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
     .PrintHeader = PrintHeader,
-    .Pads = PADS_SFC,
-    .SymbolSection = 3,
-    .TraceSlots = {&SFC_TraceHook, &SMP_TraceHook},
     .FrameWidth = 512,
     .FrameHeight = 480,
+    .Pads = PADS_SFC,
+    .Format = "SFC",
+    .VersionText = Info_SFCVersionText,
+    .SymbolSection = 3,
+    .Processors = {{
+                       .Kind = PROCESSOR_65816,
+                       .Slot = &SFC_TraceHook,
+                       .Registers = CPURegisters,
+                       .OpcodeAddress = CPUOpcodeAddress,
+                       .EndRun = SFC_EndRun,
+                       .StopArmed = &SFCRunStoppable,
+                   },
+                   kSMP},
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
+    .Name = "SPC player",
+    .Extensions = {{".spc", SELECT_SPC}},
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,
-    .TraceSlots = {&SMP_TraceHook, nullptr},
+    .Format = "SPC",
+    .Processors = {kSMP},
 };

@@ -51,9 +51,7 @@ void Main_ClearSoundAndResync() {
 void Main_RunFrame() {
   if (CurrentSystem == sysNone) return;
   // The scope follows the pointer while one of its buttons is held.
-  if (CurrentMachine->Pads == PADS_SFC && JoyMaps[1].Device == DEVICE_SCOPE &&
-      (ScopeButtons & 0xC0) != 0)
-    ScopeAim(MouseX, MouseY);
+  if (Input_AimsScope() && (ScopeButtons & 0xC0) != 0) ScopeAim(MouseX, MouseY);
   BreakpointHit = false;
   if (CurrentMachine->RunFrame)
     PadSilence(CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame));

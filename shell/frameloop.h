@@ -13,6 +13,7 @@ extern int32_t MouseX, MouseY;   // pointer position in frame coordinates (light
 
 constexpr uint32_t kUserPause = 0x100;
 
+
 // Runs one frame of the loaded machine (its record's RunFrame), fills the
 // rest of the sound block with silence when the machine produced fewer
 // samples, mutes MixBuffer when

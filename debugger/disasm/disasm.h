@@ -17,8 +17,10 @@
 // has banks) without side effects on the machine beyond its read routine.
 using TDisasmRead = uint8_t (*)(uint32_t address);
 
-// Bus_DebugRead of the loaded machine.
+// Bus_DebugRead of the loaded machine (24-bit addresses), and its debug
+// read at the whole 32-bit address.
 uint8_t Disasm_DebugRead(uint32_t address);
+uint8_t Disasm_DebugReadFull(uint32_t address);
 
 // Appends value as digits lower-case hex digits (1-8).
 void Disasm_Hex(TShortStr& out, uint32_t value, int digits);

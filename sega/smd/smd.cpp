@@ -2,10 +2,12 @@
 
 #include "frame/bus.h"
 #include "frame/image.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 
 constinit TChipRecord SMDMachine = Chip_Record("SMD");
+constinit TTraceHook SMD_TraceHook = Dbg_NoTrace;
 
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 
@@ -39,8 +41,11 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
+    .Name = "Mega Drive",
+    .Extensions = {{".md", SELECT_SMD}},
     .Load = LoadSMD,
     .Attach = AttachSMD,
     .RunFrame = RunSMDFrame,
-    .TraceSlots = {&SMD_TraceHook, nullptr},
+    .Format = "SMD",
+    .Processors = {{.Kind = PROCESSOR_68000}},
 };

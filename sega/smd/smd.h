@@ -3,9 +3,12 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "frame/chip.h"
 
 extern TChipRecord SMDMachine;
+// The 68000's trace slot (frame/trace.h); no core calls it yet.
+extern TTraceHook SMD_TraceHook;
 
 // Installs the cartridge ROM read handler on the 68000's pages $00-$3F
 // (address bits 23-16).

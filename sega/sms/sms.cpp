@@ -1,4 +1,5 @@
 #include "sega/sms/sms.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/ports.h"
 #include "frame/sched.h"
@@ -41,8 +42,11 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord SMSMachineRecord = {
     .System = sysSMS,
+    .Name = "Master System",
+    .Extensions = {{".sms", SELECT_SMS}, {".sc", SELECT_SMS}, {".sg", SELECT_SMS}},
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,
-    .TraceSlots = {&SMS_TraceHook, nullptr},
+    .Format = "SMS",
+    .Processors = {{.Kind = PROCESSOR_Z80}},
 };

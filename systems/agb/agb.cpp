@@ -4,6 +4,7 @@
 #include "frame/common.h"
 #include "frame/video.h"
 #include <cstring>
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "systems/agb/agb_header.h"
 
@@ -58,9 +59,14 @@ void PrintAGBHeader() {
 // Runs only when the debugger steps it.
 constinit const TMachineRecord AGBMachineRecord = {
     .System = sysAGB,
+    .Name = "Game Boy Advance",
+    .LogoTest = AGB_Header_LogoOK,
+    .LogoSelector = SELECT_AGB,
     .Load = LoadAGB,
     .Attach = AttachAGB,
     .PrintHeader = PrintAGBHeader,
     .FrameWidth = 480,
     .FrameHeight = 320,
+    .Format = "GBA",
+    .Processors = {{.Kind = PROCESSOR_ARM7}},
 };

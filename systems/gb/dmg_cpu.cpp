@@ -14,6 +14,7 @@
 #include "systems/gb/dmg_ppu.h"
 
 TSM83State DMGCPU;
+constinit TTraceHook DMG_TraceHook = Dbg_NoTrace;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
 TDMGIO DMGIO;

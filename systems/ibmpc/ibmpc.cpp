@@ -1,8 +1,10 @@
 #include "systems/ibmpc/ibmpc.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 
 constinit TChipRecord IBMMachine = Chip_Record("IBM-PS2");
+constinit TTraceHook IBM_TraceHook = Dbg_NoTrace;
 
 void IBM_MapMemory() {}
 
@@ -30,8 +32,11 @@ int32_t RunIBMFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord IBMMachineRecord = {
     .System = sys286,
+    .Name = "IBM PC",
+    .Extensions = {{".286", SELECT_IBM}},
     .Load = LoadIBM,
     .Attach = AttachIBM,
     .RunFrame = RunIBMFrame,
-    .TraceSlots = {&IBM_TraceHook, nullptr},
+    .Format = "286",
+    .Processors = {{.Kind = PROCESSOR_X86}},
 };

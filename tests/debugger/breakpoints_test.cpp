@@ -61,12 +61,12 @@ TEST_F(BreakpointsTest, HookOnlyWhileEnabledEntriesExist) {
   LoadDemo();
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
   Brk_Add(0x8000, 0, 0);
-  EXPECT_EQ(NES_TraceHook, Brk_CheckNES);
+  EXPECT_EQ(NES_TraceHook, Brk_CheckMain);
   Brk_SetEnabled(0, false);
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
   Brk_SetEnabled(0, true);
   Dbg_InstallTraceHooks();  // a re-install keeps the stop hook
-  EXPECT_EQ(NES_TraceHook, Brk_CheckNES);
+  EXPECT_EQ(NES_TraceHook, Brk_CheckMain);
   Brk_Clear();
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
 }
@@ -81,7 +81,7 @@ TEST_F(BreakpointsTest, EnabledAddressPausesTheFrameLoopThere) {
     Main_RunFrame();
     hit = BreakpointHit;
   }
-  ASSERT_TRUE(hit) << std::hex << nmi << " pc " << NESCPU.PC << " slot " << (NES_TraceHook == Brk_CheckNES) << " en " << Brk_EnabledCount();
+  ASSERT_TRUE(hit) << std::hex << nmi << " pc " << NESCPU.PC << " slot " << (NES_TraceHook == Brk_CheckMain) << " en " << Brk_EnabledCount();
   EXPECT_EQ(BreakpointHitAddress, nmi);
   EXPECT_NE(PauseCount & kUserPause, 0u);
   // The instruction at the breakpoint has been fetched and not yet run.

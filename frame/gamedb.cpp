@@ -1,4 +1,4 @@
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 
 #include <cstdio>
 #include <cstring>

@@ -337,7 +337,7 @@ bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::str
 }
 
 int Runner_Main(const std::vector<std::string>& args) {
-  Machine_InitAll();
+  Shell_Init();
   TRunnerOptions o;
   std::string error;
   if (!Runner_ParseOptions(args, o, error)) {

@@ -1121,11 +1121,6 @@ void BuildTables() {
   BuildDispatch();
 }
 
-struct TablesInit {
-  TablesInit() { BuildTables(); }
-};
-TablesInit tablesInit;
-
 }  // namespace
 
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,

@@ -67,7 +67,8 @@ extern T65816Step W65DispatchTable[5 * 256];
 // Operation index of every opcode (set by the opcode fetch).
 extern uint8_t W65OpIndex[256];
 
-// Sets the instance parameters (trace slot nullptr: none).
+// Sets the instance parameters (trace slot nullptr: none); the first call
+// builds the shared step and dispatch tables.
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,
                     uint8_t* irqLines, TTraceHook* traceSlot);
 // One micro-step.

@@ -16,13 +16,6 @@ alignas(64) uint8_t VideoRAM[kVideoRAMSize];
 alignas(64) uint8_t PageWindow[kPageWindowSize];
 uint32_t ColorTable[512];
 
-namespace {
-struct BusInit {
-  BusInit() { Bus_ResetHandlers(); }
-};
-BusInit busInit;
-}  // namespace
-
 void Bus_DefaultRead(uint32_t) { AccessClass = 0; }
 void Bus_DefaultWrite(uint32_t) {}
 void Bus_OpenBusRead(uint32_t) { AccessClass = 0; }

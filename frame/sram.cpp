@@ -11,7 +11,7 @@ uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
 TRAMFILE RAMFile{"sram", false, 0, false};
-TStateBlock SRAMStateBlock;
+constinit TStateBlock SRAMStateBlock = {nullptr, {'S', 'R', 'A', 'M'}, 1, SRAMBuffer, nullptr, nullptr};
 
 namespace {
 void DetachRAMFile() {
@@ -20,15 +20,6 @@ void DetachRAMFile() {
 }  // namespace
 
 constinit TChipRecord RAMFileChip = Chip_Record("RAMFILE", SRAM_LoadFile, DetachRAMFile);
-
-namespace {
-struct SRAMInit {
-  SRAMInit() {
-    State_InitBlock(SRAMStateBlock, "SRAM", SRAMBuffer, 1);
-  }
-};
-SRAMInit sramInit;
-}  // namespace
 
 void SRAM_Reset() {
   RAMFile.Kept = false;

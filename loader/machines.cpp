@@ -6,6 +6,7 @@
 #include "debugger/symbols.h"
 #include "frame/console.h"
 #include "frame/log.h"
+#include "frame/startup.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "nes/nes_machine.h"
@@ -56,6 +57,7 @@ void Machine_InitAll() {
   static bool done = false;
   if (done) return;
   done = true;
+  Frame_Init();
   for (const TMachineRecord* m : MachineTable)
     if (m->Init) m->Init();
 }

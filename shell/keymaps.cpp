@@ -82,14 +82,6 @@ uint32_t Joypad_Pad1B(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_B)); }
 uint32_t Joypad_Pad1Select(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_SELECT)); }
 uint32_t Joypad_Pad1Start(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_START)); }
 
-namespace {
-// The console button outside the pads that a machine may read (the Master
-// System's pause) is player 1's Start key.
-struct PauseButtonInit {
-  PauseButtonInit() { PortPauseRead = Joypad_Pad1Start; }
-};
-PauseButtonInit pauseButtonInit;
-}  // namespace
 uint32_t Joypad_Pad1Up(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_UP)); }
 uint32_t Joypad_Pad1Down(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_DOWN)); }
 uint32_t Joypad_Pad1Left(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_LEFT)); }

@@ -4,17 +4,11 @@
 
 #include "frame/common.h"
 
-TWindowSettings SettingsRecord;
+// The main window starts at 640 x 480; every other value starts at 0.
+constinit TWindowSettings SettingsRecord = {{{0, 0, 640, 480}}};
 std::string CfgFileName;
 
 namespace {
-struct SettingsInit {
-  SettingsInit() {
-    SettingsRecord.Slot[SLOT_MAIN].Width = 640;
-    SettingsRecord.Slot[SLOT_MAIN].Height = 480;
-  }
-};
-SettingsInit settingsInit;
 
 int32_t* Field(TWindowSettings& record, int index) {
   TWindowSlot& s = record.Slot[index / 4];

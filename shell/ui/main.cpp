@@ -10,9 +10,10 @@
 #include "shell/ui/console_window.h"
 #include "frame/version.h"
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 
 int main(int argc, char** argv) {
-  Machine_InitAll();
+  Shell_Init();
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");
   QApplication::setApplicationVersion(MORVANE_VERSION);

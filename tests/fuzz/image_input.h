@@ -23,6 +23,7 @@
 #include "frame/common.h"
 #include "frame/folders.h"
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 #include "frame/rom.h"
 #include "platform/host.h"
 
@@ -71,7 +72,7 @@ inline void RemoveFolder() {
 // MORVANE_FUZZ_FOLDER names a fixed folder instead (the test suite's runs
 // use one, so that paths compared by the loader are the same every run).
 inline void Setup(const char* target) {
-  Machine_InitAll();
+  Shell_Init();
   const char* fixed = std::getenv("MORVANE_FUZZ_FOLDER");
   if (fixed && *fixed) {
     Folder = std::string(fixed) + "/";

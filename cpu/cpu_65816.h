@@ -56,7 +56,7 @@ struct T65816 {
   T65816Write Write;
   uint8_t* NMILine;   // non-zero: NMI requested; cleared when taken
   uint8_t* IRQLines;  // non-zero: IRQ requested (level)
-  TTraceHook* TraceSlot;  // called at every opcode fetch; nullptr: none
+  TTraceHook* TraceSlot;  // compared with Dbg_NoTrace and called at every opcode fetch
 };
 
 // Number of entries of the shared step table; a saved index must be below it.

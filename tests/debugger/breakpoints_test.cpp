@@ -55,6 +55,29 @@ TEST_F(BreakpointsTest, TableOperations) {
   EXPECT_EQ(Brk_EnabledCount(), 0);
 }
 
+// The pass count stays with its entry: stored as added, moved along by a
+// delete, kept by disabling, and not counted down by a stop.
+TEST_F(BreakpointsTest, PassCountsStayWithTheirEntries) {
+  const uint16_t nmi = LoadDemo();
+  ASSERT_EQ(Brk_Add(0x0001, 0, 5), 0);
+  ASSERT_EQ(Brk_Add(0x0002, 0, 7), 1);
+  ASSERT_EQ(Brk_Add(nmi, 0, 3), 2);
+  EXPECT_EQ(BreakpointTable[0].Counter, 5);
+  Brk_SetEnabled(1, false);
+  EXPECT_EQ(BreakpointTable[1].Counter, 7);
+  Brk_Delete(0);
+  EXPECT_EQ(BreakpointTable[0].Counter, 7);
+  EXPECT_EQ(BreakpointTable[1].Address, nmi);
+  EXPECT_EQ(BreakpointTable[1].Counter, 3);
+  bool hit = false;
+  for (int i = 0; i < 30 && !hit; i++) {
+    Main_RunFrame();
+    hit = BreakpointHit;
+  }
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(BreakpointTable[1].Counter, 3);
+}
+
 // An empty table (or one with only disabled entries) installs nothing in
 // the NES processor's slot; an enabled entry installs the stop hook.
 TEST_F(BreakpointsTest, HookOnlyWhileEnabledEntriesExist) {

@@ -102,6 +102,9 @@ struct TMachineRecord {
   // One frame; nullptr: the machine does not run in the frame loop (the
   // debugger steps it).
   TMachineFrame RunFrame;
+  // What the game database says of the image, run after the look-up
+  // whether it found the image or not (GameDBFound); nullptr: nothing.
+  void (*UseDatabase)();
   // The header report in the log; nullptr: none.
   void (*PrintHeader)();
   // Frame size its picture unit sets at power-on (0 x 0: the machine has no

@@ -21,8 +21,6 @@
 #include "loader/ips.h"
 #include "platform/host.h"
 #include "sfc/copier.h"
-#include "sfc/pcb.h"
-#include "sfc/sfc_header.h"
 
 std::vector<std::string> RecentFiles;
 TGamePakHook InspectorResetHook = nullptr;
@@ -166,14 +164,6 @@ void AbandonLoad() {
   NoteArenaUse(RomNext);
 }
 
-void LookUpDatabase() {
-  GameDBFound = GameDB_Lookup(ImageCRC, static_cast<uint32_t>(ImageSize));
-  if (!GameDBFound) return;
-  SFCHeaderCopy.Destination = GameDBRecord.Region;
-  if (GameDBRecord.GameCode[0] != 0) std::memcpy(SFCHeaderCopy.GameCode, GameDBRecord.GameCode, 4);
-  if (PCB_Find(GameDBRecord.BoardName, GameDBRecord.BoardPrefix, CurrentBoard))
-    PCB_Setup(CurrentBoard.Code, GameDBRecord.BoardOption);
-}
 }  // namespace
 
 // Split images whose parts carry the $AA $BB block header: each part's
@@ -325,8 +315,9 @@ bool GamePak_Load(const std::string& fileName) {
 
   GameDBRecord = TGameDBRecord{};
   GameDBFound = false;
-  CurrentBoard = TBoardRecord{};
-  if (ImageKind == KIND_INES || ImageKind == KIND_NINA || ImageKind == KIND_PLAIN) LookUpDatabase();
+  if (ImageKind == KIND_INES || ImageKind == KIND_NINA || ImageKind == KIND_PLAIN)
+    GameDBFound = GameDB_Lookup(ImageCRC, static_cast<uint32_t>(ImageSize));
+  if (CurrentMachine->UseDatabase) CurrentMachine->UseDatabase();
 
   GamePak_AttachMachine();
   if (RAMFile.Enabled) Chip_Attach(RAMFileChip);

@@ -2,12 +2,16 @@
 // loaders of plain and copier images, the machine attach with the NTSC/PAL
 // choice, one frame for the frame loop, the header report, the properties
 // window's serial and the processors as the debugger sees them.
+#include <cstring>
+
 #include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
+#include "frame/gamedb.h"
 #include "frame/header.h"
 #include "frame/machine.h"
 #include "sfc/copier.h"
+#include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cartridge.h"
@@ -75,6 +79,18 @@ int32_t FinishSound(int16_t* samples, int32_t count) {
 int32_t RunFrame(int16_t* samples, int32_t count) {
   SFC_RunFrame();
   return FinishSound(samples, count);
+}
+
+// The database's region and game code replace the header's (the report
+// shows them; the timing stays the loader's), and its board, when the board
+// table knows it, sets the memory map up.
+void UseDatabase() {
+  CurrentBoard = TBoardRecord{};
+  if (!GameDBFound) return;
+  SFCHeaderCopy.Destination = GameDBRecord.Region;
+  if (GameDBRecord.GameCode[0] != 0) std::memcpy(SFCHeaderCopy.GameCode, GameDBRecord.GameCode, 4);
+  if (PCB_Find(GameDBRecord.BoardName, GameDBRecord.BoardPrefix, CurrentBoard))
+    PCB_Setup(CurrentBoard.Code, GameDBRecord.BoardOption);
 }
 
 void PrintHeader() {
@@ -150,6 +166,7 @@ constinit const TMachineRecord SFCMachineRecord = {
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
+    .UseDatabase = UseDatabase,
     .PrintHeader = PrintHeader,
     .FrameWidth = 512,
     .FrameHeight = 480,

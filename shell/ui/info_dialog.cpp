@@ -15,7 +15,6 @@
 #include "frame/header.h"
 #include "frame/sram.h"
 #include "sfc/pcb.h"
-#include "sfc/sfc_header.h"
 #include "shell/settings.h"
 #include "shell/ui/line.h"
 

@@ -274,6 +274,8 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
   r.FrameCRC = Runner_FrameCRC();
 }
 
+namespace {
+
 void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   std::fprintf(out, "system: %u\n", r.System);
   std::fprintf(out, "frames: %u\n", r.Frames);
@@ -297,6 +299,8 @@ void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   }
 }
 
+}  // namespace
+
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples) {
   uint64_t dataBytes = samples.size() * 2ull;
   if (dataBytes > 0xFFFFFFFFull - 36) return false;
@@ -318,6 +322,8 @@ bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& sample
   return Host_WriteFileAtomic(name, out.data(), out.size());
 }
 
+namespace {
+
 bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error) {
   if (!o.PngFile.empty()) {
     if (CurrentMachine->FrameWidth <= 0) {
@@ -335,6 +341,8 @@ bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::str
   }
   return true;
 }
+
+}  // namespace
 
 int Runner_Main(const std::vector<std::string>& args) {
   Shell_Init();

@@ -95,11 +95,6 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r);
 // Runs the frames of the options on the loaded machine (stopping at a final
 // status with --until-status) and fills the result.
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r);
-// The lines the runner prints: system, frames, seconds, fps, the two CRCs,
-// the status lines when a status protocol was followed, and the dumps.
-void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out);
-// Writes the PNG and WAV files asked for; false with a message on failure.
-bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error);
 // A plain RIFF / WAVE file: 44100 Hz, 16-bit, stereo.
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples);
 // The whole program; the exit code: 0 when the image loaded and (with

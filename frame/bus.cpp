@@ -48,10 +48,3 @@ uint8_t Bus_DebugReadFull(uint32_t address) {
   BusCycle = savedCycle;
   return result;
 }
-
-void Bus_DebugWrite(uint32_t address24, uint8_t value) {
-  uint8_t savedBus = DataBus;
-  DataBus = value;
-  DebugWriteHook(address24 & 0xFFFFFF);
-  DataBus = savedBus;
-}

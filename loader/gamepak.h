@@ -54,9 +54,6 @@ uint8_t GamePak_SelectorForName(const std::string& fileName);
 // The rows' logo tests on the image's first bytes, in table order: each
 // that passes sets ImageSelector to its row's selector.
 void GamePak_RunLogoTests(const uint8_t* image);
-// The machine an image belongs to, by ImageSelector or, when the extension
-// did not decide, by ImageKind; NoMachine when no row takes it.
-const TMachineRecord* Machine_ForImage();
 // Reads the rest of a split copier image (by ImageKind) and runs the
 // per-system loader of the image's machine; CurrentMachine becomes that
 // machine. False when the loader refused the image (it logged why).

@@ -68,6 +68,8 @@ const TMachineRecord* Machine_ForSystem(TSystemCode system) {
   return &NoMachine;
 }
 
+namespace {
+
 const TMachineRecord* Machine_ForImage() {
   for (const TMachineRecord* m : MachineTable) {
     if (ImageSelector == SELECT_BY_KIND) {
@@ -80,6 +82,8 @@ const TMachineRecord* Machine_ForImage() {
   }
   return &NoMachine;
 }
+
+}  // namespace
 
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
   const std::string ext = Common_ExtOf(fileName);

@@ -19,8 +19,8 @@ int32_t* Field(TWindowSettings& record, int index) {
     default: return &s.Height;
   }
 }
-}  // namespace
 
+// The record as the file's 432 bytes, little-endian, field by field.
 void Settings_Encode(const TWindowSettings& record, uint8_t* bytes) {
   TWindowSettings copy = record;
   for (int i = 0; i < kSettingsSlots * 4; i++) {
@@ -29,6 +29,7 @@ void Settings_Encode(const TWindowSettings& record, uint8_t* bytes) {
   }
 }
 
+// Decodes count bytes (at most 432) into the record, whole fields only.
 void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
   if (count > kSettingsFileSize) count = kSettingsFileSize;
   for (int i = 0; 4 * i + 4 <= count; i++) {
@@ -37,6 +38,8 @@ void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
     *Field(record, i) = static_cast<int32_t>(v);
   }
 }
+
+}  // namespace
 
 bool Settings_Load(const std::string& fileName) {
   uint8_t bytes[kSettingsFileSize];

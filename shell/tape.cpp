@@ -10,6 +10,12 @@
 #include "frame/log.h"
 #include "shell/devices.h"
 
+namespace {
+// The two event callbacks: one sample of the tape played or recorded.
+void Tape_PlayStep();
+void Tape_RecordStep();
+}  // namespace
+
 int TapeFile = -1;
 TWavHeader TapeHeader;
 uint64_t TapeDataStart = 0;
@@ -347,6 +353,8 @@ void TapeCommand(int command) {
   }
 }
 
+namespace {
+
 void Tape_PlayStep() {
   int16_t sample = 0;
   switch (TapeHeader.Channels) {
@@ -380,3 +388,5 @@ void Tape_RecordStep() {
   TapeOutLevel = TapeOut_Decay(TapeOutLevel, TapeEvent.Delay);
   Sched_AddEvent(TapeEvent);
 }
+
+}  // namespace

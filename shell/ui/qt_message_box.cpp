@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+
 THostAnswer QtMessageBox(const std::string& text, const std::string& caption, THostIcon icon,
                          THostButtons buttons) {
   QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
@@ -25,5 +27,7 @@ THostAnswer QtMessageBox(const std::string& text, const std::string& caption, TH
     default: return buttons == HOST_BUTTONS_YESNO ? HOST_ANSWER_NO : HOST_ANSWER_OK;
   }
 }
+
+}  // namespace
 
 void QtMessageBox_Install() { Host_SetMessageBoxProc(QtMessageBox); }

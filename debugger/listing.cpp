@@ -13,17 +13,6 @@
 
 namespace {
 
-// A disassembler's read hook, set to the processor's own view for one line
-// (when it has one) and put back afterwards.
-struct TReadFor {
-  TDisasmRead& Hook;
-  TDisasmRead Saved;
-  TReadFor(TDisasmRead& hook, const TMachineProcessor& p) : Hook(hook), Saved(hook) {
-    if (p.Read) Hook = p.Read;
-  }
-  ~TReadFor() { Hook = Saved; }
-};
-
 TCPURegisters Current(const TMachineProcessor& p) {
   TCPURegisters r{};
   if (p.Registers) p.Registers(r);
@@ -47,7 +36,7 @@ void List65816(const TMachineProcessor& p, uint32_t& address, TShortStr& line) {
   }
   Disasm65816_Regs.PB = static_cast<uint8_t>(address >> 16);
   Disasm65816_Regs.PC = static_cast<uint16_t>(address);
-  TReadFor read(Disasm65816_ReadHook, p);
+  TDisasmReadScope read(Disasm65816_ReadHook, p.Read);
   Disasm65816_TrackFlags = 1;
   Disasm65816(line);
   Disasm65816_TrackFlags = 0;
@@ -65,7 +54,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
       // X and Y of the processor for the operands' effective addresses.
       Disasm6502_Regs = Current(p).R6502;
       Disasm6502_Regs.PC = static_cast<uint16_t>(address);
-      TReadFor read(Disasm6502_Read, p);
+      TDisasmReadScope read(Disasm6502_Read, p.Read);
       Disasm6502(line);
       address = Disasm6502_Regs.PC;
       return true;
@@ -73,7 +62,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_HUC6280: {
       PCE_DisasmRegs = Current(p).R6502;
       PCE_DisasmRegs.PC = static_cast<uint16_t>(address);
-      TReadFor read(PCE_DisasmRead, p);
+      TDisasmReadScope read(PCE_DisasmRead, p.Read);
       PCE_Disassemble(line);
       address = PCE_DisasmRegs.PC;
       return true;
@@ -84,7 +73,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_SPC700: {
       const TSPC700Registers r = Current(p).RSPC700;
       DisasmSPC700_Regs = TDisasmSPC700Registers{r.A, r.Y, r.X, r.SP, static_cast<uint16_t>(address), r.PSW};
-      TReadFor read(DisasmSPC700_Read, p);
+      TDisasmReadScope read(DisasmSPC700_Read, p.Read);
       DisasmSPC700(line);
       address = DisasmSPC700_Regs.PC;
       return true;
@@ -92,7 +81,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_SM83: {
       const TSM83Registers r = Current(p).RSM83;
       DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, static_cast<uint16_t>(address)};
-      TReadFor read(DisasmLR35902_Read, p);
+      TDisasmReadScope read(DisasmLR35902_Read, p.Read);
       DisasmLR35902(line);
       address = DisasmLR35902_Regs.PC;
       return true;
@@ -100,7 +89,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_Z80: {
       DisasmZ80_Regs = TDisasmZ80Registers{};
       DisasmZ80_Regs.PC = static_cast<uint16_t>(address);
-      TReadFor read(DisasmZ80_Read, p);
+      TDisasmReadScope read(DisasmZ80_Read, p.Read);
       DisasmZ80(line);
       address = DisasmZ80_Regs.PC;
       return true;
@@ -108,7 +97,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_68000: {
       Disasm68000_Regs = TDisasm68000Registers{};
       Disasm68000_Regs.PC = address;
-      TReadFor read(Disasm68000_Read, p);
+      TDisasmReadScope read(Disasm68000_Read, p.Read);
       Disasm68000(line);
       address = Disasm68000_Regs.PC;
       return true;
@@ -117,7 +106,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
       DisasmX86_Regs = TDisasmX86Registers{};
       DisasmX86_Regs.CS = static_cast<uint16_t>(address >> 16);
       DisasmX86_Regs.IP = static_cast<uint16_t>(address);
-      TReadFor read(DisasmX86_Read, p);
+      TDisasmReadScope read(DisasmX86_Read, p.Read);
       DisasmX86Short(line);
       address = (static_cast<uint32_t>(DisasmX86_Regs.CS) << 16) | DisasmX86_Regs.IP;
       return true;
@@ -125,7 +114,7 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
     case PROCESSOR_ARM7: {
       DisasmARM_Regs = TDisasmARMRegisters{};
       DisasmARM_Regs.R[15] = address;
-      TReadFor read(DisasmARM_Read, p);
+      TDisasmReadScope read(DisasmARM_Read, p.Read);
       DisasmARM(line);
       address = DisasmARM_Regs.R[15];
       return true;

@@ -55,16 +55,6 @@ void LabelLine(uint32_t address) {
   }
 }
 
-// A read hook swapped for one call and put back afterwards.
-struct TReadSwap {
-  TDisasmRead& Hook;
-  TDisasmRead Saved;
-  TReadSwap(TDisasmRead& hook, TDisasmRead read) : Hook(hook), Saved(hook) {
-    if (read) Hook = read;
-  }
-  ~TReadSwap() { Hook = Saved; }
-};
-
 // The machine whose slots the switches filled last; their slots and flags
 // are emptied before the next machine's are filled.
 const TMachineRecord* Installed = &NoMachine;
@@ -123,7 +113,7 @@ void TraceNES() {
   Disasm6502_Regs = r;
   uint32_t address;
   {
-    TReadSwap read(Disasm6502_Read, p.Read);
+    TDisasmReadScope read(Disasm6502_Read, p.Read);
     address = Disasm6502(TraceLine);
   }
   LabelLine(address);
@@ -158,7 +148,7 @@ void TraceSFC() {
   // without the side effects of registers such as $4210.
   uint32_t address;
   {
-    TReadSwap read(Disasm65816_ReadHook, p.Read ? p.Read : Disasm_DebugRead);
+    TDisasmReadScope read(Disasm65816_ReadHook, p.Read ? p.Read : Disasm_DebugRead);
     Disasm65816_TrackFlags = 0;
     address = Disasm65816(TraceLine);
   }
@@ -192,7 +182,7 @@ void TraceSMP() {
   {
     // The sound processor's memory as it sees it, without the side effects
     // of its own read (a timer counter read by a trace line would be cleared).
-    TReadSwap read(DisasmSPC700_Read, p.Read);
+    TDisasmReadScope read(DisasmSPC700_Read, p.Read);
     DisasmSPC700(TraceLine);
   }
   Common_PStrSetLength(TraceLine, 40);
@@ -211,7 +201,7 @@ void TraceDMG() {
   const TSM83Registers r = RegistersOf(p).RSM83;
   DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, r.PC};
   {
-    TReadSwap read(DisasmLR35902_Read, p.Read);
+    TDisasmReadScope read(DisasmLR35902_Read, p.Read);
     DisasmLR35902(TraceLine);
   }
   if (DisasmLR35902_EA > 0) {

@@ -22,6 +22,20 @@ using TDisasmRead = uint8_t (*)(uint32_t address);
 uint8_t Disasm_DebugRead(uint32_t address);
 uint8_t Disasm_DebugReadFull(uint32_t address);
 
+// Sets a disassembler's read routine for one scope (when read is not
+// nullptr) and puts the one before back at its end: a trace line or a
+// listing reads a processor's memory through the processor's own view.
+struct TDisasmReadScope {
+  TDisasmRead& Hook;
+  TDisasmRead Saved;
+  TDisasmReadScope(TDisasmRead& hook, TDisasmRead read) : Hook(hook), Saved(hook) {
+    if (read) Hook = read;
+  }
+  ~TDisasmReadScope() { Hook = Saved; }
+  TDisasmReadScope(const TDisasmReadScope&) = delete;
+  TDisasmReadScope& operator=(const TDisasmReadScope&) = delete;
+};
+
 // Appends value as digits lower-case hex digits (1-8).
 void Disasm_Hex(TShortStr& out, uint32_t value, int digits);
 // Appends "$" and the digits.

@@ -9,8 +9,11 @@
 
 #include "cpu/cpu_6502.h"
 #include "cpu/cpu_65816.h"
+#include "cpu/cpu_68000.h"
 #include "cpu/cpu_sm83.h"
 #include "cpu/cpu_spc700.h"
+#include "cpu/cpu_x86.h"
+#include "cpu/cpu_z80.h"
 
 enum TProcessorKind : uint8_t {
   PROCESSOR_NONE = 0,
@@ -21,8 +24,8 @@ enum TProcessorKind : uint8_t {
   PROCESSOR_SPC700 = 5,   // the Super Famicom's sound processor
   PROCESSOR_SM83 = 6,     // the Game Boy's processor
   PROCESSOR_Z80 = 7,      // the Master System's
-  PROCESSOR_68000 = 8,    // the Mega Drive's
-  PROCESSOR_X86 = 9,      // the IBM PC's (CS:IP as segment in bits 31-16)
+  PROCESSOR_68000 = 8,    // the Mega Drive's (24-bit addresses)
+  PROCESSOR_X86 = 9,      // the IBM PC's (listings take CS:IP as segment in bits 31-16)
   PROCESSOR_ARM7 = 10,    // the Game Boy Advance's (32-bit addresses)
 };
 
@@ -33,4 +36,7 @@ union TCPURegisters {
   T65816Registers R65816;
   TSPC700Registers RSPC700;
   TSM83Registers RSM83;
+  TZ80Registers RZ80;
+  T68000Registers R68000;
+  TX86Registers RX86;
 };

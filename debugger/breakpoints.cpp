@@ -26,6 +26,18 @@ void Rebuild() {
   Dbg_UpdateHookSlots();
 }
 
+// True, with the hit noted, when pc is an enabled address.
+bool StopsAt(uint32_t pc) {
+  for (int32_t i = 0; i < EnabledCount; i++) {
+    if (EnabledAddresses[i] == pc) {
+      BreakpointHit = true;
+      BreakpointHitAddress = pc;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t Brk_Find(uint32_t address) {
@@ -68,15 +80,7 @@ int32_t Brk_EnabledCount() { return EnabledCount; }
 
 void Brk_CheckMain() {
   const TMachineProcessor& p = CurrentMachine->Processors[0];
-  const uint32_t pc = p.OpcodeAddress();
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      p.EndRun();
-      return;
-    }
-  }
+  if (StopsAt(p.OpcodeAddress())) p.EndRun();
 }
 
 // ---- interrupt vectors ----

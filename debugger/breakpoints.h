@@ -4,10 +4,11 @@
 // Stopping: when the table holds enabled entries, the main processor's hook
 // slot compares each instruction's address with them and, on a hit, ends the
 // frame's budget and raises BreakpointHit; the frame loop then pauses. With
-// no enabled entry nothing is installed and the cores pay nothing. The NES,
-// Super Famicom and Game Boy main processors stop this way, in the cycle
-// that fetched the opcode (the instruction has not run to its end); the
-// pass count is kept and shown, not counted down.
+// no enabled entry nothing is installed and the cores pay nothing. The main
+// processor of every machine whose row gives its opcode address and how its
+// run ends stops this way (the NES, Super Famicom, Game Boy, Master System
+// and Mega Drive), in the cycle that fetched the opcode (the instruction has
+// not run to its end); the pass count is kept and shown, not counted down.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,9 @@ int32_t Brk_EnabledCount();
 // The stop of the loaded machine's main processor, which its slot calls at
 // each opcode: on an enabled address it raises BreakpointHit and ends the
 // machine's run after the current step through the processor's EndRun (the
-// NES and the Game Boy end the frame's CycleBudget; the Super Famicom ends
-// the frame routine's run after the current clock, and the next frame goes
-// on from there).
+// NES, the Game Boy, the Master System and the Mega Drive end the frame's
+// CycleBudget; the Super Famicom ends the frame routine's run after the
+// current clock, and the next frame goes on from there).
 void Brk_CheckMain();
 
 // ---- interrupt vectors ----

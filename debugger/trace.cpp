@@ -6,12 +6,16 @@
 #include "debugger/breakpoints.h"
 #include "debugger/disasm/disasm_6502.h"
 #include "debugger/disasm/disasm_65816.h"
+#include "debugger/disasm/disasm_68000.h"
 #include "debugger/disasm/disasm_lr35902.h"
 #include "debugger/disasm/disasm_spc700.h"
+#include "debugger/disasm/disasm_x86.h"
+#include "debugger/disasm/disasm_z80.h"
 #include "debugger/symbols.h"
 #include "frame/console.h"
 #include "frame/log.h"
 #include "frame/machine.h"
+#include "platform/host.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -45,6 +49,32 @@ void PutHexWord(TShortStr& line, int column, uint32_t value) {
   PutHexByte(line, column + 2, value);
 }
 
+// The register template of the 8080-family writers from column 41.
+void PutPairs(TShortStr& line, uint16_t af, uint16_t bc, uint16_t de, uint16_t hl, uint16_t sp) {
+  Common_PStrSetLength(line, 40);
+  Common_PStrAppend(line, "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx");
+  PutHexWord(line, 44, af);
+  PutHexWord(line, 52, bc);
+  PutHexWord(line, 60, de);
+  PutHexWord(line, 68, hl);
+  PutHexWord(line, 76, sp);
+}
+
+// The effective address in brackets from column 29: the first 8
+// characters of its name; without a name its 4 hex digits when hex is set,
+// else nothing at all.
+void PutAddressName(TShortStr& line, uint32_t address, bool hex) {
+  const uint8_t* name = Sym_Find(address);
+  if (!name && !hex) return;
+  Common_PStrSetLength(line, 28);
+  Common_PStrAppendChar(line, '[');
+  if (name)
+    Common_PStrAppendBuffer(line, name + 1, name[0] < 8 ? name[0] : 8);
+  else
+    Common_PStrAppendHexWordL(line, address & 0xFFFF);
+  Common_PStrAppendChar(line, ']');
+}
+
 // A line of its own with the name and a colon when the address has one.
 void LabelLine(uint32_t address) {
   if (const uint8_t* name = Sym_Find(address)) {
@@ -61,14 +91,18 @@ const TMachineRecord* Installed = &NoMachine;
 // The writers the switches chose for its two processors (nullptr: none).
 TTraceHook Chosen[2] = {nullptr, nullptr};
 
-// The processor of a kind in the installed machine (a writer finds its own
+// The processor of a kind in the loaded machine (a writer finds its own
 // processor so: the SPC700 is the Super Famicom's second processor and the
 // SPC player's first).
 const TMachineProcessor& ProcessorOf(uint8_t kind) {
   static constexpr TMachineProcessor kNone{};
-  for (const TMachineProcessor& p : Installed->Processors)
+  for (const TMachineProcessor& p : CurrentMachine->Processors)
     if (p.Kind == kind) return p;
   return kNone;
+}
+void PutHexLong(TShortStr& line, int column, uint32_t value) {
+  PutHexWord(line, column, value >> 16);
+  PutHexWord(line, column + 4, value);
 }
 
 TCPURegisters RegistersOf(const TMachineProcessor& p) {
@@ -96,6 +130,9 @@ constexpr TKindWriter kWriters[] = {
     {PROCESSOR_65816, TraceSFC, WriteAndStop<TraceSFC>},
     {PROCESSOR_SPC700, TraceSMP, WriteAndStop<TraceSMP>},
     {PROCESSOR_SM83, TraceDMG, WriteAndStop<TraceDMG>},
+    {PROCESSOR_Z80, TraceSMS, WriteAndStop<TraceSMS>},
+    {PROCESSOR_68000, TraceSMD, WriteAndStop<TraceSMD>},
+    {PROCESSOR_X86, TraceIBM, WriteAndStop<TraceIBM>},
 };
 
 const TKindWriter* WriterOf(uint8_t kind) {
@@ -204,22 +241,95 @@ void TraceDMG() {
     TDisasmReadScope read(DisasmLR35902_Read, p.Read);
     DisasmLR35902(TraceLine);
   }
-  if (DisasmLR35902_EA > 0) {
-    if (const uint8_t* name = Sym_Find(static_cast<uint32_t>(DisasmLR35902_EA))) {
-      Common_PStrSetLength(TraceLine, 28);
-      Common_PStrAppendChar(TraceLine, '[');
-      Common_PStrAppendBuffer(TraceLine, name + 1, name[0] < 8 ? name[0] : 8);
-      Common_PStrAppendChar(TraceLine, ']');
-    }
-  }
-  Common_PStrSetLength(TraceLine, 40);
-  Common_PStrAppend(TraceLine, "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx");
-  PutHexWord(TraceLine, 44, r.AF);
-  PutHexWord(TraceLine, 52, r.BC);
-  PutHexWord(TraceLine, 60, r.DE);
-  PutHexWord(TraceLine, 68, r.HL);
-  PutHexWord(TraceLine, 76, r.SP);
+  if (DisasmLR35902_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmLR35902_EA), false);
+  PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
+}
+
+void TraceSMS() {
+  if (!TraceFile) ConsoleColour = 7;
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_Z80);
+  const TZ80Registers r = RegistersOf(p).RZ80;
+  DisasmZ80_Regs = TDisasmZ80Registers{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC};
+  {
+    TDisasmReadScope read(DisasmZ80_Read, p.Read);
+    DisasmZ80(TraceLine);
+  }
+  if (DisasmZ80_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmZ80_EA), true);
+  PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
+  TraceOut(TraceLine);
+}
+
+void TraceSMD() {
+  if (!TraceFile) ConsoleColour = 7;
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_68000);
+  const T68000Registers r = RegistersOf(p).R68000;
+  TDisasm68000Registers& d = Disasm68000_Regs;
+  for (int i = 0; i < 8; i++) d.D[i] = r.D[i];
+  for (int i = 0; i < 7; i++) d.A[i] = r.A[i];
+  d.A[7] = r.USP;
+  d.OtherSP = r.SSP;
+  d.PC = r.PC - 2;  // the core's PC is two bytes past the opcode here
+  d.SR = r.SR;
+  TShortStr lines[4] = {TShortStr("D0:xxxxxxxx D1:xxxxxxxx D2:xxxxxxxx D3:xxxxxxxx PC:xxxxxxxx"),
+                        TShortStr("D4:xxxxxxxx D5:xxxxxxxx D6:xxxxxxxx D7:xxxxxxxx SP:xxxxxxxx"),
+                        TShortStr("A0:xxxxxxxx A1:xxxxxxxx A2:xxxxxxxx A3:xxxxxxxx SR:xxxx"),
+                        TShortStr("A4:xxxxxxxx A5:xxxxxxxx A6:xxxxxxxx A7:xxxxxxxx")};
+  for (int i = 0; i < 4; i++) {
+    PutHexLong(lines[0], 4 + 12 * i, d.D[i]);
+    PutHexLong(lines[1], 4 + 12 * i, d.D[4 + i]);
+    PutHexLong(lines[2], 4 + 12 * i, d.A[i]);
+    PutHexLong(lines[3], 4 + 12 * i, d.A[4 + i]);
+  }
+  PutHexLong(lines[0], 52, d.PC);
+  PutHexLong(lines[1], 52, d.OtherSP);
+  PutHexWord(lines[2], 52, d.SR);
+  {
+    TDisasmReadScope read(Disasm68000_Read, p.Read);
+    Disasm68000(TraceLine);
+  }
+  TraceOut(TShortStr());
+  for (const TShortStr& l : lines) TraceOut(l);
+  TraceOut(TShortStr());
+  TraceOut(TraceLine);
+}
+
+void TraceIBM() {
+  if (!TraceFile) ConsoleColour = 7;
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_X86);
+  const TX86Registers r = RegistersOf(p).RX86;
+  DisasmX86_Regs = TDisasmX86Registers{
+      static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
+      static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
+      static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
+      static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
+      r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+  TraceLine = "ax=xxxx  bx=xxxx  cx=xxxx  dx=xxxx  sp=xxxx  bp=xxxx  si=xxxx  di=xxxx";
+  const int regs[8] = {X86_AX, X86_BX, X86_CX, X86_DX, X86_SP, X86_BP, X86_SI, X86_DI};
+  for (int i = 0; i < 8; i++) PutHexWord(TraceLine, 4 + 9 * i, r.R[regs[i]]);
+  TraceOut(TraceLine);
+  TraceLine = "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC";
+  const uint16_t words[5] = {r.DS, r.ES, r.SS, r.CS, r.IP};
+  for (int i = 0; i < 5; i++) PutHexWord(TraceLine, 4 + 9 * i, words[i]);
+  // Each flag's name where it is set, in the order of the line.
+  struct TFlagName {
+    int Bit;
+    char Set[3];
+  };
+  static const TFlagName kFlags[8] = {{11, "OV"}, {10, "DN"}, {9, "EI"}, {7, "NG"},
+                                      {6, "ZR"},  {4, "AC"},  {2, "PE"}, {0, "CY"}};
+  for (int i = 0; i < 8; i++) {
+    if (!(r.Flags >> kFlags[i].Bit & 1)) continue;
+    TraceLine.Chars[46 + 3 * i] = kFlags[i].Set[0];
+    TraceLine.Chars[47 + 3 * i] = kFlags[i].Set[1];
+  }
+  TraceOut(TraceLine);
+  {
+    TDisasmReadScope read(DisasmX86_Read, p.Read);
+    DisasmX86(TraceLine);
+  }
+  TraceOut(TraceLine);
+  TraceOut(TShortStr());
 }
 
 void Dbg_UpdateHookSlots() {
@@ -255,7 +365,7 @@ void Dbg_InstallTraceHooks() {
 
 bool Dbg_OpenTraceFile(const std::string& fileName) {
   Dbg_CloseTraceFile();
-  TraceFile = std::fopen(fileName.c_str(), "wb");
+  TraceFile = Host_CreateStreamFile(fileName);
   if (!TraceFile) return false;
   static char buffer[1 << 16];
   std::setvbuf(TraceFile, buffer, _IOFBF, sizeof(buffer));

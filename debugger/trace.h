@@ -34,6 +34,19 @@ void TraceSMP();
 // (its first 8 characters in brackets from column 29) when it has one, then
 // "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
 void TraceDMG();
+// The Master System's Z80: the disassembly, the effective address from
+// column 29 in brackets (the first 8 characters of its name, else 4 hex
+// digits), then "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
+void TraceSMS();
+// The Mega Drive's 68000: an empty line, four register lines (D0-D3 and PC,
+// D4-D7 and the supervisor stack pointer, A0-A3 and SR, A4-A6 and the user
+// stack pointer as A7; 8 hex digits, SR 4), an empty line and the
+// disassembly of the instruction about to run.
+void TraceSMD();
+// The IBM PC's x86: "ax=xxxx  bx=xxxx ..." with the eight general registers,
+// "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC"
+// with the names of the flags set, the long disassembly and an empty line.
+void TraceIBM();
 
 // Empties the slots of the machine installed before, then fills those of
 // the loaded machine: its first processor's writer when the first switch is

@@ -2,6 +2,7 @@
 
 constinit const TMachineRecord NoMachine = {
     .System = sysNone,
+    .Name = "none",
 };
 constinit const TMachineRecord* CurrentMachine = &NoMachine;
 

@@ -52,10 +52,11 @@ struct TMachineProcessor {
   bool* StopArmed;
 };
 
-// An extension (dot included, compared without regard to case) that picks a
-// machine, and the ImageSelector it gives.
-struct TMachineExtension {
-  const char* Ext;
+// A file name that picks a machine: a pattern ("*.fds": the extension,
+// compared without regard to case; "sf*": the start of the name) and the
+// ImageSelector it gives (SELECT_BY_KIND: the first bytes still decide).
+struct TMachineName {
+  const char* Pattern;
   uint8_t Selector;
 };
 
@@ -73,15 +74,16 @@ struct TTestReport {
 // is named and the others stay empty.
 struct TMachineRecord {
   TSystemCode System;
-  // The machine's name in messages ("NES", "SPC player").
+  // The machine's name as the program shows it ("NES / Famicom").
   const char* Name;
   // Run once at program start (Machine_InitAll): builds the machine's tables
   // and sets up its event nodes and state blocks. nullptr: nothing to do.
   void (*Init)();
 
   // ---- recognition (the loader walks the table in order) ----
-  // The extensions that pick this machine and the ImageSelector each gives.
-  TMachineExtension Extensions[3];
+  // The names its images usually carry (the open dialog lists them) and the
+  // ImageSelector each gives.
+  TMachineName Names[10];
   // A logo test on the image's first bytes that picks this machine whatever
   // the extension, giving LogoSelector; rows later in the table override
   // earlier ones. nullptr: none.

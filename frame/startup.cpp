@@ -4,12 +4,14 @@
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/folders.h"
+#include "frame/log.h"
 #include "platform/host.h"
 
 void Frame_Init() {
   static bool done = false;
   if (done) return;
   done = true;
+  Log_ConnectFileLayer();
   ProgramFolder = Host_ExecutableFolder();
   Folders_Create();
   Bus_ResetHandlers();

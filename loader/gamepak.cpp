@@ -57,14 +57,29 @@ void RestoreArena() {
   ArenaDirtyEnd = 0;
 }
 
-// Reads up to count bytes into the arena at offset, never past its end.
-size_t ReadIntoArena(FILE* f, uint32_t offset, uint64_t count) {
+// How many of count bytes fit in the arena from offset on.
+size_t ArenaRoom(uint32_t offset, uint64_t count) {
   if (offset >= kRomArenaSize) return 0;
   uint64_t room = kRomArenaSize - offset;
-  if (count > room) count = room;
-  size_t n = std::fread(RomArena + offset, 1, static_cast<size_t>(count), f);
+  return static_cast<size_t>(count > room ? room : count);
+}
+
+// Reads up to count bytes into the arena at offset, never past its end.
+size_t ReadIntoArena(FILE* f, uint32_t offset, uint64_t count) {
+  size_t n = std::fread(RomArena + offset, 1, ArenaRoom(offset, count), f);
   NoteArenaUse(RomArena + offset + n);
   return n;
+}
+
+// The same from part of another file (a split set's next part), from
+// fileOffset on; false when the file cannot be read.
+bool ReadPartIntoArena(const std::string& name, uint64_t fileOffset, uint32_t offset, uint64_t count,
+                       size_t& n) {
+  n = 0;
+  size_t room = ArenaRoom(offset, count);
+  if (Host_ReadFilePart(name, fileOffset, RomArena + offset, room, n) != HOST_READ_OK) return false;
+  NoteArenaUse(RomArena + offset + n);
+  return true;
 }
 
 // Zeroes [from, to) of the arena (bytes a header announced but the file
@@ -88,16 +103,10 @@ void ZeroShortImage(uint64_t announcedFileBytes) {
 // Opens the image; the kind of file is checked before it is opened, so a
 // named pipe or a device is refused at once instead of blocking. An empty
 // file is refused too. On failure reason says why.
-bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
+bool OpenForLoading(const std::string& name, FILE*& f, std::string& reason) {
   f = Host_OpenRegularFile(name);
   if (!f) {
-    switch (errno) {
-      case ENOENT: case ENOTDIR: reason = "not found"; break;
-      case EACCES: case EPERM: reason = "permission denied"; break;
-      case EISDIR: reason = "is a folder"; break;
-      case ENODEV: reason = "not a regular file"; break;
-      default: reason = std::strerror(errno); break;
-    }
+    reason = Host_FileErrorText(Host_LastFileError());
     return false;
   }
   struct stat st;
@@ -112,12 +121,25 @@ bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
 
 // The message box keeps its two lines and adds the file and the reason; the
 // log gets the same in colour 12.
-void ShowLoadFailure(const std::string& name, const char* reason) {
+void ShowLoadFailure(const std::string& name, const std::string& reason) {
   std::string detail = name + ": " + reason;
   Log_FileError("The specified file could not be loaded: ", detail);
   Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.\r\r" +
                       detail,
                   "morvane", HOST_ICON_ERROR);
+}
+
+// A machine refused the image because a data file it cannot run without was
+// not found: the box names the file and every folder looked in.
+void ShowMissingDataFile(const std::string& path) {
+  std::vector<std::string> folders = Common_DataFolders();
+  std::string relative = path;
+  for (const std::string& folder : folders)
+    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  std::string text = "This image cannot run without \"" + relative + "\", which was not found.\r\rLooked in:";
+  for (const std::string& folder : folders) text += "\r" + folder;
+  text += "\r\rFirmware is not part of morvane: put your own copy in one of these folders.";
+  Host_MessageBox(text, "morvane", HOST_ICON_ERROR);
 }
 
 // Entries are absolute paths with links and "." / ".." resolved, compared
@@ -178,27 +200,23 @@ void GamePak_LoadBlockHeaderParts() {
     ImageSize = static_cast<int32_t>(announced);
     if (!(SWCHeader[2] & 0x40)) break;
     if (!Copier_NextPartName(partName)) break;
-    FILE* f = Host_OpenRegularFile(partName);
-    if (!f) break;
     uint8_t header[kCopierHeaderSize];
-    bool valid = std::fread(header, 1, sizeof(header), f) == sizeof(header) &&
-                 header[8] == 0xAA && header[9] == 0xBB && header[10] == 0x04;
-    if (!valid) {
-      std::fclose(f);
-      break;
-    }
+    size_t got = 0;
+    bool valid = Host_ReadFilePart(partName, 0, header, sizeof(header), got) == HOST_READ_OK &&
+                 got == sizeof(header) && header[8] == 0xAA && header[9] == 0xBB &&
+                 header[10] == 0x04;
+    if (!valid) break;
     uint32_t partBlocks = static_cast<uint32_t>(header[0] | (header[1] << 8));
     uint64_t partBytes = static_cast<uint64_t>(partBlocks) * 8192;
     if (announced + partBytes > kRomArenaSize) {
-      std::fclose(f);
       TShortStr line("Split image does not fit in the ROM arena, part not loaded: ");
       Common_PStrAppend(line, Common_FileNameOnly(partName));
       Log_ColourLine(12, line);
       break;
     }
     SWCHeader[2] = header[2];
-    size_t n = ReadIntoArena(f, static_cast<uint32_t>(announced), partBytes);
-    std::fclose(f);
+    size_t n = 0;
+    ReadPartIntoArena(partName, kCopierHeaderSize, static_cast<uint32_t>(announced), partBytes, n);
     GamePakDataEnd = static_cast<uint32_t>(announced + n);
     blocks += partBlocks;
     // At most 4096 blocks fit in the arena, so the header's word holds them.
@@ -221,11 +239,9 @@ void GamePak_LoadGameDoctorParts() {
     for (int unit = 0; unit < units; unit++) {
       if (left < 1) {
         if (!Copier_NextPartStem(partName)) break;
-        FILE* f = Host_OpenRegularFile(partName);
-        if (!f) break;
         // At most 32 units of 512 KB: the position stays far inside the arena.
-        size_t n = ReadIntoArena(f, position, 0x100000);
-        std::fclose(f);
+        size_t n = 0;
+        if (!ReadPartIntoArena(partName, 0, position, 0x100000, n)) break;
         left = static_cast<int64_t>(n);
         ImageSize += static_cast<int32_t>(n);
       }
@@ -255,7 +271,7 @@ bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
   FILE* f = nullptr;
-  const char* reason = "";
+  std::string reason;
   if (!OpenForLoading(fileName, f, reason)) {
     ShowLoadFailure(fileName, reason);
     return false;
@@ -303,8 +319,18 @@ bool GamePak_Load(const std::string& fileName) {
   GamePak_RunLogoTests(ImageBase);
   ImageKind = ImageKind_Detect(ImageBase);
 
+  // Whatever falls through every test goes to the machine that takes plain
+  // images (the Super Famicom); a name that is not one of its own says the
+  // image was not recognised.
+  const TMachineRecord* fallback = GamePak_MachineForImage();
+  if (ImageSelector == SELECT_BY_KIND && ImageKind == KIND_PLAIN && GamePak_MachineForName(fileName) != fallback)
+    Log_FileError((std::string("Image not recognised; the ") + fallback->Name + " loader takes it: ").c_str(),
+                  fileName);
+
+  LogMissingFile.clear();
   if (!GamePak_RunSystemLoader()) {
     AbandonLoad();
+    if (!LogMissingFile.empty()) ShowMissingDataFile(LogMissingFile);
     return false;
   }
 

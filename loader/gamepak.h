@@ -42,15 +42,26 @@ uint8_t ImageKind_Detect(const uint8_t* data);
 // The record of every machine kind, one row each.
 extern const TMachineRecord* const MachineTable[];
 extern const int MachineTableSize;
-// Program start-up of everything below the shell: every machine's Init, once.
+// Program start-up of everything below the shell: the file layer's reports
+// into the log, then every machine's Init, once.
 // The program, the runner and the test programs call it before anything
 // else; a second call does nothing.
 void Machine_InitAll();
 // The record of a system code; NoMachine when no row has it.
 const TMachineRecord* Machine_ForSystem(TSystemCode system);
-// ImageSelector of a file name by the extensions of the machine rows
+// ImageSelector of a file name by the name patterns of the machine rows
 // (SELECT_BY_KIND when none matches).
 uint8_t GamePak_SelectorForName(const std::string& fileName);
+// The machine whose images usually carry the name (NoMachine: a name the
+// loader does not know; the first bytes still decide), and its system code.
+const TMachineRecord* GamePak_MachineForName(const std::string& fileName);
+TSystemCode GamePak_SystemForName(const std::string& fileName);
+// Every name pattern of the rows ("*.nes", "sf*" ...): what the open dialog
+// offers as the supported files.
+std::vector<std::string> GamePak_ImagePatterns();
+// The machine an image belongs to, by ImageSelector or, when the name did
+// not decide, by ImageKind; NoMachine when no row takes it.
+const TMachineRecord* GamePak_MachineForImage();
 // The rows' logo tests on the image's first bytes, in table order: each
 // that passes sets ImageSelector to its row's selector.
 void GamePak_RunLogoTests(const uint8_t* image);

@@ -3,6 +3,8 @@
 // per-system loader, attach step and header report.
 #include <strings.h>
 
+#include <cstring>
+
 #include "debugger/symbols.h"
 #include "frame/console.h"
 #include "frame/log.h"
@@ -34,7 +36,7 @@ void AttachNDS() {}
 constinit const TMachineRecord NDSMachineRecord = {
     .System = sysNDS,
     .Name = "Nintendo DS",
-    .Extensions = {{".nds", SELECT_NDS}},
+    .Names = {{"*.nds", SELECT_NDS}},
     .Load = LoadNDS,
     .Attach = AttachNDS,
     .Format = "NDS",
@@ -70,27 +72,63 @@ const TMachineRecord* Machine_ForSystem(TSystemCode system) {
 
 namespace {
 
-const TMachineRecord* Machine_ForImage() {
+bool NameMatches(const char* pattern, const std::string& fileName) {
+  if (pattern[0] == '*') return strcasecmp(Common_ExtOf(fileName).c_str(), pattern + 1) == 0;
+  const std::string name = Common_FileNameOnly(fileName);
+  const size_t prefix = std::strlen(pattern) - 1;  // the pattern ends in '*'
+  return name.size() >= prefix && strncasecmp(name.c_str(), pattern, prefix) == 0;
+}
+
+// The first row pattern the name matches: extensions ("*.spc") before
+// prefixes ("sf*"), so a name such as "sfx.spc" goes by its extension.
+const TMachineName* PatternForName(const std::string& fileName, const TMachineRecord** machine) {
+  for (const bool prefixes : {false, true}) {
+    for (const TMachineRecord* m : MachineTable) {
+      for (const TMachineName& n : m->Names) {
+        if (!n.Pattern || (n.Pattern[0] != '*') != prefixes || !NameMatches(n.Pattern, fileName)) continue;
+        if (machine) *machine = m;
+        return &n;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const TMachineRecord* GamePak_MachineForImage() {
   for (const TMachineRecord* m : MachineTable) {
     if (ImageSelector == SELECT_BY_KIND) {
       if (m->Kinds & (1u << ImageKind)) return m;
       continue;
     }
     if (m->LogoTest && m->LogoSelector == ImageSelector) return m;
-    for (const TMachineExtension& e : m->Extensions)
-      if (e.Ext && e.Selector == ImageSelector) return m;
+    for (const TMachineName& n : m->Names)
+      if (n.Pattern && n.Selector == ImageSelector) return m;
   }
   return &NoMachine;
 }
 
-}  // namespace
-
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
-  const std::string ext = Common_ExtOf(fileName);
-  for (const TMachineRecord* m : MachineTable)
-    for (const TMachineExtension& e : m->Extensions)
-      if (e.Ext && strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
-  return SELECT_BY_KIND;
+  const TMachineName* n = PatternForName(fileName, nullptr);
+  return n ? n->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
+}
+
+const TMachineRecord* GamePak_MachineForName(const std::string& fileName) {
+  const TMachineRecord* machine = &NoMachine;
+  PatternForName(fileName, &machine);
+  return machine;
+}
+
+TSystemCode GamePak_SystemForName(const std::string& fileName) { return GamePak_MachineForName(fileName)->System; }
+
+std::vector<std::string> GamePak_ImagePatterns() {
+  std::vector<std::string> patterns;
+  for (const bool prefixes : {false, true})
+    for (const TMachineRecord* m : MachineTable)
+      for (const TMachineName& n : m->Names)
+        if (n.Pattern && (n.Pattern[0] != '*') == prefixes) patterns.emplace_back(n.Pattern);
+  return patterns;
 }
 
 void GamePak_RunLogoTests(const uint8_t* image) {
@@ -99,7 +137,7 @@ void GamePak_RunLogoTests(const uint8_t* image) {
 }
 
 bool GamePak_RunSystemLoader() {
-  const TMachineRecord* machine = Machine_ForImage();
+  const TMachineRecord* machine = GamePak_MachineForImage();
   if (!machine->Load) return false;
   // Copier images come in parts: every part is read before the machine
   // sees the image.

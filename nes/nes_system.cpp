@@ -237,8 +237,8 @@ void Info_NESVersionText(TShortStr& out) {
 
 constinit const TMachineRecord NESMachineRecord = {
     .System = sysNES,
-    .Name = "NES",
-    .Extensions = {{".fds", SELECT_FDS}},
+    .Name = "NES / Famicom",
+    .Names = {{"*.fds", SELECT_FDS}, {"*.nes", SELECT_BY_KIND}},
     .Kinds = (1 << KIND_INES) | (1 << KIND_NINA),
     .Load = Load,
     .Attach = Attach,

@@ -162,6 +162,15 @@ void Info_SFCVersionText(TShortStr& out) {
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
     .Name = "Super Famicom",
+    .Names = {{"*.sfc", SELECT_BY_KIND},
+              {"*.smc", SELECT_BY_KIND},
+              {"*.swc", SELECT_BY_KIND},
+              {"*.fig", SELECT_BY_KIND},
+              {"*.ufo", SELECT_BY_KIND},
+              {"*.058", SELECT_BY_KIND},
+              {"*.078", SELECT_BY_KIND},
+              {"*.1", SELECT_BY_KIND},
+              {"sf*", SELECT_BY_KIND}},
     .Kinds = (1 << KIND_PLAIN) | (1 << KIND_SWC) | (1 << KIND_GD3),
     .Load = Load,
     .Attach = Attach,
@@ -186,8 +195,8 @@ constinit const TMachineRecord SFCMachineRecord = {
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
-    .Name = "SPC player",
-    .Extensions = {{".spc", SELECT_SPC}},
+    .Name = "SPC music file",
+    .Names = {{"*.spc", SELECT_SPC}},
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,

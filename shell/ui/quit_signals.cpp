@@ -19,6 +19,7 @@ struct sigaction previous[3];
 int wakeFds[2] = {-1, -1};
 QSocketNotifier* notifier = nullptr;
 QPointer<QWidget> target;
+int requests = 0;
 
 // Only async-signal-safe work here: one byte into the pipe.
 void OnSignal(int) {
@@ -33,6 +34,7 @@ void CloseEverything() {
   char buffer[64];
   while (read(wakeFds[0], buffer, sizeof(buffer)) > 0) {
   }
+  requests++;
   // Menus and modal boxes run their own event loops; end them so the
   // window's shut-down is not held up behind them.
   for (int guard = 0; guard < 32; guard++) {
@@ -87,3 +89,4 @@ void QuitSignals_Remove() {
   target = nullptr;
 }
 
+int QuitSignals_Count() { return requests; }

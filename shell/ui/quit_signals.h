@@ -11,3 +11,5 @@ class QWidget;
 bool QuitSignals_Install(QWidget* mainWindow);
 // Restores the previous handlers.
 void QuitSignals_Remove();
+// The number of quit requests taken over by the event loop so far.
+int QuitSignals_Count();

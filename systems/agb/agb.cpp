@@ -60,6 +60,7 @@ void PrintAGBHeader() {
 constinit const TMachineRecord AGBMachineRecord = {
     .System = sysAGB,
     .Name = "Game Boy Advance",
+    .Names = {{"*.gba", SELECT_BY_KIND}},
     .LogoTest = AGB_Header_LogoOK,
     .LogoSelector = SELECT_AGB,
     .Load = LoadAGB,

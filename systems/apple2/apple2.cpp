@@ -24,7 +24,7 @@ void AttachAPL() { Chip_Attach(APLMachine); }
 constinit const TMachineRecord APLMachineRecord = {
     .System = sysAPL,
     .Name = "Apple II",
-    .Extensions = {{".dsk", SELECT_APL}},
+    .Names = {{"*.dsk", SELECT_APL}},
     .Load = LoadAPL,
     .Attach = AttachAPL,
     .Processors = {{.Kind = PROCESSOR_6502}},

@@ -24,7 +24,7 @@ void AttachPCE() { Chip_Attach(PCEMachine); }
 constinit const TMachineRecord PCEMachineRecord = {
     .System = sysPCE,
     .Name = "PC Engine",
-    .Extensions = {{".pce", SELECT_PCE}},
+    .Names = {{"*.pce", SELECT_PCE}},
     .Load = LoadPCE,
     .Attach = AttachPCE,
     .Processors = {{.Kind = PROCESSOR_HUC6280}},

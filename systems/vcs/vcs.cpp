@@ -24,7 +24,7 @@ void AttachVCS() { Chip_Attach(VCSMachine); }
 constinit const TMachineRecord VCSMachineRecord = {
     .System = sysVCS,
     .Name = "Atari 2600",
-    .Extensions = {{".a26", SELECT_VCS}},
+    .Names = {{"*.a26", SELECT_VCS}},
     .Load = LoadVCS,
     .Attach = AttachVCS,
     .Processors = {{.Kind = PROCESSOR_6502}},

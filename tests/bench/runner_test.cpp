@@ -173,7 +173,7 @@ TEST(RunnerSPCPlayer, PngIsRefusedAndWavStillWritten) {
   const std::string err = testing::internal::GetCapturedStderr();
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0) << err;
-  EXPECT_NE(err.find("runner: the SPC player has no picture; " + png + " not written\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("runner: the SPC music file has no picture; " + png + " not written\n"), std::string::npos) << err;
   EXPECT_FALSE(FileExists(png));
   const Bytes w = ReadFile(wav);
   ASSERT_GT(w.size(), 44u);

@@ -117,8 +117,7 @@ class BoardSetup : public ::testing::TestWithParam<BoardCase> {
     CartImage.Data = RomArena;
     CartImage.Size = 0x800000;
     CartImage.Mask = 0x7FFFFF;
-    Chip_DetachAll();
-    State_ClearBlocks();
+    GamePak_Dismantle();
     Bus_ResetHandlers();
     SRAM_Reset();
     RAMFile.Enabled = false;
@@ -206,8 +205,7 @@ const BoardCase kBoards[] = {
 INSTANTIATE_TEST_SUITE_P(Boards, BoardSetup, ::testing::ValuesIn(kBoards));
 
 TEST(BoardDRAM, WritesLandInTheBoardMemory) {
-  Chip_DetachAll();
-  State_ClearBlocks();
+  GamePak_Dismantle();
   SRAM_Reset();
   PCB_Setup(117, 0);
   SFC_BusWriteUntimed(0x83, 0x9234, 0x3C);

@@ -50,9 +50,7 @@ inline std::vector<uint8_t> INESHeaderBytes(uint8_t prg16, uint8_t chr8, uint8_t
 // What the frame's loader does before it calls an NES loader: an empty
 // machine, the data in the arena behind the header, battery RAM cleared.
 inline void PrepareLoad(const std::vector<uint8_t>& data, uint32_t headerBytes = 16) {
-  State_ClearBlocks();
-  Sched_Clear();
-  Chip_DetachAll();
+  GamePak_Dismantle();
   Bus_ResetHandlers();
   Rom_ResetArena();
   SRAM_Reset();

@@ -9,6 +9,7 @@
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/common.h"
+#include "loader/gamepak.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "nes/nes_apu.h"
@@ -36,9 +37,7 @@ void RecordExpansion(uint32_t changed) { expansionWrites.push_back(changed); }
 class NESCPUBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    Chip_DetachAll();
-    State_ClearBlocks();
-    Sched_Clear();
+    GamePak_Dismantle();
     SchedTime = 0;
     Bus_ResetHandlers();
     NES_DefaultIOHandlers();

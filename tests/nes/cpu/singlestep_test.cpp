@@ -1,76 +1,119 @@
-// The 6502 core against the public single-step vectors: one instruction per
-// case on flat memory, comparing registers, memory and the bus cycles.
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-
+// The 6502 core against the public single-step vectors
+// (<testroms>/6502/singlestep-v1/*.json) through the shared runner: one
+// instruction per case on flat memory, comparing registers, memory and the
+// bus cycles. Every case runs on a decimal-mode instance; ADC and SBC with D
+// set run again on a 2A03 instance, which ignores D.
 #include <gtest/gtest.h>
 
-#include "tests/nes/cpu/flat_6502.h"
-#include "tests/support/json_lite.h"
-#include "tests/support/test_support.h"
+#include "cpu/cpu_6502.h"
+#include "frame/bus.h"
+#include "tests/support/singlestep.h"
 
 namespace {
 
-using flat6502::FlatMachine;
+using singlestep::Bus;
+using singlestep::TAccess;
+using singlestep::TCaseView;
+using singlestep::TDeviation;
+
+T6502State Cpu;
+
+// The access the last step set up (reads are every kind above a write).
+void Perform() {
+  const uint8_t kind = BusCycle;
+  if (kind == BUS_CYCLE_WRITE)
+    Bus.Write(Cpu.Address, DataBus);
+  else if (kind > BUS_CYCLE_WRITE)
+    DataBus = Bus.Read(Cpu.Address);
+  Bus.Cycle++;
+}
+
+void Load(const TCaseView& c, bool decimal) {
+  CPU_6502_Init(Cpu, nullptr, nullptr, nullptr, decimal);
+  auto byte = [&](const char* name) { return static_cast<uint8_t>(c.InitialField(name)); };
+  T6502Registers r{byte("a"), byte("x"), byte("y"), byte("s"), static_cast<uint16_t>(c.InitialField("pc")),
+                   byte("p")};
+  CPU_6502_SetRegisters(Cpu, r);
+  CPU_6502_ResumeFetch(Cpu);
+}
+
+// Runs the instruction at PC and stops when the next opcode fetch has been
+// set up but not performed.
+int32_t Run(int32_t limit, bool& ended) {
+  int32_t n = 1;
+  CPU_6502_Step(Cpu);  // the opcode fetch
+  Perform();
+  for (;;) {
+    CPU_6502_Step(Cpu);
+    if (BusCycle == BUS_CYCLE_OPCODE) {
+      ended = true;
+      return n;
+    }
+    if (n >= limit) {
+      ended = false;
+      return n;
+    }
+    Perform();
+    n++;
+  }
+}
+
+void Registers(std::vector<singlestep::TRegister>& out) {
+  T6502Registers r;
+  CPU_6502_GetRegisters(Cpu, r);
+  out = {{"pc", r.PC}, {"s", r.S}, {"a", r.A}, {"x", r.X}, {"y", r.Y}, {"p", r.P}};
+}
+
+// One read or write per cycle: [address, value, "read" | "write"].
+int32_t ExpectedBus(const TCaseView& c, std::vector<TAccess>& out) {
+  const jsonlite::Value& cycles = c.Case["cycles"];
+  for (size_t i = 0; i < cycles.size(); i++) {
+    const uint8_t kind = cycles[i][2].text == "write" ? singlestep::ACCESS_WRITE : singlestep::ACCESS_READ;
+    out.push_back({int32_t(i), kind, static_cast<uint32_t>(cycles[i][0].number), cycles[i][1].number});
+  }
+  return static_cast<int32_t>(cycles.size());
+}
+
+bool DecimalCase(const TCaseView& c) { return (c.InitialField("p") & 0x08) != 0; }
 
 // What the core knowingly does differently from the chip the vectors were
-// recorded on. Each entry exempts some results of one opcode.
-enum : uint32_t {
-  kExA = 1,
-  kExX = 2,
-  kExS = 4,
-  kExPC = 8,
-  kExP = 16,        // the whole status byte
-  kExB = 32,        // status bit 4 only
-  kExStores = 64,   // memory written and the address/value of write cycles
-  kExDecimalOnly = 128,  // only cases run with D set
-  kExCycleCount = 256,   // the instruction does not end where the vector's does
-};
-
-constexpr uint32_t kJam = kExPC | kExCycleCount;
-
-struct TDifference {
-  uint8_t Opcode;
-  uint32_t Fields;
-  const char* Reason;
-};
-
-const TDifference kDifferences[] = {
-    {0x00, kExB, "BRK sets B in the Status byte, where it stays until replaced"},
-    {0x28, kExB, "PLP loads all eight pulled bits into Status, B included"},
-    {0x40, kExB, "RTI loads all eight pulled bits into Status, B included"},
+// recorded on.
+constexpr const char* kJam = "02|12|22|32|42|52|62|72|92|b2|d2|f2";
+const TDeviation kDifferences[] = {
+    {"00", "p", "BRK sets B in the Status byte, where it stays until replaced", 0x10},
+    {"28", "p", "PLP loads all eight pulled bits into Status, B included", 0x10},
+    {"40", "p", "RTI loads all eight pulled bits into Status, B included", 0x10},
     // JAM halts until an interrupt or reset: no instruction end to compare,
     // and PC keeps counting while the processor is halted.
-    {0x02, kJam, "JAM"}, {0x12, kJam, "JAM"}, {0x22, kJam, "JAM"}, {0x32, kJam, "JAM"},
-    {0x42, kJam, "JAM"}, {0x52, kJam, "JAM"}, {0x62, kJam, "JAM"}, {0x72, kJam, "JAM"},
-    {0x92, kJam, "JAM"}, {0xB2, kJam, "JAM"}, {0xD2, kJam, "JAM"}, {0xF2, kJam, "JAM"},
+    {kJam, "pc cycles", "JAM"},
     // The vector files of these opcodes stop one cycle early: they leave out
     // the final data read that NOP abs and NOP abs,X perform (and discard).
-    {0x0C, kExCycleCount, "NOP abs: vectors omit the data read"},
-    {0x1C, kExCycleCount, "NOP abs,X"}, {0x3C, kExCycleCount, "NOP abs,X"},
-    {0x5C, kExCycleCount, "NOP abs,X"}, {0x7C, kExCycleCount, "NOP abs,X"},
-    {0xDC, kExCycleCount, "NOP abs,X"}, {0xFC, kExCycleCount, "NOP abs,X"},
-    {0x8B, kExA | kExP, "XAA #: the core does nothing"},
-    {0xAB, kExA | kExX | kExP, "LAX #: A := X := M, without the chip's magic-constant term"},
-    {0x93, kExStores, "SHA (zp),Y: H is the high byte of base + Y, written at base + Y"},
-    {0x9F, kExStores, "SHA abs,Y: H of base + Y, written at the uncarried address"},
-    {0x9E, kExStores, "SHX abs,Y: H of base + Y, written at the uncarried address"},
-    {0x9C, kExStores, "SHY abs,X: H of base + X, written at the uncarried address"},
-    {0x9B, kExStores | kExS, "TAS abs,Y: S := A AND X AND H, written at the uncarried address"},
-    {0x6B, kExA | kExP | kExDecimalOnly, "ARR with D set: only ADC and SBC honour D"},
+    {"0c", "cycles", "NOP abs: vectors omit the data read"},
+    {"1c|3c|5c|7c|dc|fc", "cycles", "NOP abs,X: vectors omit the data read"},
+    {"8b", "a p", "XAA #: the core does nothing"},
+    {"ab", "a x p", "LAX #: A := X := M, without the chip's magic-constant term"},
+    {"93", "ram stores", "SHA (zp),Y: H is the high byte of base + Y, written at base + Y"},
+    {"9f", "ram stores", "SHA abs,Y: H of base + Y, written at the uncarried address"},
+    {"9e", "ram stores", "SHX abs,Y: H of base + Y, written at the uncarried address"},
+    {"9c", "ram stores", "SHY abs,X: H of base + X, written at the uncarried address"},
+    {"9b", "ram stores s", "TAS abs,Y: S := A AND X AND H, written at the uncarried address"},
+    {"6b", "a p", "ARR with D set: only ADC and SBC honour D", ~uint64_t{0}, DecimalCase},
 };
 
-uint32_t ExemptFields(uint8_t opcode, bool decimalCase) {
-  uint32_t fields = 0;
-  for (const TDifference& d : kDifferences) {
-    if (d.Opcode != opcode) continue;
-    if ((d.Fields & kExDecimalOnly) && !decimalCase) continue;
-    fields |= d.Fields;
-  }
-  return fields;
-}
+const singlestep::TProcessor kDecimal = {
+    .Name = "decimal",
+    .Folder = "6502/singlestep-v1",
+    .Load = [](const TCaseView& c) { Load(c, true); },
+    .Run = Run,
+    .Registers = Registers,
+    .ExpectedBus = ExpectedBus,
+    // Idle cycles stand for the chip's dummy reads.
+    .IdleMatchesAnyAccess = true,
+    .Deviations = kDifferences,
+    .DeviationCount = singlestep::Count(kDifferences),
+};
+
+// ---- the 2A03: ADC and SBC with D set give the plain binary result ----
 
 bool IsADCorSBC(uint8_t op) {
   switch (op) {
@@ -83,154 +126,60 @@ bool IsADCorSBC(uint8_t op) {
   }
 }
 
-void LoadCase(FlatMachine& m, const jsonlite::Value& state) {
-  const auto& ram = state["ram"];
-  for (size_t i = 0; i < ram.size(); i++) {
-    m.Mem[ram[i][0].number & 0xFFFF] = static_cast<uint8_t>(ram[i][1].number);
-  }
-  m.Load(static_cast<uint16_t>(state["pc"].number), static_cast<uint8_t>(state["a"].number),
-         static_cast<uint8_t>(state["x"].number), static_cast<uint8_t>(state["y"].number),
-         static_cast<uint8_t>(state["s"].number), static_cast<uint8_t>(state["p"].number));
+bool BinaryCase(const TCaseView& c) {
+  return DecimalCase(c) && IsADCorSBC(static_cast<uint8_t>(std::stoi(c.File, nullptr, 16)));
 }
 
-// Runs one case; returns "" when it matches, else a description.
-std::string RunCase(const jsonlite::Value& c, bool decimal, bool binaryArithmetic) {
-  static FlatMachine* machine = nullptr;
-  if (!machine) machine = new FlatMachine(true);
-  FlatMachine& m = *machine;
-  std::memset(m.Mem, 0, sizeof(m.Mem));
-  CPU_6502_Init(m.Cpu, nullptr, nullptr, nullptr, decimal);
-  m.Log.clear();
-  const auto& init = c["initial"];
-  const auto& fin = c["final"];
-  const auto& cycles = c["cycles"];
-  LoadCase(m, init);
-  const uint8_t opcode = m.Mem[m.Cpu.PC];
-  const bool decimalCase = (init["p"].number & 0x08) != 0;
-  const uint32_t ex = ExemptFields(opcode, decimalCase);
-  const int expectedCycles = static_cast<int>(cycles.size());
-  const int ran = m.RunInstruction(expectedCycles);
-
-  std::ostringstream err;
-  auto check = [&](const char* what, int64_t ours, int64_t theirs) {
-    if (ours != theirs) err << " " << what << "=" << ours << " want " << theirs << ";";
-  };
-  T6502Registers r;
-  CPU_6502_GetRegisters(m.Cpu, r);
-  if (!(ex & kExPC)) check("pc", r.PC, fin["pc"].number);
-  if (!(ex & kExS)) check("s", r.S, fin["s"].number);
-  check("y", r.Y, fin["y"].number);
-
-  uint8_t wantA = static_cast<uint8_t>(fin["a"].number);
-  uint8_t wantP = static_cast<uint8_t>(fin["p"].number);
-  if (binaryArithmetic) {
-    // A 2A03 ignores D: the result is the plain binary one.
-    const unsigned a = static_cast<unsigned>(init["a"].number);
-    const unsigned carry = init["p"].number & 1;
-    unsigned mByte = m.Log.back().Value;  // the operand is the last byte read
-    const bool subtract = opcode >= 0xE0;
-    if (subtract) mByte ^= 0xFF;
-    const unsigned sum = a + mByte + carry;
-    wantA = static_cast<uint8_t>(sum);
-    const bool v = ((a ^ sum) & (mByte ^ sum) & 0x80) != 0;
-    wantP = static_cast<uint8_t>((wantP & 0x3C) | (wantA & 0x80) | (v ? 0x40 : 0) |
-                                 (wantA == 0 ? 0x02 : 0) | (sum > 0xFF ? 0x01 : 0));
-  }
-  if (!(ex & kExA)) check("a", r.A, wantA);
-  if (!(ex & kExX)) check("x", r.X, fin["x"].number);
-  if (!(ex & kExP)) {
-    const uint8_t mask = (ex & kExB) ? 0xEF : 0xFF;
-    check("p", r.P & mask, wantP & mask);
-  }
-
-  if (!(ex & kExStores)) {
-    const auto& ram = fin["ram"];
-    for (size_t i = 0; i < ram.size(); i++) {
-      const uint16_t addr = static_cast<uint16_t>(ram[i][0].number);
-      if (m.Mem[addr] != ram[i][1].number) {
-        err << " mem[" << addr << "]=" << int(m.Mem[addr]) << " want " << ram[i][1].number << ";";
-      }
-    }
-  }
-  // No write outside the bytes the vector lists.
-  for (const auto& cyc : m.Log) {
-    if (cyc.Kind != BUS_CYCLE_WRITE || (ex & kExStores)) continue;
-    bool listed = false;
-    const auto& ram = fin["ram"];
-    for (size_t i = 0; i < ram.size() && !listed; i++) listed = ram[i][0].number == cyc.Address;
-    if (!listed) err << " stray write at " << cyc.Address << ";";
-  }
-
-  // Bus cycles: count always; address, value and direction wherever our
-  // cycle is a real access (idle cycles stand for the chip's dummy reads).
-  if (!(ex & kExCycleCount)) check("cycles", ran, expectedCycles);
-  for (int i = 0; i < ran && i < expectedCycles; i++) {
-    const auto& theirs = cycles[i];
-    const auto& ours = m.Log[i];
-    if (ours.Kind == BUS_CYCLE_IDLE) continue;
-    const bool theirWrite = theirs[2].text == "write";
-    const bool ourWrite = ours.Kind == BUS_CYCLE_WRITE;
-    if (ourWrite && (ex & kExStores)) continue;
-    if (ourWrite != theirWrite || ours.Address != theirs[0].number ||
-        (ours.Value != theirs[1].number && !(binaryArithmetic && ourWrite))) {
-      err << " cycle " << i << ": " << (ourWrite ? "w " : "r ") << ours.Address << "="
-          << int(ours.Value) << " want " << theirs[2].text << " " << theirs[0].number << "="
-          << theirs[1].number << ";";
-    }
-  }
-  return err.str();
+// A + M + C, with M inverted for SBC (opcodes $E0 and up); the operand is the
+// last byte read.
+unsigned BinarySum(const TCaseView& c, unsigned& operand) {
+  operand = 0;
+  for (const TAccess& a : Bus.Log)
+    if (a.Kind == singlestep::ACCESS_READ) operand = static_cast<unsigned>(a.Value);
+  if (std::stoi(c.File, nullptr, 16) >= 0xE0) operand ^= 0xFF;
+  return static_cast<unsigned>(c.InitialField("a")) + operand + (c.InitialField("p") & 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
+int64_t BinaryA(const TCaseView& c) {
+  unsigned m;
+  return BinarySum(c, m) & 0xFF;
 }
 
-// One parameter per row of the opcode map (16 opcode files each), so that a
+int64_t BinaryP(const TCaseView& c) {
+  unsigned m;
+  const unsigned a = static_cast<unsigned>(c.InitialField("a"));
+  const unsigned sum = BinarySum(c, m);
+  const uint8_t result = static_cast<uint8_t>(sum);
+  const bool v = ((a ^ sum) & (m ^ sum) & 0x80) != 0;
+  return (c.FinalField("p") & 0x3C) | (result & 0x80) | (v ? 0x40 : 0) | (result == 0 ? 0x02 : 0) |
+         (sum > 0xFF ? 0x01 : 0);
+}
+
+const TDeviation kBinary[] = {
+    {"*", "a", "A 2A03 ignores D: A is the binary sum", ~uint64_t{0}, nullptr, BinaryA},
+    {"*", "p", "A 2A03 ignores D: N, V, Z and C of the binary sum", ~uint64_t{0}, nullptr, BinaryP},
+};
+
+const singlestep::TProcessor k2A03 = {
+    .Name = "2A03",
+    .Folder = "6502/singlestep-v1",
+    .Load = [](const TCaseView& c) { Load(c, false); },
+    .Run = Run,
+    .Registers = Registers,
+    .ExpectedBus = ExpectedBus,
+    .IdleMatchesAnyAccess = true,
+    .Deviations = kBinary,
+    .DeviationCount = singlestep::Count(kBinary),
+    .RunsCase = BinaryCase,
+};
+
+// One test per row of the opcode map (16 opcode files each), so that a
 // failure names its opcode while the test count stays small.
-class SingleStep6502 : public ::testing::TestWithParam<int> {};
+class SingleStep6502 : public singlestep::GroupTest {};
 
-TEST_P(SingleStep6502, MatchesVectors) {
-  const std::string roms = testing_support::TestRomsFolder();
-  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
-  for (int opcode = GetParam() * 16; opcode < GetParam() * 16 + 16; opcode++) {
-    char name[16];
-    std::snprintf(name, sizeof(name), "%02x.json", opcode);
-    const std::string path = roms + "/6502/singlestep-v1/" + name;
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
-      ADD_FAILURE() << "missing " << path;
-      continue;
-    }
-    jsonlite::Value cases;
-    ASSERT_TRUE(jsonlite::Parser(text).Parse(cases)) << path;
-    ASSERT_GT(cases.size(), 0u) << path;
+TEST_P(SingleStep6502, MatchesVectors) { singlestep::RunGroup({&kDecimal, &k2A03}, GetParam()); }
 
-    int failures = 0;
-    for (size_t i = 0; i < cases.size(); i++) {
-      const auto& c = cases[i];
-      // Every case on a decimal-mode instance.
-      std::string e = RunCase(c, true, false);
-      if (!e.empty() && ++failures <= 5) ADD_FAILURE() << c["name"].text << " (decimal):" << e;
-      // ADC and SBC with D set on a 2A03 instance: D is ignored.
-      if (IsADCorSBC(static_cast<uint8_t>(opcode)) && (c["initial"]["p"].number & 0x08)) {
-        e = RunCase(c, false, true);
-        if (!e.empty() && ++failures <= 5) ADD_FAILURE() << c["name"].text << " (2A03):" << e;
-      }
-    }
-    EXPECT_EQ(failures, 0) << "opcode " << name;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(OpcodeRows, SingleStep6502, ::testing::Range(0, 16),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           char n[8];
-                           std::snprintf(n, sizeof(n), "row%Xx", info.param);
-                           return std::string(n);
-                         });
+INSTANTIATE_TEST_SUITE_P(OpcodeRows, SingleStep6502, ::testing::ValuesIn(singlestep::HexRows({""})),
+                         singlestep::GroupName);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/bus.h"
+#include "loader/gamepak.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "nes/nes_cpu.h"
@@ -46,10 +47,9 @@ class PPUHarness : public ::testing::Test {
   }
 
   void PowerUp(bool pal) {
-    Sched_Clear();
+    GamePak_Dismantle();
     SchedTime = 0;
     now_ = 0;
-    State_ClearBlocks();
     Bus_ResetHandlers();
     std::memset(Memory, 0, sizeof(Memory));
     MemReads = 0;

@@ -11,6 +11,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
+#include "loader/gamepak.h"
 #include "frame/state.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_ppu.h"
@@ -27,8 +28,7 @@ inline int RowOfLine(int v) { return 2 * (v + 7); }
 class PPUHarness : public ::testing::Test {
  public:
   void SetUp() override {
-    State_ClearBlocks();
-    Chip_DetachAll();
+    GamePak_Dismantle();
     Bus_ResetHandlers();
     SFC_ClearIOTables();
     BuildColourTable(0, 50);
@@ -41,8 +41,7 @@ class PPUHarness : public ::testing::Test {
     SFCPPUOutputLineOffset = 0;
   }
   void TearDown() override {
-    Chip_DetachAll();
-    State_ClearBlocks();
+    GamePak_Dismantle();
     SFCWRIOLatch = 0xFF;
   }
 

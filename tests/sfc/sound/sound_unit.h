@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/chip.h"
-#include "frame/sched.h"
-#include "frame/state.h"
+#include "loader/gamepak.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_dsp.h"
 #include "sfc/sfc_smp.h"
@@ -15,18 +14,12 @@
 class SoundUnit : public ::testing::Test {
  protected:
   void SetUp() override {
-    Chip_DetachAll();
-    Sched_Clear();
-    State_ClearBlocks();
+    GamePak_Dismantle();
     std::fill(std::begin(APURAM), std::end(APURAM), 0);
     Chip_Attach(SFCAPUChip);
     SFC_DSP_ClearOutput();
   }
-  void TearDown() override {
-    Chip_DetachAll();
-    Sched_Clear();
-    State_ClearBlocks();
-  }
+  void TearDown() override { GamePak_Dismantle(); }
   // Puts code at address and starts the SPC700 there (boot program hidden).
   void Program(uint16_t address, std::initializer_list<uint8_t> code) {
     uint16_t a = address;

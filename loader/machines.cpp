@@ -44,14 +44,13 @@ constinit const TMachineRecord NDSMachineRecord = {
 
 }  // namespace
 
-// In this order the loader runs the logo tests: the Game Boy's before the
+// In this order the loader runs the logo tests (the Game Boy's before the
 // Game Boy Advance's, so an image that passes both is a Game Boy Advance
-// image.
+// image) and lists the name patterns (those that decide the machine first).
 constinit const TMachineRecord* const MachineTable[] = {
-    &NESMachineRecord, &SFCMachineRecord, &SPCMachineRecord, &DMGMachineRecord,
-    &AGBMachineRecord, &NDSMachineRecord, &C64MachineRecord, &SMSMachineRecord,
-    &SMDMachineRecord, &VCSMachineRecord, &PCEMachineRecord, &APLMachineRecord,
-    &IBMMachineRecord,
+    &C64MachineRecord, &NESMachineRecord, &NDSMachineRecord, &SMSMachineRecord, &SPCMachineRecord,
+    &SMDMachineRecord, &PCEMachineRecord, &VCSMachineRecord, &APLMachineRecord, &IBMMachineRecord,
+    &DMGMachineRecord, &AGBMachineRecord, &SFCMachineRecord,
 };
 const int MachineTableSize = sizeof(MachineTable) / sizeof(MachineTable[0]);
 
@@ -123,11 +122,16 @@ const TMachineRecord* GamePak_MachineForName(const std::string& fileName) {
 TSystemCode GamePak_SystemForName(const std::string& fileName) { return GamePak_MachineForName(fileName)->System; }
 
 std::vector<std::string> GamePak_ImagePatterns() {
+  // The extensions that decide the machine, then those that leave it to the
+  // first bytes, then the prefixes.
   std::vector<std::string> patterns;
-  for (const bool prefixes : {false, true})
+  for (int pass = 0; pass < 3; pass++)
     for (const TMachineRecord* m : MachineTable)
-      for (const TMachineName& n : m->Names)
-        if (n.Pattern && (n.Pattern[0] != '*') == prefixes) patterns.emplace_back(n.Pattern);
+      for (const TMachineName& n : m->Names) {
+        if (!n.Pattern) continue;
+        const int group = n.Pattern[0] != '*' ? 2 : n.Selector == SELECT_BY_KIND ? 1 : 0;
+        if (group == pass) patterns.emplace_back(n.Pattern);
+      }
   return patterns;
 }
 

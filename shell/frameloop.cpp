@@ -60,7 +60,7 @@ void Main_ClearSoundAndResync() {
 void Main_RunFrame() {
   if (CurrentSystem == sysNone) return;
   // The scope follows the pointer while one of its buttons is held.
-  if (Input_AimsScope() && (ScopeButtons & 0xC0) != 0) ScopeAim(MouseX, MouseY);
+  if ((ScopeButtons & 0xC0) != 0 && Input_AimsScope()) ScopeAim(MouseX, MouseY);
   BreakpointHit = false;
   if (CurrentMachine->RunFrame)
     PadSilence(CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame));

@@ -4,6 +4,9 @@
 
 namespace {
 
+// The FLAGS word of the live flags: bits 12-15 set, 3 and 5 clear.
+uint16_t CPU_X86_PackFlags(const TX86State& s);
+
 using TOpcode = void (*)(TX86State& s);
 
 // ---- registers ----
@@ -593,10 +596,14 @@ void CPU_X86_Step(TX86State& s) { Step(s); }
   }
 }
 
+namespace {
+
 uint16_t CPU_X86_PackFlags(const TX86State& s) {
   return static_cast<uint16_t>(0xF000 | s.CF | s.Bit1 << 1 | s.PF << 2 | s.AF << 4 | s.ZF << 6 |
                                s.SF << 7 | s.TF << 8 | s.IF << 9 | s.DF << 10 | s.OF << 11);
 }
+
+}  // namespace
 
 void CPU_X86_UnpackFlags(TX86State& s, uint16_t f) {
   s.CF = f & 1;

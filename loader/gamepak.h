@@ -53,9 +53,8 @@ const TMachineRecord* Machine_ForSystem(TSystemCode system);
 // (SELECT_BY_KIND when none matches).
 uint8_t GamePak_SelectorForName(const std::string& fileName);
 // The machine whose images usually carry the name (NoMachine: a name the
-// loader does not know; the first bytes still decide), and its system code.
+// loader does not know; the first bytes still decide).
 const TMachineRecord* GamePak_MachineForName(const std::string& fileName);
-TSystemCode GamePak_SystemForName(const std::string& fileName);
 // Every name pattern of the rows ("*.nes", "sf*" ...): what the open dialog
 // offers as the supported files.
 std::vector<std::string> GamePak_ImagePatterns();

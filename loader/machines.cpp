@@ -119,8 +119,6 @@ const TMachineRecord* GamePak_MachineForName(const std::string& fileName) {
   return machine;
 }
 
-TSystemCode GamePak_SystemForName(const std::string& fileName) { return GamePak_MachineForName(fileName)->System; }
-
 std::vector<std::string> GamePak_ImagePatterns() {
   // The extensions that decide the machine, then those that leave it to the
   // first bytes, then the prefixes.

@@ -238,6 +238,7 @@ void Info_NESVersionText(TShortStr& out) {
 constinit const TMachineRecord NESMachineRecord = {
     .System = sysNES,
     .Name = "NES / Famicom",
+    .Init = NES_Init,
     .Names = {{"*.fds", SELECT_FDS}, {"*.nes", SELECT_BY_KIND}},
     .Kinds = (1 << KIND_INES) | (1 << KIND_NINA),
     .Load = Load,

@@ -162,6 +162,7 @@ void Info_SFCVersionText(TShortStr& out) {
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
     .Name = "Super Famicom",
+    .Init = SFC_Init,
     .Names = {{"*.sfc", SELECT_BY_KIND},
               {"*.smc", SELECT_BY_KIND},
               {"*.swc", SELECT_BY_KIND},
@@ -196,6 +197,7 @@ constinit const TMachineRecord SFCMachineRecord = {
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
     .Name = "SPC music file",
+    .Init = SFC_Init,
     .Names = {{"*.spc", SELECT_SPC}},
     .Load = LoadSPC,
     .Attach = AttachSPC,

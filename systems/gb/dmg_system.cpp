@@ -109,6 +109,7 @@ void Info_DMGVersionText(TShortStr&) {}
 constinit const TMachineRecord DMGMachineRecord = {
     .System = sysDMG,
     .Name = "Game Boy",
+    .Init = DMG_Init,
     .Names = {{"*.gb", SELECT_BY_KIND}, {"*.gbc", SELECT_BY_KIND}},
     .LogoTest = DMG_Header_LogoOK,
     .LogoSelector = SELECT_DMG,

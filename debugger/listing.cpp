@@ -95,27 +95,14 @@ bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
       return true;
     }
     case PROCESSOR_68000: {
-      const T68000Registers r = Current(p).R68000;
-      Disasm68000_Regs = TDisasm68000Registers{};
-      for (int i = 0; i < 8; i++) Disasm68000_Regs.D[i] = r.D[i];
-      for (int i = 0; i < 7; i++) Disasm68000_Regs.A[i] = r.A[i];
-      Disasm68000_Regs.A[7] = r.USP;
-      Disasm68000_Regs.OtherSP = r.SSP;
-      Disasm68000_Regs.SR = r.SR;
-      Disasm68000_Regs.PC = address;
+      Disasm68000_Regs = Disasm68000_RegistersOf(Current(p).R68000, address);
       TDisasmReadScope read(Disasm68000_Read, p.Read);
       Disasm68000(line);
       address = Disasm68000_Regs.PC;
       return true;
     }
     case PROCESSOR_X86: {
-      const TX86Registers r = Current(p).RX86;
-      DisasmX86_Regs = TDisasmX86Registers{
-          static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
-          static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
-          static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
-          static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
-          r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+      DisasmX86_Regs = DisasmX86_RegistersOf(Current(p).RX86);
       DisasmX86_Regs.CS = static_cast<uint16_t>(address >> 16);
       DisasmX86_Regs.IP = static_cast<uint16_t>(address);
       TDisasmReadScope read(DisasmX86_Read, p.Read);

@@ -264,13 +264,9 @@ void TraceSMD() {
   if (!TraceFile) ConsoleColour = 7;
   const TMachineProcessor& p = ProcessorOf(PROCESSOR_68000);
   const T68000Registers r = RegistersOf(p).R68000;
-  TDisasm68000Registers& d = Disasm68000_Regs;
-  for (int i = 0; i < 8; i++) d.D[i] = r.D[i];
-  for (int i = 0; i < 7; i++) d.A[i] = r.A[i];
-  d.A[7] = r.USP;
-  d.OtherSP = r.SSP;
-  d.PC = r.PC - 2;  // the core's PC is two bytes past the opcode here
-  d.SR = r.SR;
+  // The core's PC is two bytes past the opcode here.
+  Disasm68000_Regs = Disasm68000_RegistersOf(r, r.PC - 2);
+  const TDisasm68000Registers& d = Disasm68000_Regs;
   TShortStr lines[4] = {TShortStr("D0:xxxxxxxx D1:xxxxxxxx D2:xxxxxxxx D3:xxxxxxxx PC:xxxxxxxx"),
                         TShortStr("D4:xxxxxxxx D5:xxxxxxxx D6:xxxxxxxx D7:xxxxxxxx SP:xxxxxxxx"),
                         TShortStr("A0:xxxxxxxx A1:xxxxxxxx A2:xxxxxxxx A3:xxxxxxxx SR:xxxx"),
@@ -298,12 +294,7 @@ void TraceIBM() {
   if (!TraceFile) ConsoleColour = 7;
   const TMachineProcessor& p = ProcessorOf(PROCESSOR_X86);
   const TX86Registers r = RegistersOf(p).RX86;
-  DisasmX86_Regs = TDisasmX86Registers{
-      static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
-      static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
-      static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
-      static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
-      r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+  DisasmX86_Regs = DisasmX86_RegistersOf(r);
   TraceLine = "ax=xxxx  bx=xxxx  cx=xxxx  dx=xxxx  sp=xxxx  bp=xxxx  si=xxxx  di=xxxx";
   const int regs[8] = {X86_AX, X86_BX, X86_CX, X86_DX, X86_SP, X86_BP, X86_SI, X86_DI};
   for (int i = 0; i < 8; i++) PutHexWord(TraceLine, 4 + 9 * i, r.R[regs[i]]);

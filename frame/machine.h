@@ -123,6 +123,9 @@ struct TMachineRecord {
   // (nullptr: "Not Available").
   const char* Format;
   void (*VersionText)(TShortStr& out);
+  // The copier transfer lists the image's blocks through the machine's
+  // memory map (the Super Famicom); false: no block list is made.
+  bool CopierTransfer;
 
   // ---- the debugger ----
   uint8_t SymbolSection;  // the symbol table's section of this machine, 0 none

@@ -183,6 +183,7 @@ constinit const TMachineRecord SFCMachineRecord = {
     .Pads = PADS_SFC,
     .Format = "SFC",
     .VersionText = Info_SFCVersionText,
+    .CopierTransfer = true,
     .SymbolSection = 3,
     .Processors = {{
                        .Kind = PROCESSOR_65816,

@@ -12,6 +12,7 @@
 
 TStateBlock StateHeader;
 TStateFileHeader StateFileHeader;
+uint32_t StateRecordSize = 0;
 
 namespace {
 struct StateInit {
@@ -107,6 +108,7 @@ bool State_LoadFile(const std::string& imageName) {
       if (want > recordSize - used) want = recordSize - used;
       size_t got = want ? std::fread(static_cast<uint8_t*>(b->Data), 1, want, f) : 0;
       used += static_cast<uint32_t>(got);
+      StateRecordSize = recordSize;
       if (b->AfterLoad) b->AfterLoad();
     }
     position = dataStart + static_cast<long>(recordSize);

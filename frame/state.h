@@ -28,6 +28,9 @@ static_assert(sizeof(TStateFileHeader) == 38, "state header is 38 bytes");
 
 extern TStateBlock StateHeader;
 extern TStateFileHeader StateFileHeader;
+// While a block's AfterLoad hook runs: the size of the file's record it was
+// read from (a block that must be whole can refuse a record of another size).
+extern uint32_t StateRecordSize;
 
 // Sets tag, data and size and clears the hooks (does not register).
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,

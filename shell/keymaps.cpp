@@ -117,6 +117,8 @@ void Input_AttachDevices(int port) {
           NESPadAttach();
         } else if (CurrentMachine->Pads == PADS_DMG) {
           DMGPadAttach();
+        } else if (CurrentMachine->Pads == PADS_SMD) {
+          SMDPadAttach();
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {

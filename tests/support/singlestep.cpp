@@ -144,6 +144,7 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
                 std::ostringstream& err) {
   const bool kinds = !ex.Exempt("bus");
   const bool stores = !ex.Exempt("stores");
+  const bool loads = !ex.Exempt("loads");
   auto same = [&](const TAccess& ours, const TAccess& theirs, const char* where, int32_t index) {
     if (ours.Kind != theirs.Kind) {
       if (kinds) err << " " << where << " " << index << ": " << Describe(ours) << " want " << Describe(theirs) << ";";
@@ -151,6 +152,7 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
     }
     if (ours.Kind == ACCESS_NONE) return;
     if (ours.Kind == ACCESS_WRITE && !stores) return;
+    if (ours.Kind == ACCESS_READ && !loads) return;
     if (ours.Address != theirs.Address || (theirs.Value >= 0 && ours.Value != theirs.Value))
       err << " " << where << " " << index << ": " << Describe(ours) << " want " << Describe(theirs) << ";";
   };

@@ -45,6 +45,16 @@ uint8_t SMD_ReadByte(uint32_t address, uint8_t page) {
   return DataBus;
 }
 
+void SMD_DebugRead(uint32_t address) {
+  address &= 0xFFFFFF;
+  const uint8_t page = static_cast<uint8_t>(address >> 16);
+  AddressBus = address;
+  if (page >= 0xC0 && page <= 0xDF)
+    SMD_VDP_PeekPort(address);
+  else
+    ReadHandlers[page](address);
+}
+
 void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value) {
   AddressBus = address;
   SMDWriteValue = value;

@@ -41,6 +41,9 @@ void SMD_ROMRead(uint32_t address);
 // write is even. SMD_ReadByte is also the disassembler's and the debugger's
 // byte read.
 uint8_t SMD_ReadByte(uint32_t address, uint8_t page);
+// The debugger's memory views (DebugReadHook): SMD_ReadByte, except that the
+// video chip's data port is read without moving its address.
+void SMD_DebugRead(uint32_t address);
 void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value);
 extern uint16_t SMDWriteValue;
 

@@ -31,7 +31,6 @@ void WriteWord(uint32_t address, uint16_t value, uint8_t lanes) {
   BusCycle = lanes;
   SMD_WriteByte(address, static_cast<uint8_t>(address >> 16), value);
 }
-void DebugRead(uint32_t address) { SMD_ReadByte(address & 0xFFFFFF, static_cast<uint8_t>(address >> 16)); }
 
 // STOP's micro-word, which dispatches its own opcode again while it waits.
 uint16_t StopWordAddress = kM68KNoMicroWord;
@@ -47,7 +46,7 @@ void SMD_CPU_PowerOn() {
   StopWordAddress = static_cast<uint16_t>(M68K_FindLabel("stop1"));
   SMD_TraceHook = Dbg_NoTrace;
   std::memset(SMDCPUStateData, 0, sizeof(SMDCPUStateData));
-  DebugReadHook = DebugRead;
+  DebugReadHook = SMD_DebugRead;
   CPU_68000_Init(SMDCPU, ReadByte, WriteWord, &SMD_TraceHook);
   Sched_SetupEvent(CPUEvent, "SMD-CPU", kSMDTicksPerStep, SMD_CPU_Event);
   Sched_AddEvent(CPUEvent);

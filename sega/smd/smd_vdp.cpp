@@ -203,6 +203,14 @@ void SMD_VDP_WritePort(uint32_t address) {
   }
 }
 
+void SMD_VDP_PeekPort(uint32_t address) {
+  switch (address & 0x1F) {
+    case 0x00:
+    case 0x02: DataBus = VRAM()[SMDVDP.Address]; break;
+    default: SMD_VDP_ReadPort(address); break;
+  }
+}
+
 uint16_t SMD_VDP_HCounter() {
   if (!Sched_IsPending(SMDVDPEvent)) return SMDVDP.HNext;
   const uint32_t r = SMDVDPEvent.Due - SchedTime;

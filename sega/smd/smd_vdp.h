@@ -68,6 +68,11 @@ void SMD_VDP_Reset();
 void SMD_VDP_ReadPort(uint32_t address);
 void SMD_VDP_WritePort(uint32_t address);
 
+// What a read of the port would give, without its effects: the data port's
+// even offsets show the high byte of the word at the access address, which
+// is neither fetched nor passed (the debugger's memory views).
+void SMD_VDP_PeekPort(uint32_t address);
+
 // The H counter as the chip would show it now: the number of the next dot
 // to run.
 uint16_t SMD_VDP_HCounter();

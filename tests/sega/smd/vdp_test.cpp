@@ -114,6 +114,19 @@ TEST_F(SMDVideo, ReadsGoThroughTheBuffer) {
   EXPECT_EQ(SMDVDP.Address, 0x14);
 }
 
+// The debugger's memory views read the ports without moving the address.
+TEST_F(SMDVideo, DebugReadsLeaveTheAccessAlone) {
+  WriteWord(kControl, 0x8F02);
+  VideoRAM[0x20] = 0x61;
+  Access(0, 0x0020);
+  EXPECT_EQ(Bus_DebugRead(0xC00000), 0x61);
+  EXPECT_EQ(Bus_DebugRead(0xC00002), 0x61);
+  EXPECT_EQ(Bus_DebugRead(0xC00004), 0x34);
+  EXPECT_EQ(SMDVDP.Address, 0x20);
+  EXPECT_EQ(Read(kData), 0x61);
+  EXPECT_EQ(SMDVDP.Address, 0x22);
+}
+
 // The word at $FFFF has its second byte at $0000, in both directions.
 TEST_F(SMDVideo, VideoRAMWrapsAtFFFF) {
   VideoRAM[0x10000] = 0x99;

@@ -37,18 +37,13 @@ uint16_t DotsToActing(uint16_t h) {
   return static_cast<uint16_t>(kDotRequest + kDotsPerLine - index);
 }
 
-// The event due delay ticks from now, acting at counter value hNext.
-void Schedule(uint16_t hNext, uint32_t delay) {
-  SMDVDP.HNext = hNext;
-  Sched_CancelEvent(SMDVDPEvent);
-  SMDVDPEvent.Delay = delay;
-  Sched_InsertEvent(&SMDVDPEvent);
-}
-
-// The next dot (counter h) runs one dot from now.
+// The event again, with the next dot (counter h) one dot from now.
 void ScheduleFrom(uint16_t h) {
   const uint16_t n = DotsToActing(h);
-  Schedule(static_cast<uint16_t>(h + n), kSMDTicksPerDot * (n + 1u));
+  SMDVDP.HNext = static_cast<uint16_t>(h + n);
+  Sched_CancelEvent(SMDVDPEvent);
+  SMDVDPEvent.Delay = kSMDTicksPerDot * (n + 1u);
+  Sched_InsertEvent(&SMDVDPEvent);
 }
 
 void Event() {
@@ -167,7 +162,6 @@ void SMD_VDP_PowerOn() {
   SMDVDP = TSMDVDPState{};
   RebuildColorTable();
   Sched_SetupEvent(SMDVDPEvent, "SMD-PPU", kSMDTicksPerDot, Event);
-  Sched_CancelEvent(SMDVDPEvent);
   ScheduleFrom(0);
   Bus_SetHandlers(0xC0, 0xDF, SMD_VDP_ReadPort, SMD_VDP_WritePort);
   State_InitBlock(SMDVDPStateBlock, "VDP2", SMDVDPStateData, kSMDVDPStateSize, AfterLoad, BeforeSave);

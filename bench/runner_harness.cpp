@@ -205,13 +205,79 @@ uint32_t Runner_SoundBlockCRC(uint32_t crc) {
 
 namespace {
 
-// Log lines (header report, errors) go to stderr.
-void LogToStderr(const TShortStr& text, bool newline, uint8_t) {
-  std::fwrite(text.Chars, 1, text.Len, stderr);
-  if (newline) std::fputc('\n', stderr);
+// Log lines (header reports, errors) go to standard error, with bytes that
+// are not printable shown as '.' (CR LF inside a text stays a line end).
+// While an image loads they are held back: a load that fails is reported
+// once, by the runner, not line by line.
+bool HoldLog = false;
+std::string HeldLog;
+std::string HeldErrors;  // the colour-12 lines of the held log
+std::string LoadMessage;  // the last message box of the load
+
+void LogToStderr(const TShortStr& text, bool newline, uint8_t colour) {
+  std::string piece;
+  for (size_t i = 0; i < text.Len; i++) {
+    unsigned char c = static_cast<unsigned char>(text.Chars[i]);
+    if (c == '\r') continue;  // line ends inside a report's text stay line ends
+    piece += (c >= 0x20 && c < 0x7F) || c == '\n' ? static_cast<char>(c) : '.';
+  }
+  if (newline) piece += '\n';
+  if (!HoldLog) {
+    std::fputs(piece.c_str(), stderr);
+    return;
+  }
+  HeldLog += piece;
+  if (colour == 12) HeldErrors += piece;
+}
+
+// A message box has no one to answer it here: its text is kept for the
+// report, and it answers as the default one does.
+THostAnswer KeepMessage(const std::string& text, const std::string&, THostIcon, THostButtons buttons) {
+  LoadMessage = text;
+  return buttons == HOST_BUTTONS_YESNO ? HOST_ANSWER_YES : HOST_ANSWER_OK;
+}
+
+// The account of a failed load: the box the window would have shown, else
+// the error lines of the log.
+std::string LoadFailure(const std::string& image) {
+  std::string text = !LoadMessage.empty() ? LoadMessage : HeldErrors;
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') c = '\n';
+    bool blankLineBefore = out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n';
+    if (c == '\n' && blankLineBefore) continue;  // one blank line at most
+    out += c;
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out.empty() ? "could not load " + image : out;
 }
 
 }  // namespace
+
+const char kRunnerUsage[] =
+    "usage: runner [options] IMAGE\n"
+    "Runs IMAGE without a window, as fast as the machine goes, and prints the\n"
+    "machine, the frames run, the time, and the CRC-32 of the last frame and of\n"
+    "the sound.\n"
+    "Options:\n"
+    "  --frames N                   frames to run (600 by default)\n"
+    "  --press FRAME:BUTTONS[:COUNT] hold buttons of player 1's pad from frame FRAME\n"
+    "                               for COUNT frames (1 by default); buttons from\n"
+    "                               A B s S U D L R X (A, B, Select, Start, Up, Down,\n"
+    "                               Left, Right, X: the Mega Drive pad's C)\n"
+    "  --reset FRAME                press the reset button before frame FRAME\n"
+    "  --dump ADDR:LEN              print LEN bytes from the hex address ADDR after the run\n"
+    "  --png FILE                   write the last frame as a PNG\n"
+    "  --wav FILE                   write all the sound as a WAV\n"
+    "  --disasm ADDR:N              list N instructions from the hex address ADDR\n"
+    "                               after the run\n"
+    "  --trace FILE                 write the first processor's trace lines to FILE\n"
+    "  --cart-ram                   8 KB of RAM at $6000-$7FFF for NES boards without any\n"
+    "  --until-status               run until a test program reports its result (at most\n"
+    "                               --frames frames) and print status and text\n"
+    "  --help                       this text\n"
+    "Exit code: 0 when the image loaded (and, with --until-status, reported 00),\n"
+    "1 otherwise, 2 for a command line the runner does not understand.\n";
 
 bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o,
                          std::string& error) {
@@ -285,6 +351,9 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
       o.CartRAM = true;
     } else if (a == "--until-status") {
       o.UntilStatus = true;
+    } else if (a == "--help" || a == "-h") {
+      o.Help = true;
+      return true;
     } else if (a.size() > 1 && a[0] == '-') {
       error = "unknown option " + a;
       return false;
@@ -303,10 +372,19 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
 }
 
 bool Runner_Load(const TRunnerOptions& o, std::string& error) {
-  if (!GamePak_Load(o.Image) || CurrentSystem == sysNone) {
-    error = "could not load " + o.Image;
+  LoadMessage.clear();
+  HeldLog.clear();
+  HeldErrors.clear();
+  HoldLog = true;
+  THostMessageBoxProc box = Host_SetMessageBoxProc(KeepMessage);
+  bool loaded = GamePak_Load(o.Image) && CurrentSystem != sysNone;
+  Host_SetMessageBoxProc(box);
+  HoldLog = false;
+  if (!loaded) {
+    error = LoadFailure(o.Image);
     return false;
   }
+  std::fputs(HeldLog.c_str(), stderr);
   Keymaps_SetDefaults();
   std::memset(KeyState, 0, sizeof(KeyState));
   Input_AttachDevices(0);
@@ -342,7 +420,8 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
 }
 
 void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
-  std::fprintf(out, "system: %u\n", r.System);
+  const char* name = Machine_ForSystem(r.System)->Name;
+  std::fprintf(out, "system: %u (%s)\n", r.System, name ? name : "unnamed");
   std::fprintf(out, "frames: %u\n", r.Frames);
   std::fprintf(out, "seconds: %.6f\n", r.Seconds);
   std::fprintf(out, "fps: %.1f\n", r.Seconds > 0 ? r.Frames / r.Seconds : 0.0);
@@ -402,12 +481,12 @@ int Runner_Main(const std::vector<std::string>& args) {
   TRunnerOptions o;
   std::string error;
   if (!Runner_ParseOptions(args, o, error)) {
-    std::fprintf(stderr, "runner: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: runner [--frames N] [--dump ADDR:LEN] [--png FILE] [--wav FILE] "
-                 "[--press FRAME:BUTTONS[:COUNT]] [--reset FRAME] [--disasm ADDR:N] [--trace FILE] [--cart-ram] "
-                 "[--until-status] IMAGE\n");
+    std::fprintf(stderr, "runner: %s (runner --help lists the options)\n", error.c_str());
     return 2;
+  }
+  if (o.Help) {
+    std::fputs(kRunnerUsage, stdout);
+    return 0;
   }
   Console_SetSink(LogToStderr);
   // As the main window does at start-up. Without the colour table every

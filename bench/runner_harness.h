@@ -61,6 +61,7 @@ struct TRunnerOptions {
   uint32_t DisasmCount = 0;
   bool CartRAM = false;
   bool UntilStatus = false;
+  bool Help = false;  // --help: print the options and run nothing
 };
 
 struct TRunnerResult {
@@ -75,12 +76,17 @@ struct TRunnerResult {
   std::string Text;            // the program's text (NES: once a status was found)
 };
 
+// What --help prints.
+extern const char kRunnerUsage[];
+
 // False with a message in error when the command line is not understood.
 bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o,
                          std::string& error);
 // Loads the image, binds the default pad devices and, when asked, the
-// cartridge-RAM watch. False with a message when the image could not be
-// loaded.
+// cartridge-RAM watch. The log lines of the load reach standard error only
+// when it worked; otherwise error holds the one account of why it failed
+// (the message box the window would show, else the log's error lines), and
+// nothing else was printed.
 bool Runner_Load(const TRunnerOptions& o, std::string& error);
 // Runs one frame (number frame, counted from 0) with the buttons pressed
 // that the options hold then, adds its sound to the result and follows the

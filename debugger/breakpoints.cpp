@@ -9,6 +9,7 @@
 #include "nes/nes_cpu.h"
 #include "sfc/sfc_cpu.h"
 #include "sega/smd/smd_cpu.h"
+#include "sega/sms/sms_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "systems/gb/dmg_cpu.h"
 
@@ -29,6 +30,18 @@ void Rebuild() {
   for (int32_t i = 0; i < BreakpointCount; i++)
     if (BreakpointTable[i].Address < 0x1000000) EnabledAddresses[EnabledCount++] = BreakpointTable[i].Address;
   Dbg_UpdateHookSlots();
+}
+
+// True, with the hit noted, when pc is an enabled address.
+bool StopsAt(uint32_t pc) {
+  for (int32_t i = 0; i < EnabledCount; i++) {
+    if (EnabledAddresses[i] == pc) {
+      BreakpointHit = true;
+      BreakpointHitAddress = pc;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -71,62 +84,36 @@ void Brk_SetEnabled(int32_t index, bool enabled) {
 
 int32_t Brk_EnabledCount() { return EnabledCount; }
 
+// The sound unit takes this cycle's clock after the step, so the budget runs
+// out at the end of this scheduler event.
 void Brk_CheckNES() {
-  const uint32_t pc = NESCPU.PC;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The sound unit takes this cycle's clock after the step, so the
-      // budget runs out at the end of this scheduler event.
-      CycleBudget = 1;
-      return;
-    }
-  }
+  if (StopsAt(NESCPU.PC)) CycleBudget = 1;
 }
 
+// Called after the opcode fetch, PC still on the opcode. The frame routine
+// returns after this clock and resumes the line where it stopped at the next
+// frame.
 void Brk_CheckSFC() {
-  // Called after the opcode fetch, PC still on the opcode.
-  const uint32_t pc = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The frame routine returns after this clock and resumes the line
-      // where it stopped at the next frame.
-      SFC_EndRun();
-      return;
-    }
-  }
+  if (StopsAt((static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC)) SFC_EndRun();
 }
 
+// The processor's event has already taken this cycle's sound clock, so the
+// scheduler stops after it.
 void Brk_CheckDMG() {
-  const uint32_t pc = DMGCPU.PC;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The processor's event has already taken this cycle's sound clock,
-      // so the scheduler stops after it.
-      CycleBudget = 0;
-      return;
-    }
-  }
+  if (StopsAt(DMGCPU.PC)) CycleBudget = 0;
 }
 
+// Called at T2 of the opcode fetch, PC still on the opcode; the event has
+// taken this T-state's clock, so the scheduler stops after it.
+void Brk_CheckSMS() {
+  if (StopsAt(SMSCPU.PC)) CycleBudget = 0;
+}
+
+// Called at the end of the step before the instruction's first word; the
+// processor's PC is two bytes past the opcode. The event has counted its step
+// already: the scheduler stops after it.
 void Brk_CheckSMD() {
-  // Called at the end of the step before the instruction's first word; the
-  // processor's PC is two bytes past the opcode.
-  const uint32_t pc = (SMDCPU.PC - 2) & 0xFFFFFF;
-  for (int32_t i = 0; i < EnabledCount; i++) {
-    if (EnabledAddresses[i] == pc) {
-      BreakpointHit = true;
-      BreakpointHitAddress = pc;
-      // The event has counted its step already: the scheduler stops after it.
-      CycleBudget = 0;
-      return;
-    }
-  }
+  if (StopsAt((SMDCPU.PC - 2) & 0xFFFFFF)) CycleBudget = 0;
 }
 
 // ---- interrupt vectors ----

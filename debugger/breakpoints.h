@@ -5,9 +5,9 @@
 // slot compares each instruction's address with them and, on a hit, ends the
 // frame's budget and raises BreakpointHit; the frame loop then pauses. With
 // no enabled entry nothing is installed and the cores pay nothing. The NES,
-// Super Famicom, Game Boy and Mega Drive main processors stop this way, in the cycle
-// that fetched the opcode (the instruction has not run to its end); the
-// pass count is kept and shown, not counted down.
+// Super Famicom, Game Boy, Master System and Mega Drive main processors stop
+// this way, in the cycle that fetched the opcode (the instruction has not run
+// to its end); the pass count is kept and shown, not counted down.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,7 @@ int32_t Brk_EnabledCount();
 void Brk_CheckNES();
 void Brk_CheckSFC();
 void Brk_CheckDMG();
+void Brk_CheckSMS();
 void Brk_CheckSMD();
 
 // ---- interrupt vectors ----

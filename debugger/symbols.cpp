@@ -5,6 +5,7 @@
 
 #include "debugger/breakpoints.h"
 #include "frame/log.h"
+#include "platform/host.h"
 
 TSymbolEntry SymbolTable[kSymbolCount];
 uint8_t SymbolNamePool[kSymbolPoolSize];
@@ -279,10 +280,17 @@ void Sym_LoadText(const char* data, size_t size, const std::string& displayName)
 }
 
 void Sym_LoadFile(const std::string& fileName) {
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) return;
   static char buffer[kSymbolFileMax];
-  const size_t got = std::fread(buffer, 1, kSymbolFileMax, f);
-  std::fclose(f);
+  size_t got = 0;
+  switch (Host_ReadFile(fileName, buffer, kSymbolFileMax, got)) {
+    case HOST_READ_MISSING:
+      return;
+    case HOST_READ_FAILED:
+      // A pipe or a folder of that name is refused at once, never waited on.
+      Host_LogFileFailure(HOST_FILE_READ, "Unable to read symbol file", fileName);
+      return;
+    case HOST_READ_OK:
+      break;
+  }
   Sym_LoadText(buffer, got, fileName);
 }

@@ -54,8 +54,9 @@ const uint8_t* Sym_Find(uint32_t address);
 void Sym_Activate(uint32_t key);
 void Stack_Push(uint8_t value);
 uint8_t Stack_Pop();
-// Reads a symbol file into the symbol and breakpoint tables; a file that
-// cannot be opened is skipped without a message.
+// Reads a symbol file into the symbol and breakpoint tables. A missing file
+// is skipped without a message; one that is there but cannot be read (a pipe,
+// a folder, no permission) is skipped at once with a log line.
 void Sym_LoadFile(const std::string& fileName);
 // The same on text already in memory (at most kSymbolFileMax bytes are
 // used; the text ends at its first NUL). displayName is logged.

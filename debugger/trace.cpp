@@ -9,16 +9,21 @@
 #include "debugger/disasm/disasm_68000.h"
 #include "debugger/disasm/disasm_lr35902.h"
 #include "debugger/disasm/disasm_spc700.h"
+#include "debugger/disasm/disasm_x86.h"
+#include "debugger/disasm/disasm_z80.h"
 #include "debugger/symbols.h"
 #include "frame/log.h"
 #include "frame/machine.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_ppu.h"
 #include "sega/smd/smd_cpu.h"
+#include "sega/sms/sms_cpu.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
 #include "systems/gb/dmg_cpu.h"
+#include "platform/host.h"
+#include "systems/ibmpc/ibm_cpu.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -52,6 +57,32 @@ void PutHexWord(TShortStr& line, int column, uint32_t value) {
   PutHexByte(line, column + 2, value);
 }
 
+// The register template of the 8080-family writers from column 41.
+void PutPairs(TShortStr& line, uint16_t af, uint16_t bc, uint16_t de, uint16_t hl, uint16_t sp) {
+  Common_PStrSetLength(line, 40);
+  Common_PStrAppend(line, "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx");
+  PutHexWord(line, 44, af);
+  PutHexWord(line, 52, bc);
+  PutHexWord(line, 60, de);
+  PutHexWord(line, 68, hl);
+  PutHexWord(line, 76, sp);
+}
+
+// The effective address in brackets from column 29: the first 8
+// characters of its name; without a name its 4 hex digits when hex is set,
+// else nothing at all.
+void PutAddressName(TShortStr& line, uint32_t address, bool hex) {
+  const uint8_t* name = Sym_Find(address);
+  if (!name && !hex) return;
+  Common_PStrSetLength(line, 28);
+  Common_PStrAppendChar(line, '[');
+  if (name)
+    Common_PStrAppendBuffer(line, name + 1, name[0] < 8 ? name[0] : 8);
+  else
+    Common_PStrAppendHexWordL(line, address & 0xFFFF);
+  Common_PStrAppendChar(line, ']');
+}
+
 // A line of its own with the name and a colon when the address has one.
 void LabelLine(uint32_t address) {
   if (const uint8_t* name = Sym_Find(address)) {
@@ -78,6 +109,10 @@ void TraceDMGWithBreak() {
   TraceDMG();
   Brk_CheckDMG();
 }
+void TraceSMSWithBreak() {
+  TraceSMS();
+  Brk_CheckSMS();
+}
 void TraceSMDWithBreak() {
   TraceSMD();
   Brk_CheckSMD();
@@ -103,8 +138,10 @@ TSlotHooks SlotHooks[] = {
     {&NES_TraceHook, TraceNES, Dbg_NoTrace, Brk_CheckNES, TraceNESWithBreak},
     {&SFC_TraceHook, TraceSFC, Dbg_NoTrace, Brk_CheckSFC, TraceSFCWithBreak},
     {&DMG_TraceHook, TraceDMG, Dbg_NoTrace, Brk_CheckDMG, TraceDMGWithBreak},
+    {&SMS_TraceHook, TraceSMS, Dbg_NoTrace, Brk_CheckSMS, TraceSMSWithBreak},
     {&SMD_TraceHook, TraceSMD, Dbg_NoTrace, Brk_CheckSMD, TraceSMDWithBreak},
     {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
+    {&IBM_TraceHook, TraceIBM, Dbg_NoTrace, nullptr, nullptr},
 };
 
 }  // namespace
@@ -197,21 +234,19 @@ void TraceDMG() {
   DMG_CPU_GetRegisters(r);
   DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, r.PC};
   DisasmLR35902(TraceLine);
-  if (DisasmLR35902_EA > 0) {
-    if (const uint8_t* name = Sym_Find(static_cast<uint32_t>(DisasmLR35902_EA))) {
-      Common_PStrSetLength(TraceLine, 28);
-      Common_PStrAppendChar(TraceLine, '[');
-      Common_PStrAppendBuffer(TraceLine, name + 1, name[0] < 8 ? name[0] : 8);
-      Common_PStrAppendChar(TraceLine, ']');
-    }
-  }
-  Common_PStrSetLength(TraceLine, 40);
-  Common_PStrAppend(TraceLine, "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx");
-  PutHexWord(TraceLine, 44, r.AF);
-  PutHexWord(TraceLine, 52, r.BC);
-  PutHexWord(TraceLine, 60, r.DE);
-  PutHexWord(TraceLine, 68, r.HL);
-  PutHexWord(TraceLine, 76, r.SP);
+  if (DisasmLR35902_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmLR35902_EA), false);
+  PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
+  TraceOut(TraceLine);
+}
+
+void TraceSMS() {
+  if (!TraceFile) ConsoleColour = 7;
+  TZ80Registers r;
+  SMS_CPU_GetRegisters(r);
+  DisasmZ80_Regs = TDisasmZ80Registers{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC};
+  DisasmZ80(TraceLine);
+  if (DisasmZ80_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmZ80_EA), true);
+  PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
 }
 
@@ -246,6 +281,41 @@ void TraceSMD() {
   TraceOut(TraceLine);
 }
 
+void TraceIBM() {
+  if (!TraceFile) ConsoleColour = 7;
+  TX86Registers r;
+  IBM_CPU_GetRegisters(r);
+  DisasmX86_Regs = TDisasmX86Registers{
+      static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
+      static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
+      static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
+      static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
+      r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+  TraceLine = "ax=xxxx  bx=xxxx  cx=xxxx  dx=xxxx  sp=xxxx  bp=xxxx  si=xxxx  di=xxxx";
+  const int regs[8] = {X86_AX, X86_BX, X86_CX, X86_DX, X86_SP, X86_BP, X86_SI, X86_DI};
+  for (int i = 0; i < 8; i++) PutHexWord(TraceLine, 4 + 9 * i, r.R[regs[i]]);
+  TraceOut(TraceLine);
+  TraceLine = "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC";
+  const uint16_t words[5] = {r.DS, r.ES, r.SS, r.CS, r.IP};
+  for (int i = 0; i < 5; i++) PutHexWord(TraceLine, 4 + 9 * i, words[i]);
+  // Each flag's name where it is set, in the order of the line.
+  struct TFlagName {
+    int Bit;
+    char Set[3];
+  };
+  static const TFlagName kFlags[8] = {{11, "OV"}, {10, "DN"}, {9, "EI"}, {7, "NG"},
+                                      {6, "ZR"},  {4, "AC"},  {2, "PE"}, {0, "CY"}};
+  for (int i = 0; i < 8; i++) {
+    if (!(r.Flags >> kFlags[i].Bit & 1)) continue;
+    TraceLine.Chars[46 + 3 * i] = kFlags[i].Set[0];
+    TraceLine.Chars[47 + 3 * i] = kFlags[i].Set[1];
+  }
+  TraceOut(TraceLine);
+  DisasmX86(TraceLine);
+  TraceOut(TraceLine);
+  TraceOut(TShortStr());
+}
+
 void Dbg_UpdateHookSlots() {
   const bool stops = Brk_EnabledCount() > 0;
   SFCRunStoppable = stops;
@@ -276,7 +346,7 @@ void Dbg_InstallTraceHooks() {
 
 bool Dbg_OpenTraceFile(const std::string& fileName) {
   Dbg_CloseTraceFile();
-  TraceFile = std::fopen(fileName.c_str(), "wb");
+  TraceFile = Host_CreateStreamFile(fileName);
   if (!TraceFile) return false;
   static char buffer[1 << 16];
   std::setvbuf(TraceFile, buffer, _IOFBF, sizeof(buffer));

@@ -31,16 +31,25 @@ void TraceSMP();
 // (its first 8 characters in brackets from column 29) when it has one, then
 // "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
 void TraceDMG();
+// The Master System's Z80: the disassembly, the effective address from
+// column 29 in brackets (the first 8 characters of its name, else 4 hex
+// digits), then "af:xxxx bc:xxxx de:xxxx hl:xxxx sp:xxxx" from column 41.
+void TraceSMS();
 // The Mega Drive's 68000: an empty line, four register lines (D0-D3 and PC,
 // D4-D7 and the supervisor stack pointer, A0-A3 and SR, A4-A6 and the user
 // stack pointer as A7; 8 hex digits, SR 4), an empty line and the
 // disassembly of the instruction about to run.
 void TraceSMD();
+// The IBM PC's x86: "ax=xxxx  bx=xxxx ..." with the eight general registers,
+// "ds=xxxx  es=xxxx  ss=xxxx  cs=xxxx  ip=xxxx   NV UP DI PL NZ NA PO NC"
+// with the names of the flags set, the long disassembly and an empty line.
+void TraceIBM();
 
 // Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on (first: the NES, Super Famicom and Game Boy
-// and Mega Drive main processors, and the SPC700 of the SPC player; second: the Super
-// Famicom's SPC700), and the breakpoint stop hooks.
+// processors whose tracing is on (first: the NES, Super Famicom, Game Boy,
+// Master System, Mega Drive and IBM PC main processors, and the SPC700 of
+// the SPC player; second: the Super Famicom's SPC700), and the breakpoint
+// stop hooks.
 void Dbg_InstallTraceHooks();
 // Re-fills the slots that the breakpoint table decides (called when the
 // table changes), keeping the writers installed.

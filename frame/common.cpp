@@ -84,6 +84,13 @@ void* Common_MoveBytes(void* dest, const void* src, size_t count) {
   return dest;
 }
 
+void Common_RepeatBytes(void* buffer, size_t period, size_t end) {
+  if (period == 0 || end <= period) return;
+  Common_MoveBytes(static_cast<uint8_t*>(buffer) + period, buffer, end - period);
+}
+
+bool Common_SameBytes(const void* a, const void* b, size_t count) { return Common_CompareBytes(a, b, count) == 0; }
+
 void Common_MoveWords(void* dest, const void* src, size_t count) {
   Common_MoveBytes(dest, src, count * 2);
 }
@@ -288,10 +295,8 @@ void Common_UnpackFileDate(TDosDate& out, uint16_t d) {
 // ---- files ----
 
 size_t Common_ReadFile(const std::string& name, size_t size, void* buffer) {
-  FILE* f = Host_OpenRegularFile(name);
-  if (!f) return 0;
-  size_t n = size ? std::fread(buffer, 1, size, f) : 0;
-  std::fclose(f);
+  size_t n = 0;
+  Host_ReadFile(name, buffer, size, n);
   return n;
 }
 

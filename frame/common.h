@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 // Length-prefixed text of at most 255 characters. Every routine that would
@@ -62,6 +63,20 @@ inline void Common_FillPointers(T* table, T value, size_t count) {
   for (size_t i = 0; i < count; i++) table[i] = value;
 }
 void* Common_MoveBytes(void* dest, const void* src, size_t count);
+// Copies count table entries (routine or host pointers) forward.
+template <class T>
+inline void Common_MoveLongs(T* dest, const T* src, size_t count) {
+  for (size_t i = 0; i < count; i++) dest[i] = src[i];
+}
+// The first period bytes (entries) of the buffer (table) repeated up to
+// offset end; nothing when end is not beyond period.
+void Common_RepeatBytes(void* buffer, size_t period, size_t end);
+template <class T>
+inline void Common_RepeatPointers(T* table, size_t period, size_t end) {
+  for (size_t i = period; period && i < end; i++) table[i] = table[i - period];
+}
+// True when the count bytes are equal (true for count 0).
+bool Common_SameBytes(const void* a, const void* b, size_t count);
 void Common_MoveWords(void* dest, const void* src, size_t count);
 int Common_CompareBytes(const void* a, const void* b, size_t count);
 const uint8_t* Common_FindByte(const void* buffer, uint8_t value, size_t count);
@@ -170,6 +185,8 @@ std::string Common_ExtOf(const std::string& name);  // with its dot, "" when non
 // exists, else ProgramFolder + relative when that one does, else the first
 // (the user's) path, for the "file not found" line (frame only).
 std::string Common_DataFile(const char* relative);
+// The folders Common_DataFile looks in, in its order, each ending in '/'.
+std::vector<std::string> Common_DataFolders();
 
 // ---- line tokenizer ----
 bool LineParser_Init(TLineParser& p, const char* text);

@@ -1,9 +1,8 @@
 #include "frame/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
+
+#include "platform/host_file.h"
 
 // ---------------------------------------------------------------------------
 // Built-in font. Glyphs are drawn on an 8 x 8 grid and every row is doubled
@@ -465,16 +464,9 @@ void Console_Init() {
 }
 
 bool Console_LoadFont(const std::string& fileName) {
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   uint8_t buffer[kConsoleFontBytes];
   size_t total = 0;
-  while (total < sizeof(buffer)) {
-    ssize_t n = read(fd, buffer + total, sizeof(buffer) - total);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-  }
-  close(fd);
+  if (Host_ReadFile(fileName, buffer, sizeof(buffer), total) != HOST_READ_OK) return false;
   // Fewer than 4 rows a glyph would give more screen rows than the cells
   // hold (and below 256 bytes no glyph at all): keep the current font.
   if (total < 1024) return false;

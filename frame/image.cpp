@@ -20,6 +20,7 @@ int32_t VideoFormat = 2;
 
 constinit const TMachineRecord NoMachine = {
     .System = sysNone,
+    .Name = "none",
 };
 const TMachineRecord* CurrentMachine = &NoMachine;
 

@@ -1,37 +1,33 @@
 #include "frame/log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 
 #include "frame/console.h"
+#include "platform/host_file.h"
 
 bool LogOpen = false;
 
 namespace {
-int LogHandle = -1;
+FILE* LogHandle = nullptr;
 
+// Unbuffered: every line is in the file as soon as it is logged.
 void WriteAll(const char* data, size_t n) {
-  while (n > 0 && LogHandle >= 0) {
-    ssize_t w = write(LogHandle, data, n);
-    if (w <= 0) return;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (LogHandle) std::fwrite(data, 1, n, LogHandle);
 }
 }  // namespace
 
 bool Log_Open(const std::string& fileName) {
   Log_Close();
-  LogHandle = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  LogOpen = LogHandle >= 0;
+  LogHandle = Host_CreateStreamFile(fileName);
+  if (LogHandle) std::setvbuf(LogHandle, nullptr, _IONBF, 0);
+  LogOpen = LogHandle != nullptr;
   return LogOpen;
 }
 
 void Log_Close() {
-  if (LogHandle >= 0) close(LogHandle);
-  LogHandle = -1;
+  if (LogHandle) std::fclose(LogHandle);
+  LogHandle = nullptr;
   LogOpen = false;
 }
 
@@ -53,7 +49,7 @@ size_t Log_FormatLine(char* dest, const TShortStr& text) {
 }
 
 void Log_Line(const TShortStr& text) {
-  if (LogHandle >= 0) {
+  if (LogHandle) {
     char line[258];
     WriteAll(line, Log_FormatLine(line, text));
   }
@@ -61,7 +57,7 @@ void Log_Line(const TShortStr& text) {
 }
 
 void Log_Text(const TShortStr& text) {
-  if (LogHandle >= 0) {
+  if (LogHandle) {
     char part[256];
     for (size_t i = 0; i < text.Len; i++) part[i] = Printable(text.Chars[i]);
     WriteAll(part, text.Len);
@@ -69,9 +65,13 @@ void Log_Text(const TShortStr& text) {
   Console_Write(text);
 }
 
+std::string LogMissingFile;
+
 void Log_FileNotFound(bool found, const std::string& name) {
   ConsoleColour = 12;
-  if (!found) Log_FileError("file not found: ", name);
+  if (found) return;
+  LogMissingFile = name;
+  Log_FileError("file not found: ", name);
 }
 
 void Log_FileError(const char* what, const std::string& name) {
@@ -84,3 +84,13 @@ void Log_ColourLine(uint8_t colour, const TShortStr& text) {
   ConsoleColour = colour;
   Log_Line(text);
 }
+
+namespace {
+void FileLayerLine(uint8_t colour, const std::string& text) {
+  TShortStr line;
+  Common_PStrAppend(line, text);  // cut at 255 characters
+  Log_ColourLine(colour, line);
+}
+}  // namespace
+
+void Log_ConnectFileLayer() { Host_SetLogProc(FileLayerLine); }

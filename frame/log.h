@@ -16,9 +16,17 @@ void Log_Line(const TShortStr& text);
 void Log_Text(const TShortStr& text);
 // Copies the text and CR LF into dest (at least 257 bytes); returns the count.
 size_t Log_FormatLine(char* dest, const TShortStr& text);
-// Sets ConsoleColour to 12; when found is false logs "file not found: name".
+// Sets ConsoleColour to 12; when found is false logs "file not found: name"
+// and keeps the name in LogMissingFile.
 void Log_FileNotFound(bool found, const std::string& name);
+// The last file Log_FileNotFound reported missing. The loader empties it
+// before a load, so when a machine refuses an image it can tell that a data
+// file the machine needs was not there.
+extern std::string LogMissingFile;
 // Logs what followed by the file name (cut at 255 characters) in colour 12.
 void Log_FileError(const char* what, const std::string& name);
+// Sends the file layer's failure reports (platform/host_file.h) into the
+// log; called once at program start (Machine_InitAll).
+void Log_ConnectFileLayer();
 // ConsoleColour := colour, then Log_Line.
 void Log_ColourLine(uint8_t colour, const TShortStr& text);

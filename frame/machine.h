@@ -28,6 +28,8 @@ using TMachineFrame = int32_t (*)(int16_t* samples, int32_t count);
 // is named and the others stay empty.
 struct TMachineRecord {
   TSystemCode System;
+  // The machine's name as the program shows it ("NES / Famicom").
+  const char* Name;
   // Run once at program start (Machine_InitAll): builds the machine's tables
   // and sets up its event nodes and state blocks. nullptr: nothing to do.
   void (*Init)();

@@ -20,17 +20,21 @@ void Common_SetProgramFolder(const std::string& folder) {
   if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
 }
 
-std::string Common_DataFile(const char* relative) {
+std::vector<std::string> Common_DataFolders() {
   // The user's own data folder first, so firmware never has to be copied
-  // into the program's folder; then the program's folder. When neither has
-  // the file, the first place looked is what "file not found" names.
+  // into the program's folder; then the program's folder.
+  std::vector<std::string> folders;
   std::string user = Host_UserDataFolder();
-  if (!user.empty()) {
-    user += "/morvane/";
-    user += relative;
-    if (Host_FileExists(user)) return user;
-  }
-  std::string program = ProgramFolder + relative;
-  if (Host_FileExists(program) || user.empty()) return program;
-  return user;
+  if (!user.empty()) folders.push_back(user + "/morvane/");
+  folders.push_back(ProgramFolder);
+  return folders;
+}
+
+std::string Common_DataFile(const char* relative) {
+  // When no folder has the file, the first place looked is what "file not
+  // found" names.
+  std::vector<std::string> folders = Common_DataFolders();
+  for (const std::string& folder : folders)
+    if (Host_FileExists(folder + relative)) return folder + relative;
+  return folders.front() + relative;
 }

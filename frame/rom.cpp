@@ -43,10 +43,8 @@ void Rom_ReadFile(const std::string& name, TRomFile& file) {
   file.Mask = 0;
   file.Data = RomNext;
   RomReadMax = RomLeft == 0 ? 0 : Rom_NextPow2(RomLeft + 1) / 2;
-  FILE* f = Host_OpenRegularFile(name);
-  if (f) {
-    size_t n = RomReadMax ? std::fread(RomNext, 1, RomReadMax, f) : 0;
-    std::fclose(f);
+  size_t n = 0;
+  if (Host_ReadFile(name, RomNext, RomReadMax, n) != HOST_READ_MISSING) {
     file.Size = static_cast<uint32_t>(n);
     file.Mask = Rom_NextPow2(file.Size) - 1;
   }

@@ -10,13 +10,11 @@ int32_t SRAMSize = 1;
 uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
-TRAMFILE RAMFile{"sram", false, 0, false};
+TRAMFILE RAMFile{"sram", false, 0};
 TStateBlock SRAMStateBlock;
 
 namespace {
-void DetachRAMFile() {
-  if (!SRAM_SaveFile()) SRAM_ShowSaveFailure();
-}
+void DetachRAMFile() { SRAM_SaveFile(); }
 }  // namespace
 
 constinit TChipRecord RAMFileChip = Chip_Record("RAMFILE", SRAM_LoadFile, DetachRAMFile);
@@ -31,7 +29,6 @@ SRAMInit sramInit;
 }  // namespace
 
 void SRAM_Reset() {
-  RAMFile.Kept = false;
   SRAMSize = 1;
   SRAMMask = 0;
   SRAMData = SRAMBuffer;
@@ -78,12 +75,11 @@ void SRAM_LoadFile() {
   size_t span = SRAMSpan();
   if (span > sizeof(file)) span = sizeof(file);
   size_t got = 0;
-  RAMFile.Kept = false;
   switch (Host_ReadFile(RAMFile.Name, file, span, got)) {
     case HOST_READ_MISSING:
       return;
     case HOST_READ_FAILED:
-      SRAM_KeepUnreadableFile();
+      SRAM_ReportReadFailure();
       return;
     case HOST_READ_OK:
       break;
@@ -94,25 +90,19 @@ void SRAM_LoadFile() {
 
 bool SRAM_SaveFile() {
   if (SRAMSize <= 1) return true;  // no battery RAM, or a board that never sized it
-  if (RAMFile.Kept) {
-    Log_FileError("Battery file not written, it could not be read when the image was loaded: ",
-                  RAMFile.Name);
-    return false;
-  }
-  if (Common_SaveFile(RAMFile.Name, SRAMSpan(), SRAMData)) return true;
-  Log_FileError("Unable to write battery file: ", RAMFile.Name);
+  if (Host_WriteFileAtomic(RAMFile.Name, SRAMData, SRAMSpan())) return true;
+  SRAM_ReportSaveFailure();
   return false;
 }
 
-void SRAM_KeepUnreadableFile() {
-  RAMFile.Kept = true;
-  Log_FileError("Unable to read battery file: ", RAMFile.Name);
-  Host_MessageBox("The battery file could not be read:\r" + RAMFile.Name +
-                      "\rThe game starts without it. The file is kept as it is and nothing is "
-                      "saved over it while this image is loaded.",
-                  "morvane", HOST_ICON_WARNING);
+void SRAM_ReportReadFailure() {
+  Host_ReportFileFailure(HOST_FILE_READ, "Unable to read battery file", RAMFile.Name,
+                         "The battery file could not be read:\r" + RAMFile.Name +
+                             "\rThe game starts without it. The file is kept as it is and nothing "
+                             "is saved over it while this image is loaded.");
 }
 
-void SRAM_ShowSaveFailure() {
-  Host_MessageBox("The battery RAM could not be saved.", "morvane", HOST_ICON_ERROR);
+void SRAM_ReportSaveFailure() {
+  Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write battery file", RAMFile.Name,
+                         "The battery RAM could not be saved.");
 }

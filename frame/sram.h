@@ -16,10 +16,6 @@ struct TRAMFILE {
   std::string Name;
   bool Enabled;
   uint32_t Time;  // DOS date-time of the file read at attach
-  // The file is there but could not be read in full (or is not in its
-  // machine's form): it is kept as it is and not written while this image
-  // stays loaded. Cleared by SRAM_Reset.
-  bool Kept;
 };
 
 extern uint8_t SRAMBuffer[kSRAMBufferSize];
@@ -39,16 +35,17 @@ void SRAM_RegisterState();
 void SRAM_Read(uint32_t address);
 void SRAM_Write(uint32_t address);
 // Reads the battery file into the store. A file that is there but cannot
-// be read in full leaves the store as the loader filled it and is kept
-// (SRAM_KeepUnreadableFile).
+// be read in full leaves the store as the loader filled it; the file layer
+// keeps it (nothing is written over it while it stays the battery file) and
+// the user is told (SRAM_ReportReadFailure).
 void SRAM_LoadFile();
-// Writes the battery file through a temporary name. Returns false (and logs
-// in colour 12) when it could not be written or is kept; a store whose size
-// was never set (1 byte) or is 0 writes nothing and returns true.
+// Writes the battery file through a temporary name. Returns false when it
+// could not be written or is kept, reported by SRAM_ReportSaveFailure; a
+// store whose size was never set (1 byte) or is 0 writes nothing and returns
+// true.
 bool SRAM_SaveFile();
-// A battery file that exists could not be read: logs it in colour 12, tells
-// the user, and marks it kept (RAMFile.Kept) so nothing is written over it.
-void SRAM_KeepUnreadableFile();
-// Tells the user that writing battery RAM failed ("The battery RAM could not
-// be saved."); used when a machine is dismantled.
-void SRAM_ShowSaveFailure();
+// The file layer's report of a battery file that could not be read (log line
+// and "The battery file could not be read: ..."), or written ("The battery
+// RAM could not be saved.").
+void SRAM_ReportReadFailure();
+void SRAM_ReportSaveFailure();

@@ -15,6 +15,9 @@ TStateFileHeader StateFileHeader;
 uint32_t StateRecordSize = 0;
 
 namespace {
+// Largest state file read: far above every machine's blocks together.
+constexpr size_t kStateFileMax = 64u << 20;
+
 struct StateInit {
   StateInit() {
     State_InitBlock(StateHeader, "BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr,
@@ -80,42 +83,53 @@ bool State_SaveFile(const std::string& imageName) {
     }
   }
   if (Host_WriteFileAtomic(fileName, file.data(), file.size())) return true;
-  Log_FileError("Unable to write state file: ", fileName);
+  Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write state file", fileName,
+                         "The state could not be saved.");
   return false;
 }
 
 bool State_LoadFile(const std::string& imageName) {
   std::string fileName = State_FileName(imageName);
-  FILE* f = Host_OpenRegularFile(fileName);
-  if (!f) return false;
-  uint8_t head[8];
-  if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "BPS3", 4) != 0) {
-    std::fclose(f);
+  std::vector<uint8_t> file;
+  switch (Host_ReadFileAll(fileName, file, kStateFileMax)) {
+    case HOST_READ_MISSING:
+      return false;
+    case HOST_READ_FAILED:
+      Host_LogFileFailure(HOST_FILE_READ, "Unable to read state file", fileName);
+      return false;
+    case HOST_READ_OK:
+      break;
+  }
+  const uint64_t size = file.size();
+  if (size < 8 || std::memcmp(file.data(), "BPS3", 4) != 0) {
     Log_FileError("Not a state file: ", fileName);
     return false;
   }
   // Each record is read from its own start; matching blocks take at most the
   // record's bytes between them, so a short or long record never spills into
-  // its neighbour.
-  long position = 0;
-  for (;;) {
-    uint32_t recordSize = Common_GetLE32(head + 4);
-    long dataStart = position + 8;
+  // its neighbour, and nothing is taken from past the file's end.
+  uint64_t position = 0;
+  while (position + 8 <= size) {
+    const uint8_t* head = file.data() + position;
+    const uint32_t recordSize = Common_GetLE32(head + 4);
+    const uint64_t dataStart = position + 8;
     uint32_t used = 0;
     for (TStateBlock* b = &StateHeader; b; b = b->Next) {
       if (std::memcmp(b->Tag, head, 4) != 0) continue;
       uint32_t want = b->Size;
       if (want > recordSize - used) want = recordSize - used;
-      size_t got = want ? std::fread(static_cast<uint8_t*>(b->Data), 1, want, f) : 0;
-      used += static_cast<uint32_t>(got);
-      StateRecordSize = recordSize;
+      const uint64_t from = dataStart + used;
+      const uint64_t left = from < size ? size - from : 0;
+      const uint32_t got = static_cast<uint32_t>(want < left ? want : left);
+      if (got) std::memcpy(b->Data, file.data() + from, got);
+      used += got;
+      // What the record holds, cut where the file ends.
+      const uint64_t inFile = dataStart < size ? size - dataStart : 0;
+      StateRecordSize = static_cast<uint32_t>(recordSize < inFile ? recordSize : inFile);
       if (b->AfterLoad) b->AfterLoad();
     }
-    position = dataStart + static_cast<long>(recordSize);
-    if (std::fseek(f, position, SEEK_SET) != 0) break;
-    if (std::fread(head, 1, 8, f) != 8) break;
+    position = dataStart + recordSize;
   }
-  std::fclose(f);
   Log_ColourLine(11, "State loaded.");
   return true;
 }

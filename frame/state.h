@@ -42,9 +42,9 @@ void State_FillHeader();
 // The state file of an image: the Breakpoints folder (or the image's own
 // folder) + the image's file name with ".bps".
 std::string State_FileName(const std::string& imageName);
-// Writes through a temporary name; false (logged in colour 12) on failure,
-// the previous file then stays as it was.
+// Writes through the file layer; false on failure (reported: log line and
+// "The state could not be saved."), the previous file then stays as it was.
 bool State_SaveFile(const std::string& imageName);
-// False when the file could not be opened or is not a state file; nothing is
-// changed then. True logs "State loaded." in colour 11.
+// False when the file is missing, cannot be read (logged) or is not a state
+// file; nothing is changed then. True logs "State loaded." in colour 11.
 bool State_LoadFile(const std::string& imageName);

@@ -62,14 +62,29 @@ void RestoreArena() {
   ArenaDirtyEnd = 0;
 }
 
-// Reads up to count bytes into the arena at offset, never past its end.
-size_t ReadIntoArena(FILE* f, uint32_t offset, uint64_t count) {
+// How many of count bytes fit in the arena from offset on.
+size_t ArenaRoom(uint32_t offset, uint64_t count) {
   if (offset >= kRomArenaSize) return 0;
   uint64_t room = kRomArenaSize - offset;
-  if (count > room) count = room;
-  size_t n = std::fread(RomArena + offset, 1, static_cast<size_t>(count), f);
+  return static_cast<size_t>(count > room ? room : count);
+}
+
+// Reads up to count bytes into the arena at offset, never past its end.
+size_t ReadIntoArena(FILE* f, uint32_t offset, uint64_t count) {
+  size_t n = std::fread(RomArena + offset, 1, ArenaRoom(offset, count), f);
   NoteArenaUse(RomArena + offset + n);
   return n;
+}
+
+// The same from part of another file (a split set's next part), from
+// fileOffset on; false when the file cannot be read.
+bool ReadPartIntoArena(const std::string& name, uint64_t fileOffset, uint32_t offset, uint64_t count,
+                       size_t& n) {
+  n = 0;
+  size_t room = ArenaRoom(offset, count);
+  if (Host_ReadFilePart(name, fileOffset, RomArena + offset, room, n) != HOST_READ_OK) return false;
+  NoteArenaUse(RomArena + offset + n);
+  return true;
 }
 
 // Zeroes [from, to) of the arena (bytes a header announced but the file
@@ -93,16 +108,10 @@ void ZeroShortImage(uint64_t announcedFileBytes) {
 // Opens the image; the kind of file is checked before it is opened, so a
 // named pipe or a device is refused at once instead of blocking. An empty
 // file is refused too. On failure reason says why.
-bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
+bool OpenForLoading(const std::string& name, FILE*& f, std::string& reason) {
   f = Host_OpenRegularFile(name);
   if (!f) {
-    switch (errno) {
-      case ENOENT: case ENOTDIR: reason = "not found"; break;
-      case EACCES: case EPERM: reason = "permission denied"; break;
-      case EISDIR: reason = "is a folder"; break;
-      case ENODEV: reason = "not a regular file"; break;
-      default: reason = std::strerror(errno); break;
-    }
+    reason = Host_FileErrorText(Host_LastFileError());
     return false;
   }
   struct stat st;
@@ -117,12 +126,25 @@ bool OpenForLoading(const std::string& name, FILE*& f, const char*& reason) {
 
 // The message box keeps its two lines and adds the file and the reason; the
 // log gets the same in colour 12.
-void ShowLoadFailure(const std::string& name, const char* reason) {
+void ShowLoadFailure(const std::string& name, const std::string& reason) {
   std::string detail = name + ": " + reason;
   Log_FileError("The specified file could not be loaded: ", detail);
   Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.\r\r" +
                       detail,
                   "morvane", HOST_ICON_ERROR);
+}
+
+// A machine refused the image because a data file it cannot run without was
+// not found: the box names the file and every folder looked in.
+void ShowMissingDataFile(const std::string& path) {
+  std::vector<std::string> folders = Common_DataFolders();
+  std::string relative = path;
+  for (const std::string& folder : folders)
+    if (path.compare(0, folder.size(), folder) == 0) relative = path.substr(folder.size());
+  std::string text = "This image cannot run without \"" + relative + "\", which was not found.\r\rLooked in:";
+  for (const std::string& folder : folders) text += "\r" + folder;
+  text += "\r\rFirmware is not part of morvane: put your own copy in one of these folders.";
+  Host_MessageBox(text, "morvane", HOST_ICON_ERROR);
 }
 
 // Entries are absolute paths with links and "." / ".." resolved, compared
@@ -191,27 +213,23 @@ void GamePak_LoadBlockHeaderParts() {
     ImageSize = static_cast<int32_t>(announced);
     if (!(SWCHeader[2] & 0x40)) break;
     if (!Copier_NextPartName(partName)) break;
-    FILE* f = Host_OpenRegularFile(partName);
-    if (!f) break;
     uint8_t header[kCopierHeaderSize];
-    bool valid = std::fread(header, 1, sizeof(header), f) == sizeof(header) &&
-                 header[8] == 0xAA && header[9] == 0xBB && header[10] == 0x04;
-    if (!valid) {
-      std::fclose(f);
-      break;
-    }
+    size_t got = 0;
+    bool valid = Host_ReadFilePart(partName, 0, header, sizeof(header), got) == HOST_READ_OK &&
+                 got == sizeof(header) && header[8] == 0xAA && header[9] == 0xBB &&
+                 header[10] == 0x04;
+    if (!valid) break;
     uint32_t partBlocks = static_cast<uint32_t>(header[0] | (header[1] << 8));
     uint64_t partBytes = static_cast<uint64_t>(partBlocks) * 8192;
     if (announced + partBytes > kRomArenaSize) {
-      std::fclose(f);
       TShortStr line("Split image does not fit in the ROM arena, part not loaded: ");
       Common_PStrAppend(line, Common_FileNameOnly(partName));
       Log_ColourLine(12, line);
       break;
     }
     SWCHeader[2] = header[2];
-    size_t n = ReadIntoArena(f, static_cast<uint32_t>(announced), partBytes);
-    std::fclose(f);
+    size_t n = 0;
+    ReadPartIntoArena(partName, kCopierHeaderSize, static_cast<uint32_t>(announced), partBytes, n);
     GamePakDataEnd = static_cast<uint32_t>(announced + n);
     blocks += partBlocks;
     // At most 4096 blocks fit in the arena, so the header's word holds them.
@@ -234,11 +252,9 @@ void GamePak_LoadGameDoctorParts() {
     for (int unit = 0; unit < units; unit++) {
       if (left < 1) {
         if (!Copier_NextPartStem(partName)) break;
-        FILE* f = Host_OpenRegularFile(partName);
-        if (!f) break;
         // At most 32 units of 512 KB: the position stays far inside the arena.
-        size_t n = ReadIntoArena(f, position, 0x100000);
-        std::fclose(f);
+        size_t n = 0;
+        if (!ReadPartIntoArena(partName, 0, position, 0x100000, n)) break;
         left = static_cast<int64_t>(n);
         ImageSize += static_cast<int32_t>(n);
       }
@@ -249,21 +265,64 @@ void GamePak_LoadGameDoctorParts() {
   GamePak_SkipHeader(kCopierHeaderSize);
 }
 
+namespace {
+
+// The names of the images the loader takes, with the machine each usually
+// holds. A row with a selector of its own picks that machine by the name
+// alone; SELECT_BY_KIND rows name images whose machine the logo tests and the
+// first bytes decide (cartridges of the NES and the Game Boys, and the Super
+// Famicom's own and its copiers' names). Patterns are "*.ext" or a name's
+// start followed by '*', matched without regard to case.
+struct TImagePattern {
+  const char* Pattern;
+  uint8_t Selector;
+  TSystemCode System;
+};
+constexpr TImagePattern kImagePatterns[] = {
+    {"*.crt", SELECT_CRT, sysC64},     {"*.d64", SELECT_D64, sysC64},
+    {"*.fds", SELECT_FDS, sysNES},     {"*.nds", SELECT_NDS, sysNDS},
+    {"*.sms", SELECT_SMS, sysSMS},     {"*.sc", SELECT_SMS, sysSMS},
+    {"*.sg", SELECT_SMS, sysSMS},      {"*.spc", SELECT_SPC, sysSPC},
+    {"*.md", SELECT_SMD, sysSMD},      {"*.pce", SELECT_PCE, sysPCE},
+    {"*.a26", SELECT_VCS, sysVCS},     {"*.dsk", SELECT_APL, sysAPL},
+    {"*.286", SELECT_IBM, sys286},     {"*.nes", SELECT_BY_KIND, sysNES},
+    {"*.gb", SELECT_BY_KIND, sysDMG},  {"*.gbc", SELECT_BY_KIND, sysDMG},
+    {"*.gba", SELECT_BY_KIND, sysAGB}, {"*.sfc", SELECT_BY_KIND, sysSFC},
+    {"*.smc", SELECT_BY_KIND, sysSFC}, {"*.swc", SELECT_BY_KIND, sysSFC},
+    {"*.fig", SELECT_BY_KIND, sysSFC}, {"*.ufo", SELECT_BY_KIND, sysSFC},
+    {"*.058", SELECT_BY_KIND, sysSFC}, {"*.078", SELECT_BY_KIND, sysSFC},
+    {"*.1", SELECT_BY_KIND, sysSFC},   {"sf*", SELECT_BY_KIND, sysSFC},
+};
+
+bool NameMatches(const char* pattern, const std::string& fileName) {
+  if (pattern[0] == '*') return strcasecmp(Common_ExtOf(fileName).c_str(), pattern + 1) == 0;
+  std::string name = Common_FileNameOnly(fileName);
+  size_t prefix = std::strlen(pattern) - 1;  // the pattern ends in '*'
+  return name.size() >= prefix && strncasecmp(name.c_str(), pattern, prefix) == 0;
+}
+
+const TImagePattern* PatternForName(const std::string& fileName) {
+  for (const TImagePattern& p : kImagePatterns)
+    if (NameMatches(p.Pattern, fileName)) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
-  struct TExt {
-    const char* Ext;
-    uint8_t Selector;
-  };
-  static const TExt kExts[] = {
-      {".crt", SELECT_CRT}, {".d64", SELECT_D64}, {".fds", SELECT_FDS}, {".nds", SELECT_NDS},
-      {".sms", SELECT_SMS}, {".sc", SELECT_SMS},  {".sg", SELECT_SMS},  {".spc", SELECT_SPC},
-      {".md", SELECT_SMD},  {".pce", SELECT_PCE}, {".a26", SELECT_VCS}, {".dsk", SELECT_APL},
-      {".286", SELECT_IBM},
-  };
-  std::string ext = Common_ExtOf(fileName);
-  for (const TExt& e : kExts)
-    if (strcasecmp(ext.c_str(), e.Ext) == 0) return e.Selector;
-  return SELECT_BY_KIND;
+  const TImagePattern* p = PatternForName(fileName);
+  return p ? p->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
+}
+
+TSystemCode GamePak_SystemForName(const std::string& fileName) {
+  const TImagePattern* p = PatternForName(fileName);
+  return p ? p->System : static_cast<TSystemCode>(sysNone);
+}
+
+std::vector<std::string> GamePak_ImagePatterns() {
+  std::vector<std::string> patterns;
+  for (const TImagePattern& p : kImagePatterns) patterns.emplace_back(p.Pattern);
+  return patterns;
 }
 
 uint8_t ImageKind_Detect(const uint8_t* data) {
@@ -285,7 +344,7 @@ bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
   FILE* f = nullptr;
-  const char* reason = "";
+  std::string reason;
   if (!OpenForLoading(fileName, f, reason)) {
     ShowLoadFailure(fileName, reason);
     return false;
@@ -334,8 +393,16 @@ bool GamePak_Load(const std::string& fileName) {
   if (AGB_Header_LogoOK(ImageBase)) ImageSelector = SELECT_AGB;
   ImageKind = ImageKind_Detect(ImageBase);
 
+  // Whatever falls through every test goes to the Super Famicom loader; a
+  // name that is not one of its own says the image was not recognised.
+  if (Machine_ForImage()->System == sysSFC && ImageKind == KIND_PLAIN &&
+      GamePak_SystemForName(fileName) != sysSFC)
+    Log_FileError("Image not recognised; the Super Famicom loader takes it: ", fileName);
+
+  LogMissingFile.clear();
   if (!GamePak_RunSystemLoader()) {
     AbandonLoad();
+    if (!LogMissingFile.empty()) ShowMissingDataFile(LogMissingFile);
     return false;
   }
 

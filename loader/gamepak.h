@@ -35,8 +35,14 @@ void GamePak_Dismantle();
 void GamePak_LoadBlockHeaderParts();
 void GamePak_LoadGameDoctorParts();
 // ImageSelector of a file name by its extension (SELECT_BY_KIND when none
-// of the table's extensions matches).
+// of the table's names matches).
 uint8_t GamePak_SelectorForName(const std::string& fileName);
+// The machine whose images usually carry the name (sysNone: a name the
+// loader does not know; the first bytes still decide).
+TSystemCode GamePak_SystemForName(const std::string& fileName);
+// Every name pattern the loader knows ("*.nes", "sf*" ...), in its table's
+// order: what the open dialog offers as the supported files.
+std::vector<std::string> GamePak_ImagePatterns();
 // ImageKind of the first bytes of a file (at least 16 readable bytes).
 uint8_t ImageKind_Detect(const uint8_t* data);
 
@@ -45,7 +51,8 @@ uint8_t ImageKind_Detect(const uint8_t* data);
 // The record of every machine kind, one row each.
 extern const TMachineRecord* const MachineTable[];
 extern const int MachineTableSize;
-// Program start-up of everything below the shell: every machine's Init, once.
+// Program start-up of everything below the shell: the file layer's reports
+// into the log, then every machine's Init, once.
 // The program, the runner and the test programs call it before anything
 // else; a second call does nothing.
 void Machine_InitAll();

@@ -30,6 +30,7 @@ void AttachNDS() {}
 
 constinit const TMachineRecord NDSMachineRecord = {
     .System = sysNDS,
+    .Name = "Nintendo DS",
     .Load = LoadNDS,
     .Attach = AttachNDS,
 };
@@ -48,6 +49,7 @@ void Machine_InitAll() {
   static bool done = false;
   if (done) return;
   done = true;
+  Log_ConnectFileLayer();
   for (const TMachineRecord* m : MachineTable)
     if (m->Init) m->Init();
 }

@@ -108,8 +108,7 @@ bool DiskWriter_SaveSides() {
       continue;
     }
     ok = false;
-    Log_FileError("Unable to write disk side: ", d.name);
-    Host_MessageBox("Unable to write disk side: " + d.name, "Morvane", HOST_ICON_ERROR);
+    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write disk side", d.name);
   }
   return ok;
 }
@@ -133,9 +132,24 @@ void Attach() {
     FDSSides[k] = d.data;
     FDSSideModified[k] = &d.modified;
   }
-  // Sides written back earlier replace the image's (a short file only its length).
-  for (TDISK& d : DiskSides)
-    if (d.valid) Common_LoadFile(d.name, kFDSSideBytes, d.data);
+  // Sides written back earlier replace the image's (a short file only its
+  // length). Read aside first, so a read that fails midway leaves the side
+  // as the image gave it; the file is then kept and never written over.
+  static uint8_t file[kFDSSideBytes];
+  for (TDISK& d : DiskSides) {
+    if (!d.valid) continue;
+    size_t got = 0;
+    switch (Host_ReadFile(d.name, file, sizeof(file), got)) {
+      case HOST_READ_MISSING:
+        break;
+      case HOST_READ_FAILED:
+        Host_ReportFileFailure(HOST_FILE_READ, "Unable to read disk side", d.name);
+        break;
+      case HOST_READ_OK:
+        std::memcpy(d.data, file, got);
+        break;
+    }
+  }
 }
 
 void Detach() { DiskWriter_SaveSides(); }

@@ -32,6 +32,7 @@ extern TChipRecord DiskWriterChip;  // "Disk Writer"
 // found and advances source past what was read.
 bool DiskWriter_ConvertSide(const uint8_t* image, uint32_t size, uint32_t& source, uint8_t* side);
 // Writes every valid, modified side to its file (through a temporary name).
-// False when one could not be written: logged in colour 12 and shown; the
-// previous file stays.
+// False when one could not be written (reported by the file layer); the
+// previous file stays. A side file that could not be read at attach is kept
+// and never written over.
 bool DiskWriter_SaveSides();

@@ -105,6 +105,7 @@ void PrintHeader() {
 
 constinit const TMachineRecord NESMachineRecord = {
     .System = sysNES,
+    .Name = "NES / Famicom",
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

@@ -3,7 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${MORVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.cache/ccache}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_TESTS=OFF
 cmake --build build -j "$JOBS"

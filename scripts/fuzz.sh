@@ -38,7 +38,8 @@ while read -r name maxlen seeds; do
   findings="$BUILD/fuzz-findings/$name"
   mkdir -p "$corpus" "$findings"
   options="-max_total_time=$SECONDS_EACH -timeout=20 -rss_limit_mb=4096 -print_final_stats=1"
-  [ "$maxlen" != 0 ] && options="$options -max_len=$maxlen"
+  # Targets with a large limit reach it at once (no slow length growth).
+  [ "$maxlen" != 0 ] && options="$options -max_len=$maxlen -len_control=0"
   # shellcheck disable=SC2086
   "$binary" $options -artifact_prefix="$findings/" "$corpus" $(echo "$seeds" | tr ':' ' ') \
     < /dev/null > "$LOGS/$name.log" 2>&1 &

@@ -38,18 +38,17 @@ uint8_t BatteryRAMSaved[kBatteryRAMSize];
 void MagicomReadBatteryFile() {
   static uint8_t file[kCopierHeaderSize + kBatteryRAMSize];
   size_t got = 0;
-  RAMFile.Kept = false;
   switch (Host_ReadFile(RAMFile.Name, file, sizeof(file), got)) {
     case HOST_READ_MISSING:
       break;
     case HOST_READ_FAILED:
-      SRAM_KeepUnreadableFile();
+      SRAM_ReportReadFailure();
       break;
     case HOST_READ_OK:
       if (got >= kCopierHeaderSize && IsBatteryFileHeader(file)) {
         std::memcpy(SRAMBuffer, file + kCopierHeaderSize, got - kCopierHeaderSize);
       } else {
-        RAMFile.Kept = true;
+        Host_KeepFile(RAMFile.Name);
         Log_FileError("Not a copier battery file, kept as it is: ", RAMFile.Name);
       }
       break;
@@ -197,11 +196,6 @@ void Magicom_Start() {
 void Magicom_Stop() {
   // Nothing to write while the battery RAM holds what was read or written last.
   if (std::memcmp(SRAMBuffer, BatteryRAMSaved, kBatteryRAMSize) == 0) return;
-  if (RAMFile.Kept) {
-    Log_FileError("Battery file kept as it was, the battery RAM was not written to it: ", RAMFile.Name);
-    SRAM_ShowSaveFailure();
-    return;
-  }
   static uint8_t file[kCopierHeaderSize + kBatteryRAMSize];
   std::memset(file, 0, kCopierHeaderSize);
   file[8] = 0xAA;
@@ -209,8 +203,7 @@ void Magicom_Stop() {
   file[10] = 5;
   std::memcpy(file + kCopierHeaderSize, SRAMBuffer, kBatteryRAMSize);
   if (!Host_WriteFileAtomic(RAMFile.Name, file, sizeof(file))) {
-    Log_FileError("Unable to write battery file: ", RAMFile.Name);
-    SRAM_ShowSaveFailure();
+    SRAM_ReportSaveFailure();
     return;
   }
   std::memcpy(BatteryRAMSaved, SRAMBuffer, kBatteryRAMSize);

@@ -398,7 +398,7 @@ void SFC_CPU_AfterLoad() {
   MulDivStepsLeft = d[231];
   // Every index a crafted file could set is checked before anything calls
   // through a table with it; a bad one resets the unit.
-  bool valid = CPU_65816_StateValid(c) && DMAState <= 6 && DMAChannel <= 7 &&
+  bool valid = CPU_65816_StateValid(c) && SFC_DMA_StateValid() &&
                MulDivKind <= 1 && MulDivStepsLeft <= 16 && SFCAccessCountdown != 0 &&
                SFCDMACountdown != 0;
   if (!valid) {

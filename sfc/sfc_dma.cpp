@@ -75,7 +75,9 @@ const TTransfer GeneralTransfers[8] = {
 // Indexed by control bits 7, 6.
 const TTransfer HDMATransfers[4] = {HDMAAToB<8, 4>, HDMAAToB<5, 7>, HDMABToA<8, 4>, HDMABToA<5, 7>};
 
-inline int Lowest(uint8_t mask) { return __builtin_ctz(mask); }
+// The lowest channel of a mask; channel 0 for an empty one, so that no
+// mask can select a channel outside DMARegs.
+inline int Lowest(uint8_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 inline int LowestFrom(uint8_t mask, int from) {
   uint32_t m = static_cast<uint32_t>(mask) & (0xFFu << from);
   return m ? __builtin_ctz(m) : -1;
@@ -247,6 +249,17 @@ void SFC_DMA_End() {
   SFCDMAActive = 0;
   SFCStepProc = SFC_CPU_Execute;
   SFCClockHook = SFC_CPU_Idle;
+}
+
+bool SFC_DMA_StateValid() {
+  if (DMAState > 6 || DMAChannel > 7) return false;
+  const uint8_t bit = static_cast<uint8_t>(1u << DMAChannel);
+  switch (DMAState) {
+    case 1: return (MDMAEN & bit) != 0;  // a general transfer on its channel
+    case 2: return (HDMADoTransfer & HDMAActiveMask & bit) != 0;  // an HDMA transfer
+    case 3: return (HDMAActiveMask & bit) != 0;  // the channel's line counter
+    default: return true;  // no channel, or one whose step reads nothing of the masks
+  }
 }
 
 void SFC_DMA_AfterLoad() {

@@ -21,6 +21,10 @@ void SFC_DMA_Clock();
 // time and touches nothing.
 void SFC_DMA_Stall();
 void SFC_DMA_End();
+// Whether a restored state agrees with itself: the state and channel in
+// range, and a transfer or line-counter step in progress on a channel that
+// the masks have active.
+bool SFC_DMA_StateValid();
 // Re-selects the current channel's routines from the saved channel and
 // state; DMAUnitIndex restarts at 0 (the extra block "CPUX" restores it).
 void SFC_DMA_AfterLoad();

@@ -104,6 +104,7 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
+    .Name = "Super Famicom",
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
@@ -116,6 +117,7 @@ constinit const TMachineRecord SFCMachineRecord = {
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
+    .Name = "SPC music file",
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,

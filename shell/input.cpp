@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/host_file.h"
 
 uint8_t RawKeyState[256];
 uint8_t KeyState[256];
@@ -103,20 +106,30 @@ const TJoystickSource* joystickSource = nullptr;
 int32_t mouseDX = 0, mouseDY = 0, mouseDZ = 0;
 uint8_t mouseButtons[4];
 
-FILE* keyScriptFile = nullptr;
+// The open script: its name and where its next block starts (read a block
+// at a time through the file layer).
+std::string keyScriptName;
+bool keyScriptOpen = false;
+uint64_t keyScriptOffset = 0;
 uint8_t keyScriptBuffer[512];
 
-void KeyScriptReadBlock() {
-  size_t n = keyScriptFile ? std::fread(keyScriptBuffer, 1, sizeof(keyScriptBuffer), keyScriptFile) : 0;
+// False when the file is missing or cannot be read.
+bool KeyScriptReadBlock() {
+  size_t n = 0;
+  bool read = keyScriptOpen && Host_ReadFilePart(keyScriptName, keyScriptOffset, keyScriptBuffer,
+                                                 sizeof(keyScriptBuffer), n) == HOST_READ_OK;
+  if (!read) n = 0;
+  keyScriptOffset += n;
   KeyScriptLength = static_cast<int32_t>(n);
   KeyScriptPos = 0;
   if (n < sizeof(keyScriptBuffer)) KeyScript_Close();
+  return read;
 }
 
 uint8_t KeyScriptNextByte() {
   uint8_t c = keyScriptBuffer[KeyScriptPos];
   KeyScriptPos++;
-  if (KeyScriptPos == static_cast<int32_t>(sizeof(keyScriptBuffer)) && keyScriptFile) KeyScriptReadBlock();
+  if (KeyScriptPos == static_cast<int32_t>(sizeof(keyScriptBuffer)) && keyScriptOpen) KeyScriptReadBlock();
   return c;
 }
 
@@ -262,10 +275,10 @@ bool KeyScript_Open(const std::string& fileName) {
   KeyScript_Close();
   KeyScriptLength = KeyScriptPos = 0;
   KeyScriptHold = 0;
-  keyScriptFile = std::fopen(fileName.c_str(), "rb");
-  if (!keyScriptFile) return false;
-  KeyScriptReadBlock();
-  return true;
+  keyScriptName = fileName;
+  keyScriptOffset = 0;
+  keyScriptOpen = true;
+  return KeyScriptReadBlock();
 }
 
 bool KeyScript_Done() { return KeyScriptPos == KeyScriptLength; }
@@ -280,6 +293,5 @@ void KeyScript_Reset() {
 }
 
 void KeyScript_Close() {
-  if (keyScriptFile) std::fclose(keyScriptFile);
-  keyScriptFile = nullptr;
+  keyScriptOpen = false;
 }

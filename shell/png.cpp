@@ -169,8 +169,10 @@ bool WritePNG(const uint8_t* const* rows, const std::string& fileName, int32_t h
 }
 
 std::string Png_ScreenshotName(const std::string& imageFileName) {
+  // Any name that is taken is passed over, whatever is there.
   std::string candidate = Common_ChangeExt(imageFileName, ".png");
-  for (uint32_t n = 2; Host_FileExists(candidate); n++)
+  uint64_t size = 0;
+  for (uint32_t n = 2; Host_FileSize(candidate, size) != HOST_READ_MISSING; n++)
     candidate = Common_ChangeExt(imageFileName, (" (" + std::to_string(n) + ").png").c_str());
   return candidate;
 }
@@ -178,8 +180,6 @@ std::string Png_ScreenshotName(const std::string& imageFileName) {
 bool SaveScreenshot(const std::string& imageFileName, const TPngBitmap& bitmap) {
   std::string name = Png_ScreenshotName(imageFileName);
   if (WritePNG(name, bitmap)) return true;
-  TShortStr line("Unable to save screenshot: ");
-  Common_PStrAppend(line, name);
-  Log_ColourLine(12, line);
+  Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to save screenshot", name);
   return false;
 }

@@ -34,10 +34,11 @@ bool WritePNG(const std::string& fileName, const TPngBitmap& bitmap);
 bool WritePNG(const uint8_t* const* rows, const std::string& fileName, int32_t height, bool half);
 
 // The first free screenshot name for an image: its name with the extension
-// ".png", then " (2).png", " (3).png" ... in place of the extension.
+// ".png", then " (2).png", " (3).png" ... in place of the extension (a name
+// is taken by whatever is there: a file, a folder, a pipe).
 std::string Png_ScreenshotName(const std::string& imageFileName);
 
 // Writes the bitmap under the first free screenshot name of the image. On
-// failure a line naming the file is logged in the error colour and the
-// result is False.
+// failure the file layer reports it (log line and box) and the result is
+// False.
 bool SaveScreenshot(const std::string& imageFileName, const TPngBitmap& bitmap);

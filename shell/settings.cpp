@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/common.h"
+#include "platform/host_file.h"
 
 TWindowSettings SettingsRecord;
 std::string CfgFileName;
@@ -46,10 +47,18 @@ void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
 
 bool Settings_Load(const std::string& fileName) {
   uint8_t bytes[kSettingsFileSize];
-  FILE* f = std::fopen(fileName.c_str(), "rb");
-  if (!f) return false;
-  size_t n = std::fread(bytes, 1, sizeof(bytes), f);
-  std::fclose(f);
+  size_t n = 0;
+  switch (Host_ReadFile(fileName, bytes, sizeof(bytes), n)) {
+    case HOST_READ_MISSING:
+      return false;
+    case HOST_READ_FAILED:
+      // A pipe of that name is refused at once; the window starts with the
+      // values it has, and the file is kept.
+      Host_LogFileFailure(HOST_FILE_READ, "Unable to read settings file", fileName);
+      return false;
+    case HOST_READ_OK:
+      break;
+  }
   Settings_Decode(bytes, static_cast<int>(n), SettingsRecord);
   return true;
 }
@@ -57,5 +66,7 @@ bool Settings_Load(const std::string& fileName) {
 bool Settings_Save(const std::string& fileName) {
   uint8_t bytes[kSettingsFileSize];
   Settings_Encode(SettingsRecord, bytes);
-  return Common_SaveFile(fileName, sizeof(bytes), bytes);
+  if (Host_WriteFileAtomic(fileName, bytes, sizeof(bytes))) return true;
+  Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write settings file", fileName);
+  return false;
 }

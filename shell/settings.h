@@ -53,10 +53,11 @@ extern TWindowSettings SettingsRecord;
 extern std::string CfgFileName;
 
 // Reads up to 432 bytes; only whole 32-bit fields that the file holds are
-// taken, the others keep their values. False when the file did not open.
+// taken, the others keep their values. False when the file is missing or
+// cannot be read (logged; such a file is kept and not written over).
 bool Settings_Load(const std::string& fileName);
 // Writes the 432-byte record (through a temporary file). False when it could
-// not be written; the previous file then stays.
+// not be written (reported by the file layer); the previous file then stays.
 bool Settings_Save(const std::string& fileName);
 void Settings_Encode(const TWindowSettings& record, uint8_t* bytes);
 // Decodes count bytes (at most 432) into the record, whole fields only.

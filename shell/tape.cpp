@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frame/log.h"
+#include "platform/host_file.h"
 #include "shell/devices.h"
 
 int TapeFile = -1;
@@ -27,6 +28,7 @@ constexpr uint32_t kBufferSize = sizeof(TapeBuffer);
 uint64_t TapeFilePos = 0;      // where the next buffer read or write goes
 uint64_t TapeFileSize = 0;     // real size of the file when it was opened
 bool TapeWriteFailed = false;  // some bytes of this tape never reached the file
+int TapeWriteError = 0;        // why (errno of the first failed write)
 std::string TapeName;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -51,6 +53,7 @@ bool ReadAt(uint64_t offset, void* buffer, size_t count) {
 bool WriteAt(uint64_t offset, const void* buffer, size_t count) {
   ssize_t n = pwrite(TapeFile, buffer, count, static_cast<off_t>(offset));
   if (n != static_cast<ssize_t>(count)) {
+    if (!TapeWriteFailed) TapeWriteError = n < 0 ? errno : ENOSPC;
     TapeWriteFailed = true;
     return false;
   }
@@ -253,19 +256,20 @@ bool OpenTapeWav(const std::string& fileName) {
   TapeFilePos = 0;
   TapeName = fileName;
 
-  TapeFile = open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-  if (TapeFile < 0) {
-    // Only a file that does not exist yet is created: an existing file
-    // that cannot be opened for writing is left alone.
-    TapeFile = open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (TapeFile < 0) return false;
+  // Only a file that does not exist yet is created: an existing file that
+  // cannot be opened for reading and writing is left alone.
+  uint64_t size = 0;
+  const bool existed = Host_FileSize(fileName, size) != HOST_READ_MISSING;
+  TapeFile = Host_OpenFileInPlace(fileName, true);
+  if (TapeFile < 0) return false;
+  if (!existed) {
     InitWavHeader(TapeHeader, 44100, 8, 1);
     uint8_t raw[kWavHeaderBytes];
     EncodeHeader(TapeHeader, raw);
     if (!WriteAt(0, raw, sizeof(raw))) {
       close(TapeFile);
       TapeFile = -1;
-      unlink(fileName.c_str());
+      Host_RemoveFile(fileName);
       return false;
     }
     TapeFileSize = kWavHeaderBytes;
@@ -308,12 +312,14 @@ void CloseTape() {
   Put32(start + 4, TapeHeader.RiffSize);
   std::memcpy(start + 8, "WAVE", 4);
   WriteAt(0, start, 12);
-  if (close(TapeFile) != 0) TapeWriteFailed = true;
+  if (close(TapeFile) != 0 && !TapeWriteFailed) {
+    TapeWriteFailed = true;
+    TapeWriteError = errno;
+  }
   TapeFile = -1;
   if (TapeWriteFailed) {
-    TShortStr line("Unable to write the tape file: ");
-    Common_PStrAppend(line, TapeName);
-    Log_ColourLine(12, line);
+    Host_NoteFileError(TapeWriteError);
+    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write the tape file", TapeName);
   }
   TapeWriteFailed = false;
 }

@@ -6,10 +6,11 @@
 //   gbfix INPUT.ihx OUTPUT.gb
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "systems/gb/dmg_header.h"
 
 namespace {
@@ -29,8 +30,9 @@ int Hex(const std::string& s, size_t at, size_t digits) {
 }
 
 bool ReadHex(const char* name, std::vector<uint8_t>& image) {
-  std::ifstream in(name);
-  if (!in) return false;
+  std::vector<uint8_t> text;
+  if (Host_ReadFileAll(name, text, 1u << 20) != HOST_READ_OK) return false;
+  std::istringstream in(std::string(text.begin(), text.end()));
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] != ':') continue;
@@ -72,9 +74,7 @@ int main(int argc, char** argv) {
     if (a != 0x14E && a != 0x14F) sum = static_cast<uint16_t>(sum + image[a]);
   image[0x14E] = static_cast<uint8_t>(sum >> 8);
   image[0x14F] = static_cast<uint8_t>(sum);
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  if (!out) {
+  if (!Host_WriteFileAtomic(argv[2], image.data(), image.size())) {
     std::fprintf(stderr, "gbfix: cannot write %s\n", argv[2]);
     return 1;
   }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_file.h"
+
 namespace {
 
 // A small SPC700 code emitter with labels for the branches.
@@ -172,13 +174,7 @@ int main(int argc, char** argv) {
   dsp[0x6C] = 0x20;   // FLG: echo writes off
   dsp[0x6D] = 0xF0;   // ESA (unused)
 
-  FILE* out = std::fopen(argv[1], "wb");
-  if (!out) {
-    std::fprintf(stderr, "make_tune: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !ok) {
+  if (!Host_WriteFileAtomic(argv[1], file.data(), file.size())) {
     std::fprintf(stderr, "make_tune: cannot write %s\n", argv[1]);
     return 1;
   }

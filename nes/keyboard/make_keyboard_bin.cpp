@@ -4,10 +4,11 @@
 // codes; extended keys with bit 7 set).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/host_file.h"
 
 namespace {
 
@@ -63,8 +64,9 @@ int CharacterCode(const std::string& text) {
 
 int main(int argc, char** argv) {
   if (argc != 3) return Fail("make_keyboard_bin", "usage: make_keyboard_bin <source> <output>");
-  std::ifstream in(argv[1]);
-  if (!in) return Fail(argv[1], "cannot be read");
+  std::vector<uint8_t> text;
+  if (Host_ReadFileAll(argv[1], text, 1u << 20) != HOST_READ_OK) return Fail(argv[1], "cannot be read");
+  std::istringstream in(std::string(text.begin(), text.end()));
   std::vector<unsigned char> table(768, 0);
   std::vector<bool> seen(512, false);
   std::string line;
@@ -100,9 +102,6 @@ int main(int argc, char** argv) {
       return Fail(where, "unknown line kind '" + kind + "'");
     }
   }
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
-  out.close();
-  if (!out) return Fail(argv[2], "cannot be written");
+  if (!Host_WriteFileAtomic(argv[2], table.data(), table.size())) return Fail(argv[2], "cannot be written");
   return 0;
 }

@@ -177,6 +177,7 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
 
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
+    .Name = "Mega Drive",
     .Init = SMD_Init,
     .Load = LoadSMD,
     .Attach = AttachSMD,

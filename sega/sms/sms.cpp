@@ -41,6 +41,7 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord SMSMachineRecord = {
     .System = sysSMS,
+    .Name = "Master System",
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,

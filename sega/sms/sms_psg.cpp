@@ -1,11 +1,15 @@
 #include "sega/sms/sms_psg.h"
 
 #include "frame/common.h"
+#include "frame/sched.h"
 
 namespace {
 constexpr int64_t kCPUClock = 3579545;  // NTSC Z80 clock
 constexpr int64_t kSampleRate = 44100;
 }  // namespace
+
+// Until the chip is built, a clock only counts the frame's budget down.
+void SMS_PSG_Clock() { CycleBudget--; }
 
 int32_t SMS_PSG_ClocksForSamples(int32_t samples) {
   return samples <= 0 ? 0 : static_cast<int32_t>(samples * kCPUClock / kSampleRate);

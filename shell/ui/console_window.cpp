@@ -1,11 +1,15 @@
 #include "shell/ui/console_window.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 #include "frame/console.h"
 #include "shell/settings.h"
@@ -62,6 +66,7 @@ void TfrmConsole::FormCreate() {
   slot.Width = kConsoleWidth;
   slot.Height = kConsoleHeight;
   move(slot.Left, slot.Top);
+  placed_ = slot.Left != 0 || slot.Top != 0;
 }
 
 void TfrmConsole::FormDestroy() {
@@ -75,3 +80,42 @@ void TfrmConsole::Update() {
 }
 
 void TfrmConsole::Exit1Click() { close(); }
+
+void TfrmConsole::PlaceBeside(const QWidget* mainWindow, const QWidget* mainMenuBar) {
+  ensurePolished();
+  adjustSize();
+  // Until this window has been shown its frame is unknown: the main
+  // window's frame stands in for it.
+  QSize frame = frameGeometry().size();
+  if (frame == size()) frame += mainWindow->frameGeometry().size() - mainWindow->size();
+  QRect bar;
+  if (mainMenuBar && mainMenuBar->isVisible())
+    bar = QRect(mainMenuBar->mapToGlobal(QPoint(0, 0)), mainMenuBar->size());
+  auto onAScreen = [](const QRect& r) {
+    QScreen* screen = QGuiApplication::screenAt(r.topLeft());
+    return screen && screen->availableGeometry().contains(r);
+  };
+
+  if (placed_ && onAScreen(QRect(pos(), frame)) && !QRect(pos(), frame).intersects(bar)) return;
+  placed_ = true;
+
+  QScreen* screen = mainWindow->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect main = mainWindow->frameGeometry();
+  const QPoint beside[3] = {{main.right() + 1, main.top()},
+                            {main.left(), main.bottom() + 1},
+                            {main.left() - frame.width(), main.top()}};
+  for (const QPoint& p : beside) {
+    QRect r(p, frame);
+    if (area.contains(r) && !r.intersects(bar)) {
+      move(p);
+      return;
+    }
+  }
+  // No room beside it: over the main window's picture, inside the screen as
+  // far as its size allows, but never over the menu bar.
+  int x = std::max(area.left(), std::min(main.left(), area.right() + 1 - frame.width()));
+  int y = bar.isNull() ? area.top() : std::max(area.top(), bar.bottom() + 1);
+  move(x, y);
+}

@@ -16,6 +16,12 @@ class TfrmConsole : public QMainWindow {
 
   // Redraws the screen when it changed since the last redraw.
   void Update();
+  // Chooses where the window opens, before it is shown: where it was left,
+  // when that place lies on a screen and clear of the main window's menu
+  // bar; else beside the main window (to its right, below it, to its left),
+  // and when none of these fits on the screen, inside the screen under the
+  // menu bar.
+  void PlaceBeside(const QWidget* mainWindow, const QWidget* mainMenuBar);
 
   QMenu* mnuFile;
   QAction* Exit1;
@@ -27,4 +33,8 @@ class TfrmConsole : public QMainWindow {
  private:
   void FormCreate();
   void FormDestroy();
+
+  // The position came from the settings (a fresh settings file holds none)
+  // or was chosen here before.
+  bool placed_ = false;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
+#include <cstdlib>
+#include <cstring>
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_message_box.h"
@@ -11,12 +13,28 @@
 #include "frame/version.h"
 #include "loader/gamepak.h"
 
+namespace {
+
+// Nobody is there to answer a box: on a virtual X server that
+// scripts/run.sh --xvfb starts (it sets MORVANE_UNATTENDED=1), or on Qt's
+// screenless platforms. Boxes then print on standard error, and an image
+// named on the command line that does not load ends the program at once.
+bool Unattended() {
+  const char* env = std::getenv("MORVANE_UNATTENDED");
+  if (env && *env && std::strcmp(env, "0") != 0) return true;
+  QString platform = QGuiApplication::platformName();
+  return platform == "offscreen" || platform == "minimal";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Machine_InitAll();
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");
   QApplication::setApplicationVersion(MORVANE_VERSION);
-  QtMessageBox_Install();
+  const bool unattended = Unattended();
+  if (!unattended) QtMessageBox_Install();
 
   TfrmMain frmMain;
   frmMain.setWindowTitle(MORVANE_PRODUCT);
@@ -33,14 +51,23 @@ int main(int argc, char** argv) {
   frmConsole.setAttribute(Qt::WA_QuitOnClose, false);
   frmMain.SetDebuggerWindows(&frmInspector, &frmConsole);
 
+  // kill, Ctrl+C and logging out end the program like File > Exit, from
+  // before the command line's image is loaded: a message box of that load
+  // (an unreadable battery file) is closed by them too, and the window is
+  // then never shown.
+  QuitSignals_Install(&frmMain);
   // An image named on the command line is loaded before the event loop
   // runs, and its controller devices are bound like on every other load.
   QStringList args = QApplication::arguments();
-  if (args.size() > 1) frmMain.Load_ROM(args.at(1).toStdString());
-  frmMain.show();
-  // kill, Ctrl+C and logging out end the program like File > Exit.
-  QuitSignals_Install(&frmMain);
-  int result = app.exec();
+  if (args.size() > 1 && !frmMain.Load_ROM(args.at(1).toStdString()) && unattended) {
+    QuitSignals_Remove();
+    return 1;
+  }
+  int result = 0;
+  if (QuitSignals_Count() == 0) {
+    frmMain.show();
+    result = app.exec();
+  }
   QuitSignals_Remove();
   return result;
 }

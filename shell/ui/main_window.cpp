@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -43,6 +41,7 @@
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "shell/png.h"
+#include "shell/registry.h"
 #include "shell/settings.h"
 #include "shell/sound.h"
 #include "shell/tape.h"
@@ -59,12 +58,13 @@
 namespace {
 
 const char kProduct[] = "morvane";
-const char kOpenFilter[] =
-    "All Supported Files|*.crt;*.d64;*.fds;*.gb;*.gbc;*.gba;*.md;*.nes;*.sfc;*.sms|Commodore "
-    "64|*.crt;*.d64|Famicom Disk|*.fds|Game Boy|*.gb;*.gbc|Game Boy Advance|*.gba|Game "
+// The open dialog's entries after "All Supported Files", whose patterns are
+// every name the loader knows (TfrmMain::OpenFilter).
+const char kOpenFilterEntries[] =
+    "Commodore 64|*.crt;*.d64|Famicom Disk|*.fds|Game Boy|*.gb;*.gbc|Game Boy Advance|*.gba|Game "
     "Doctor|*.058;*.078;sf*|Nintendo|*.nes|Pro Fighter|*.fig|Sega Master System|*.sms;*.sg;*.sc|Sega "
-    "Mega Drive|*.md|Super Nintendo|*.sfc|Super Wildcard|*.smc;*.swc;*.1|Super UFO|*.ufo|All "
-    "Files|*.*";
+    "Mega Drive|*.md|SPC Music|*.spc|Super Nintendo|*.sfc|Super Wildcard|*.smc;*.swc;*.1|Super "
+    "UFO|*.ufo|All Files|*.*";
 const char kScriptFilter[] = "Text Files|*.bas;*.txt|All Files|*.*";
 const char kTapeFilter[] = "Tape Files|*.wav|All Files|*.*";
 
@@ -341,7 +341,15 @@ void TfrmMain::ShowSoundNotice() {
   box->setObjectName("msgSoundNotice");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
+  // The notice stands beside the game without taking the keyboard from it:
+  // the pad keys keep reaching the main window while it is open. Where the
+  // platform activates a new window all the same, the game window takes the
+  // activation back (it is active, or about to become so at start-up).
+  box->setAttribute(Qt::WA_ShowWithoutActivating);
+  box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+  QWidget* active = QApplication::activeWindow();
   box->show();
+  if (isVisible() && (active == this || active == nullptr)) activateWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -353,36 +361,39 @@ QString TfrmMain::RegistryFileName() {
 }
 
 void TfrmMain::ReadRegistrySettings() {
-  QString file = RegistryFileName();
-  if (!QFile::exists(file)) return;  // the key is read only when it exists
-  QSettings reg(file, QSettings::IniFormat);
+  TRegistry reg;
+  // The key is read only when it exists.
+  if (!Registry_Load(RegistryFileName().toStdString(), reg)) return;
 
   RecentFiles.clear();
   for (int i = 0; i < 10; i++) {
-    QVariant v = reg.value(QString("File%1").arg(i));
-    if (v.isValid()) RecentFiles.push_back(v.toString().toStdString());
+    std::string file;
+    if (Registry_ReadString(reg, "File" + std::to_string(i), file)) RecentFiles.push_back(file);
   }
   for (int p = 1; p <= 5; p++) {
-    QVariant v = reg.value(QString("Joy%1").arg(p));
-    if (!v.isValid()) continue;
-    QByteArray bytes = v.toByteArray();
+    std::vector<uint8_t> bytes;
+    if (!Registry_ReadBinary(reg, "Joy" + std::to_string(p), bytes)) continue;
     // Only a whole 33-byte map is taken.
-    if (Keymaps_LoadRecord(p, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                           static_cast<size_t>(bytes.size())))
-      SavedKeyMapsRead = true;
+    if (Keymaps_LoadRecord(p, bytes.data(), bytes.size())) SavedKeyMapsRead = true;
   }
-  auto readBool = [&reg](const char* name, bool& target) {
-    QVariant v = reg.value(name);
-    if (!v.isValid()) return;
-    QString text = v.toString().trimmed().toLower();
+  auto readText = [&reg](const char* name, QString& text) {
+    std::string value;
+    if (!Registry_ReadString(reg, name, value)) return false;
+    text = QString::fromStdString(value).trimmed();
+    return true;
+  };
+  auto readBool = [&readText](const char* name, bool& target) {
+    QString text;
+    if (!readText(name, text)) return;
+    text = text.toLower();
     if (text == "true" || text == "1") target = true;
     if (text == "false" || text == "0") target = false;
   };
-  auto readInt = [&reg](const char* name, int& target) {
-    QVariant v = reg.value(name);
-    if (!v.isValid()) return false;
+  auto readInt = [&readText](const char* name, int& target) {
+    QString text;
+    if (!readText(name, text)) return false;
     bool ok = false;
-    int n = v.toString().trimmed().toInt(&ok);
+    int n = text.toInt(&ok);
     if (ok) target = n;
     return ok;
   };
@@ -402,24 +413,25 @@ void TfrmMain::ReadRegistrySettings() {
 }
 
 void TfrmMain::SaveRegistrySettings() {
-  QString file = RegistryFileName();
-  QSettings reg(file, QSettings::IniFormat);
+  const std::string file = RegistryFileName().toStdString();
+  TRegistry reg;
+  Registry_Load(file, reg);  // values of others stay as they are
   for (size_t i = 0; i < RecentFiles.size() && i < 10; i++)
-    reg.setValue(QString("File%1").arg(i), QString::fromStdString(RecentFiles[i]));
+    Registry_WriteString(reg, "File" + std::to_string(i), RecentFiles[i]);
   for (int p = 1; p <= 5; p++) {
     uint8_t bytes[33];
     Keymaps_StoreRecord(p, bytes);
-    reg.setValue(QString("Joy%1").arg(p), QByteArray(reinterpret_cast<const char*>(bytes), 33));
+    Registry_WriteBinary(reg, "Joy" + std::to_string(p), bytes, sizeof(bytes));
   }
-  reg.setValue("Silence", SoundMuted);
-  reg.setValue("AutoPatchFile", AutoPatchFile);
-  reg.setValue("Format", VideoFormat);
-  reg.setValue("AspectRatio", AspectIndex);
+  Registry_WriteBool(reg, "Silence", SoundMuted);
+  Registry_WriteBool(reg, "AutoPatchFile", AutoPatchFile);
+  Registry_WriteInteger(reg, "Format", VideoFormat);
+  Registry_WriteInteger(reg, "AspectRatio", AspectIndex);
   // Written under the name it is read by, so the choice survives a restart.
-  reg.setValue("WindowSize", WindowSizeIndex);
-  reg.remove("windowsize");
-  reg.setValue("trace", (TraceFirstCPU ? 1 : 0) | (TraceSecondCPU ? 2 : 0));
-  reg.sync();
+  Registry_WriteInteger(reg, "WindowSize", WindowSizeIndex);
+  Registry_Remove(reg, "windowsize");
+  Registry_WriteInteger(reg, "trace", (TraceFirstCPU ? 1 : 0) | (TraceSecondCPU ? 2 : 0));
+  Registry_Save(file, reg);
 }
 
 // ---------------------------------------------------------------------------
@@ -586,12 +598,9 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ShiftModifier) {
     if (!ImageLoaded()) return;
     if (key == Qt::Key_F2) {
-      if (!State_SaveFile(ImageName)) {
-        Main_ClearSoundAndResync();
-        Host_MessageBox("The state could not be saved.", kProduct, HOST_ICON_ERROR);
-      } else {
+      // A failed save is reported by the file layer ("The state could not be saved.").
+      if (State_SaveFile(ImageName))
         Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
-      }
     } else if (key == Qt::Key_F3) {
       State_LoadFile(ImageName);
     }
@@ -701,6 +710,12 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------------------
 // menus
+
+QString TfrmMain::OpenFilter() {
+  QStringList all;
+  for (const std::string& pattern : GamePak_ImagePatterns()) all << QString::fromStdString(pattern);
+  return "All Supported Files|" + all.join(';') + "|" + kOpenFilterEntries;
+}
 
 QString TfrmMain::DialogFilter(const QString& pipeFilter) {
   QStringList parts = pipeFilter.split('|');
@@ -987,13 +1002,14 @@ void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
 
 void TfrmMain::ToggleWindow(QWidget* window) {
   if (!window) return;
+  if (window == frmConsole_ && !window->isVisible()) frmConsole_->PlaceBeside(this, menuBar());
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();
 }
 
 void TfrmMain::FileOpenClick() {
   PauseCount++;
-  QString name = FileDialogProc(this, "Open", kOpenFilter);
+  QString name = FileDialogProc(this, "Open", OpenFilter());
   if (!name.isEmpty()) Load_ROM(name.toStdString());
   PauseCount--;
 }
@@ -1011,10 +1027,7 @@ void TfrmMain::ResetClick() {
 
 void TfrmMain::SaveBackupRAMClick() {
   if (!ImageLoaded() || !RAMFile.Enabled) return;
-  if (!SRAM_SaveFile()) {
-    Main_ClearSoundAndResync();
-    Host_MessageBox("The battery RAM could not be saved.", kProduct, HOST_ICON_ERROR);
-  }
+  SRAM_SaveFile();  // a failure shows "The battery RAM could not be saved."
 }
 
 void TfrmMain::PropertiesClick() {
@@ -1053,7 +1066,8 @@ void TfrmMain::AttachTapeClick() {
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (TapeIsOpen() || ext != ".wav") return;
   // An existing file that is not a WAV tape is left as it is.
-  std::string text = (QFile::exists(QString::fromStdString(file))
+  uint64_t size = 0;
+  std::string text = (Host_FileSize(file, size) != HOST_READ_MISSING
                           ? "The file is not a WAV tape and was left unchanged: "
                           : "The tape file could not be created: ") +
                      file;

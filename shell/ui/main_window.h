@@ -53,6 +53,10 @@ class TfrmMain : public QMainWindow {
   static QString RegistryFileName();
   // "Description|patterns|..." -> "Description (patterns);;...".
   static QString DialogFilter(const QString& pipeFilter);
+  // The open dialog's filter in "Description|patterns|..." form: first "All
+  // Supported Files" with every name the loader knows, then one entry per
+  // kind of image, then "All Files".
+  static QString OpenFilter();
 
   // The debugger windows the Tools menu shows and hides.
   void SetDebuggerWindows(QWidget* inspector, TfrmConsole* console);

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "shell/frameloop.h"
+
 THostAnswer QtMessageBox(const std::string& text, const std::string& caption, THostIcon icon,
                          THostButtons buttons) {
+  // The sound stops while the box waits, and picks up in step afterwards.
+  Main_ClearSoundAndResync();
   QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
   switch (icon) {
     case HOST_ICON_INFORMATION: qtIcon = QMessageBox::Information; break;

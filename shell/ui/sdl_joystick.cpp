@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shell/input.h"
+#include "shell/ui/stderr_to_log.h"
 
 namespace {
 constexpr int kMaxJoysticks = 4;
@@ -94,6 +95,7 @@ bool Joysticks_Open() {
   Joysticks_Close();
   // The program handles SIGINT and SIGTERM itself (shell/ui/quit_signals).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  TStderrToLog quiet;  // the drivers' complaints go to the log
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
   subsystemStarted = true;
   SDL_JoystickEventState(SDL_IGNORE);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "shell/sound.h"
+#include "shell/ui/stderr_to_log.h"
 
 uint32_t SoundUnderruns = 0;
 
@@ -31,6 +32,7 @@ bool Sound_Open() {
   Sound_Close();
   // The program handles SIGINT and SIGTERM itself (shell/ui/quit_signals).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  TStderrToLog quiet;  // the drivers' complaints go to the log
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   subsystemStarted = true;
   SDL_AudioSpec want = {};

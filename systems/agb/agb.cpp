@@ -58,6 +58,7 @@ void PrintAGBHeader() {
 // Runs only when the debugger steps it.
 constinit const TMachineRecord AGBMachineRecord = {
     .System = sysAGB,
+    .Name = "Game Boy Advance",
     .Load = LoadAGB,
     .Attach = AttachAGB,
     .PrintHeader = PrintAGBHeader,

@@ -21,6 +21,7 @@ void AttachAPL() { Chip_Attach(APLMachine); }
 // Runs only when the debugger steps it.
 constinit const TMachineRecord APLMachineRecord = {
     .System = sysAPL,
+    .Name = "Apple II",
     .Load = LoadAPL,
     .Attach = AttachAPL,
     .TraceSlots = {&APL_TraceHook, nullptr},

@@ -36,6 +36,7 @@ int32_t RunC64Frame(int16_t* samples, int32_t count) {
 
 constinit const TMachineRecord C64MachineRecord = {
     .System = sysC64,
+    .Name = "Commodore 64",
     .Load = LoadC64,
     .Attach = AttachC64,
     .RunFrame = RunC64Frame,

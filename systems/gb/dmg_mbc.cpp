@@ -1,13 +1,13 @@
 #include "systems/gb/dmg_mbc.h"
 
 #include <cstring>
-#include <filesystem>
 
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/log.h"
 #include "frame/sram.h"
 #include "frame/state.h"
+#include "platform/host.h"
 #include "systems/gb/dmg_cart.h"
 
 uint8_t MBCRegisters[4];
@@ -59,9 +59,9 @@ void RAMAttach() {
   SRAMWriteHandler = SRAM_Write;
   std::memset(SRAMBuffer, 0, kSRAMBufferSize);
   SRAM_RegisterState();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(RAMFile.Name, ec);
-  if (!ec && RAMFile.Enabled && size > static_cast<uintmax_t>(SRAMSize)) {
+  uint64_t size = 0;
+  if (RAMFile.Enabled && Host_FileSize(RAMFile.Name, size) == HOST_READ_OK &&
+      size > static_cast<uint64_t>(SRAMSize)) {
     Log_FileError("Battery file larger than the cartridge RAM, not used: ", RAMFile.Name);
     RAMFile.Enabled = false;
   }
@@ -69,11 +69,29 @@ void RAMAttach() {
 
 // ---- the ".mbc" file ----
 
+// Read aside first: a read that fails midway leaves the controller's memory
+// as it was, and the file is kept (never written over while it stays the
+// controller file). Every failure is reported.
 void ReadControllerFile(uint8_t* data, size_t size) {
-  if (DMGBatteryFlag) Common_LoadFile(DMGControllerFile, size, data);
+  if (!DMGBatteryFlag) return;
+  uint8_t file[512];
+  if (size > sizeof(file)) size = sizeof(file);
+  size_t got = 0;
+  switch (Host_ReadFile(DMGControllerFile, file, size, got)) {
+    case HOST_READ_MISSING:
+      break;
+    case HOST_READ_FAILED:
+      Host_ReportFileFailure(HOST_FILE_READ, "Unable to read controller file", DMGControllerFile);
+      break;
+    case HOST_READ_OK:
+      std::memcpy(data, file, got);
+      break;
+  }
 }
 void WriteControllerFile(const uint8_t* data, size_t size) {
-  if (DMGBatteryFlag && !DMGControllerFile.empty()) Common_SaveFile(DMGControllerFile, size, data);
+  if (!DMGBatteryFlag || DMGControllerFile.empty()) return;
+  if (!Host_WriteFileAtomic(DMGControllerFile, data, size))
+    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write controller file", DMGControllerFile);
 }
 
 // ---- MBC1 ----

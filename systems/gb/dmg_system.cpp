@@ -45,6 +45,7 @@ void PrintHeader() {
 
 constinit const TMachineRecord DMGMachineRecord = {
     .System = sysDMG,
+    .Name = "Game Boy",
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

@@ -1,15 +1,57 @@
 #include "systems/ibmpc/ibmpc.h"
+
+#include "frame/common.h"
+#include "frame/log.h"
 #include "frame/machine.h"
+#include "frame/rom.h"
 #include "frame/sched.h"
+#include "frame/state.h"
+#include "systems/ibmpc/ibm_bus.h"
+#include "systems/ibmpc/ibm_cpu.h"
+#include "systems/ibmpc/ibm_dma.h"
+#include "systems/ibmpc/ibm_keyboard.h"
+#include "systems/ibmpc/ibm_mda.h"
+#include "systems/ibmpc/ibm_pci.h"
+#include "systems/ibmpc/ibm_pic.h"
+#include "systems/ibmpc/ibm_pit.h"
+#include "systems/ibmpc/ibm_ppi.h"
+#include "systems/ibmpc/ibm_rtc.h"
 
-constinit TChipRecord IBMMachine = Chip_Record("IBM-PS2");
-
-void IBM_MapMemory() {}
+constinit TChipRecord IBMMachine = Chip_Record("IBM-PS2", IBM_AttachMachine);
 
 namespace {
 
-// Processor steps per 1/60 second.
-constexpr int32_t kIBMBudget = 200000;
+TStateBlock ramBlock;
+TStateBlock eventBlock;
+uint8_t eventData[8];
+
+// Ticks until an event's next run (0 when it is not pending).
+uint32_t TicksLeft(const TSchedEvent& ev) { return Sched_IsPending(ev) ? ev.Due - SchedTime : 0; }
+
+void EventsBeforeSave() {
+  Common_PutLE32(eventData, TicksLeft(CPUEvent));
+  Common_PutLE32(eventData + 4, TicksLeft(IBMTimerEvent));
+}
+
+// The timer goes in first: at equal times it runs before the processor,
+// as it does while the machine runs.
+void EventsAfterLoad() {
+  uint32_t cpu = Common_GetLE32(eventData);
+  uint32_t timer = Common_GetLE32(eventData + 4);
+  if (cpu > CPUEvent.Delay || timer > IBMTimerEvent.Delay) {
+    Log_ColourLine(12, "IBM-PS2: event times out of range, events restarted");
+    cpu = CPUEvent.Delay;
+    timer = IBMTimerEvent.Delay;
+  }
+  Sched_CancelEvent(CPUEvent);
+  Sched_CancelEvent(IBMTimerEvent);
+  for (TSchedEvent* ev : {&IBMTimerEvent, &CPUEvent}) {
+    const uint32_t period = ev->Delay;
+    ev->Delay = ev == &CPUEvent ? cpu : timer;
+    Sched_InsertEvent(ev);
+    ev->Delay = period;
+  }
+}
 
 bool LoadIBM() {
   CurrentSystem = sys286;
@@ -19,17 +61,35 @@ bool LoadIBM() {
 
 void AttachIBM() { Chip_Attach(IBMMachine); }
 
-// No sound yet: the block stays silent.
+// Nothing is drawn and no sound is made.
 int32_t RunIBMFrame(int16_t*, int32_t) {
-  CycleBudget = kIBMBudget;
+  CycleBudget = kIBMFrameTicks;
   Sched_Run();
   return 0;
 }
 
 }  // namespace
 
+void IBM_AttachMachine() {
+  State_InitBlock(ramBlock, "IRAM", RomArena, kIBMMemorySize);
+  State_RegisterBlock(ramBlock);
+  Chip_Attach(IBMCPUChip);
+  Chip_Attach(IBMDMA1Chip);
+  Chip_Attach(IBMDMA2Chip);
+  Chip_Attach(IBMPITChip);
+  Chip_Attach(IBMPICChip);
+  Chip_Attach(IBMPPIChip);
+  Chip_Attach(IBMPCIChip);
+  Chip_Attach(IBMRTCChip);
+  Chip_Attach(IBMKeyboardChip);
+  Chip_Attach(IBMMDAChip);
+  State_InitBlock(eventBlock, "IBME", eventData, sizeof(eventData), EventsAfterLoad, EventsBeforeSave);
+  State_RegisterBlock(eventBlock);
+}
+
 constinit const TMachineRecord IBMMachineRecord = {
     .System = sys286,
+    .Name = "IBM PC",
     .Load = LoadIBM,
     .Attach = AttachIBM,
     .RunFrame = RunIBMFrame,

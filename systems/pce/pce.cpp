@@ -21,6 +21,7 @@ void AttachPCE() { Chip_Attach(PCEMachine); }
 // Runs only when the debugger steps it.
 constinit const TMachineRecord PCEMachineRecord = {
     .System = sysPCE,
+    .Name = "PC Engine",
     .Load = LoadPCE,
     .Attach = AttachPCE,
     .TraceSlots = {&PCE_TraceHook, nullptr},

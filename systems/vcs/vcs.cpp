@@ -21,6 +21,7 @@ void AttachVCS() { Chip_Attach(VCSMachine); }
 // Runs only when the debugger steps it.
 constinit const TMachineRecord VCSMachineRecord = {
     .System = sysVCS,
+    .Name = "Atari 2600",
     .Load = LoadVCS,
     .Attach = AttachVCS,
     .TraceSlots = {&VCS_TraceHook, nullptr},

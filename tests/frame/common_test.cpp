@@ -108,6 +108,26 @@ TEST(CommonMemory, ForwardCopyRepeats) {
   EXPECT_EQ(std::string(field, 6), std::string("X\0\0\0\0\0", 6));
 }
 
+TEST(CommonMemory, RepeatsTableCopiesAndSameBytes) {
+  uint8_t bytes[7] = {1, 2, 0, 0, 0, 0, 9};
+  Common_RepeatBytes(bytes, 2, 6);
+  const uint8_t want[7] = {1, 2, 1, 2, 1, 2, 9};
+  EXPECT_EQ(std::memcmp(bytes, want, 7), 0);
+  Common_RepeatBytes(bytes, 6, 6);  // nothing beyond the period
+  EXPECT_EQ(bytes[6], 9);
+  int a = 1, b = 2;
+  int* table[5] = {&a, &b, nullptr, nullptr, nullptr};
+  Common_RepeatPointers(table, 2, 5);
+  EXPECT_EQ(table[2], &a);
+  EXPECT_EQ(table[4], &a);
+  int* copy[5] = {};
+  Common_MoveLongs(copy, table, 5);
+  EXPECT_EQ(std::memcmp(copy, table, sizeof(table)), 0);
+  EXPECT_TRUE(Common_SameBytes(want, bytes, 6));
+  EXPECT_FALSE(Common_SameBytes(want, "x", 1));
+  EXPECT_TRUE(Common_SameBytes(want, "x", 0));
+}
+
 TEST(CommonDates, Unpack) {
   TDosDateTime dt;
   Common_UnpackFileDateTime(dt, 0x00210000);

@@ -3,6 +3,7 @@
 // machine is dismantled is shown to the user, not only logged.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +19,9 @@ namespace {
 
 constexpr char kNotSaved[] = "The battery RAM could not be saved.";
 
-// Reads of battery files fail, as on a failing disk or for a user without
-// read permission (the tests run as root, whom permissions never stop).
-bool FailBatteryReads(const std::string& path) {
-  return path.ends_with(".sav") || path.ends_with(".bbd");
+// Reads of battery files fail, as on a failing disk.
+int FailBatteryReads(const std::string& path, THostFileOp op) {
+  return op == HOST_FILE_READ && (path.ends_with(".sav") || path.ends_with(".bbd")) ? EIO : 0;
 }
 
 int ColourOf(const testing_support::LogCapture& log, const std::string& text) {
@@ -31,8 +31,8 @@ int ColourOf(const testing_support::LogCapture& log, const std::string& text) {
 }
 
 struct ReadFault {
-  ReadFault() { Host_SetReadFault(FailBatteryReads); }
-  ~ReadFault() { Host_SetReadFault(nullptr); }
+  ReadFault() { Host_SetFileFault(FailBatteryReads); }
+  ~ReadFault() { Host_SetFileFault(nullptr); }
 };
 
 bool ShownBox(const std::string& start) {
@@ -64,10 +64,10 @@ TEST_F(BatteryFiles, UnreadableSaveIsKept) {
     ReadFault fault;
     LoadWithSave(save);
   }
-  EXPECT_TRUE(RAMFile.Kept);
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));
   EXPECT_EQ(SRAMBuffer[0], 0x00);  // as the NES loader cleared it
-  EXPECT_TRUE(log.Contains("Unable to read battery file: " + temp.Path("game.sav")));
-  EXPECT_EQ(ColourOf(log, "Unable to read battery file: " + temp.Path("game.sav")), 12);
+  const std::string line = "Unable to read battery file (input/output error): " + temp.Path("game.sav");
+  EXPECT_EQ(ColourOf(log, line), 12);
   EXPECT_TRUE(ShownBox("The battery file could not be read:\r" + temp.Path("game.sav")));
 
   SRAMBuffer[0] = 0x11;  // the game writes its RAM
@@ -78,7 +78,7 @@ TEST_F(BatteryFiles, UnreadableSaveIsKept) {
 
   // Readable again, the save loads and the flag is gone.
   LoadWithSave(save);
-  EXPECT_FALSE(RAMFile.Kept);
+  EXPECT_FALSE(Host_FileIsKept(RAMFile.Name));
   EXPECT_EQ(SRAMBuffer[0], 0x5A);
 }
 
@@ -100,7 +100,9 @@ TEST_F(BatteryFiles, FailedSaveAtCloseIsShown) {
     log.Clear();
     Chip_DetachAll();
     EXPECT_TRUE(ShownBox(kNotSaved));
-    EXPECT_EQ(ColourOf(log, "Unable to write battery file: " + RAMFile.Name), 12);
+    EXPECT_EQ(ColourOf(log, std::string("Unable to write battery file (") +
+                                (readOnly ? "read-only file" : "not found") + "): " + RAMFile.Name),
+              12);
     EXPECT_EQ(Save(), save);
     EXPECT_FALSE(std::filesystem::exists(temp.Path("game.sav.tmp")));
     chmod(temp.Path("game.sav").c_str(), 0644);
@@ -128,7 +130,7 @@ TEST_F(BatteryFiles, CopierBatteryFile) {
   testing_support::WriteFile(bbd, foreign);
   log.Clear();
   Load("copier.swc", image);
-  EXPECT_TRUE(RAMFile.Kept);
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));
   EXPECT_TRUE(log.Contains("Not a copier battery file, kept as it is: " + bbd));
   SRAMBuffer[0] = 0x12;
   MessageBoxCapture::Boxes().clear();
@@ -146,7 +148,7 @@ TEST_F(BatteryFiles, CopierBatteryFile) {
     ReadFault fault;
     Load("copier.swc", image);
   }
-  EXPECT_TRUE(RAMFile.Kept);
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));
   EXPECT_TRUE(ShownBox("The battery file could not be read:\r" + bbd));
   SRAMBuffer[0] = 0x13;
   Chip_DetachAll();
@@ -162,7 +164,7 @@ TEST_F(BatteryFiles, CopierBatteryFile) {
   Chip_DetachAll();
   EXPECT_EQ(testing_support::ReadFile(bbd), saved);
   EXPECT_TRUE(ShownBox(kNotSaved));
-  EXPECT_TRUE(log.Contains("Unable to write battery file: " + bbd));
+  EXPECT_TRUE(log.Contains("Unable to write battery file (read-only file): " + bbd));
   chmod(bbd.c_str(), 0644);
 }
 

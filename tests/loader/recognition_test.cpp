@@ -237,6 +237,61 @@ TEST_F(LoaderBasics, UnsupportedMapperIsReportedInRed) {
   EXPECT_TRUE(IsAttached("NES"));
 }
 
+// A machine that refuses an image for want of a data file it cannot run
+// without says so in a box naming the file and every folder looked in. A
+// refusal for another reason, or a missing file a machine does without,
+// shows no box.
+TEST_F(LoaderBasics, MissingFirmwareIsShownInABox) {
+  MessageBoxCapture boxes;
+  EXPECT_FALSE(GamePak_Load(Write("side.fds", Bytes(65500, 0))));
+  ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
+  const MessageBoxCapture::Box& box = MessageBoxCapture::Boxes()[0];
+  EXPECT_EQ(box.Text, "This image cannot run without \"nes/disksys.rom\", which was not found.\r\rLooked in:\r" +
+                          temp.Path("data/morvane/") + "\r" + temp.Path("program/") +
+                          "\r\rFirmware is not part of morvane: put your own copy in one of these folders.");
+  EXPECT_EQ(box.Caption, "morvane");
+  EXPECT_EQ(box.Icon, HOST_ICON_ERROR);
+  EXPECT_TRUE(log.Contains("file not found: " + temp.Path("data/morvane/nes/disksys.rom")));
+
+  MessageBoxCapture::Boxes().clear();
+  Bytes shortImage = INESImage(2, 1, 0, 0, 0);
+  shortImage.resize(4000);
+  EXPECT_FALSE(GamePak_Load(Write("short.nes", shortImage)));
+  Load("game.gb", GameBoyImage(0x8000, 0x00, 0x00, 0x00));
+  EXPECT_TRUE(log.Contains("file not found: " + temp.Path("data/morvane/dmg/boot.rom")));
+  EXPECT_TRUE(MessageBoxCapture::Boxes().empty());
+
+  testing_support::WriteFile(temp.Path("data/morvane/nes/disksys.rom"), Bytes(8192, 0));
+  EXPECT_TRUE(GamePak_Load(temp.Path("side.fds")));
+  EXPECT_TRUE(MessageBoxCapture::Boxes().empty());
+}
+
+// Anything no name, logo or first bytes recognise goes to the Super Famicom
+// loader as before, and the log says so; the Super Famicom's own names and
+// the copier formats it recognises by their bytes do not get the line.
+TEST_F(LoaderBasics, UnrecognisedImageIsLoggedAsHandedToTheSuperFamicom) {
+  const struct {
+    const char* Name;
+    Bytes (*Make)();
+    bool Logged;
+  } rows[] = {
+      {"notes.txt", Plain, true}, {"game", Plain, true},      {"game.nes", Plain, true},
+      {"game.sfc", Plain, false}, {"GAME.SMC", Plain, false}, {"sf16game.a", Plain, false},
+      {"game.bin", SWC, false},   {"game.bin", GD3, false},   {"game.bin", INES, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Name) + (row.Logged ? " logged" : " not logged"));
+    log.Clear();
+    std::string path = Load(row.Name, row.Make());
+    std::string line = "Image not recognised; the Super Famicom loader takes it: " + path;
+    bool found = false;
+    for (const auto& l : log.Lines())
+      if (l.second == line) found = l.first == 12;
+    EXPECT_EQ(found, row.Logged);
+  }
+  EXPECT_EQ(CurrentSystem, sysNES);  // the last row: its first bytes decide
+}
+
 // The open fails: the message box names the file and the reason, the log
 // says the same, and the running machine stays as it was. A named pipe is
 // refused at once: opening it would block until a writer came.
@@ -290,14 +345,16 @@ TEST_F(LoaderBasics, FailedOpenChangesNothing) {
 }
 
 // Named pipes where the loader looks for a patch, a split part, the game
-// database, a data file or a battery file are never opened: the load ends.
+// database, a data file, a symbol file or a battery file are never opened:
+// the load ends, and the symbol file's pipe is named in the log.
 TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
   Write("game.sfc", SFCImage().Build());
   Write("game.1", Concat(BlockHeader(16, 0x40), Bytes(16 * 8192, 0x11)));
   Write("game.nes", INESImage(2, 1, 0x02, 0x00, 0));
   std::filesystem::create_directories(temp.Path("program/sfc"));
   std::vector<std::string> pipes = {temp.Path("game.ips"), temp.Path("game.2"), temp.Path("game.sav"),
-                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin")};
+                                    temp.Path("program/morvane.db"), temp.Path("program/sfc/wram.bin"),
+                                    temp.Path("game.sym")};
   for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
   MessageBoxCapture boxes;
   for (const char* name : {"game.sfc", "game.1", "game.nes"}) {
@@ -310,7 +367,8 @@ TEST_F(LoaderBasics, PipesBesideTheImageNeverBlock) {
     }
     EXPECT_TRUE(load.get());
   }
-  EXPECT_TRUE(RAMFile.Kept);  // a pipe named like the save is not a save
+  EXPECT_TRUE(Host_FileIsKept(RAMFile.Name));  // a pipe named like the save is not a save
+  EXPECT_TRUE(log.Contains("Unable to read symbol file (not a regular file): " + temp.Path("game.sym")));
 }
 
 TEST_F(LoaderBasics, RecentFiles) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,8 @@ TEST_F(PngTest, NothingIsWrittenWithoutRowsOrWhenTheFileCannotBeWritten) {
   EXPECT_FALSE(SaveScreenshot(folders.Path("no-such-folder/game.sfc"), TPngBitmap{oneRow, 1, 1}));
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].first, 12);
-  EXPECT_EQ(log.Lines()[0].second, "Unable to save screenshot: " + folders.Path("no-such-folder/game.png"));
+  EXPECT_EQ(log.Lines()[0].second,
+            "Unable to save screenshot (not found): " + folders.Path("no-such-folder/game.png"));
 }
 
 TEST_F(PngTest, ScreenshotsTakeTheFirstFreeName) {
@@ -155,6 +157,9 @@ TEST_F(PngTest, ScreenshotsTakeTheFirstFreeName) {
   EXPECT_TRUE(FileExists(folders.Path("game (3).png")));
   std::remove(folders.Path("game (2).png").c_str());
   EXPECT_EQ(Png_ScreenshotName(image), folders.Path("game (2).png"));
+  // A name taken by something else than a file is passed over too.
+  std::filesystem::create_directories(folders.Path("game (2).png"));
+  EXPECT_EQ(Png_ScreenshotName(image), folders.Path("game (4).png"));
   // A name without an extension gets one.
   EXPECT_EQ(Png_ScreenshotName(folders.Path("dir.v2/image")), folders.Path("dir.v2/image.png"));
 }

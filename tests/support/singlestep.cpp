@@ -145,6 +145,7 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
   const bool kinds = !ex.Exempt("bus");
   const bool stores = !ex.Exempt("stores");
   const bool loads = !ex.Exempt("loads");
+  const bool ports = !ex.Exempt("ports");
   auto same = [&](const TAccess& ours, const TAccess& theirs, const char* where, int32_t index) {
     if (ours.Kind != theirs.Kind) {
       if (kinds) err << " " << where << " " << index << ": " << Describe(ours) << " want " << Describe(theirs) << ";";
@@ -153,7 +154,9 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
     if (ours.Kind == ACCESS_NONE) return;
     if (ours.Kind == ACCESS_WRITE && !stores) return;
     if (ours.Kind == ACCESS_READ && !loads) return;
-    if (ours.Address != theirs.Address || (theirs.Value >= 0 && ours.Value != theirs.Value))
+    const bool port = ours.Kind == ACCESS_PORT_READ || ours.Kind == ACCESS_PORT_WRITE;
+    const bool values = theirs.Value >= 0 && (ports || !port);
+    if (ours.Address != theirs.Address || (values && ours.Value != theirs.Value))
       err << " " << where << " " << index << ": " << Describe(ours) << " want " << Describe(theirs) << ";";
   };
 
@@ -195,6 +198,9 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
 
 int64_t TCaseView::InitialField(const char* name) const { return FieldOf(Initial, RegisterObject, name); }
 int64_t TCaseView::FinalField(const char* name) const { return FieldOf(Final, RegisterObject, name); }
+uint8_t TCaseView::InitialByte(uint32_t address) const {
+  return singlestep::InitialByte(Initial, address & Bus.AddressMask, Bus.AddressMask);
+}
 
 std::string RunCase(const TProcessor& p, const jsonlite::Value& c, const std::string& file) {
   const jsonlite::Value& init = c["initial"];
@@ -310,7 +316,7 @@ std::vector<TGroup> HexRows(std::initializer_list<const char*> prefixes, bool (*
       while (*p == ' ') p++;
       const char* end = p;
       bool plain = true;
-      while (*end && *end != ' ') plain = plain && std::isalnum(static_cast<unsigned char>(*end++));
+      for (; *end && *end != ' '; end++) plain = plain && std::isalnum(static_cast<unsigned char>(*end));
       if (plain && end > p) words += std::string(p, end) + "_";
       p = end;
     }

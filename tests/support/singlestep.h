@@ -110,6 +110,8 @@ struct TCaseView {
   // register object inside it, when it names one): -1 when absent.
   int64_t InitialField(const char* name) const;
   int64_t FinalField(const char* name) const;
+  // A byte of the initial memory (0 where the case lists none).
+  uint8_t InitialByte(uint32_t address) const;
   const char* RegisterObject = nullptr;
 };
 
@@ -122,7 +124,7 @@ struct TCaseView {
 //             chip idles, or the reverse);
 //   "cycles"  the cycle count and that the instruction ended;
 //   "timing"  the cycle of each access (BUS_IN_ORDER_TIMED);
-//   "ports"   the port traffic.
+//   "ports"   the port traffic (and the values of port accesses on the bus).
 struct TDeviation {
   const char* Files;   // file-name patterns without ".json", joined by '|'; "*" every file
   const char* Fields;

@@ -1,15 +1,18 @@
 #include "tests/support/test_support.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "frame/console.h"
 #include "loader/gamepak.h"
 #include "frame/common.h"
+#include "frame/crc32.h"
 #include "frame/folders.h"
 
 namespace testing_support {
@@ -106,18 +109,46 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-std::string TestRomsFolder() {
-  const char* env = std::getenv("MORVANE_TESTROMS");
-  std::string dir = env && *env ? env : MORVANE_TESTROMS;
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
-  return std::string();
+namespace {
+uint32_t BigEndian(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
+}  // namespace
 
-bool TestRomsRequired() {
-  const char* env = std::getenv("MORVANE_REQUIRE_TESTROMS");
-  const char* ci = std::getenv("CI");
-  return (env && std::string(env) == "1") || (ci && std::string(ci) == "true");
+std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  EXPECT_GE(png.size(), 8u);
+  if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
+    ADD_FAILURE() << "no PNG signature";
+    return {};
+  }
+  std::vector<uint8_t> idat;
+  size_t pos = 8;
+  bool sawEnd = false;
+  while (pos + 12 <= png.size()) {
+    uint32_t length = BigEndian(&png[pos]);
+    if (pos + 12 + length > png.size()) break;
+    const uint8_t* type = &png[pos + 4];
+    const uint8_t* data = &png[pos + 8];
+    uint32_t crc = CRC32_Update(CRC32_Update(0, type, 4), data, length);
+    EXPECT_EQ(crc, BigEndian(data + length)) << std::string(reinterpret_cast<const char*>(type), 4);
+    std::string name(reinterpret_cast<const char*>(type), 4);
+    if (name == "IHDR") {
+      width = BigEndian(data);
+      height = BigEndian(data + 4);
+      EXPECT_EQ(data[8], 8);  // depth
+      EXPECT_EQ(data[9], 2);  // RGB
+    }
+    if (name == "IDAT") idat.insert(idat.end(), data, data + length);
+    if (name == "IEND") sawEnd = true;
+    pos += 12 + length;
+  }
+  EXPECT_TRUE(sawEnd);
+  std::vector<uint8_t> raw(static_cast<size_t>(height) * (1 + 3 * width) + 1);
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  EXPECT_EQ(uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
+  raw.resize(rawSize);
+  return raw;
 }
 
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }

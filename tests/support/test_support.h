@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/machine.h"
+#include "tests/support/testroms.h"
 
 namespace testing_support {
 
@@ -65,23 +66,11 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 // The file's lines without their line ends (none when it cannot be read).
 std::vector<std::string> ReadLines(const std::string& path);
 bool FileExists(const std::string& path);
+// Walks a PNG file's chunks checking the signature and every CRC (as test
+// expectations); returns the inflated image data (a filter byte and width
+// RGB triples per row) and sets width and height from its header.
+std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height);
 
-// The shared test programs folder, or "" when it is absent: the
-// environment's MORVANE_TESTROMS when set, else the folder configured at
-// build time (../shared/testroms beside the project).
-std::string TestRomsFolder();
-// True when a missing shared test program must fail the test instead of
-// skipping it: the environment sets MORVANE_REQUIRE_TESTROMS=1 (.ci/run
-// does) or CI=true.
-bool TestRomsRequired();
 std::string SourceFolder();
 
 }  // namespace testing_support
-
-// Ends the test for a missing shared test program: skipped on a developer's
-// clone, failed where the test programs are required.
-#define MORVANE_TESTROMS_MISSING(message)                          \
-  do {                                                             \
-    if (testing_support::TestRomsRequired()) GTEST_FAIL() << message; \
-    GTEST_SKIP() << message;                                       \
-  } while (0)

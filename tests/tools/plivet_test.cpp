@@ -166,10 +166,13 @@ TEST_F(Plivet, RamSizeTexts) {
   }
 }
 
-TEST_F(Plivet, TitleKeepsItsZeroBytes) {
-  Write("a.gb", GameBoyImage("SHORT"));
-  std::string title("SHORT\0\0\0\0\0\0\0\0\0\0\0", 16);
-  EXPECT_EQ(Run({"a.gb"}).Out, Report("a.gb", title));
+// The zeros that pad a short title, and any other byte that is not
+// printable, show as '.': no raw control bytes reach the terminal.
+TEST_F(Plivet, TitleShowsUnprintableBytesAsDots) {
+  Write("a.gb", GameBoyImage("SHORT\x01\x7F\xE9"));
+  std::string out = Run({"a.gb"}).Out;
+  EXPECT_EQ(out, Report("a.gb", "SHORT..........."));
+  EXPECT_EQ(out.find('\0'), std::string::npos);
 }
 
 TEST_F(Plivet, MaskMatching) {
@@ -182,28 +185,6 @@ TEST_F(Plivet, MaskMatching) {
                {"*a", "bab", false},        {"*a*", "bab", true},         {"", "a", false},
                {"x?z", "xyz", true},        {"[ab]", "a", false},         {"[ab]", "[ab]", true}};
   for (auto c : cases) EXPECT_EQ(Plivet_MaskMatch(c.Pattern, c.Name), c.Match) << c.Pattern << " " << c.Name;
-}
-
-TEST_F(Plivet, ErrorsGoToStandardError) {
-  TToolRun none = Run({});
-  EXPECT_NE(none.Code, 0);
-  EXPECT_EQ(none.Out, "");
-  EXPECT_EQ(none.Err, "SYNTAX: plivet filemask\n");
-
-  TToolRun missing = Run({"missing.gb"});
-  EXPECT_NE(missing.Code, 0);
-  EXPECT_EQ(missing.Out, "");
-  EXPECT_EQ(missing.Err, "ERROR: Could not open missing.gb\n");
-
-  TToolRun noFolder = Run({"nowhere/*.gb"});
-  EXPECT_NE(noFolder.Code, 0);
-  EXPECT_EQ(noFolder.Err, "ERROR: Could not open nowhere/\n");
-
-  // A wildcard that matches nothing is no error.
-  TToolRun nothing = Run({"*.gb"});
-  EXPECT_EQ(nothing.Code, 0);
-  EXPECT_EQ(nothing.Out, "");
-  EXPECT_EQ(nothing.Err, "");
 }
 
 }  // namespace

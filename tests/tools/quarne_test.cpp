@@ -246,11 +246,7 @@ TEST_F(Quarne, SidesWithAndWithoutFileHeader) {
     TToolRun four = RunImage(Image({a, b, a, b, a}, header));
     EXPECT_EQ(four.Out, kKnownReport + sideB + kKnownReport + sideB);
   }
-  // The header alone, or an empty file: nothing to report.
-  EXPECT_EQ(RunImage(Bytes{'F', 'D', 'S', 0x1A, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Out, "");
-  TToolRun empty = RunImage(Bytes());
-  EXPECT_EQ(empty.Out, "");
-  EXPECT_EQ(empty.Code, 0);
+  // The header alone or an empty file: no side, an error (tests/tools/wrong_input_test.cpp).
 }
 
 TEST_F(Quarne, WalkEndsWhereTheBlocksStop) {
@@ -370,21 +366,6 @@ TEST_F(Quarne, KnownDiskTableRows) {
   EXPECT_EQ(std::memcmp(KnownDiskKeys[1], sideB, 8), 0);
   for (int i = 0; i < KnownDiskCount; i++)
     for (int j = i + 1; j < KnownDiskCount; j++) EXPECT_NE(std::memcmp(KnownDiskKeys[i], KnownDiskKeys[j], 8), 0);
-}
-
-TEST_F(Quarne, WrongArgumentsAndUnreadableFiles) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.fds", "b.fds"}}) {
-    TToolRun r = Run(args);
-    EXPECT_NE(r.Code, 0);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "SYNTAX: quarne source.fds\n");
-  }
-  for (const std::string& path : {temp_.Path("missing.fds"), temp_.Root()}) {
-    TToolRun r = Run({path});
-    EXPECT_NE(r.Code, 0) << path;
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "ERROR: Could not open file for input\n");
-  }
 }
 
 }  // namespace

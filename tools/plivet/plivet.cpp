@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/header.h"
+#include "platform/host_file.h"
 #include "systems/gb/dmg_header.h"
 
 uint8_t HeaderBuffer[kPlivetReadSize];
@@ -18,17 +19,18 @@ void PutLine(FILE* out, const TShortStr& line) {
   std::fputc('\n', out);
 }
 
+// A header's bytes are whatever the image holds: those that are not
+// printable (the zeros that pad a short title, above all) show as '.'.
 void PutField(FILE* out, const char* caption, void (*text)(TShortStr&)) {
   TShortStr line(caption);
   TShortStr value;
   text(value);
+  for (size_t i = 0; i < value.Len; i++) {
+    unsigned char c = static_cast<unsigned char>(value.Chars[i]);
+    if (c < 0x20 || c >= 0x7F) value.Chars[i] = '.';
+  }
   Common_PStrAppend(line, value);
   PutLine(out, line);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool PathExists(const std::string& path) {
@@ -37,19 +39,16 @@ bool PathExists(const std::string& path) {
 }
 
 void ReportError(FILE* err, const std::string& path) {
-  std::fprintf(err, "ERROR: Could not open %s\n", path.c_str());
+  std::fprintf(err, "ERROR: Could not open %s\n", path.empty() ? "." : path.c_str());
 }
 
 // Reads the first bytes of the file into the cleared HeaderBuffer. -1 when
 // the file cannot be opened or read, else the bytes read.
 long ReadHeader(const std::string& path) {
   Common_ZeroBytes(HeaderBuffer, sizeof(HeaderBuffer));
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return -1;
-  size_t n = std::fread(HeaderBuffer, 1, sizeof(HeaderBuffer), f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return failed ? -1 : static_cast<long>(n);
+  size_t n = 0;
+  if (Host_ReadFile(path, HeaderBuffer, sizeof(HeaderBuffer), n) != HOST_READ_OK) return -1;
+  return static_cast<long>(n);
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ bool Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and the folder links
     if (!Plivet_MaskMatch(pattern.c_str(), entry->d_name)) continue;
-    if (!IsRegularFile(folder + entry->d_name)) continue;
+    if (!Host_FileExists(folder + entry->d_name)) continue;
     names.emplace_back(entry->d_name);
   }
   closedir(dir);
@@ -145,10 +144,14 @@ void Plivet_PrintReport(const std::string& name, FILE* out) {
 
 int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (argc < 2) {
-    std::fputs("SYNTAX: plivet filemask\n", err);
+    std::fputs(kPlivetSyntax, err);
     return 2;
   }
   std::string mask = argv[1];
+  if (mask == "--help" || mask == "-h") {
+    std::fputs(kPlivetSyntax, out);
+    return 0;
+  }
   std::string folder;
   std::vector<std::string> names;
   if (!Plivet_FindFiles(mask, folder, names)) {
@@ -156,9 +159,12 @@ int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
     return 1;
   }
   int code = 0;
-  // A mask without wildcards names one file, which must be there.
-  if (names.empty() && mask.find_first_of("*?") == std::string::npos && !PathExists(mask)) {
-    ReportError(err, mask);
+  if (names.empty()) {
+    // A mask without wildcards names one file, which must be there.
+    if (mask.find_first_of("*?") == std::string::npos && !PathExists(mask))
+      ReportError(err, mask);
+    else
+      std::fprintf(err, "ERROR: No file matches %s\n", mask.c_str());
     code = 1;
   }
   for (const std::string& name : names) {

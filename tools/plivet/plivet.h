@@ -34,6 +34,10 @@ void Plivet_RAMSizeText(TShortStr& out);
 // Prints the report of the image in HeaderBuffer (already copied to
 // DMGHeader) under the file's name.
 void Plivet_PrintReport(const std::string& name, FILE* out);
-// The program: argv[1] is the file mask. Reports go to out, errors to err;
-// returns the exit code.
+// The usage line, which --help prints.
+constexpr char kPlivetSyntax[] = "SYNTAX: plivet filemask\n";
+// The program: argv[1] is the file mask. Reports go to out, errors (each
+// naming its file or the mask) to err; returns the exit code: 0 when files
+// were looked at, 1 when one could not be read or none matches, 2 without
+// a mask.
 int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -1,8 +1,10 @@
 #include "tools/quarne/quarne.h"
 
+#include <cstring>
 #include <vector>
 
 #include "frame/common.h"
+#include "platform/host_file.h"
 #include "tools/quarne/fds_data.h"
 
 uint8_t ImageBuffer[kFdsImageSize];
@@ -193,14 +195,15 @@ void quarne_LoadImage(const uint8_t* data, size_t size) {
   if (size) Common_MoveBytes(ImageBuffer, data, size);
 }
 
-void quarne_WalkSides(FILE* out) {
-  for (int side = 0; side < kFdsSideCount; side++) {
+int quarne_WalkSides(FILE* out) {
+  int side = 0;
+  for (; side < kFdsSideCount; side++) {
     SideBase = static_cast<uint32_t>(side) * kFdsSideSize;
     SidePos = 0;
     SideLimit = kFdsSideSize;
-    if (!ReadFdsBlock(1, DiskInfo, sizeof(DiskInfo)) || !FdsIsDiskInfo()) return;
+    if (!ReadFdsBlock(1, DiskInfo, sizeof(DiskInfo)) || !FdsIsDiskInfo()) return side;
     FdsPrintDiskInfo(out);
-    if (!ReadFdsBlock(2, &FileAmount, 1)) return;
+    if (!ReadFdsBlock(2, &FileAmount, 1)) return side + 1;
     FdsPrintSideHead(out);
     FdsFindKnownDisk();
     for (;;) {
@@ -213,28 +216,33 @@ void quarne_WalkSides(FILE* out) {
     }
     PutLine(out, TShortStr());
   }
+  return side;
 }
 
 int quarne_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kQuarneSyntax, out);
+    return 0;
+  }
   if (argc != 2) {
-    std::fputs("SYNTAX: quarne source.fds\n", err);
+    std::fputs(kQuarneSyntax, err);
     return 2;
   }
-  FILE* f = std::fopen(argv[1], "rb");
-  if (!f) {
-    std::fputs("ERROR: Could not open file for input\n", err);
-    return 1;
-  }
-  // The sides and, in front of them, a possible file header.
+  const char* name = argv[1];
+  // The sides and, in front of them, a possible file header. Anything but a
+  // regular file that can be read (a folder, a pipe) is refused at once.
   std::vector<uint8_t> file(kFdsFileHeaderSize + kFdsImageSize);
-  size_t size = std::fread(file.data(), 1, file.size(), f);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {  // a folder, for example
-    std::fputs("ERROR: Could not open file for input\n", err);
+  size_t size = 0;
+  if (Host_ReadFile(name, file.data(), file.size(), size) != HOST_READ_OK) {
+    std::fprintf(err, "ERROR: Could not open file for input: %s (%s)\n", name,
+                 Host_FileErrorText(Host_LastFileError()).c_str());
     return 1;
   }
   quarne_LoadImage(file.data(), size);
-  quarne_WalkSides(out);
+  if (quarne_WalkSides(out) == 0) {
+    std::fprintf(err, "ERROR: %s is not a Famicom Disk System image (%s)\n", name,
+                 size == 0 ? "the file is empty" : "its first side holds no disk information block");
+    return 1;
+  }
   return 0;
 }

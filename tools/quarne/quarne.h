@@ -53,8 +53,13 @@ void FdsPrintFileRow(FILE* out);
 // Fills ImageBuffer from the first bytes of an image file: zeros, then the
 // sides, which start after the 16-byte file header when there is one.
 void quarne_LoadImage(const uint8_t* data, size_t size);
-// Walks the sides of ImageBuffer and prints the report.
-void quarne_WalkSides(FILE* out);
-// The program: argv[1] names the image. The report goes to out, errors to
-// err; returns the exit code.
+// Walks the sides of ImageBuffer and prints the report; returns the number
+// of sides whose disk information it found (0: not a disk image).
+int quarne_WalkSides(FILE* out);
+// The usage line, which --help prints.
+constexpr char kQuarneSyntax[] = "SYNTAX: quarne source.fds\n";
+// The program: argv[1] names the image. The report goes to out, errors
+// (each naming the file) to err; returns the exit code: 0 for a disk image,
+// 1 for a file that cannot be read or is not a disk image, 2 for a wrong
+// command line.
 int quarne_Main(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -648,18 +648,26 @@ size_t BlockData(const std::vector<uint8_t>& file, const char* tag) {
   return 0;
 }
 
+// Bad values reset the unit with a log line; a DMA state that disagrees with
+// the channel masks among them, which would otherwise pick a channel past
+// DMARegs (the sanitizer build sees any write outside it in the frames run
+// after each load).
 TEST_F(SFCMachine, CraftedStatesAreRefused) {
+  using Edit = std::pair<size_t, std::vector<uint8_t>>;
   struct Patch {
     const char* what;
-    size_t offset;
-    std::vector<uint8_t> bytes;
+    std::vector<Edit> edits;  // offsets into the block "CPU1"
   } patches[] = {
-      {"micro-step index 434", 0, {0xB2, 0x01, 0x00, 0x00}},
-      {"micro-step index far out", 0, {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"operation index 16", 30, {16}},
-      {"DMA state 7", 48, {7, 0, 0, 0}},
-      {"DMA channel 8", 52, {8}},
-      {"multiply steps 200", 231, {200}},
+      {"micro-step index 434", {{0, {0xB2, 0x01, 0x00, 0x00}}}},
+      {"micro-step index far out", {{0, {0xFF, 0xFF, 0xFF, 0xFF}}}},
+      {"operation index 16", {{30, {16}}}},
+      {"DMA state 7", {{48, {7, 0, 0, 0}}}},
+      {"DMA channel 8", {{52, {8}}}},
+      {"multiply steps 200", {{231, {200}}}},
+      // DMA state, channel, transfer mask, active flag, active HDMA mask, MDMAEN.
+      {"HDMA transfer with no channel active", {{48, {2, 0, 0, 0}}, {54, {0}}, {61, {1}}, {63, {0}}}},
+      {"line counter of an inactive channel", {{48, {3, 0, 0, 0}}, {52, {5}}, {61, {1}}, {63, {0x01}}}},
+      {"general DMA on a channel not enabled", {{48, {1, 0, 0, 0}}, {52, {2}}, {61, {1}}, {203, {0x01}}}},
   };
   Load();
   Main_RunFrame();
@@ -670,7 +678,7 @@ TEST_F(SFCMachine, CraftedStatesAreRefused) {
   ASSERT_NE(cpu, 0u);
   for (const Patch& p : patches) {
     std::vector<uint8_t> bad = good;
-    std::copy(p.bytes.begin(), p.bytes.end(), bad.begin() + cpu + p.offset);
+    for (const Edit& e : p.edits) std::copy(e.second.begin(), e.second.end(), bad.begin() + cpu + e.first);
     testing_support::WriteFile(stateFile, bad);
     testing_support::LogCapture log;
     ASSERT_TRUE(State_LoadFile(image)) << p.what;
@@ -678,6 +686,7 @@ TEST_F(SFCMachine, CraftedStatesAreRefused) {
     EXPECT_EQ(SFCCPU.Step, 2u) << p.what << ": the core starts its reset run";
     EXPECT_LE(DMAState, 6u);
     EXPECT_LE(DMAChannel, 7);
+    EXPECT_EQ(SFCDMAActive, 0) << p.what;
     for (int i = 0; i < 2; i++) Main_RunFrame();
   }
   // The good file still loads without complaint.

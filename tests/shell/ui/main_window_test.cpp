@@ -1,7 +1,9 @@
 #include "shell/ui/main_window.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QAction>
@@ -11,13 +13,16 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/console.h"
@@ -256,6 +261,40 @@ TEST_F(MainWindow, UnwritableLogWarns) {
   EXPECT_EQ(asked[0].icon, HOST_ICON_WARNING);
 }
 
+// Pipes named like the settings file, the stored choices, the log and the
+// program's data files never hold up the window: each is refused at once,
+// named in the log, and still a pipe after the window closed.
+TEST_F(MainWindow, PipesInPlaceOfItsFilesNeverHoldItUp) {
+  const std::vector<std::string> pipes = {ConfigFolder + "morvane.cfg", ConfigFolder + "morvane.ini",
+                                          ConfigFolder + "log.txt", ProgramFolder + "8x16.fon",
+                                          ProgramFolder + "morvane.sym"};
+  for (const std::string& p : pipes) ASSERT_EQ(mkfifo(p.c_str(), 0644), 0) << p;
+  // A watchdog lets a blocked open go, so the test fails instead of hanging.
+  std::atomic<bool> done{false}, blocked{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !done; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    blocked = true;
+    for (const std::string& p : pipes) close(open(p.c_str(), O_RDWR | O_NONBLOCK));
+  });
+  testing_support::LogCapture log;
+  TfrmMain& w = Open();
+  done = true;
+  watchdog.join();
+  EXPECT_FALSE(blocked);
+  EXPECT_TRUE(log.Contains("Unable to read settings file (not a regular file): " + pipes[0]));
+  EXPECT_TRUE(log.Contains("Unable to read settings file (not a regular file): " + pipes[1]));
+  EXPECT_TRUE(log.Contains("Unable to read symbol file (not a regular file): " + pipes[4]));
+  EXPECT_FALSE(w.LogOpened);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].text, "Unable to create log file.");
+  asked.clear();
+  Close();
+  EXPECT_TRUE(log.Contains("Unable to write settings file (not a regular file): " + pipes[0]));
+  EXPECT_EQ(asked.size(), 2u);  // the two settings files could not be saved
+  for (const std::string& p : pipes) EXPECT_TRUE(std::filesystem::is_fifo(p)) << p;
+}
+
 // ---------------------------------------------------------------------------
 // menus
 
@@ -368,6 +407,98 @@ TEST_F(MainWindow, OpenRunsNoFrameWhileTheDialogIsShown) {
   EXPECT_EQ(pauseSeen, 1u);
   EXPECT_EQ(PauseCount, 0u);
   EXPECT_EQ(ImageName, path);
+}
+
+// "All Supported Files" comes first and holds every name the loader knows,
+// so the folders of SPC music and of copier images do not look empty; the
+// entries after it are the kinds of image, with "SPC Music" among them.
+TEST_F(MainWindow, OpenFilterOffersEverySupportedFileFirst) {
+  QStringList parts = TfrmMain::OpenFilter().split('|');
+  ASSERT_EQ(parts.size() % 2, 0);
+  ASSERT_GE(parts.size(), 4);
+  EXPECT_EQ(parts[0], "All Supported Files");
+  QStringList all = parts[1].split(';');
+  QStringList loader;
+  for (const std::string& p : GamePak_ImagePatterns()) loader << QString::fromStdString(p);
+  EXPECT_EQ(all, loader);
+  for (const char* p : {"*.smc", "*.swc", "*.fig", "*.sg", "*.sc", "*.spc", "*.sfc", "*.nes", "*.fds", "*.gb"})
+    EXPECT_TRUE(all.contains(p)) << p;
+  QStringList names;
+  for (int i = 2; i < parts.size(); i += 2) {
+    names << parts[i];
+    if (parts[i] == "All Files") continue;
+    for (const QString& p : parts[i + 1].split(';'))
+      EXPECT_TRUE(all.contains(p)) << p.toStdString() << " of " << parts[i].toStdString();
+  }
+  EXPECT_EQ(names, QStringList({"Commodore 64", "Famicom Disk", "Game Boy", "Game Boy Advance", "Game Doctor",
+                                "Nintendo", "Pro Fighter", "Sega Master System", "Sega Mega Drive", "SPC Music",
+                                "Super Nintendo", "Super Wildcard", "Super UFO", "All Files"}));
+  EXPECT_NE(TfrmMain::OpenFilter().indexOf("|SPC Music|*.spc|"), -1);
+  EXPECT_TRUE(TfrmMain::OpenFilter().endsWith("|All Files|*.*"));
+}
+
+// Opened from the Tools menu, the terminal stands on the screen and clear of
+// the main window's menu bar; where the user leaves it, it opens next time.
+TEST_F(MainWindow, TerminalOpensOnScreenBelowTheMenuBarAndKeepsItsPlace) {
+  TfrmMain& w = Open();
+  w.move(0, 0);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QWidget inspector;
+  const QRect bar(w.menuBar()->mapToGlobal(QPoint(0, 0)), w.menuBar()->size());
+  const QRect screen = w.screen()->availableGeometry();
+  {
+    SettingsRecord.Slot[SLOT_CONSOLE] = TWindowSlot{};  // a first start: no place stored
+    TfrmConsole console;
+    w.SetDebuggerWindows(&inspector, &console);
+    w.mnuTerminal->trigger();
+    ASSERT_TRUE(console.isVisible());
+    QRect placed = console.frameGeometry();
+    EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                         << placed.height();
+    EXPECT_FALSE(placed.intersects(bar)) << placed.y() << " vs menu bar bottom " << bar.bottom();
+    EXPECT_GT(placed.top(), bar.bottom());
+    w.mnuTerminal->trigger();
+    console.move(screen.left() + 20, screen.bottom() - console.frameGeometry().height() - 10);
+    w.SetDebuggerWindows(nullptr, nullptr);
+  }
+  const TWindowSlot left = SettingsRecord.Slot[SLOT_CONSOLE];
+  EXPECT_EQ(left.Left, screen.left() + 20);
+  {
+    TfrmConsole console;
+    w.SetDebuggerWindows(&inspector, &console);
+    w.mnuTerminal->trigger();
+    EXPECT_EQ(console.pos(), QPoint(left.Left, left.Top));
+    w.mnuTerminal->trigger();
+    w.SetDebuggerWindows(nullptr, nullptr);
+  }
+  // A place off every screen (a monitor since unplugged) is not used.
+  SettingsRecord.Slot[SLOT_CONSOLE].Left = screen.right() + 500;
+  SettingsRecord.Slot[SLOT_CONSOLE].Top = screen.bottom() + 500;
+  {
+    TfrmConsole console;
+    w.SetDebuggerWindows(&inspector, &console);
+    w.mnuTerminal->trigger();
+    EXPECT_TRUE(screen.contains(console.frameGeometry()));
+    EXPECT_FALSE(console.frameGeometry().intersects(bar));
+    w.SetDebuggerWindows(nullptr, nullptr);
+  }
+}
+
+// A Disk System image without the disk-system BIOS: a box says which file
+// is missing and where it was looked for, instead of a black window.
+TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
+  std::string disk = folders_.Path("game.fds");
+  testing_support::WriteFile(disk, std::vector<uint8_t>(65500, 0));
+  TfrmMain& w = Open();
+  EXPECT_FALSE(w.Load_ROM(disk));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "morvane");
+  EXPECT_EQ(asked[0].icon, HOST_ICON_ERROR);
+  EXPECT_NE(asked[0].text.find("\"nes/disksys.rom\""), std::string::npos) << asked[0].text;
+  EXPECT_NE(asked[0].text.find(folders_.Path("data/morvane/")), std::string::npos) << asked[0].text;
+  EXPECT_NE(asked[0].text.find(folders_.Path("program/")), std::string::npos) << asked[0].text;
+  EXPECT_EQ(CurrentSystem, sysNone);
 }
 
 TEST_F(MainWindow, DialogFilterBecomesQtsForm) {
@@ -744,6 +875,27 @@ TEST_F(MainWindow, NoSoundDeviceGivesANoticeThatDoesNotBlock) {
   EXPECT_TRUE(notice->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_FALSE(notice->isModal());
+}
+
+// The notice shows up after the game window without taking the keyboard
+// from it: the game window stays the active one.
+TEST_F(MainWindow, SoundNoticeLeavesTheKeyboardToTheGame) {
+  const char* was = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  TfrmMain& w = Open();
+  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::qWait(50);  // the notice is shown from the event loop
+  auto* notice = w.findChild<QWidget*>("msgSoundNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), &w);
+  EXPECT_FALSE(notice->isActiveWindow());
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus == nullptr || focus == &w || w.isAncestorOf(focus));
 }
 
 }  // namespace

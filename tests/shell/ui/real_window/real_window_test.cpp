@@ -10,7 +10,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/crc32.h"
 #include "loader/gamepak.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
@@ -93,47 +91,6 @@ std::string DemoImage() {
   return testing_support::FileExists(path) ? path : std::string();
 }
 
-uint32_t BigEndian(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-
-// Walks the PNG's chunks checking every CRC; returns the inflated image data.
-std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height) {
-  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  EXPECT_GE(png.size(), 8u);
-  if (png.size() < 8 || std::memcmp(png.data(), signature, 8) != 0) {
-    ADD_FAILURE() << "no PNG signature";
-    return {};
-  }
-  std::vector<uint8_t> idat;
-  size_t pos = 8;
-  bool sawEnd = false;
-  while (pos + 12 <= png.size()) {
-    uint32_t length = BigEndian(&png[pos]);
-    if (pos + 12 + length > png.size()) break;
-    const uint8_t* type = &png[pos + 4];
-    const uint8_t* data = &png[pos + 8];
-    uint32_t crc = CRC32_Update(CRC32_Update(0, type, 4), data, length);
-    EXPECT_EQ(crc, BigEndian(data + length)) << std::string(reinterpret_cast<const char*>(type), 4);
-    std::string name(reinterpret_cast<const char*>(type), 4);
-    if (name == "IHDR") {
-      width = BigEndian(data);
-      height = BigEndian(data + 4);
-      EXPECT_EQ(data[8], 8);  // depth
-      EXPECT_EQ(data[9], 2);  // RGB
-    }
-    if (name == "IDAT") idat.insert(idat.end(), data, data + length);
-    if (name == "IEND") sawEnd = true;
-    pos += 12 + length;
-  }
-  EXPECT_TRUE(sawEnd);
-  std::vector<uint8_t> raw(static_cast<size_t>(height) * (1 + 3 * width) + 1);
-  uLongf rawSize = static_cast<uLongf>(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &rawSize, idat.data(), static_cast<uLong>(idat.size())), Z_OK);
-  raw.resize(rawSize);
-  return raw;
-}
-
 class RealWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -181,7 +138,7 @@ TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
   std::string png = folders_.Path("morvane-demo.png");
   ASSERT_TRUE(testing_support::FileExists(png));
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> raw = CheckPng(testing_support::ReadFile(png), width, height);
+  std::vector<uint8_t> raw = testing_support::CheckPng(testing_support::ReadFile(png), width, height);
   EXPECT_EQ(width, static_cast<uint32_t>(FrameWidth));
   EXPECT_EQ(height, static_cast<uint32_t>(FrameHeight));
   ASSERT_EQ(raw.size(), static_cast<size_t>(height) * (1 + 3 * width));
@@ -210,10 +167,10 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
 }
 
 // Starts the real program on image with its own configuration and data
-// folders, waits until it is up and sends it sig; true when it ended within
-// kShutDownMilliseconds (status holds how).
+// folders, waits until it is up (its log holds readyText) and sends it sig;
+// true when it ended within kShutDownMilliseconds (status holds how).
 bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
-                  int sig, int& status) {
+                  int sig, int& status, const char* readyText = "Keyboard device found") {
   std::string log = config + "/morvane/log.txt";
   pid_t pid = fork();
   if (pid < 0) return false;
@@ -234,7 +191,7 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
   for (int waited = 0; waited < 20000 && !up; waited += 20) {
     std::vector<uint8_t> text = testing_support::FileExists(log) ? testing_support::ReadFile(log)
                                                                  : std::vector<uint8_t>();
-    up = std::string(text.begin(), text.end()).find("Keyboard device found") != std::string::npos;
+    up = std::string(text.begin(), text.end()).find(readyText) != std::string::npos;
     if (!up) usleep(20000);
   }
   usleep(500000);  // the event loop and the frame loop are running
@@ -268,35 +225,61 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
   EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
 }
 
+// The real program on the demo with battery RAM at $6000 ("battery.nes"),
+// its battery file "battery.sav" (8 KB of $5A) made with the permissions
+// a test gives, and folders of its own.
+class QuitOnSignalWithABatteryFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+    std::string demo = DemoImage();
+    if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(data);
+    std::vector<uint8_t> bytes = testing_support::ReadFile(demo);
+    ASSERT_GT(bytes.size(), 16u);
+    bytes[6] |= 0x02;  // battery-backed RAM at $6000
+    testing_support::WriteFile(image, bytes);
+    testing_support::WriteFile(save, std::vector<uint8_t>(8192, 0x5A));
+  }
+  std::string Log() const {
+    std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");
+    return std::string(text.begin(), text.end());
+  }
+
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::string image = folders.Path("battery.nes"), save = folders.Path("battery.sav");
+};
+
 // A battery file that cannot be written (the user made it read-only) is
 // reported, but a shut-down started by a signal does not wait for anyone to
 // close the message: it goes to the log and standard error.
-TEST(QuitOnSignalWithAFailedSave, DoesNotWaitForTheMessage) {
-  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
-  std::string demo = DemoImage();
-  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
-  testing_support::TempFolders folders;
-  std::string config = folders.Path("config"), data = folders.Path("data");
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(data);
-  std::vector<uint8_t> bytes = testing_support::ReadFile(demo);
-  ASSERT_GT(bytes.size(), 16u);
-  bytes[6] |= 0x02;  // battery-backed RAM at $6000
-  std::string image = folders.Path("battery.nes");
-  testing_support::WriteFile(image, bytes);
-  std::string save = folders.Path("battery.sav");
-  testing_support::WriteFile(save, std::vector<uint8_t>(8192, 0x5A));
-  std::filesystem::permissions(save, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read |
+TEST_F(QuitOnSignalWithABatteryFile, AFailedSaveDoesNotWaitForTheMessage) {
+  std::filesystem::permissions(save, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
-
   int status = 0;
   ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status))
       << "did not start, or still running five seconds after the signal";
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
-  std::vector<uint8_t> text = testing_support::ReadFile(config + "/morvane/log.txt");
-  EXPECT_NE(std::string(text.begin(), text.end()).find("battery"), std::string::npos);
+  EXPECT_NE(Log().find("battery"), std::string::npos);
+}
+
+// A signal while a message box of the command line's load waits (the battery
+// file cannot be read) closes the box and ends the program through the
+// normal shut-down, which keeps the battery file as it was.
+TEST_F(QuitOnSignalWithABatteryFile, DuringTheLoadMessageEndsCleanly) {
+  std::filesystem::permissions(save, std::filesystem::perms::owner_write);  // not readable
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status, "Unable to read battery file"))
+      << "did not start, or still running five seconds after the signal";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
+  EXPECT_NE(Log().find("Unable to write battery file (it could not be read, kept as it is): " + save),
+            std::string::npos);
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitOnSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),

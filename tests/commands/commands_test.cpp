@@ -1,0 +1,213 @@
+// The commands a newcomer types, run as programs from a folder of their
+// own: scripts/run.sh on a machine without a display (on this build, through
+// MORVANE_BUILD_DIR), the headless runner, and the last line of the test
+// report.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/commands/run_command.h"
+#include "tests/support/test_support.h"
+
+using namespace commands_test;
+
+namespace {
+
+const std::string kSource = MORVANE_SOURCE_DIR;
+const std::string kRunScript = kSource + "/scripts/run.sh";
+const std::string kFirstLine =
+    "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running ";
+
+// No display, this build, and the temporary per-user folders.
+std::vector<std::pair<std::string, std::string>> NoDisplay() {
+  return {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"MORVANE_BUILD_DIR", MORVANE_BINARY_DIR}};
+}
+
+// How many different colours the PNG's pixels hold (at most 3 counted).
+size_t PngColours(const std::string& file) {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> raw = testing_support::CheckPng(testing_support::ReadFile(file), width, height);
+  std::set<uint32_t> colours;
+  const size_t row = 1 + 3 * static_cast<size_t>(width);
+  if (raw.size() != row * height) return 0;
+  for (size_t y = 0; y < height && colours.size() < 3; y++)
+    for (size_t x = 0; x < width; x++) {
+      const uint8_t* p = &raw[y * row + 1 + 3 * x];
+      colours.insert((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+    }
+  return colours.size();
+}
+
+// Without a display the main command says so first, runs the demo headless
+// and ends with the paths of a picture that shows something and of the
+// sound.
+TEST(RunScript, WithoutADisplayRunsTheDemoHeadless) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({"sh", kRunScript}, temp.Root(), NoDisplay());
+  ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind(kFirstLine + "morvane-demo.nes headless", 0), 0u) << lines[0];
+  EXPECT_EQ(LineAfter(r.Out, "system: "), "1 (NES / Famicom)");
+  EXPECT_EQ(LineAfter(r.Out, "frames: "), "300");
+  std::string png = LineAfter(r.Out, "picture: ");
+  std::string wav = LineAfter(r.Out, "sound: ");
+  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.png");
+  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.wav");
+  ASSERT_TRUE(testing_support::FileExists(png));
+  EXPECT_GE(PngColours(png), 2u) << "the picture is one colour";
+  // Five seconds of 44.1 kHz 16-bit stereo after the 44-byte header.
+  EXPECT_GT(testing_support::ReadFile(wav).size(), 44u + 4u * 44100u * 4u);
+}
+
+// A relative path is taken from the folder the command is typed in.
+TEST(RunScript, RelativePathFromAnotherFolder) {
+  testing_support::TempFolders temp;
+  std::filesystem::create_directories(temp.Path("games/gb"));
+  std::filesystem::copy_file(kSource + "/demo/gb/morvane-demo.gb", temp.Path("games/gb/relative-demo.gb"));
+  TCommandRun r = RunCommand({"sh", kRunScript, "gb/relative-demo.gb"}, temp.Path("games"), NoDisplay());
+  ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+  EXPECT_EQ(Lines(r.Out)[0].rfind(kFirstLine + "relative-demo.gb headless", 0), 0u) << r.Out;
+  EXPECT_EQ(LineAfter(r.Out, "system: "), "6 (Game Boy)");
+  EXPECT_TRUE(testing_support::FileExists(LineAfter(r.Out, "picture: ")));
+}
+
+// A file that is not there: the reason on standard error at once, exit 1,
+// and no picture announced.
+TEST(RunScript, MissingImageFailsAtOnceWithTheReason) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({"sh", kRunScript, "missing.nes"}, temp.Root(), NoDisplay(), 30);
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_LT(r.Seconds, 10.0);
+  EXPECT_EQ(Lines(r.Out).size(), 1u) << r.Out;
+  EXPECT_NE(r.Err.find(temp.Path("missing.nes") + ": not found"), std::string::npos) << r.Err;
+  EXPECT_EQ(LineAfter(r.Out, "picture: "), "");
+}
+
+TEST(RunnerCommand, HelpListsTheOptions) {
+  TCommandRun r = RunCommand({MORVANE_RUNNER, "--help"}, "/", {});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.rfind("usage: runner [options] IMAGE\n", 0), 0u) << r.Out;
+  for (const char* option : {"--frames N", "--press FRAME:BUTTONS[:COUNT]", "--dump ADDR:LEN", "--png FILE",
+                             "--wav FILE", "--disasm ADDR:N", "--trace FILE", "--cart-ram", "--until-status",
+                             "--help"})
+    EXPECT_NE(r.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+}
+
+// Every failure is told once, on standard error, and nothing goes to
+// standard output.
+TEST(RunnerCommand, AnErrorIsPrintedOnce) {
+  testing_support::TempFolders temp;
+  testing_support::WriteFile(temp.Path("disk.fds"), std::vector<uint8_t>(65500, 0));
+  struct {
+    std::vector<std::string> Args;
+    int Code;
+    std::string Err;
+  } rows[] = {
+      {{"missing.nes"}, 1,
+       "runner: The specified file could not be loaded.\nMake sure the path and filename are correct.\n\n"
+       "missing.nes: not found\n"},
+      {{"disk.fds"}, 1,
+       "runner: This image cannot run without \"nes/disksys.rom\", which was not found.\n\nLooked in:\n" +
+           temp.Path("data/morvane/") + "\n" + std::filesystem::path(MORVANE_RUNNER).parent_path().string() +
+           "/\n\nFirmware is not part of morvane: put your own copy in one of these folders.\n"},
+      {{"--bogus", "a.nes"}, 2, "runner: unknown option --bogus (runner --help lists the options)\n"},
+      {{}, 2, "runner: no image given (runner --help lists the options)\n"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> argv{MORVANE_RUNNER};
+    argv.insert(argv.end(), row.Args.begin(), row.Args.end());
+    TCommandRun r = RunCommand(argv, temp.Root(), {});
+    SCOPED_TRACE(row.Args.empty() ? "no arguments" : row.Args[0]);
+    EXPECT_EQ(r.Code, row.Code);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, row.Err);
+  }
+}
+
+// The machine's name stands beside its number; header bytes that are not
+// printable (a short title's zeros) reach neither output raw.
+TEST(RunnerCommand, SystemNameAndNoRawControlBytes) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> image = testing_support::ReadFile(kSource + "/demo/gb/morvane-demo.gb");
+  ASSERT_GT(image.size(), 0x150u);
+  std::memset(&image[0x134], 0, 16);  // an empty title: sixteen zero bytes
+  std::memcpy(&image[0x134], "AB\x01", 3);
+  testing_support::WriteFile(temp.Path("short-title.gb"), image);
+  TCommandRun r = RunCommand({MORVANE_RUNNER, "--frames", "2", "short-title.gb"}, temp.Root(), {});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Lines(r.Out)[0], "system: 6 (Game Boy)");
+  EXPECT_NE(r.Err.find("Game Title: AB.............."), std::string::npos) << r.Err;
+  for (const std::string* text : {&r.Out, &r.Err})
+    for (char c : *text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+}
+
+#ifdef MORVANE_PROGRAM
+// Where nobody can answer a box (a virtual X server that scripts/run.sh
+// --xvfb started, or no screen at all), an image on the command line that
+// does not load ends Morvane at once: the reason on standard error, exit
+// code 1, no window waiting behind an invisible box.
+TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
+  testing_support::TempFolders temp;
+  testing_support::WriteFile(temp.Path("disk.fds"), std::vector<uint8_t>(65500, 0));
+  const std::vector<std::pair<std::string, std::string>> offscreen = {
+      {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+  TCommandRun missing = RunCommand({MORVANE_PROGRAM, "missing.nes"}, temp.Root(), offscreen, 60);
+  EXPECT_EQ(missing.Code, 1) << missing.Err;
+  EXPECT_NE(missing.Err.find("morvane: The specified file could not be loaded.\nMake sure the path and filename "
+                             "are correct.\n\nmissing.nes: not found\n"),
+            std::string::npos)
+      << missing.Err;
+  TCommandRun disk = RunCommand({MORVANE_PROGRAM, "disk.fds"}, temp.Root(), offscreen, 60);
+  EXPECT_EQ(disk.Code, 1) << disk.Err;
+  EXPECT_NE(disk.Err.find("morvane: This image cannot run without \"nes/disksys.rom\""), std::string::npos)
+      << disk.Err;
+}
+#endif
+
+// The test report ends with one line naming how many tests did not run and
+// why, with the count CTest gives. A small CTest project runs two real tests
+// that need the shared test programs (pointed at an empty folder), one that
+// skips for a reason of its own and one that passes.
+TEST(TestReport, LastLineCountsWhatCTestSkipped) {
+  testing_support::TempFolders temp;
+  const std::string empty = temp.Path("testroms");
+  std::filesystem::create_directories(empty);
+  std::filesystem::create_directories(temp.Path("project"));
+  const std::string tests = std::string(MORVANE_BINARY_DIR) + "/tests/";
+  const std::string skip = "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]";
+  testing_support::WriteFile(
+      temp.Path("project/CTestTestfile.cmake"),
+      "add_test(Report.NeedsNestest \"" + tests + "test_debugger\" "
+      "--gtest_filter=TraceTest.NestestRegistersMatchThePublishedLog)\n"
+      "set_tests_properties(Report.NeedsNestest PROPERTIES " + skip + ")\n"
+      "add_test(Report.NeedsResetTest \"" + tests + "test_nes_machine\" "
+      "--gtest_filter=Runner.UntilStatusFollowsTheProtocol)\n"
+      "set_tests_properties(Report.NeedsResetTest PROPERTIES " + skip + ")\n"
+      "add_test(Report.NeedsAJoystick sh -c \"echo 'x.cpp:1: Skipped'; echo 'no joystick is connected'; "
+      "echo '[  SKIPPED ] Report.NeedsAJoystick'\")\n"
+      "set_tests_properties(Report.NeedsAJoystick PROPERTIES " + skip + ")\n"
+      "add_test(Report.Runs sh -c true)\n");
+  TCommandRun r = RunCommand({"sh", kSource + "/scripts/ctest-report.sh", temp.Path("project")}, temp.Root(),
+                             {{"MORVANE_TESTROMS", empty}, {"MORVANE_REQUIRE_TESTROMS", ""}, {"CI", ""}});
+  EXPECT_EQ(r.Code, 0) << r.Out << r.Err;
+  std::vector<std::string> lines = Lines(r.Out);
+  ASSERT_GE(lines.size(), 3u) << r.Out;
+  size_t skipped = 0;
+  for (const std::string& line : lines)
+    if (line.find(" (Skipped)") != std::string::npos) skipped++;
+  EXPECT_EQ(skipped, 3u) << r.Out;
+  EXPECT_EQ(lines.back(), std::to_string(skipped) +
+                              " tests did not run: 2 because the shared test programs are not in " + empty +
+                              " (README, \"Tests\", says where they come from; MORVANE_TESTROMS=/path/to/testroms "
+                              "points at them), 1 for the reasons listed above.");
+  EXPECT_EQ(lines[lines.size() - 2], "  Report.NeedsAJoystick: no joystick is connected");
+}
+
+}  // namespace

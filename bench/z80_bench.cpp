@@ -2,13 +2,12 @@
 // programs' CP/M instruction exerciser) under the small CP/M host, against
 // the Master System's 3,579,545 T-states a second.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/host_file.h"
 #include "tests/support/z80_cpm.h"
 
 namespace {
@@ -16,8 +15,8 @@ namespace {
 void BM_Z80Zexdoc(benchmark::State& state) {
   const char* env = std::getenv("MORVANE_TESTROMS");
   const std::string path = std::string(env && *env ? env : MORVANE_TESTROMS) + "/z80/zexdoc/zexdoc.com";
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> program((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> program;
+  Host_ReadFileAll(path, program, 0x10000);
   static z80cpm::THost host;
   if (!host.Load(program)) {
     state.SkipWithError(("cannot read " + path).c_str());

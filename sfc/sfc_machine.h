@@ -7,6 +7,7 @@
 #pragma once
 
 #include "frame/chip.h"
+#include "frame/common.h"
 
 extern TChipRecord SFCMachineNTSC;
 extern TChipRecord SFCMachinePAL;
@@ -23,6 +24,10 @@ extern bool SFCRunEnded;
 // the form that can end early, else in the plain one.
 extern bool SFCRunStoppable;
 
+// Program start (the Init of both the console's and the SPC player's row;
+// running it again changes nothing): the bus and board tables and the
+// processor's wiring.
+void SFC_Init();
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();
 void SFC_CDROM_Start();
@@ -44,6 +49,8 @@ void SFC_EndRun();
 struct TMachineRecord;
 extern const TMachineRecord SFCMachineRecord;
 extern const TMachineRecord SPCMachineRecord;
+// The properties window's serial: from the internal header.
+void Info_SFCVersionText(TShortStr& out);
 // The machine record chosen for NTSC or PAL is copied into this slot, and
 // the slot is attached.
 extern TChipRecord SFCMachineSlot;

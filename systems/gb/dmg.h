@@ -11,6 +11,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
+#include "frame/common.h"
 
 constexpr uint32_t kDMGTicksPerDot = 4;
 constexpr uint32_t kDMGTicksPerCycle = 16;
@@ -37,6 +38,9 @@ extern TDMGDMABus DMGDMABus;
 extern uint32_t DMGShadeColors[4];
 constexpr uint32_t kDMGDefaultShades[4] = {0xF0F080, 0xD0D060, 0xA0A040, 0x000000};
 
+// Program start (the machine row's Init): builds the sound unit's
+// synthesizers.
+void DMG_Init();
 void DMG_AttachMachine();
 // Reads the pad once per host frame; defined by the CPU I/O unit.
 void DMG_PollJoypad();
@@ -58,10 +62,10 @@ void DMG_WRAM_Write(uint32_t address);
 // Loads "dmg/wram.bin" (when present) into the work RAM, installs the
 // handlers on pages $C0-$FF and registers "WRAM".
 void DMG_WRAM_Attach();
-// The shade colours: the defaults, then "dmg/palette.bin" over them.
-void DMG_LoadShades();
 
 // The Game Boy as the loader, the frame loop and the shell see it
 // (dmg_system.cpp).
 struct TMachineRecord;
 extern const TMachineRecord DMGMachineRecord;
+// The properties window's serial: none (the header has none).
+void Info_DMGVersionText(TShortStr& out);

@@ -22,12 +22,15 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "cpu/cpu_sm83.h"
 #include "frame/chip.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 
 extern TSM83State DMGCPU;
+// The SM83's trace slot (frame/trace.h), called at every opcode fetch.
+extern TTraceHook DMG_TraceHook;
 // (IF and IE and $1F) <> 0, kept up to date by every change of IF or IE.
 extern uint8_t DMG_InterruptPending;
 extern TChipRecord DMGCPUChip;
@@ -69,6 +72,9 @@ void DMG_CPU_Reset();
 void DMG_CPU_Event();
 void DMG_CPU_AfterLoad();
 void DMG_CPU_BeforeSave();
+// "CPU1": the micro-step index, the registers (16 bytes), high RAM and the
+// I/O registers of TDMGIO but TimerMask, little-endian.
+void DMG_CPU_PackState(TStatePack& p);
 
 void DMG_RequestInterrupt(uint8_t mask);
 void DMG_UpdatePending();
@@ -83,13 +89,3 @@ void DMG_CPU_StepInstruction();
 void DMG_CPU_GetRegisters(TSM83Registers& out);
 void DMG_CPU_SetRegisters(const TSM83Registers& in);
 
-// The post-boot state (registers, boot page off, I/O registers of every
-// unit); the reset hook of "DMG-BOOT" runs it when no boot image was found.
-void DMG_ApplyPostBootState();
-
-// The event block: saves and restores the pending Game Boy events.
-void DMG_Events_BeforeSave();
-void DMG_Events_AfterLoad();
-// Runs events until the picture unit is outside its drawing mode (no dot
-// event pending), at most 2,000 events.
-void DMG_SyncToLineState();

@@ -4,6 +4,8 @@
 
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "sfc/chips/cx4.h"
+#include "sfc/chips/upd77c25_core.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
@@ -160,4 +162,7 @@ void SFC_Init() {
   SFC_InitBusTables();
   PCB_BuildTable();
   SFC_CPU_Init();
+  UPD77C25_BuildJumpTable();
+  UPD96050_BuildJumpTable();
+  CX4_BuildDataROM();
 }

@@ -1,0 +1,39 @@
+// What the three machines that only the debugger steps (PC Engine, Atari
+// 2600, Apple II) share around their 6502 instances: the bus cycle that one
+// scheduler event performs, the debugger's instruction sync, and the seven
+// register bytes their "CPU1" blocks begin with.
+//
+// Each machine keeps its own core instance with decimal mode on, its own
+// vectors and trace slot; only the glue is common.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/cpu_6502.h"
+#include "frame/bus.h"
+
+// One bus cycle: runs the instance's next micro-step, puts the address it
+// set up on AddressBus and performs the cycle there (a kind above $40 a
+// read through read, $40 a write through write, an idle cycle nothing). The
+// caller has re-inserted its event before.
+inline void Stepped6502_Cycle(T6502State& core, TBusHandler read, TBusHandler write) {
+  CPU_6502_Step(core);
+  AddressBus = core.Address;
+  if (BusCycle > BUS_CYCLE_WRITE)
+    read(core.Address);
+  else if (BusCycle == BUS_CYCLE_WRITE)
+    write(core.Address);
+}
+
+// Runs scheduler events until the next cycle is an opcode fetch, at most
+// 4096 events; nothing when one is already pending.
+void Stepped6502_SyncInstruction();
+
+// The register bytes of a "CPU1" block: A, X, Y, stack pointer, PC low,
+// PC high, P (N V 1 B D I Z C).
+constexpr uint32_t kStepped6502RegisterBytes = 7;
+void Stepped6502_StoreRegisters(const T6502State& core, uint8_t* out);
+// Restores the registers and makes the instance resume at an opcode fetch
+// at the loaded PC: the next instruction sync performs that fetch, so the
+// debugger sees the processor where it was saved.
+void Stepped6502_LoadRegisters(T6502State& core, const uint8_t* in);

@@ -1,11 +1,19 @@
 #include "systems/vcs/vcs.h"
+
+#include "frame/bus.h"
 #include "frame/machine.h"
+#include "systems/vcs/vcs_cpu.h"
+#include "systems/vcs/vcs_riot.h"
+#include "systems/vcs/vcs_tia.h"
 
-constinit TChipRecord VCSMachine = Chip_Record("VCS-EMU");
-
-void VCS_MapMemory() {}
+constinit TChipRecord VCSMachine = Chip_Record("VCS-EMU", VCS_AttachMachine);
 
 namespace {
+
+constexpr uint32_t kEntryBytes = 128;
+constexpr uint32_t kFirstCartEntry = 32;
+
+void ROMPageRead(uint32_t address) { DataBus = PageWindow[address & 0x1FFF]; }
 
 bool LoadVCS() {
   CurrentSystem = sysVCS;
@@ -17,6 +25,25 @@ bool LoadVCS() {
 void AttachVCS() { Chip_Attach(VCSMachine); }
 
 }  // namespace
+
+void VCS_AttachMachine() {
+  Chip_Attach(VCSCPUChip);
+  Chip_Attach(VCSTIAChip);
+  Chip_Attach(VCSRIOTChip);
+}
+
+void VCS_MapMemory() {
+  for (uint32_t entry = kFirstCartEntry; entry < 64; entry++) ReadHandlers[entry] = VCS_ROMPageFill;
+}
+
+void VCS_ROMPageFill(uint32_t address) {
+  const uint32_t entry = (address & 0x1FFF) >> 7;
+  const uint32_t offset = (entry - kFirstCartEntry) * kEntryBytes;
+  uint8_t* page = PageWindow + entry * kEntryBytes;
+  for (uint32_t i = 0; i < kEntryBytes; i++) page[i] = CartImage.Data[(offset + i) & CartImage.Mask];
+  ReadHandlers[entry] = ROMPageRead;
+  ROMPageRead(address);
+}
 
 // Runs only when the debugger steps it.
 constinit const TMachineRecord VCSMachineRecord = {

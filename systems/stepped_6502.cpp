@@ -2,11 +2,22 @@
 
 #include "frame/sched.h"
 
+void Stepped6502_PowerOn(T6502State& core, TTraceHook& slot, TBusHandler debugRead,
+                         const char* eventName, void (*busCycle)()) {
+  slot = Dbg_NoTrace;
+  DebugReadHook = debugRead;
+  CPU_6502_Init(core, nullptr, nullptr, &slot, true);
+  CPU_6502_PowerOn(core);
+  Sched_SetupEvent(CPUEvent, eventName, 1, busCycle);
+  Sched_AddEvent(CPUEvent);
+}
+
 void Stepped6502_SyncInstruction() {
   for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
 }
 
-void Stepped6502_StoreRegisters(const T6502State& core, uint8_t* out) {
+void Stepped6502_SaveRegisters(const T6502State& core, uint8_t* out) {
+  Stepped6502_SyncInstruction();
   T6502Registers r;
   CPU_6502_GetRegisters(core, r);
   out[0] = r.A;

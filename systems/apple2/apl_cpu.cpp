@@ -15,23 +15,15 @@ namespace {
 
 TStateBlock stateBlock;
 
-void BeforeSave() {
-  APL_CPU_SyncInstruction();
-  Stepped6502_StoreRegisters(APLCPU.Core, APLCPU.Block);
-}
+void BeforeSave() { Stepped6502_SaveRegisters(APLCPU.Core, APLCPU.Block); }
 
 void AfterLoad() { Stepped6502_LoadRegisters(APLCPU.Core, APLCPU.Block); }
 
 }  // namespace
 
 void APL_CPU_Init() {
-  APL_TraceHook = Dbg_NoTrace;
   Common_ZeroBytes(APLCPU.Block, sizeof(APLCPU.Block));
-  DebugReadHook = APL_DebugRead;
-  CPU_6502_Init(APLCPU.Core, nullptr, nullptr, &APL_TraceHook, true);
-  CPU_6502_PowerOn(APLCPU.Core);
-  Sched_SetupEvent(CPUEvent, "CPU1", 1, APL_CPU_BusCycle);
-  Sched_AddEvent(CPUEvent);
+  Stepped6502_PowerOn(APLCPU.Core, APL_TraceHook, APL_DebugRead, "CPU1", APL_CPU_BusCycle);
   State_InitBlock(stateBlock, "CPU1", APLCPU.Block, sizeof(APLCPU.Block), AfterLoad, BeforeSave);
   State_RegisterBlock(stateBlock);
 }

@@ -14,10 +14,7 @@ namespace {
 
 TStateBlock stateBlock;
 
-void BeforeSave() {
-  PCE_CPU_SyncInstruction();
-  Stepped6502_StoreRegisters(PCECPU.Core, PCECPU.Block.Registers);
-}
+void BeforeSave() { Stepped6502_SaveRegisters(PCECPU.Core, PCECPU.Block.Registers); }
 
 // Every bank number is a valid MPR value: nothing to check.
 void AfterLoad() {
@@ -28,17 +25,12 @@ void AfterLoad() {
 }  // namespace
 
 void PCE_CPU_Init() {
-  PCE_TraceHook = Dbg_NoTrace;
   PCECPU.Block = TPCECPUBlock{};
-  DebugReadHook = PCE_ReadCycle;
-  CPU_6502_Init(PCECPU.Core, nullptr, nullptr, &PCE_TraceHook, true);
+  Stepped6502_PowerOn(PCECPU.Core, PCE_TraceHook, PCE_ReadCycle, "6502", PCE_CPU_BusCycle);
   PCECPU.Core.ResetVector = 0xFFFE;
   PCECPU.Core.NMIVector = 0xFFFC;
   PCECPU.Core.IRQVector = 0xFFF8;
   PCECPU.Core.BRKVector = 0xFFF8;
-  CPU_6502_PowerOn(PCECPU.Core);
-  Sched_SetupEvent(CPUEvent, "6502", 1, PCE_CPU_BusCycle);
-  Sched_AddEvent(CPUEvent);
   State_InitBlock(stateBlock, "CPU1", &PCECPU.Block, sizeof(PCECPU.Block), AfterLoad, BeforeSave);
   State_RegisterBlock(stateBlock);
 }

@@ -14,23 +14,15 @@ namespace {
 
 TStateBlock stateBlock;
 
-void BeforeSave() {
-  VCS_CPU_SyncInstruction();
-  Stepped6502_StoreRegisters(VCSCPU.Core, VCSCPU.Block);
-}
+void BeforeSave() { Stepped6502_SaveRegisters(VCSCPU.Core, VCSCPU.Block); }
 
 void AfterLoad() { Stepped6502_LoadRegisters(VCSCPU.Core, VCSCPU.Block); }
 
 }  // namespace
 
 void VCS_CPU_Init() {
-  VCS_TraceHook = Dbg_NoTrace;
   Common_ZeroBytes(VCSCPU.Block, sizeof(VCSCPU.Block));
-  DebugReadHook = VCS_ReadCycle;
-  CPU_6502_Init(VCSCPU.Core, nullptr, nullptr, &VCS_TraceHook, true);
-  CPU_6502_PowerOn(VCSCPU.Core);
-  Sched_SetupEvent(CPUEvent, "6502", 1, VCS_CPU_BusCycle);
-  Sched_AddEvent(CPUEvent);
+  Stepped6502_PowerOn(VCSCPU.Core, VCS_TraceHook, VCS_ReadCycle, "6502", VCS_CPU_BusCycle);
   State_InitBlock(stateBlock, "CPU1", VCSCPU.Block, sizeof(VCSCPU.Block), AfterLoad, BeforeSave);
   State_RegisterBlock(stateBlock);
 }

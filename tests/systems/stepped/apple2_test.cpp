@@ -24,19 +24,13 @@ constexpr int kOpen = -1;  // the read left the bus as it was
 
 T6502Registers Next(int n = 1) { return Steps(n, APL_CPU_SyncInstruction, APL_CPU_GetRegisters); }
 
-// The bus's own byte (an opcode fetched and not yet decoded) is kept.
+// The byte read, or kOpen when nothing answered.
 int Read(uint16_t address) {
-  const TBusKeeper keep;
-  DataBus = 0x77;
   AccessClass = 1;
-  APL_ReadCycle(address);
-  return AccessClass == 0 && DataBus == 0x77 ? kOpen : DataBus;
+  const uint8_t value = CycleRead(APL_ReadCycle, address);
+  return AccessClass == 0 && value == 0x77 ? kOpen : value;
 }
-void Write(uint16_t address, uint8_t value) {
-  const TBusKeeper keep;
-  DataBus = value;
-  APL_WriteCycle(address);
-}
+void Write(uint16_t address, uint8_t value) { CycleWrite(APL_WriteCycle, address, value); }
 // A switch as the program reaches it: $C000-$C00F by a write, the others
 // by a read.
 void Touch(uint16_t address) {

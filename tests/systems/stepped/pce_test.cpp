@@ -20,18 +20,8 @@ constexpr uint16_t kReset = 0xE000;  // the test image's code
 
 T6502Registers Next(int n = 1) { return Steps(n, PCE_CPU_SyncInstruction, PCE_CPU_GetRegisters); }
 
-// The bus's own byte (an opcode fetched and not yet decoded) is kept.
-uint8_t Read(uint16_t address, uint8_t busBefore = 0x77) {
-  const TBusKeeper keep;
-  DataBus = busBefore;
-  PCE_ReadCycle(address);
-  return DataBus;
-}
-void Write(uint16_t address, uint8_t value) {
-  const TBusKeeper keep;
-  DataBus = value;
-  PCE_WriteCycle(address);
-}
+uint8_t Read(uint16_t address, uint8_t busBefore = 0x77) { return CycleRead(PCE_ReadCycle, address, busBefore); }
+void Write(uint16_t address, uint8_t value) { CycleWrite(PCE_WriteCycle, address, value); }
 
 class PCEMachine : public ::testing::Test {
  protected:

@@ -49,6 +49,20 @@ struct TBusKeeper {
   ~TBusKeeper() { DataBus = Saved; }
 };
 
+// A read or write through a machine's bus-cycle routine, the bus's own
+// byte kept; a read starts from busBefore on the bus, so open bus shows.
+inline uint8_t CycleRead(TBusHandler cycle, uint32_t address, uint8_t busBefore = 0x77) {
+  const TBusKeeper keep;
+  DataBus = busBefore;
+  cycle(address);
+  return DataBus;
+}
+inline void CycleWrite(TBusHandler cycle, uint32_t address, uint8_t value) {
+  const TBusKeeper keep;
+  DataBus = value;
+  cycle(address);
+}
+
 using TSync = void (*)();
 using TSnapshot = void (*)(T6502Registers&);
 

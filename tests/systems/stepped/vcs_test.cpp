@@ -19,18 +19,8 @@ using testing_support::TempFolders;
 
 T6502Registers Next(int n = 1) { return Steps(n, VCS_CPU_SyncInstruction, VCS_CPU_GetRegisters); }
 
-// The bus's own byte (an opcode fetched and not yet decoded) is kept.
-uint8_t Read(uint16_t address, uint8_t busBefore = 0x77) {
-  const TBusKeeper keep;
-  DataBus = busBefore;
-  VCS_ReadCycle(address);
-  return DataBus;
-}
-void Write(uint16_t address, uint8_t value) {
-  const TBusKeeper keep;
-  DataBus = value;
-  VCS_WriteCycle(address);
-}
+uint8_t Read(uint16_t address, uint8_t busBefore = 0x77) { return CycleRead(VCS_ReadCycle, address, busBefore); }
+void Write(uint16_t address, uint8_t value) { CycleWrite(VCS_WriteCycle, address, value); }
 
 class VCSMachine : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #include "systems/stepped_6502.h"
 
 #include "frame/sched.h"
+#include "frame/state.h"
 
 void Stepped6502_PowerOn(T6502State& core, TTraceHook& slot, TBusHandler debugRead,
                          const char* eventName, void (*busCycle)()) {
@@ -16,27 +17,32 @@ void Stepped6502_SyncInstruction() {
   for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
 }
 
+namespace {
+
+// The register bytes in block order.
+void PackRegisters(TStatePack& p, T6502Registers& r) {
+  p.Field(r.A);
+  p.Field(r.X);
+  p.Field(r.Y);
+  p.Field(r.S);
+  p.Field(r.PC);
+  p.Field(r.P);
+}
+
+}  // namespace
+
 void Stepped6502_SaveRegisters(const T6502State& core, uint8_t* out) {
   Stepped6502_SyncInstruction();
   T6502Registers r;
   CPU_6502_GetRegisters(core, r);
-  out[0] = r.A;
-  out[1] = r.X;
-  out[2] = r.Y;
-  out[3] = r.S;
-  out[4] = static_cast<uint8_t>(r.PC);
-  out[5] = static_cast<uint8_t>(r.PC >> 8);
-  out[6] = r.P;
+  TStatePack p(out, kStepped6502RegisterBytes, false);
+  PackRegisters(p, r);
 }
 
-void Stepped6502_LoadRegisters(T6502State& core, const uint8_t* in) {
-  T6502Registers r;
-  r.A = in[0];
-  r.X = in[1];
-  r.Y = in[2];
-  r.S = in[3];
-  r.PC = static_cast<uint16_t>(in[4] | (in[5] << 8));
-  r.P = in[6];
+void Stepped6502_LoadRegisters(T6502State& core, uint8_t* in) {
+  T6502Registers r{};
+  TStatePack p(in, kStepped6502RegisterBytes, true);
+  PackRegisters(p, r);
   CPU_6502_SetRegisters(core, r);
   CPU_6502_ResumeFetch(core);
   // The cycle the saved machine stood in (its opcode fetch) is not in the

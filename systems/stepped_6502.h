@@ -46,4 +46,4 @@ void Stepped6502_SaveRegisters(const T6502State& core, uint8_t* out);
 // Restores the registers and makes the instance resume at an opcode fetch
 // at the loaded PC: the next instruction sync performs that fetch, so the
 // debugger sees the processor where it was saved.
-void Stepped6502_LoadRegisters(T6502State& core, const uint8_t* in);
+void Stepped6502_LoadRegisters(T6502State& core, uint8_t* in);

@@ -17,32 +17,18 @@ void Stepped6502_SyncInstruction() {
   for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
 }
 
-namespace {
-
-// The register bytes in block order.
-void PackRegisters(TStatePack& p, T6502Registers& r) {
-  p.Field(r.A);
-  p.Field(r.X);
-  p.Field(r.Y);
-  p.Field(r.S);
-  p.Field(r.PC);
-  p.Field(r.P);
-}
-
-}  // namespace
-
 void Stepped6502_SaveRegisters(const T6502State& core, uint8_t* out) {
   Stepped6502_SyncInstruction();
   T6502Registers r;
   CPU_6502_GetRegisters(core, r);
   TStatePack p(out, kStepped6502RegisterBytes, false);
-  PackRegisters(p, r);
+  CPU_6502_PackRegisters(p, r);
 }
 
 void Stepped6502_LoadRegisters(T6502State& core, uint8_t* in) {
   T6502Registers r{};
   TStatePack p(in, kStepped6502RegisterBytes, true);
-  PackRegisters(p, r);
+  CPU_6502_PackRegisters(p, r);
   CPU_6502_SetRegisters(core, r);
   CPU_6502_ResumeFetch(core);
   // The cycle the saved machine stood in (its opcode fetch) is not in the

@@ -14,12 +14,13 @@
 #include "frame/trace.h"
 
 // One bus cycle: runs the instance's next micro-step, puts the address it
-// set up on AddressBus and performs the cycle there (a kind above $40 a
-// read through read, $40 a write through write, an idle cycle nothing). The
+// set up on AddressBus when showAddress is set (the PC Engine leaves
+// AddressBus alone) and performs the cycle there (a kind above $40 a read
+// through read, $40 a write through write, an idle cycle nothing). The
 // caller has re-inserted its event before.
-inline void Stepped6502_Cycle(T6502State& core, TBusHandler read, TBusHandler write) {
+inline void Stepped6502_Cycle(T6502State& core, TBusHandler read, TBusHandler write, bool showAddress) {
   CPU_6502_Step(core);
-  AddressBus = core.Address;
+  if (showAddress) AddressBus = core.Address;
   if (BusCycle > BUS_CYCLE_WRITE)
     read(core.Address);
   else if (BusCycle == BUS_CYCLE_WRITE)

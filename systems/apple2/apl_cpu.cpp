@@ -32,7 +32,7 @@ void APL_CPU_Reset() { CPU_6502_Reset(APLCPU.Core); }
 
 void APL_CPU_BusCycle() {
   Sched_InsertEvent(&CPUEvent);
-  Stepped6502_Cycle(APLCPU.Core, APL_ReadCycle, APL_WriteCycle);
+  Stepped6502_Cycle(APLCPU.Core, APL_ReadCycle, APL_WriteCycle, true);
 }
 
 void APL_ReadCycle(uint32_t address) {

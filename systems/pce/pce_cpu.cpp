@@ -43,7 +43,7 @@ void PCE_CPU_Reset() {
 
 void PCE_CPU_BusCycle() {
   Sched_InsertEvent(&CPUEvent);
-  Stepped6502_Cycle(PCECPU.Core, PCE_ReadCycle, PCE_WriteCycle);
+  Stepped6502_Cycle(PCECPU.Core, PCE_ReadCycle, PCE_WriteCycle, false);
 }
 
 void PCE_ReadCycle(uint32_t address) {

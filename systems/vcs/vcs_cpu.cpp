@@ -31,7 +31,7 @@ void VCS_CPU_Reset() { CPU_6502_Reset(VCSCPU.Core); }
 
 void VCS_CPU_BusCycle() {
   Sched_InsertEvent(&CPUEvent);
-  Stepped6502_Cycle(VCSCPU.Core, VCS_ReadCycle, VCS_WriteCycle);
+  Stepped6502_Cycle(VCSCPU.Core, VCS_ReadCycle, VCS_WriteCycle, true);
 }
 
 void VCS_ReadCycle(uint32_t address) {

@@ -114,4 +114,26 @@ TEST_F(VCSMachine, StateRoundTrip) {
   EXPECT_EQ(blocks, expected);
 }
 
+// A save taken inside an instruction first finishes it: the state holds
+// the processor at the next opcode fetch, where a load resumes it.
+TEST_F(VCSMachine, StateSavedInsideAnInstructionResumesAfterIt) {
+  VCS_CPU_SyncInstruction();
+  Next(6);          // STA $80 is next
+  Sched_RunNext();  // its opcode fetched: the processor stands inside it
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  EXPECT_EQ(VCSRIOT.RAM[0], 0x04) << "the save ran STA $80 to its end";
+  T6502Registers saved;
+  VCS_CPU_GetRegisters(saved);
+  EXPECT_EQ(saved.PC, 0xF80B) << "at LDY $0180";
+  Next(3);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  VCS_CPU_SyncInstruction();
+  T6502Registers r;
+  VCS_CPU_GetRegisters(r);
+  EXPECT_TRUE(SameRegisters(r, saved)) << std::hex << r.PC;
+  r = Next();  // LDY $0180
+  EXPECT_EQ(r.Y, 0x04);
+  EXPECT_EQ(r.PC, 0xF80E);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "systems/stepped_6502.h"
 
 TAPLCPUState APLCPU;
+constinit TTraceHook APL_TraceHook = Dbg_NoTrace;
 constinit TChipRecord APLCPUChip = Chip_Record("APL-CPU", APL_CPU_Init, nullptr, APL_CPU_Reset);
 
 namespace {

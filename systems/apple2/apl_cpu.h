@@ -13,6 +13,7 @@
 
 #include "cpu/cpu_6502.h"
 #include "frame/chip.h"
+#include "frame/trace.h"
 
 struct TAPLCPUState {
   T6502State Core;
@@ -21,6 +22,9 @@ struct TAPLCPUState {
 
 extern TAPLCPUState APLCPU;
 extern TChipRecord APLCPUChip;
+// The slot the instance calls at every opcode fetch; it stays empty (no
+// trace writer or breakpoint stop serves this processor).
+extern TTraceHook APL_TraceHook;
 
 // Attach: trace slot emptied, "CPU1" cleared, the debug read hook
 // (APL_DebugRead), the core powered on, CPUEvent inserted, "CPU1"

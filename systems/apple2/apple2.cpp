@@ -1,5 +1,6 @@
 #include "systems/apple2/apple2.h"
 
+#include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/log.h"
@@ -57,6 +58,13 @@ bool LoadAPL() {
 
 void AttachAPL() { Chip_Attach(APLMachine); }
 
+// The debugger's view of the processor: it is run to its next opcode
+// fetch first, so the registers are those between two instructions.
+void Registers(TCPURegisters& out) {
+  APL_CPU_SyncInstruction();
+  APL_CPU_GetRegisters(out.R6502);
+}
+
 }  // namespace
 
 void APL_AttachMachine() {
@@ -70,7 +78,8 @@ void APL_AttachMachine() {
 constinit const TMachineRecord APLMachineRecord = {
     .System = sysAPL,
     .Name = "Apple II",
+    .Names = {{"*.dsk", SELECT_APL}},
     .Load = LoadAPL,
     .Attach = AttachAPL,
-    .TraceSlots = {&APL_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &APL_TraceHook, .Registers = Registers}},
 };

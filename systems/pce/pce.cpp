@@ -1,5 +1,6 @@
 #include "systems/pce/pce.h"
 
+#include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/machine.h"
@@ -55,6 +56,13 @@ bool LoadPCE() {
 
 void AttachPCE() { Chip_Attach(PCEMachine); }
 
+// The debugger's view of the processor: it is run to its next opcode
+// fetch first, so the registers are those between two instructions.
+void Registers(TCPURegisters& out) {
+  PCE_CPU_SyncInstruction();
+  PCE_CPU_GetRegisters(out.R6502);
+}
+
 }  // namespace
 
 void PCE_AttachMachine() {
@@ -68,7 +76,8 @@ void PCE_AttachMachine() {
 constinit const TMachineRecord PCEMachineRecord = {
     .System = sysPCE,
     .Name = "PC Engine",
+    .Names = {{"*.pce", SELECT_PCE}},
     .Load = LoadPCE,
     .Attach = AttachPCE,
-    .TraceSlots = {&PCE_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_HUC6280, .Slot = &PCE_TraceHook, .Registers = Registers}},
 };

@@ -8,6 +8,7 @@
 #include "systems/stepped_6502.h"
 
 TPCECPUState PCECPU;
+constinit TTraceHook PCE_TraceHook = Dbg_NoTrace;
 constinit TChipRecord PCECPUChip = Chip_Record("PCE-CPU", PCE_CPU_Init, nullptr, PCE_CPU_Reset);
 
 namespace {

@@ -18,6 +18,7 @@
 
 #include "cpu/cpu_6502.h"
 #include "frame/chip.h"
+#include "frame/trace.h"
 
 struct TPCECPUBlock {
   uint8_t Registers[7];  // A, X, Y, S, PC low, PC high, P
@@ -32,6 +33,9 @@ struct TPCECPUState {
 
 extern TPCECPUState PCECPU;
 extern TChipRecord PCECPUChip;
+// The slot the instance calls at every opcode fetch; it stays empty (no
+// trace writer or breakpoint stop serves this processor).
+extern TTraceHook PCE_TraceHook;
 
 // Attach: trace slot emptied, "CPU1" cleared (every MPR 0), the debug read
 // hook, the core powered on, CPUEvent inserted, "CPU1" registered.

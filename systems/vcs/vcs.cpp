@@ -1,5 +1,6 @@
 #include "systems/vcs/vcs.h"
 
+#include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/machine.h"
 #include "systems/vcs/vcs_cpu.h"
@@ -23,6 +24,13 @@ bool LoadVCS() {
 }
 
 void AttachVCS() { Chip_Attach(VCSMachine); }
+
+// The debugger's view of the processor: it is run to its next opcode
+// fetch first, so the registers are those between two instructions.
+void Registers(TCPURegisters& out) {
+  VCS_CPU_SyncInstruction();
+  VCS_CPU_GetRegisters(out.R6502);
+}
 
 }  // namespace
 
@@ -49,7 +57,8 @@ void VCS_ROMPageFill(uint32_t address) {
 constinit const TMachineRecord VCSMachineRecord = {
     .System = sysVCS,
     .Name = "Atari 2600",
+    .Names = {{"*.a26", SELECT_VCS}},
     .Load = LoadVCS,
     .Attach = AttachVCS,
-    .TraceSlots = {&VCS_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &VCS_TraceHook, .Registers = Registers}},
 };

@@ -8,6 +8,7 @@
 #include "systems/stepped_6502.h"
 
 TVCSCPUState VCSCPU;
+constinit TTraceHook VCS_TraceHook = Dbg_NoTrace;
 constinit TChipRecord VCSCPUChip = Chip_Record("VCS-CPU", VCS_CPU_Init, nullptr, VCS_CPU_Reset);
 
 namespace {

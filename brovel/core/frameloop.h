@@ -1,0 +1,99 @@
+// FrameLoop: Super Brovel's frame loop and line runner. The machine has no
+// scheduler: one call of FrameLoop_RunFrame runs a whole video frame,
+// scanline by scanline, and Main_RunLine runs one scanline as a loop of
+// single steps on the fixed line schedule of 680 units: after every S-CPU
+// step (or general-DMA unit) the sound CPU and the SA-1 catch up with
+// LineClock; at 270 the line clock gains 16 units (memory refresh), at 528
+// the sprites of the next line are evaluated, the H-blank flag changes and
+// HDMA runs, and at 680 the H/V timer is tested and the line's chip and
+// sound work is done.
+//
+// Nothing here needs a window: the window's side (title, drawing the
+// frame, the inspector on a breakpoint) is reached through FrameShell,
+// whose routines do nothing until the window installs its own; the units
+// of other cores (sound CPU and DSP, SA-1, Super FX, NES picture) through
+// LineUnits, likewise.
+#pragma once
+
+#include <cstdint>
+
+namespace brovel {
+
+using TLineRenderer = void (*)();
+
+struct TFrameLoopState {
+  int32_t PauseCount;        // > 0: no frame runs
+  uint8_t FrameSkip;         // 0-4: the picture is drawn in one frame of FrameSkip + 1
+  int8_t FrameSkipCount;     // 0: this frame is drawn
+  uint32_t FrameCounter;
+  uint8_t TitleShowsRunning;
+  // 224, or 239 with overscan (SETINI; the NES picture's reset sets 224).
+  uint16_t LastVisibleLine;
+  // The sound CPU's position on the line scale, compared as signed.
+  uint16_t ApuClock;
+  // 1 while the SA-1 runs: it is stepped after every S-CPU step.
+  uint8_t Sa1Running;
+  // What draws the current line: the picture unit's line entry, its blank
+  // line, or the NES picture's renderer.
+  TLineRenderer LineRenderer;
+  // What the headless shell routines record: the last title set, the
+  // frames drawn and the breakpoint stops.
+  const char* Title;
+  uint32_t FramesDrawn;
+  uint32_t BreakpointStops;
+  // Until the cartridge loader is there: whether a cartridge is loaded
+  // and its region's line counts.
+  uint8_t GameLoaded;
+  uint16_t LinesPerFrame;
+  uint16_t SoundLineLimit;
+};
+extern TFrameLoopState FrameLoop;
+
+// The units of other cores, each an empty routine until its unit installs
+// its own.
+struct TLineUnits {
+  // One sound-CPU instruction: adds its cost to ApuClock. Until the sound
+  // unit is there it moves ApuClock up to LineClock.
+  void (*ApuStep)();
+  // One SA-1 step (adds to Sa1Clock).
+  void (*Sa1Step)();
+  // At the line end before the clocks are lowered: the Super FX's line
+  // when GO and RON are set.
+  void (*ChipLineEnd)();
+  // At the line end, before VCounter advances: the sound DSP's three
+  // samples (while VCounter < SoundLineLimit) and the sound timers.
+  void (*SoundLineEnd)();
+  // At the frame end: the sound output's write position back to 0.
+  void (*SoundFrameEnd)();
+  // At V-blank: the NES picture's status bit 6 (sprite 0 hit) := 0.
+  void (*NesVBlank)();
+};
+extern TLineUnits LineUnits;
+
+// The window's side; headless the routines record and return.
+struct TFrameShell {
+  // "Super Brovel [Running]" / "Super Brovel [Stopped]".
+  void (*SetTitle)(const char* title);
+  // Draws the frame bitmap (brovel/core/gfx.h) on the window.
+  void (*DrawFrame)();
+  // A breakpoint matched PB:PC before a step: the inspector, modal; the
+  // step goes on with whatever PB:PC is when it returns.
+  void (*BreakpointStop)();
+};
+extern TFrameShell FrameShell;
+
+// The line counts of the cartridge's region: 262 lines and 244 sound lines
+// (NTSC) or 312 and 294 (PAL).
+uint16_t FrameLoop_LinesPerFrame();
+uint16_t FrameLoop_SoundLineLimit();
+
+// One frame when a cartridge is loaded and nothing pauses the machine;
+// true when a frame ran.
+bool FrameLoop_RunFrame();
+// The line VCounter from the current LineClock to its end.
+void Main_RunLine();
+
+// Program start: the cells, empty hooks.
+void FrameLoop_Init();
+
+}  // namespace brovel

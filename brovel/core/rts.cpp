@@ -1,0 +1,7 @@
+#include "brovel/core/rts.h"
+
+namespace brovel {
+
+TRTSState RTS{};
+
+}  // namespace brovel

@@ -1,0 +1,51 @@
+#include "brovel/core/startup.h"
+
+#include "brovel/core/bus.h"
+#include "brovel/core/busb.h"
+#include "brovel/core/cpu.h"
+#include "brovel/core/display.h"
+#include "brovel/core/dma.h"
+#include "brovel/core/frameloop.h"
+#include "brovel/core/gfx.h"
+#include "brovel/core/io.h"
+#include "brovel/core/joypad.h"
+#include "brovel/core/ppu.h"
+#include "brovel/core/ppu2.h"
+#include "brovel/core/rts.h"
+#include "brovel/core/wram.h"
+#include "frame/common.h"
+
+namespace brovel {
+
+namespace {
+
+void ClearIOImage() { Common_ZeroBytes(RTS.IOImage, 32); }
+
+}  // namespace
+
+void Brovel_StartUp() {
+  BUS_Init();
+  Cart_Init();
+  BUSB_Init();
+  Joypad_Init();
+  Display_Init();
+  GFX_Init();
+  FrameLoop_Init();
+  DMA_Init();
+  SCPU = CPU_SCPUInstance();
+  SA1CPU = CPU_SA1Instance();
+  IO_CounterLatchHook = PPU2_LatchCounters;
+  Joypad_ScopeLatchHook = PPU2_ScopeLatch;
+  IO_RtsImageResetHook = ClearIOImage;
+  PPU_Reset();
+}
+
+void Brovel_PowerOn(uint8_t workRamFill) {
+  WRAM_Init(workRamFill);
+  PPU_Reset();
+  IO_Reset();
+  DMA_PowerOn();
+  CPU_PowerOn();
+}
+
+}  // namespace brovel

@@ -1,0 +1,66 @@
+// Super Brovel's machine powered on without a cartridge, for the tests of
+// its picture, work-RAM and DMA units: open bus everywhere but work RAM,
+// the picture registers and the I/O pages; the S-CPU waiting in a branch
+// to itself at $00:0000 (work RAM), so whole frames can run without it
+// touching anything.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "brovel/core/bus.h"
+#include "brovel/core/cpu.h"
+#include "brovel/core/display.h"
+#include "brovel/core/dma.h"
+#include "brovel/core/frameloop.h"
+#include "brovel/core/gfx.h"
+#include "brovel/core/io.h"
+#include "brovel/core/ppu.h"
+#include "brovel/core/startup.h"
+#include "brovel/core/wram.h"
+
+namespace brovel_test {
+
+using namespace brovel;
+
+inline void PowerUpPicture() {
+  Brovel_StartUp();
+  Brovel_PowerOn(0);
+  WorkRAM[0] = 0x80;  // BRA $0000
+  WorkRAM[1] = 0xFE;
+  FrameLoop.GameLoaded = 1;
+}
+
+struct PictureTest : ::testing::Test {
+  void SetUp() override { PowerUpPicture(); }
+  // A B-bus register $21xx by its low byte.
+  static void W(uint8_t low, uint8_t v) { BusB_Write(0, static_cast<uint16_t>(0x2100 | low), v); }
+  static uint8_t R(uint8_t low) { return BusB_Read(0, static_cast<uint16_t>(0x2100 | low)); }
+  static void W16(uint8_t low, uint16_t v) {
+    W(low, static_cast<uint8_t>(v));
+    W(low, static_cast<uint8_t>(v >> 8));
+  }
+  static void VMADD(uint16_t a) {
+    W(0x16, static_cast<uint8_t>(a));
+    W(0x17, static_cast<uint8_t>(a >> 8));
+  }
+  static uint16_t VRAMWord(uint32_t w) {
+    return static_cast<uint16_t>(PPU.VRAM[w & 0x7FFF] | (PPU.VRAM[32768 + (w & 0x7FFF)] << 8));
+  }
+  static void SetVRAMWord(uint32_t w, uint16_t v) {
+    PPU.VRAM[w & 0x7FFF] = static_cast<uint8_t>(v);
+    PPU.VRAM[32768 + (w & 0x7FFF)] = static_cast<uint8_t>(v >> 8);
+  }
+  // A frame-buffer pixel as 0x00RRGGBB.
+  static uint32_t Pixel(int row, int x) {
+    const uint8_t* p = GFX.FrameRows[row] + 3 * x;
+    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+  }
+  static void RunFrames(int n) {
+    for (int i = 0; i < n; i++) ASSERT_TRUE(FrameLoop_RunFrame());
+  }
+};
+
+}  // namespace brovel_test

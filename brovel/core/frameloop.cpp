@@ -109,8 +109,9 @@ void Main_RunLine() {
   FrameLoop.ApuClock = static_cast<uint16_t>(FrameLoop.ApuClock - kLineLength);
   LineClock = static_cast<uint16_t>(LineClock - kLineLength);
   Sa1Clock = 0;
-  LineUnits.SoundLineEnd();
+  if (Bus.VCounter < FrameLoop_SoundLineLimit()) LineUnits.DspMixLine();
   Bus.VCounter++;
+  LineUnits.ApuLineEnd();
 }
 
 bool FrameLoop_RunFrame() {
@@ -172,7 +173,7 @@ void FrameLoop_Init() {
   FrameLoop.LinesPerFrame = 262;
   FrameLoop.SoundLineLimit = 244;
   FrameLoop.LineRenderer = GFX_BlankLine;
-  LineUnits = {NoApu, NoSa1, NoUnit, NoUnit, NoUnit, NoUnit};
+  LineUnits = {NoApu, NoSa1, NoUnit, NoUnit, NoUnit, NoUnit, NoUnit};
   FrameShell = {RecordTitle, RecordDrawing, RecordStop};
 }
 

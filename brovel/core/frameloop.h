@@ -60,9 +60,12 @@ struct TLineUnits {
   // At the line end before the clocks are lowered: the Super FX's line
   // when GO and RON are set.
   void (*ChipLineEnd)();
-  // At the line end, before VCounter advances: the sound DSP's three
-  // samples (while VCounter < SoundLineLimit) and the sound timers.
-  void (*SoundLineEnd)();
+  // At the line end, before VCounter advances and only while it is below
+  // SoundLineLimit: the sound DSP's three samples.
+  void (*DspMixLine)();
+  // At the line end, after VCounter advanced: the sound timers whose
+  // enable bits are set tick, and the sound unit's time of the line := 0.
+  void (*ApuLineEnd)();
   // At the frame end: the sound output's write position back to 0.
   void (*SoundFrameEnd)();
   // At V-blank: the NES picture's status bit 6 (sprite 0 hit) := 0.

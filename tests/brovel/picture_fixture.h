@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "brovel/core/ppu.h"
 #include "brovel/core/startup.h"
 #include "brovel/core/wram.h"
+#include "frame/common.h"
 
 namespace brovel_test {
 
@@ -33,34 +35,54 @@ inline void PowerUpPicture() {
   FrameLoop.GameLoaded = 1;
 }
 
+// A B-bus register $21xx by its low byte.
+inline void W(uint8_t low, uint8_t v) { BusB_Write(0, static_cast<uint16_t>(0x2100 | low), v); }
+inline uint8_t R(uint8_t low) { return BusB_Read(0, static_cast<uint16_t>(0x2100 | low)); }
+inline void W16(uint8_t low, uint16_t v) {
+  W(low, static_cast<uint8_t>(v));
+  W(low, static_cast<uint8_t>(v >> 8));
+}
+inline void VMADD(uint16_t a) {
+  W(0x16, static_cast<uint8_t>(a));
+  W(0x17, static_cast<uint8_t>(a >> 8));
+}
+inline uint16_t VRAMWord(uint32_t w) {
+  return static_cast<uint16_t>(PPU.VRAM[w & 0x7FFF] | (PPU.VRAM[32768 + (w & 0x7FFF)] << 8));
+}
+inline void SetVRAMWord(uint32_t w, uint16_t v) {
+  PPU.VRAM[w & 0x7FFF] = static_cast<uint8_t>(v);
+  PPU.VRAM[32768 + (w & 0x7FFF)] = static_cast<uint8_t>(v >> 8);
+}
+// A frame-buffer pixel as 0x00RRGGBB.
+inline uint32_t Pixel(int row, int x) {
+  const uint8_t* p = GFX.FrameRows[row] + 3 * x;
+  return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
+}
+// A DMA channel's registers through the bus, and a general DMA run to
+// its end as the line runner would (one unit a step).
+inline void SetChannel(int c, uint8_t dmap, uint8_t bbad, uint16_t a1t, uint8_t a1b, uint16_t das) {
+  const uint16_t base = static_cast<uint16_t>(0x4300 + 16 * c);
+  BUS_WriteByte(0, base + 0, dmap);
+  BUS_WriteByte(0, base + 1, bbad);
+  BUS_WriteByte(0, base + 2, static_cast<uint8_t>(a1t));
+  BUS_WriteByte(0, base + 3, static_cast<uint8_t>(a1t >> 8));
+  BUS_WriteByte(0, base + 4, a1b);
+  BUS_WriteByte(0, base + 5, static_cast<uint8_t>(das));
+  BUS_WriteByte(0, base + 6, static_cast<uint8_t>(das >> 8));
+}
+// The steps taken.
+inline uint32_t RunDMA(uint8_t channels) {
+  BUS_WriteByte(0, 0x420B, channels);
+  uint32_t steps = 0;
+  for (; IO.MDMAEN; steps++) DMA.DmaContinuation();
+  return steps;
+}
+inline void RunFrames(int n) {
+  for (int i = 0; i < n; i++) ASSERT_TRUE(FrameLoop_RunFrame());
+}
+
 struct PictureTest : ::testing::Test {
   void SetUp() override { PowerUpPicture(); }
-  // A B-bus register $21xx by its low byte.
-  static void W(uint8_t low, uint8_t v) { BusB_Write(0, static_cast<uint16_t>(0x2100 | low), v); }
-  static uint8_t R(uint8_t low) { return BusB_Read(0, static_cast<uint16_t>(0x2100 | low)); }
-  static void W16(uint8_t low, uint16_t v) {
-    W(low, static_cast<uint8_t>(v));
-    W(low, static_cast<uint8_t>(v >> 8));
-  }
-  static void VMADD(uint16_t a) {
-    W(0x16, static_cast<uint8_t>(a));
-    W(0x17, static_cast<uint8_t>(a >> 8));
-  }
-  static uint16_t VRAMWord(uint32_t w) {
-    return static_cast<uint16_t>(PPU.VRAM[w & 0x7FFF] | (PPU.VRAM[32768 + (w & 0x7FFF)] << 8));
-  }
-  static void SetVRAMWord(uint32_t w, uint16_t v) {
-    PPU.VRAM[w & 0x7FFF] = static_cast<uint8_t>(v);
-    PPU.VRAM[32768 + (w & 0x7FFF)] = static_cast<uint8_t>(v >> 8);
-  }
-  // A frame-buffer pixel as 0x00RRGGBB.
-  static uint32_t Pixel(int row, int x) {
-    const uint8_t* p = GFX.FrameRows[row] + 3 * x;
-    return static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-  }
-  static void RunFrames(int n) {
-    for (int i = 0; i < n; i++) ASSERT_TRUE(FrameLoop_RunFrame());
-  }
 };
 
 }  // namespace brovel_test

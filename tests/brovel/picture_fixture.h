@@ -2,7 +2,8 @@
 // its picture, work-RAM and DMA units: open bus everywhere but work RAM,
 // the picture registers and the I/O pages; the S-CPU waiting in a branch
 // to itself at $00:0000 (work RAM), so whole frames can run without it
-// touching anything.
+// touching anything (every vector is 0: bank 0's upper half reads the
+// empty ROM page).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ using namespace brovel;
 
 inline void PowerUpPicture() {
   Brovel_StartUp();
+  BankHiRead[0] = Cart_ReadROMHi;
   Brovel_PowerOn(0);
   WorkRAM[0] = 0x80;  // BRA $0000
   WorkRAM[1] = 0xFE;

@@ -40,13 +40,24 @@ inline void RaiseTimer() {
 // One step: the timer, then a DMA unit or an S-CPU instruction (with the
 // breakpoint test and the trace line before it), then the sound CPU and
 // the SA-1 catch up with LineClock.
-inline void Step() {
+//
+// While the S-CPU waits (WAI) or is stopped, a step is only 2 cycles of
+// time, and nothing happens between such steps that could end the wait
+// but the H/V timer: so, when no SA-1 runs (its requests wake the S-CPU)
+// and no breakpoint is set, the idle steps up to the phase's point or the
+// timer's target are taken in one go, and the catch-ups follow once.
+inline void Step(uint16_t point) {
   if (IO.IrqTarget <= LineClock) {
     IO.IrqTarget = 0x7FFF;
     RaiseTimer();
   }
   if (IO.MDMAEN) {
     DMA.DmaContinuation();
+  } else if (SCPU.CpuDispatch == CPU_IdleStep && !FrameLoop.Sa1Running && !BreakpointTable.Count) {
+    const uint16_t stop = point < IO.IrqTarget ? point : IO.IrqTarget;
+    const uint16_t cost = static_cast<uint16_t>(2 * SCPU.CycleUnits);
+    do LineClock = static_cast<uint16_t>(LineClock + cost);
+    while (LineClock < stop);
   } else {
     if (BreakpointTable.Count && Debug_BreakpointAt((static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC))
       FrameShell.BreakpointStop();
@@ -62,7 +73,7 @@ inline void Step() {
 
 // Steps, at least one, until LineClock reaches the point.
 inline void RunTo(uint16_t point) {
-  do Step();
+  do Step(point);
   while (LineClock < point);
 }
 

@@ -1,6 +1,8 @@
 #include "brovel/core/gfx.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "brovel/core/bg.h"
 #include "brovel/core/bus.h"
@@ -27,14 +29,18 @@ constexpr std::array<uint16_t, 64> kRowOffsets = [] {
   return t;
 }();
 
-// The composed line (0x00RRGGBB) as the bitmap's bytes.
+// The composed line (0x00RRGGBB) as the bitmap's bytes blue, green, red:
+// eight pixels make three 64-bit words (the host is little-endian, as the
+// shared routines' 32-bit pixels assume).
 void PutLine(uint8_t* row) {
+  static_assert(std::endian::native == std::endian::little);
   const uint32_t* in = PPU.OutputLine;
-  for (int x = 0; x < 512; x++, row += 3) {
-    const uint32_t c = in[x];
-    row[0] = static_cast<uint8_t>(c);
-    row[1] = static_cast<uint8_t>(c >> 8);
-    row[2] = static_cast<uint8_t>(c >> 16);
+  for (int x = 0; x < 512; x += 8, row += 24) {
+    const uint64_t p0 = in[x], p1 = in[x + 1], p2 = in[x + 2], p3 = in[x + 3];
+    const uint64_t p4 = in[x + 4], p5 = in[x + 5], p6 = in[x + 6], p7 = in[x + 7];
+    const uint64_t words[3] = {p0 | (p1 << 24) | (p2 << 48), (p2 >> 16) | (p3 << 8) | (p4 << 32) | (p5 << 56),
+                               (p5 >> 8) | (p6 << 16) | (p7 << 40)};
+    std::memcpy(row, words, 24);
   }
 }
 

@@ -102,23 +102,35 @@ void OAM_DecodeAll() {
     r.Priority = (e[3] >> 4) & 3;
     r.FlipCode = static_cast<uint8_t>(4 * ((e[3] >> 6) & 1) + 8 * (e[3] >> 7));
     r.Size = (high & 2) ? OAM.LargeSize : OAM.SmallSize;
+    OAM.RecordY[i] = r.Y;
+    OAM.RecordSize[i] = static_cast<uint8_t>(r.Size);
+    OAM.RecordShown[i] = r.X + r.Size > 0;
   }
   OAM.OamDirty = 0;
 }
 
+// The records on the line are found all at once (a byte per record,
+// twice over so that the walk from the start record needs no wrap), then
+// listed in order from the start record, eight at a time.
 void OAM_EvaluateLine() {
   if (OAM.OamDirty) OAM_DecodeAll();
   const uint32_t start = (OAM.OamPriorityStart >> 4) & 0x7F;
-  const uint32_t line = Bus.VCounter;
-  const bool interlace = PPU.P2.SETINI & 2;
+  const uint8_t line = static_cast<uint8_t>(Bus.VCounter);
+  const int shift = (PPU.P2.SETINI & 2) ? 1 : 0;
+  uint8_t onLine[256];
+  for (int i = 0; i < 128; i++) {
+    const uint8_t height = static_cast<uint8_t>(OAM.RecordSize[i] >> shift);
+    onLine[i] = static_cast<uint8_t>((static_cast<uint8_t>(line - OAM.RecordY[i]) < height) & OAM.RecordShown[i]);
+  }
+  Common_MoveBytes(onLine + 128, onLine, 128);
   uint32_t listed = 0;
-  for (uint32_t k = 0; k < 128; k++) {
-    const uint32_t i = (start + k) & 0x7F;
-    const TSpriteRecord& r = OAM.SpriteRecords[i];
-    const uint32_t height = interlace ? r.Size / 2u : r.Size;
-    if (r.X + r.Size <= 0) continue;
-    if (((line - r.Y) & 0xFF) >= height) continue;
-    OAM.LineSprites[listed++] = static_cast<uint8_t>(i);
+  for (uint32_t k = 0; k < 128 && listed <= 32; k += 8) {
+    uint64_t bytes = Common_GetLE32(onLine + start + k) | (uint64_t{Common_GetLE32(onLine + start + k + 4)} << 32);
+    while (bytes && listed <= 32) {
+      const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(bytes)) >> 3;
+      OAM.LineSprites[listed++] = static_cast<uint8_t>((start + k + at) & 0x7F);
+      bytes &= bytes - 1;
+    }
   }
   if (listed > 32) {
     PPU.P1.STAT77 |= 0x40;

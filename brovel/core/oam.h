@@ -37,6 +37,11 @@ struct TOAMState {
   uint8_t NameBase, NameGap;
   uint16_t SmallSize, LargeSize;
   TSpriteRecord SpriteRecords[128];
+  // The evaluation's view of the records, byte arrays it compares all at
+  // once: Y, size, and 1 when X + size > 0 (some part right of x = 0).
+  uint8_t RecordY[128];
+  uint8_t RecordSize[128];
+  uint8_t RecordShown[128];
   // The records the next line shows, in evaluation order.
   uint8_t LineSprites[128];
   uint16_t LineSpriteCount;  // 0-32

@@ -205,6 +205,37 @@ TEST_F(BrovelFrameLoop, BreakpointsStopBeforeTheStepUnlessDisabled) {
   BreakpointTable.Count = 0;
 }
 
+// A waiting S-CPU's idle steps are taken in one go; the lines come out as
+// with single steps (a disabled breakpoint keeps the single steps).
+TEST_F(BrovelFrameLoop, IdleStepsTakenTogetherEndWhereSingleStepsWould) {
+  struct TLine {
+    uint16_t EndClock, TimerAt;
+    bool operator==(const TLine&) const = default;
+  };
+  auto run = [this](bool single) {
+    SetUp();
+    const uint8_t code[] = {0xCB, 0x80, 0xFD};  // WAI; BRA back to it
+    for (int i = 0; i < 3; i++) WorkRAM[i] = code[i];
+    if (single) Debug_AddBreakpoint(0xFFFFFF | kBreakpointDisabled);
+    BUS_WriteByte(0, 0x4207, 151);
+    BUS_WriteByte(0, 0x4200, 0x10);
+    std::vector<TLine> lines;
+    for (int l = 0; l < 12; l++) {
+      Steps().clear();
+      Main_RunLine();
+      BUS_ReadByte(0, 0x4211);
+      lines.push_back({LineClock, FirstTimer() ? FirstTimer()->Start : uint16_t{0}});
+    }
+    BreakpointTable.Count = 0;
+    return std::make_pair(lines, Steps().size());
+  };
+  const auto [together, fewSteps] = run(false);
+  const auto [single, manySteps] = run(true);
+  EXPECT_TRUE(together == single);
+  EXPECT_GE(together[5].TimerAt, 302);
+  EXPECT_LT(fewSteps, manySteps);
+}
+
 // ---- brightness levels ----
 
 TEST(BrovelDisplay, LevelsByBrightness) {

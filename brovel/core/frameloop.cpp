@@ -4,6 +4,7 @@
 #include "brovel/core/bus.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/dma.h"
+#include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/joypad.h"
@@ -95,8 +96,8 @@ void ReadPointingDevices() {
 
 }  // namespace
 
-uint16_t FrameLoop_LinesPerFrame() { return FrameLoop.LinesPerFrame; }
-uint16_t FrameLoop_SoundLineLimit() { return FrameLoop.SoundLineLimit; }
+uint16_t FrameLoop_LinesPerFrame() { return Cart.LinesPerFrame; }
+uint16_t FrameLoop_SoundLineLimit() { return Cart.SoundLineLimit; }
 
 void Main_RunLine() {
   TraceLog.TraceState |= 1;
@@ -126,7 +127,7 @@ void Main_RunLine() {
 }
 
 bool FrameLoop_RunFrame() {
-  if (!FrameLoop.GameLoaded) return false;
+  if (!Cart.GameLoaded) return false;
   if (FrameLoop.PauseCount != 0) {
     if (FrameLoop.TitleShowsRunning == 1) {
       FrameShell.SetTitle("Super Brovel [Stopped]");
@@ -181,8 +182,6 @@ bool FrameLoop_RunFrame() {
 void FrameLoop_Init() {
   FrameLoop = TFrameLoopState{};
   FrameLoop.LastVisibleLine = 224;
-  FrameLoop.LinesPerFrame = 262;
-  FrameLoop.SoundLineLimit = 244;
   FrameLoop.LineRenderer = GFX_BlankLine;
   LineUnits = {NoApu, NoSa1, NoUnit, NoUnit, NoUnit, NoUnit, NoUnit};
   FrameShell = {RecordTitle, RecordDrawing, RecordStop};

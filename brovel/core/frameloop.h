@@ -41,11 +41,6 @@ struct TFrameLoopState {
   const char* Title;
   uint32_t FramesDrawn;
   uint32_t BreakpointStops;
-  // Until the cartridge loader is there: whether a cartridge is loaded
-  // and its region's line counts.
-  uint8_t GameLoaded;
-  uint16_t LinesPerFrame;
-  uint16_t SoundLineLimit;
 };
 extern TFrameLoopState FrameLoop;
 
@@ -85,12 +80,13 @@ struct TFrameShell {
 };
 extern TFrameShell FrameShell;
 
-// The line counts of the cartridge's region: 262 lines and 244 sound lines
-// (NTSC) or 312 and 294 (PAL).
+// The line counts of the cartridge's region (the loader sets them): 262
+// lines and 244 sound lines (NTSC) or 312 and 294 (PAL).
 uint16_t FrameLoop_LinesPerFrame();
 uint16_t FrameLoop_SoundLineLimit();
 
-// One frame when a cartridge is loaded and nothing pauses the machine;
+// One frame when a cartridge is loaded (Cart.GameLoaded) and nothing
+// pauses the machine;
 // true when a frame ran.
 bool FrameLoop_RunFrame();
 // The line VCounter from the current LineClock to its end.

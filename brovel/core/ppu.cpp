@@ -3,6 +3,7 @@
 #include "brovel/core/bg.h"
 #include "brovel/core/display.h"
 #include "brovel/core/frameloop.h"
+#include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/mode7.h"
 #include "brovel/core/oam.h"
@@ -57,6 +58,11 @@ void PPU_Reset() {
   Window_Reset();
   PPU2_Reset();
   PPU_Restore();
+}
+
+void PPU_PowerOn() {
+  PPU.P2.STAT78 = Cart.Stat78;
+  PPU_Reset();
 }
 
 void PPU_SaveState(uint8_t* out) {

@@ -68,6 +68,9 @@ void PPU_Restore();
 // sprite memory, backgrounds, Mode 7, video memory, windows and second
 // chip, then PPU_Restore.
 void PPU_Reset();
+// The cartridge loader's power-on: STAT78 from the region (Cart.Stat78),
+// then PPU_Reset.
+void PPU_PowerOn();
 
 // The "SPPU" chunk: 8-byte header (tag, body length 1128), then the body.
 constexpr uint32_t kSPPUChunkBody = 1128;

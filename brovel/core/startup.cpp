@@ -6,12 +6,14 @@
 #include "brovel/core/display.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
+#include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/joypad.h"
 #include "brovel/core/ppu.h"
 #include "brovel/core/ppu2.h"
 #include "brovel/core/rts.h"
+#include "brovel/core/tracelog.h"
 #include "brovel/core/wram.h"
 #include "frame/common.h"
 
@@ -20,6 +22,9 @@ namespace brovel {
 namespace {
 
 void ClearIOImage() { Common_ZeroBytes(RTS.IOImage, 32); }
+void ResetFrameCounter() { FrameLoop.FrameCounter = 0; }
+void TraceLine(const std::string& line) { TraceLog_WriteLine(TShortStr(line)); }
+void TraceText(const std::string& text) { TraceLog_WriteText(TShortStr(text)); }
 
 }  // namespace
 
@@ -37,15 +42,16 @@ void Brovel_StartUp() {
   IO_CounterLatchHook = PPU2_LatchCounters;
   Joypad_ScopeLatchHook = PPU2_ScopeLatch;
   IO_RtsImageResetHook = ClearIOImage;
+  CartUnits.ClearFrameBuffer = GFX_ClearFrameBuffer;
+  CartUnits.WorkRamInit = WRAM_Init;
+  CartUnits.WorkRam = WRAM.WorkRAM;
+  CartUnits.PpuReset = PPU_PowerOn;
+  CartUnits.DmaPowerOn = DMA_PowerOn;
+  CartUnits.ResetFrameCounter = ResetFrameCounter;
+  CartUnits.RestartTrace = TraceLog_Restart;
+  CartUnits.TraceWriteLine = TraceLine;
+  CartUnits.TraceWriteText = TraceText;
   PPU_Reset();
-}
-
-void Brovel_PowerOn(uint8_t workRamFill) {
-  WRAM_Init(workRamFill);
-  PPU_Reset();
-  IO_Reset();
-  DMA_PowerOn();
-  CPU_PowerOn();
 }
 
 }  // namespace brovel

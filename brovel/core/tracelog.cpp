@@ -4,6 +4,7 @@
 #include "brovel/core/cpu.h"
 #include "brovel/core/disasm.h"
 #include "brovel/core/frameloop.h"
+#include "brovel/core/settings.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -65,11 +66,9 @@ void NoMapLine(const char* kind, uint8_t value, uint8_t bank, uint16_t address, 
 }  // namespace
 
 std::string TraceLog_DefaultName() {
-  std::string folder = Host_UserConfigFolder();
-  if (folder.empty()) return "trace.log";
-  folder += "/brovel";
+  const std::string folder = Settings_UserFolder();
   Host_CreateFolder(folder);
-  return folder + "/trace.log";
+  return folder + "trace.log";
 }
 
 bool TraceLog_Open(const std::string& name) {

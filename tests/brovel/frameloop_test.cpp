@@ -148,8 +148,8 @@ TEST_F(BrovelFrameLoop, LinesAndSoundLinesByRegion) {
     uint16_t Lines, SoundLines;
   } regions[] = {{262, 244}, {312, 294}};
   for (const auto& r : regions) {
-    FrameLoop.LinesPerFrame = r.Lines;
-    FrameLoop.SoundLineLimit = r.SoundLines;
+    Cart.LinesPerFrame = r.Lines;
+    Cart.SoundLineLimit = r.SoundLines;
     MixedLines = 0;
     Steps().clear();
     RunFrames(1);
@@ -190,7 +190,7 @@ TEST_F(BrovelFrameLoop, PausedOrWithoutACartridgeNoFrameRuns) {
   EXPECT_EQ(FrameLoop.Title, nullptr);  // set once
   EXPECT_EQ(FrameLoop.FrameCounter, 1u);
   FrameLoop.PauseCount = 0;
-  FrameLoop.GameLoaded = 0;
+  Cart.GameLoaded = 0;
   EXPECT_FALSE(FrameLoop_RunFrame());
 }
 

@@ -17,6 +17,7 @@
 #include "brovel/core/display.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
+#include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/ppu.h"
@@ -31,10 +32,17 @@ using namespace brovel;
 inline void PowerUpPicture() {
   Brovel_StartUp();
   BankHiRead[0] = Cart_ReadROMHi;
-  Brovel_PowerOn(0);
+  // The loader's power-on order.
+  WRAM_Init(0);
+  PPU_PowerOn();
+  IO_Reset();
+  DMA_PowerOn();
+  CPU_PowerOn();
   WorkRAM[0] = 0x80;  // BRA $0000
   WorkRAM[1] = 0xFE;
-  FrameLoop.GameLoaded = 1;
+  Cart.LinesPerFrame = 262;
+  Cart.SoundLineLimit = 244;
+  Cart.GameLoaded = 1;
 }
 
 // A B-bus register $21xx by its low byte.

@@ -10,6 +10,9 @@
 #include "brovel/core/joypad.h"
 #include "brovel/core/oam.h"
 #include "brovel/core/ppu.h"
+#include "brovel/core/ppu2.h"
+#include "brovel/core/wram.h"
+#include "frame/common.h"
 #include "brovel/core/tracelog.h"
 
 namespace brovel {
@@ -177,6 +180,70 @@ bool FrameLoop_RunFrame() {
   if (--FrameLoop.FrameSkipCount < 0) FrameLoop.FrameSkipCount = static_cast<int8_t>(FrameLoop.FrameSkip);
   FrameLoop.FrameCounter++;
   return true;
+}
+
+void FrameLoop_SaveState(uint8_t* out) {
+  Common_MoveBytes(out, "SRUN", 4);
+  Common_PutLE32(out + 4, kSRUNChunkBody);
+  uint8_t* p = out + 8;
+  Common_PutLE16(p + 0, LineClock);
+  const bool stopped = SCPU.CpuDispatch == CPU_IdleStep && SCPU.CpuModeDispatch == CPU_IdleStep;
+  p[2] = static_cast<uint8_t>((SCPU.CpuWaiting ? 1 : 0) | (stopped ? 2 : 0));
+  Common_PutLE16(p + 3, OAM.OamAddress);
+  p[5] = OAM.PreviousOAMADDL;
+  p[6] = OAM.OamWriteLatch;
+  p[7] = OAM.OamReloadPending;
+  Common_PutLE16(p + 8, PPU2.CgramAddress);
+  p[10] = static_cast<uint8_t>(PPU2.FlipFlopH | (PPU2.FlipFlopV << 1));
+  p[11] = PPU.P1.ScrollLatch;
+  p[12] = PPU.P1.Mode7Latch;
+  Common_PutLE16(p + 13, PPU.VRAMPrefetch);
+  p[15] = WRAM.WramDmaGuard;
+  p[16] = PPU.P1.PPU1OpenBus;
+  p[17] = PPU.P2.PPU2OpenBus;
+  p[18] = Bus.OpenBusValue;
+  p[19] = IO.JoyStrobe;
+  Common_PutLE16(p + 20, IO.JoyShift1);
+  Common_PutLE16(p + 22, IO.JoyShift2);
+  Common_PutLE16(p + 24, IO.JoyFill1);
+  Common_PutLE16(p + 26, IO.JoyFill2);
+  Common_PutLE16(p + 28, FrameLoop.ApuClock);
+}
+
+void FrameLoop_LoadState(const uint8_t* p) {
+  const uint16_t clock = Common_GetLE16(p);
+  LineClock = clock < kLineLength ? clock : 0;
+  if (p[2] & 2) {
+    SCPU.CpuDispatch = SCPU.CpuModeDispatch = CPU_IdleStep;
+    SCPU.CpuWaiting = 0;
+  } else if (p[2] & 1) {
+    SCPU.CpuModeDispatch = (SCPU.E & 1) ? CPU_WakeE : CPU_WakeN;
+    SCPU.CpuDispatch = CPU_IdleStep;
+    SCPU.CpuWaiting = 1;
+  } else {
+    SCPU.CpuWaiting = 0;
+  }
+  OAM.OamAddress = Common_GetLE16(p + 3) & 0x3FF;
+  OAM.PreviousOAMADDL = p[5];
+  OAM.OamWriteLatch = p[6];
+  OAM.OamReloadPending = p[7] ? 1 : 0;
+  PPU2.CgramAddress = Common_GetLE16(p + 8) & 0x1FF;
+  PPU2.FlipFlopH = p[10] & 1;
+  PPU2.FlipFlopV = (p[10] >> 1) & 1;
+  PPU.P1.ScrollLatch = p[11];
+  PPU.P1.Mode7Latch = p[12];
+  PPU.VRAMPrefetch = Common_GetLE16(p + 13);
+  WRAM.WramDmaGuard = p[15];
+  PPU.P1.PPU1OpenBus = p[16];
+  PPU.P2.PPU2OpenBus = p[17];
+  Bus.OpenBusValue = p[18];
+  IO.JoyStrobe = p[19] & 1;
+  IO.JoyShift1 = Common_GetLE16(p + 20);
+  IO.JoyShift2 = Common_GetLE16(p + 22);
+  IO.JoyFill1 = Common_GetLE16(p + 24);
+  IO.JoyFill2 = Common_GetLE16(p + 26);
+  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
+  FrameLoop.ApuClock = (apu > -kLineLength && apu < kLineLength) ? static_cast<uint16_t>(apu) : LineClock;
 }
 
 void FrameLoop_Init() {

@@ -95,4 +95,31 @@ void Main_RunLine();
 // Program start: the cells, empty hooks.
 void FrameLoop_Init();
 
+// The "SRUN" chunk: where the running machine stands between two frames,
+// beyond what the units' own chunks hold, so that a state continues with
+// the very frames it would have run: the line clock's overshoot, whether
+// the S-CPU waits (WAI) or is stopped (STP), the sound CPU's clock, the sprite-memory address
+// with its latch and reload flag, the palette address and the counter
+// flip-flops, the scroll, Mode 7 and read-back latches, the open-bus
+// bytes, the work-RAM port's DMA guard and the serial joypad ports. A
+// state without it keeps these as they stand.
+//   0 LineClock (2)             2 S-CPU: bit 0 waiting, bit 1 stopped
+//   3 sprite-memory address (2) 5 the OAMADDL before the latest
+//   6 OAM word latch            7 OAM reload pending
+//   8 palette address (2)      10 flip-flops: bit 0 OPHCT, bit 1 OPVCT
+//  11 scroll latch             12 Mode 7 latch
+//  13 VRAM read-back latch (2) 15 work-RAM DMA guard
+//  16 first chip's open bus    17 second chip's open bus
+//  18 the A bus's open bus     19 joypad strobe
+//  20 port 1 shift (2)         22 port 2 shift (2)
+//  24 port 1 fill (2)          26 port 2 fill (2)
+//  28 the sound CPU's clock (2)
+// Restored values are taken into range: the line clock below 680 (else
+// 0), the sound CPU's within a line of it (else caught up),
+// the addresses masked to their bits, the flags to 0 or 1.
+constexpr uint32_t kSRUNChunkBody = 30;
+constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
+void FrameLoop_SaveState(uint8_t* out);
+void FrameLoop_LoadState(const uint8_t* body);
+
 }  // namespace brovel

@@ -51,14 +51,17 @@ void Mode7_WriteMatrix(uint8_t, uint16_t address, uint8_t value) {
   if (reg < 2) Mode7.M7ProductStale = 1;
 }
 
+void Mode7_UpdateProduct() {
+  if (!Mode7.M7ProductStale) return;
+  const int32_t product = Signed16(PPU.P1.M7[0]) * static_cast<int8_t>(PPU.P1.M7[1] >> 8);
+  PPU.P1.MPYL = static_cast<uint8_t>(product);
+  PPU.P1.MPYM = static_cast<uint8_t>(product >> 8);
+  PPU.P1.MPYH = static_cast<uint8_t>(product >> 16);
+  Mode7.M7ProductStale = 0;
+}
+
 uint8_t Mode7_ReadProduct(uint8_t, uint16_t address) {
-  if (Mode7.M7ProductStale) {
-    const int32_t product = Signed16(PPU.P1.M7[0]) * static_cast<int8_t>(PPU.P1.M7[1] >> 8);
-    PPU.P1.MPYL = static_cast<uint8_t>(product);
-    PPU.P1.MPYM = static_cast<uint8_t>(product >> 8);
-    PPU.P1.MPYH = static_cast<uint8_t>(product >> 16);
-    Mode7.M7ProductStale = 0;
-  }
+  Mode7_UpdateProduct();
   const uint8_t reg = (address & 0xFF) - 0x34;
   return PPU_Drive1(reg == 0 ? PPU.P1.MPYL : reg == 1 ? PPU.P1.MPYM : PPU.P1.MPYH);
 }

@@ -66,6 +66,8 @@ void PPU_PowerOn() {
 }
 
 void PPU_SaveState(uint8_t* out) {
+  // The product a read would give, not one M7A or M7B has made stale.
+  Mode7_UpdateProduct();
   Common_MoveBytes(out, "SPPU", 4);
   Common_PutLE32(out + 4, kSPPUChunkBody);
   uint8_t* p = out + 8;

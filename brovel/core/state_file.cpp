@@ -4,6 +4,7 @@
 
 #include "brovel/core/cpu.h"
 #include "brovel/core/dma.h"
+#include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/pcb.h"
@@ -42,6 +43,7 @@ void LoadDma(const uint8_t* body, uint32_t) { DMA_LoadState(body); }
 void LoadWram(const uint8_t* body, uint32_t) { WRAM_LoadState(body); }
 void LoadPpu(const uint8_t* body, uint32_t) { PPU_LoadState(body); }
 void LoadVram(const uint8_t* body, uint32_t) { VRAM_LoadState(body); }
+void LoadRun(const uint8_t* body, uint32_t) { FrameLoop_LoadState(body); }
 
 void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
   const size_t at = data.size();
@@ -61,7 +63,9 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // The chunks in the order they are written. "SBMP", the picture's
 // thumbnail, is never read back here (the state manager reads it for its
 // preview). The rows without routines belong to the units still to come:
-// "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1.
+// "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1. "SRUN"
+// holds where the running machine stands beyond the other chunks
+// (brovel/core/frameloop.h); a file without it still loads.
 constinit const TStateChunkRow kStateChunks[] = {
     {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
     {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
@@ -69,6 +73,7 @@ constinit const TStateChunkRow kStateChunks[] = {
     {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram},
     {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu},
     {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram},
+    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun},
     {"SAPU", 65563, nullptr, nullptr, nullptr, nullptr},
     {"SDSP", 128, nullptr, nullptr, nullptr, nullptr},
     {"SAS1", 2148, IsSa1, IsSa1, nullptr, nullptr},

@@ -11,19 +11,6 @@
 namespace brovel_test {
 namespace {
 
-struct Case {
-  const char* Name;
-  std::function<void()> Run;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PowerUpPicture();
-    c.Run();
-  }
-}
-
 // B-bus writes recorded as "rr=vv" (register low byte, value).
 std::string& Writes() {
   static std::string log;

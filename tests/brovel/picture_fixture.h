@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,20 @@ inline uint32_t RunDMA(uint8_t channels) {
 }
 inline void RunFrames(int n) {
   for (int i = 0; i < n; i++) ASSERT_TRUE(FrameLoop_RunFrame());
+}
+
+// A table of edge cases: each named case runs on a freshly powered-up
+// machine.
+struct Case {
+  const char* Name;
+  std::function<void()> Run;
+};
+inline void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PowerUpPicture();
+    c.Run();
+  }
 }
 
 struct PictureTest : ::testing::Test {

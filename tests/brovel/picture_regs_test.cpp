@@ -14,19 +14,6 @@
 namespace brovel_test {
 namespace {
 
-struct Case {
-  const char* Name;
-  std::function<void()> Run;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PowerUpPicture();
-    c.Run();
-  }
-}
-
 bool AllTags(uint16_t tag) {
   for (uint16_t t : PPU.MapRowKey)
     if (t != tag) return false;

@@ -15,19 +15,6 @@
 namespace brovel_test {
 namespace {
 
-struct Case {
-  const char* Name;
-  std::function<void()> Run;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    PowerUpPicture();
-    c.Run();
-  }
-}
-
 // Sprite n at (x, y) with the attributes; x bit 8 and the size bit.
 void Place(int n, int x, uint8_t y, uint8_t tile = 0, uint8_t attr = 0x30, bool big = false) {
   uint8_t* e = PPU.P1.OAM + 4 * n;

@@ -1,16 +1,9 @@
 // Work RAM and its port (BrovelWRAM), and the B-bus map (BrovelBusB).
-#include <functional>
-
 #include "brovel/core/busb.h"
 #include "tests/brovel/picture_fixture.h"
 
 namespace brovel_test {
 namespace {
-
-struct Case {
-  const char* Name;
-  std::function<void()> Run;
-};
 
 void WMADD(uint32_t a) {
   BUS_WriteByte(0, 0x2181, static_cast<uint8_t>(a));
@@ -18,7 +11,7 @@ void WMADD(uint32_t a) {
   BUS_WriteByte(0, 0x2183, static_cast<uint8_t>(a >> 16));
 }
 
-const Case kWRAMCases[] = {
+const std::vector<Case> kWRAMCases = {
     {"WMADD $1FFFF reads the last byte, then byte 0",
      [] {
        WorkRAM[0x1FFFF] = 0xAB;
@@ -120,13 +113,7 @@ const Case kWRAMCases[] = {
      }},
 };
 
-TEST(BrovelWRAM, EdgeCases) {
-  for (const Case& c : kWRAMCases) {
-    SCOPED_TRACE(c.Name);
-    PowerUpPicture();
-    c.Run();
-  }
-}
+TEST(BrovelWRAM, EdgeCases) { RunCases(kWRAMCases); }
 
 // The map as read and written through page $21.
 TEST(BrovelBusB, ReadsOfTheRegisterMap) {

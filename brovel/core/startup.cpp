@@ -10,6 +10,7 @@
 #include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/joypad.h"
+#include "brovel/core/pcb.h"
 #include "brovel/core/ppu.h"
 #include "brovel/core/ppu2.h"
 #include "brovel/core/rts.h"
@@ -52,6 +53,29 @@ void Brovel_StartUp() {
   CartUnits.TraceWriteLine = TraceLine;
   CartUnits.TraceWriteText = TraceText;
   PPU_Reset();
+}
+
+void Brovel_Reset() {
+  if (!Cart.GameLoaded) return;
+  switch (Cart.CartChipType) {
+    case kChipSa1:
+    case kChipSpc7110:
+    case kChipSuperFx:
+    case kChipSdd1:
+    case kChipDsp:
+      if (kChipRows[Cart.CartChipType].Reset) kChipRows[Cart.CartChipType].Reset();
+      break;
+    default: break;
+  }
+  if (Cart.NesMode) {
+    CartUnits.NesPictureReset();
+  } else {
+    PPU_Reset();
+    IO_Reset();
+    DMA_InstallHandlers();
+  }
+  CartUnits.ApuReset();
+  CPU_Reset();
 }
 
 }  // namespace brovel

@@ -1,6 +1,7 @@
 // Super Brovel's machine as a whole (BrovelMachine): our demo through the
 // runner's --brovel, states saved and loaded (also in the middle of a
 // general DMA) and real-time saves.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,27 @@ TEST_F(BrovelMachine, SaveLoadGivesTheSameNextFrames) {
   RunFrames(37);
   ASSERT_TRUE(StateFile_Read(state));
   EXPECT_EQ(Digests(30), after);
+}
+
+// The Reset command: the demo starts again from its reset vector with the
+// picture blanked and video memory cleared (the picture unit's reset
+// clears it); DMA's channel registers are kept (a fresh load sets them to
+// $FF), so the frames are a fresh load's once the demo has rewritten them.
+TEST_F(BrovelMachine, ResetRestartsTheDemoFromItsVector) {
+  Load(Demo());
+  const std::vector<uint32_t> fresh = Digests(40);
+  RunFrames(60);
+  const std::vector<uint8_t> regs(DMA.DmaRegs, DMA.DmaRegs + sizeof(DMA.DmaRegs));
+  Brovel_Reset();
+  EXPECT_EQ(SCPU.PC, BUS_PeekByte(0, 0xFFFC) | BUS_PeekByte(0, 0xFFFD) << 8);
+  EXPECT_EQ(SCPU.E, 1);
+  EXPECT_EQ(PPU.P2.INIDISP, 0x80);
+  EXPECT_EQ(FrameLoop.LineRenderer, GFX_BlankLine);
+  EXPECT_EQ(std::vector<uint8_t>(DMA.DmaRegs, DMA.DmaRegs + sizeof(DMA.DmaRegs)), regs);
+  EXPECT_EQ(std::count(PPU.VRAM, PPU.VRAM + sizeof(PPU.VRAM), 0), static_cast<long>(sizeof(PPU.VRAM)));
+  const std::vector<uint32_t> after = Digests(40);
+  EXPECT_NE(after[0], fresh[0]);
+  EXPECT_EQ(std::vector<uint32_t>(after.begin() + 4, after.end()), std::vector<uint32_t>(fresh.begin() + 4, fresh.end()));
 }
 
 // A program that moves 65,536 bytes into video memory by general DMA, over

@@ -54,6 +54,8 @@ void RunnerBrovel_Step(uint8_t buttons) {
   FrameLoop_RunFrame();
 }
 
+void RunnerBrovel_Reset() { Brovel_Reset(); }
+
 uint32_t RunnerBrovel_FrameCRC() {
   uint32_t crc = 0;
   for (int r = 0; r < kFrameRowCount; r++) crc = CRC32_Update(crc, GFX.FrameRows[r], kFrameRowBytes);

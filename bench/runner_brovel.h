@@ -3,7 +3,7 @@
 // meaning: the load through Cart_Load, frames through Brovel's frame loop,
 // --press through the keys bound to its pad on port 1, --dump through its
 // side-effect-free peek, --png from its 24-bit frame bitmap, --disasm
-// through its 65816 disassembler, --trace into its trace log, and the frame
+// through its 65816 disassembler, --trace into its trace log, --reset through its Reset command, and the frame
 // CRC over the bitmap's 478 rows of 1,536 bytes. It has no sound yet: the
 // sound CRC covers no samples.
 #pragma once
@@ -20,6 +20,8 @@ void RunnerBrovel_StartUp();
 bool RunnerBrovel_Load(const std::string& image);
 // One frame with these buttons of player 1 held (bits as TRunnerPress).
 void RunnerBrovel_Step(uint8_t buttons);
+// The Reset command's machine part (Brovel_Reset).
+void RunnerBrovel_Reset();
 uint32_t RunnerBrovel_FrameCRC();
 uint8_t RunnerBrovel_Peek(uint32_t address);
 // N lines of the disassembly from address, as the inspector lists them.

@@ -101,6 +101,13 @@ TEST_F(BrovelMachine, RunnerOptionsKeepTheirMeaning) {
   EXPECT_NE(run({"--frames", "200", "--dump", "7E0012:2"}).find("dump 7E0012: 60 00"), std::string::npos);
   EXPECT_NE(run({"--frames", "200", "--press", "100:R:50", "--dump", "7E0012:2"}).find("dump 7E0012: 92 00"),
             std::string::npos);
+  // Reset before frame 150: 50 frames later the demo's counter and pad
+  // stand where a fresh load's do after 50.
+  const std::string fifty = run({"--frames", "50", "--dump", "7E0000:4"});
+  const size_t at = fifty.find("dump 7E0000:");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(run({"--frames", "200", "--reset", "150", "--dump", "7E0000:4"}).find(fifty.substr(at)), std::string::npos);
+  EXPECT_EQ(run({"--frames", "200", "--dump", "7E0000:4"}).find(fifty.substr(at)), std::string::npos);
   // The disassembly from the reset code.
   const std::string listing = run({"--frames", "1", "--disasm", "008000:2"});
   EXPECT_NE(listing.find("008000 stz     $2181\n008003 sta     $2182\n"), std::string::npos) << listing;

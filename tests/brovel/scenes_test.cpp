@@ -9,7 +9,7 @@
 //   column, +256 a row), where the model wraps within the row of 16;
 // - the brightness row is the display's BrightnessLevels row.
 // Time over (34 tiles a line) is the sprite table's own case
-// (sprites_test.cpp); these scenes stay below it.
+// (BrovelOBJ, picture_unit_test.cpp); these scenes stay below it.
 #include <string>
 
 #include "brovel/core/bg.h"

@@ -288,6 +288,18 @@ TEST_F(BrovelMachine, RealTimeSaveLayoutAndRoundTrip) {
   RunFrames(2);  // and the game goes on
 }
 
+// The map rows the backgrounds hold came from the video memory a save
+// replaces, even when every register it re-applies holds its value.
+TEST_F(BrovelMachine, RealTimeSaveDropsTheBackgroundsMapRows) {
+  Load(Demo());
+  RunFrames(10);
+  const std::string name = Path("rows.rts");
+  Cart_WriteRTS(name);
+  for (uint16_t& t : PPU.MapRowKey) t = 5;
+  Cart_ReadRTS(name);
+  for (uint16_t t : PPU.MapRowKey) EXPECT_EQ(t, 0x8000);
+}
+
 TEST_F(BrovelMachine, RealTimeSaveFailures) {
   Load(Demo());
   std::vector<std::string> boxes;

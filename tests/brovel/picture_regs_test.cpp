@@ -240,6 +240,20 @@ const std::vector<Case> kMode7Cases = {
        EXPECT_EQ(R(0x36), 0xFF);
        EXPECT_EQ(PPU.P1.PPU1OpenBus, 0xFF);
      }},
+    {"a state saved between an M7A/M7B write and the next read holds the new product",
+     [] {
+       W16(0x1B, 0x0003);
+       W(0x1C, 0x05);
+       W(0x1C, 0x05);
+       std::vector<uint8_t> chunk(kSPPUChunkSize);
+       PPU_SaveState(chunk.data());
+       W16(0x1B, 0x0100);  // something else stands when the state is loaded
+       W(0x1C, 0x01);
+       EXPECT_EQ(R(0x35), 0x01);  // $0100 x 1
+       PPU_LoadState(chunk.data() + 8);
+       EXPECT_EQ(R(0x34), 0x0F);
+       EXPECT_EQ(R(0x35), 0x00);
+     }},
     {"product: $8000 x $80 = $400000",
      [] {
        W16(0x1B, 0x8000);

@@ -1,5 +1,7 @@
 #include "bench/runner_harness.h"
 
+#include "bench/runner_brovel.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +216,7 @@ const char kRunnerUsage[] =
     "  --transfer gd3:FOLDER        (Super Wildcard or Game Doctor); no frames run\n"
     "  --transfer-port N            send it to a Super Wildcard on /dev/parportN\n"
     "  --transfer-ram               with a transfer, the battery RAM too\n"
+    "  --brovel                     run the image on Super Brovel's machine\n"
     "  --help                       this text\n"
     "Exit code: 0 when the image loaded (and, with --until-status, reported 00),\n"
     "1 otherwise, 2 for a command line the runner does not understand.\n";
@@ -319,6 +322,8 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
       o.TransferPort = static_cast<int32_t>(n);
     } else if (a == "--transfer-ram") {
       o.TransferRAM = true;
+    } else if (a == "--brovel") {
+      o.Brovel = true;
     } else if (a == "--help" || a == "-h") {
       o.Help = true;
       return true;
@@ -349,7 +354,8 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
   HeldErrors.clear();
   HoldLog = true;
   THostMessageBoxProc box = Host_SetMessageBoxProc(KeepMessage);
-  bool loaded = GamePak_Load(o.Image) && CurrentSystem != sysNone;
+  const bool brovel = o.Brovel && !o.Transfer;
+  bool loaded = brovel ? RunnerBrovel_Load(o.Image) : GamePak_Load(o.Image) && CurrentSystem != sysNone;
   Host_SetMessageBoxProc(box);
   HoldLog = false;
   if (!loaded) {
@@ -357,6 +363,8 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
     return false;
   }
   std::fputs(HeldLog.c_str(), stderr);
+  Watching = false;
+  if (brovel) return true;
   Keymaps_SetDefaults();
   std::memset(KeyState, 0, sizeof(KeyState));
   Input_AttachDevices(0);
@@ -370,8 +378,18 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
 
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   // The machine's Reset, as the window's command presses it.
-  for (uint32_t at : o.Resets)
-    if (at == frame) Chip_ResetAll();
+  for (uint32_t at : o.Resets) {
+    if (at != frame) continue;
+    if (o.Brovel)
+      RunnerBrovel_Reset();
+    else
+      Chip_ResetAll();
+  }
+  if (o.Brovel) {
+    RunnerBrovel_Step(ButtonsAt(o, frame));
+    r.Frames = frame + 1;
+    return false;
+  }
   Runner_HoldButtons(ButtonsAt(o, frame));
   Main_RunFrame();
   r.Frames = frame + 1;
@@ -382,14 +400,14 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
 }
 
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
-  r.System = CurrentSystem;
+  r.System = o.Brovel ? static_cast<uint8_t>(sysSFC) : CurrentSystem;
   r.Frames = 0;
   r.SoundCRC = 0;
   auto start = std::chrono::steady_clock::now();
   for (uint32_t frame = 0; frame < o.Frames; frame++)
     if (Runner_Step(o, frame, r) && o.UntilStatus) break;
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.FrameCRC = Runner_FrameCRC();
+  r.FrameCRC = o.Brovel ? RunnerBrovel_FrameCRC() : Runner_FrameCRC();
 }
 
 namespace {
@@ -397,6 +415,7 @@ namespace {
 void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   const char* name = Machine_ForSystem(r.System)->Name;
   std::fprintf(out, "system: %u (%s)\n", r.System, name ? name : "unnamed");
+  if (o.Brovel) std::fprintf(out, "engine: Super Brovel\n");
   std::fprintf(out, "frames: %u\n", r.Frames);
   std::fprintf(out, "seconds: %.6f\n", r.Seconds);
   std::fprintf(out, "fps: %.1f\n", r.Seconds > 0 ? r.Frames / r.Seconds : 0.0);
@@ -413,7 +432,8 @@ void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   for (const TRunnerDump& d : o.Dumps) {
     std::fprintf(out, "dump %06X:", d.Address);
     for (uint32_t i = 0; i < d.Length; i++)
-      std::fprintf(out, " %02X", Bus_DebugRead((d.Address + i) & 0xFFFFFF));
+      std::fprintf(out, " %02X", o.Brovel ? RunnerBrovel_Peek((d.Address + i) & 0xFFFFFF)
+                                          : Bus_DebugRead((d.Address + i) & 0xFFFFFF));
     std::fprintf(out, "\n");
   }
 }
@@ -445,11 +465,17 @@ namespace {
 
 bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error) {
   if (!o.PngFile.empty()) {
-    if (CurrentMachine->FrameWidth <= 0) {
+    bool written = true;
+    if (o.Brovel) {
+      written = RunnerBrovel_WritePNG(o.PngFile);
+    } else if (CurrentMachine->FrameWidth <= 0) {
       // Nothing to write, but the rest of the run is still of use.
       std::fprintf(stderr, "runner: the %s has no picture; %s not written\n", CurrentMachine->Name,
                    o.PngFile.c_str());
-    } else if (!WritePNG(o.PngFile, Png_FrameBitmap())) {
+    } else {
+      written = WritePNG(o.PngFile, Png_FrameBitmap());
+    }
+    if (!written) {
       error = "could not write " + o.PngFile;
       return false;
     }
@@ -459,6 +485,13 @@ bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::str
     return false;
   }
   return true;
+}
+
+void CloseTrace(bool brovel) {
+  if (brovel)
+    RunnerBrovel_CloseTrace();
+  else
+    Dbg_CloseTraceFile();
 }
 
 }  // namespace
@@ -480,13 +513,14 @@ int Runner_Main(const std::vector<std::string>& args) {
   // Super Famicom pixel would come out black.
   NES_LoadPalette(Common_DataFile("nes/palette.bin"));
   BuildColourTable(1, DisplayBrightness);
+  const bool brovel = o.Brovel && !o.Transfer;
   // The trace writers are installed by the load.
-  if (!o.TraceFile.empty() && !Dbg_OpenTraceFile(o.TraceFile)) {
+  if (!o.TraceFile.empty() && !(brovel ? RunnerBrovel_OpenTrace(o.TraceFile) : Dbg_OpenTraceFile(o.TraceFile))) {
     std::fprintf(stderr, "runner: could not create %s\n", o.TraceFile.c_str());
     return 1;
   }
   if (!Runner_Load(o, error)) {
-    Dbg_CloseTraceFile();
+    CloseTrace(brovel);
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
   }
@@ -497,15 +531,16 @@ int Runner_Main(const std::vector<std::string>& args) {
     request.Folder = o.TransferFolder;
     request.BackupRAM = o.TransferRAM;
     bool sent = Transfer_RunHeadless(request, stdout, error);
-    Dbg_CloseTraceFile();
+    CloseTrace(brovel);
     if (!sent) std::fprintf(stderr, "runner: %s\n", error.c_str());
     return sent ? 0 : 1;
   }
   TRunnerResult r;
   Runner_RunFrames(o, r);
-  Dbg_CloseTraceFile();
+  CloseTrace(brovel);
   Runner_Print(o, r, stdout);
-  if (o.Disasm) Dbg_ListInstructions(o.DisasmAddress, static_cast<int32_t>(o.DisasmCount), stdout);
+  if (o.Disasm && brovel) RunnerBrovel_List(o.DisasmAddress, o.DisasmCount, stdout);
+  if (o.Disasm && !brovel) Dbg_ListInstructions(o.DisasmAddress, static_cast<int32_t>(o.DisasmCount), stdout);
   if (!Runner_WriteFiles(o, r, error)) {
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;

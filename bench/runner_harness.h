@@ -40,6 +40,9 @@
 //   --transfer-port N       instead of running frames, send the image to a
 //                           Super Wildcard on /dev/parportN (LPT N+1)
 //   --transfer-ram          with either, the battery RAM too
+//   --brovel                run the image on Super Brovel's machine instead
+//                           (bench/runner_brovel.h), every option as above;
+//                           a transfer is the same with or without it
 #pragma once
 
 #include <cstdint>
@@ -72,6 +75,7 @@ struct TRunnerOptions {
   uint32_t DisasmCount = 0;
   bool CartRAM = false;
   bool UntilStatus = false;
+  bool Brovel = false;  // --brovel: Super Brovel's machine
   bool Help = false;  // --help: print the options and run nothing
   // Copier transfer in place of the frames (shell/transfer.h).
   bool Transfer = false;

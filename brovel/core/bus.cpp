@@ -1,6 +1,7 @@
 #include "brovel/core/bus.h"
 
 #include "brovel/core/cpu.h"
+#include "brovel/core/wram.h"
 #include "frame/common.h"
 
 namespace brovel {
@@ -18,12 +19,14 @@ uint8_t BUS_PeekByte(uint8_t bank, uint16_t address) {
   const uint8_t openBus = Bus.OpenBusValue;
   const uint8_t mapped = Bus.BusMapped;
   const uint16_t clock = LineClock;
+  const uint8_t guard = WRAM.WramDmaGuard;
   TBusReadHandler peek = nullptr;
   if (!(address & 0x8000) && !(bank & 0x40)) peek = Bus.SysPagePeek[address >> 8];
   const uint8_t value = peek ? peek(bank, address) : BUS_ReadByte(bank, address);
   Bus.OpenBusValue = openBus;
   Bus.BusMapped = mapped;
   LineClock = clock;
+  WRAM.WramDmaGuard = guard;
   return value;
 }
 

@@ -133,7 +133,8 @@ inline void SA1_WriteByte(uint8_t bank, uint16_t address, uint8_t value) {
 
 // The debugger's side-effect-free read of the S-CPU's bus: what
 // BUS_ReadByte would return, through the page's peek routine where one is
-// installed; OpenBusValue, BusMapped and LineClock are left as they were.
+// installed; OpenBusValue, BusMapped, LineClock and the work-RAM port's DMA
+// guard (brovel/core/wram.h) are left as they were.
 uint8_t BUS_PeekByte(uint8_t bank, uint16_t address);
 
 // ---- handlers every unit uses ----

@@ -3,9 +3,15 @@
 #include <vector>
 
 #include "brovel/core/cpu.h"
+#include "brovel/core/dma.h"
+#include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/gfx.h"
 #include "brovel/core/pcb.h"
+#include "brovel/core/ppu.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/vram.h"
+#include "brovel/core/wram.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -33,6 +39,11 @@ void LoadSram(const uint8_t* body, uint32_t length) {
   Common_MoveBytes(BatteryRAM, body, length < kBatteryRAMSize ? length : kBatteryRAMSize);
 }
 void LoadCpu(const uint8_t* body, uint32_t) { CPU_LoadState(body); }
+void LoadDma(const uint8_t* body, uint32_t) { DMA_LoadState(body); }
+void LoadWram(const uint8_t* body, uint32_t) { WRAM_LoadState(body); }
+void LoadPpu(const uint8_t* body, uint32_t) { PPU_LoadState(body); }
+void LoadVram(const uint8_t* body, uint32_t) { VRAM_LoadState(body); }
+void LoadRun(const uint8_t* body, uint32_t) { FrameLoop_LoadState(body); }
 
 void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
   const size_t at = data.size();
@@ -49,18 +60,20 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 
 }  // namespace
 
-// The chunks in the order they are written. The rows without routines
-// belong to the units still to come: "SBMP" the picture unit's thumbnail
-// (never read back here: the state manager reads it for its preview),
-// "SDMA" DMA, "WRAM" work RAM, "SPPU" the picture unit, "VRAM" video
-// memory, "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1.
+// The chunks in the order they are written. "SBMP", the picture's
+// thumbnail, is never read back here (the state manager reads it for its
+// preview). The rows without routines belong to the units still to come:
+// "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1. "SRUN"
+// holds where the running machine stands beyond the other chunks
+// (brovel/core/frameloop.h); a file without it still loads.
 constinit const TStateChunkRow kStateChunks[] = {
-    {"SBMP", 46088, Thumbnail, nullptr, nullptr, nullptr},
+    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
     {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
-    {"SDMA", 128, nullptr, nullptr, nullptr, nullptr},
-    {"WRAM", 131075, nullptr, nullptr, nullptr, nullptr},
-    {"SPPU", 1128, nullptr, nullptr, nullptr, nullptr},
-    {"VRAM", 65536, nullptr, nullptr, nullptr, nullptr},
+    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma},
+    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram},
+    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu},
+    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram},
+    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun},
     {"SAPU", 65563, nullptr, nullptr, nullptr, nullptr},
     {"SDSP", 128, nullptr, nullptr, nullptr, nullptr},
     {"SAS1", 2148, IsSa1, IsSa1, nullptr, nullptr},

@@ -21,6 +21,7 @@
 #include "brovel/core/cpu.h"
 #include "brovel/core/gamedb.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/joypad.h"
 #include "brovel/core/pcb.h"
@@ -289,6 +290,7 @@ class CartTest : public ::testing::Test {
     BUS_Init();
     Cart_Init();
     Joypad_Init();
+    GFX_Init();  // the frame rows a state file's thumbnail is taken from
     SCPU = CPU_SCPUInstance();
     SA1CPU = CPU_SA1Instance();
     // No outgoing cartridge: nothing is saved before the first load.

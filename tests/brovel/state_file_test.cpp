@@ -66,7 +66,13 @@ TEST_F(BrovelStateFileLoaded, ByteLayout) {
   SCPU.A = 0x1234;
   ASSERT_TRUE(StateFile_Write(Path("layout.S00")));
   const std::vector<uint8_t> file = testing_support::ReadFile(Path("layout.S00"));
-  ASSERT_EQ(file.size(), 8u + 166 + 8 + 46 + 8 + 8192 + 8);
+  // The chunks in their order, each with its length.
+  const std::pair<std::string, uint32_t> chunks[] = {{"SBMP", 46088}, {"SCPU", 46},   {"SDMA", 128},
+                                                     {"WRAM", 131075}, {"SPPU", 1128}, {"VRAM", 65536},
+                                                     {"SRUN", 30},     {"SRAM", 8192},   {"SRST", 0}};
+  size_t expected = 8 + 166;
+  for (const auto& c : chunks) expected += 8 + c.second;
+  ASSERT_EQ(file.size(), expected);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "BPS2");
   EXPECT_EQ(Common_GetLE32(file.data() + 4), 166u);
   const uint8_t* info = file.data() + 8;
@@ -78,16 +84,13 @@ TEST_F(BrovelStateFileLoaded, ByteLayout) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 130), 32), std::string(32, 'A'));
   EXPECT_EQ(Common_GetLE32(info + 162), StateInfo.FileDate);
   EXPECT_NE(StateInfo.FileDate, 0u);
-  const uint8_t* cpu = info + 166;
-  EXPECT_EQ(std::string(cpu, cpu + 4), "SCPU");
-  EXPECT_EQ(Common_GetLE32(cpu + 4), 46u);
-  EXPECT_EQ(Common_GetLE16(cpu + 8), 0x1234);  // A first
-  const uint8_t* sram = cpu + 8 + 46;
-  EXPECT_EQ(std::string(sram, sram + 4), "SRAM");
-  EXPECT_EQ(Common_GetLE32(sram + 4), 8192u);
-  const uint8_t* end = sram + 8 + 8192;
-  EXPECT_EQ(std::string(end, end + 4), "SRST");
-  EXPECT_EQ(Common_GetLE32(end + 4), 0u);
+  const uint8_t* chunk = info + 166;
+  for (const auto& c : chunks) {
+    EXPECT_EQ(std::string(chunk, chunk + 4), c.first);
+    EXPECT_EQ(Common_GetLE32(chunk + 4), c.second) << c.first;
+    if (c.first == "SCPU") EXPECT_EQ(Common_GetLE16(chunk + 8), 0x1234);  // A first
+    chunk += 8 + c.second;
+  }
   // The information block as the state manager reads it back.
   const TStateFileInfo back = StateFile_GetInfo(info);
   EXPECT_EQ(std::string(back.Description), "Before the boss");

@@ -14,6 +14,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/startup.h"
 #include "platform/host.h"
 #include "tests/fuzz/fuzz_folder.h"
 
@@ -45,11 +46,7 @@ inline void Setup(const char* target) {
   brovel::Settings.ProgramFolder = Folder + "program/";
   Host_SetMessageBoxProc(SilentBox);
   Host_SetLogProc(NoLog);
-  brovel::BUS_Init();
-  brovel::Cart_Init();
-  brovel::Joypad_Init();
-  brovel::SCPU = brovel::CPU_SCPUInstance();
-  brovel::SA1CPU = brovel::CPU_SA1Instance();
+  brovel::Brovel_StartUp();
 }
 
 // A 64 KB LoROM image with the title given (battery RAM of 8 KB).

@@ -1,7 +1,10 @@
 // A plain per-pixel model of the picture unit, for checking whole frames:
 // every pixel is computed from the registers, video memory, palette and
 // sprite memory alone (no caches, no line buffers, no decoded slots), with
-// the priority orders as lists and colour math on clamped components.
+// the priority orders as lists and colour math on clamped components. A
+// second picture unit that chooses otherwise in a few places (the mosaic's
+// source line, sprite sizes, sprite tile addresses, the brightness row)
+// derives its model and overrides those.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@ struct ModelPix {
 class PPUModel {
  public:
   explicit PPUModel(const TSFCPPUState& s) : a_(s.P1), b_(s.P2), vram_(s.VRAM) {}
+  virtual ~PPUModel() = default;
 
   // Output pixels (512) of line v, which the frame's mosaic counter reaches
   // as (v - 1) mod (size + 1).
@@ -47,7 +51,7 @@ class PPUModel {
 
   int SliverCount() const { return slivers_; }
 
- private:
+ protected:
   const TSFCPPU1Block& a_;
   const TSFCPPU2Block& b_;
   const uint8_t* vram_;
@@ -97,7 +101,10 @@ class PPUModel {
     if (!((a_.MOSAIC >> bg) & 1) || (a_.MOSAIC >> 4) == 0) return x;
     return x - x % block;
   }
-  int MosaicV(int bg) const { return ((a_.MOSAIC >> bg) & 1) ? mc_ : 0; }
+  // The line a mosaicked layer shows on screen line `line`: the first line
+  // of its block, counted by the frame's mosaic counter.
+  virtual int MosaicSource(int line) const { return line - mc_; }
+  int SourceLine(int bg, int line) const { return ((a_.MOSAIC >> bg) & 1) ? MosaicSource(line) : line; }
 
   ModelPix Finish(int mode, int bg, int bpp, uint16_t e, uint8_t colour) const {
     ModelPix p;
@@ -125,7 +132,7 @@ class PPUModel {
     if (mode == 5 || mode == 6) {
       int xs = mosaicX ? MosaicX(bg, x, 2 * block) : x;
       uint32_t X = 2 * hofs + xs;
-      int vm = v_ - MosaicV(bg);
+      int vm = SourceLine(bg, v_);
       uint32_t Y = (b_.SETINI & 1) ? vofs + 2 * vm + field_ : vofs + vm;
       int ts = big ? 16 : 8;
       uint16_t e = MapEntry(bg, Y / ts, X / 16);
@@ -137,7 +144,7 @@ class PPUModel {
     }
     const int xs = mosaicX ? MosaicX(bg, x, block) : x;
     if (mode == 2 || mode == 4) {
-      const uint32_t l = v_ - MosaicV(bg);
+      const uint32_t l = SourceLine(bg, v_);
       const int c = (xs + (hofs & 7)) / 8;
       uint32_t H = hofs, V = vofs + l;
       if (c > 0) {
@@ -171,7 +178,7 @@ class PPUModel {
       if (vf) py = 7 - py;
       return Finish(mode, bg, bpp, e, TilePixel(TileBase(bg) + tile * bpp * 4, bpp, px, py));
     }
-    const uint32_t X = hofs + xs, Y = vofs + v_ - MosaicV(bg);
+    const uint32_t X = hofs + xs, Y = vofs + SourceLine(bg, v_);
     const int ts = big ? 16 : 8;
     uint16_t e = MapEntry(bg, Y / ts, X / ts);
     int px = X % ts, py = Y % ts;
@@ -191,7 +198,7 @@ class PPUModel {
     const int32_t dy = reduce(static_cast<uint16_t>(a_.M7[7] - a_.M7[5]));
     int y = (v_ & 255) ^ ((a_.M7SEL & 2) ? 255 : 0);
     const bool mos = a_.MOSAIC & 3;
-    if (mos) y = (y - mc_) & 255;
+    if (mos) y = MosaicSource(y) & 255;
     int xs = x;
     if (mosaic && mos && (a_.MOSAIC >> 4)) xs = x - x % ((a_.MOSAIC >> 4) + 1);
     const int i = (a_.M7SEL & 1) ? 255 - xs : xs;
@@ -210,7 +217,7 @@ class PPUModel {
     int x = a_.OAM[n * 4] + 256 * ((a_.OAM[512 + n / 4] >> ((n % 4) * 2)) & 1);
     return x >= 256 ? x - 512 : x;
   }
-  void SpriteSize(int n, int& w, int& h) const {
+  virtual void SpriteSize(int n, int& w, int& h) const {
     static const int sizes[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
     // (widths; selections 6 and 7 are 16 wide small, 32 wide large)
     static const int heights[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {32, 64}, {32, 32}};
@@ -238,6 +245,15 @@ class PPUModel {
     }
   }
 
+  // Word address of the tile in row `row` and column `col` of sprite n: the
+  // tile number steps within its row of 16 and its table of 256.
+  virtual uint32_t SpriteTile(int n, int row, int col) const {
+    const uint8_t* e = &a_.OAM[n * 4];
+    int tile = ((((e[2] >> 4) + row) & 15) << 4) | ((e[2] + col) & 15);
+    uint32_t base = (a_.OBJSEL & 7) * 8192 + ((e[3] & 1) ? ((a_.OBJSEL >> 3 & 3) + 1) * 4096 : 0);
+    return base + tile * 16;
+  }
+
   bool Sprite(int x, uint8_t& value, int& pri) const {
     const int l = (v_ - 1) & 255;
     for (int n : sprites_) {
@@ -249,10 +265,7 @@ class PPUModel {
       int px = x - X, line = (l - e[1]) & 255;
       if (e[3] & 0x40) px = w - 1 - px;
       if (e[3] & 0x80) line = h - 1 - line;
-      int row = line / 8, col = px / 8;
-      int tile = ((((e[2] >> 4) + row) & 15) << 4) | ((e[2] + col) & 15);
-      uint32_t base = (a_.OBJSEL & 7) * 8192 + ((e[3] & 1) ? ((a_.OBJSEL >> 3 & 3) + 1) * 4096 : 0);
-      uint8_t colour = TilePixel(base + tile * 16, 4, px % 8, line % 8);
+      uint8_t colour = TilePixel(SpriteTile(n, line / 8, px / 8), 4, px % 8, line % 8);
       if (!colour) continue;
       value = 0x80 + ((e[3] >> 1) & 7) * 16 + colour;
       pri = (e[3] >> 4) & 3;
@@ -388,8 +401,10 @@ class PPUModel {
     }
   }
 
+  virtual const uint8_t* BrightnessRow() const { return BrightnessTable[b_.INIDISP & 15]; }
+
   uint32_t Out(Col c) const {
-    const uint8_t* row = BrightnessTable[b_.INIDISP & 15];
+    const uint8_t* row = BrightnessRow();
     auto k = [](int v) { return v < 0 ? 0 : v > 31 ? 31 : v; };
     return (row[k(c.r)] << 16) | (row[k(c.g)] << 8) | row[k(c.b)];
   }

@@ -9,19 +9,11 @@
 #include "loader/gamepak.h"
 #include "sfc_ppu_harness.h"
 #include "sfc_ppu_model.h"
+#include "sfc_ppu_scenes.h"
 #include "tests/support/test_support.h"
 
 namespace sfc_ppu_test {
 namespace {
-
-struct Rng {
-  uint32_t s;
-  uint32_t Next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  uint32_t Below(uint32_t n) { return Next() % n; }
-};
 
 class Render : public PPUHarness {
  public:
@@ -33,37 +25,10 @@ class Render : public PPUHarness {
     W(0x21, 0);
     for (int i = 0; i < 256; i++) W16(0x22, static_cast<uint16_t>(r.Next() & 0x7FFF));
   }
-  // n sprites on screen (x kept so that the sprite is whole on the line),
-  // the others out of every line.
-  void Sprites(Rng& r, int n, uint8_t objsel, int maxWidth) {
-    W(0x01, objsel);
-    W(0x02, 0);
-    W(0x03, 0);
-    uint8_t high[32] = {};
-    for (int i = 0; i < 128; i++) {
-      uint8_t x, y, t = static_cast<uint8_t>(r.Next()), a = static_cast<uint8_t>(r.Next());
-      if (i < n) {
-        x = static_cast<uint8_t>(r.Below(256 - maxWidth));
-        y = static_cast<uint8_t>(r.Below(200));
-        high[i / 4] |= static_cast<uint8_t>((r.Below(2) << 1) << ((i % 4) * 2));
-      } else {
-        x = 0x80;
-        y = 0;
-        high[i / 4] |= static_cast<uint8_t>(1 << ((i % 4) * 2));
-      }
-      W(0x04, x);
-      W(0x04, y);
-      W(0x04, t);
-      W(0x04, a);
-    }
-    for (uint8_t b : high) W(0x04, b);
-  }
-  void Layers(Rng& r, bool bigScroll) {
-    for (int bg = 0; bg < 4; bg++) W(static_cast<uint8_t>(0x07 + bg), static_cast<uint8_t>(r.Next()));
-    W(0x0B, static_cast<uint8_t>(r.Next()));
-    W(0x0C, static_cast<uint8_t>(r.Next()));
-    for (int k = 0; k < 8; k++) W16(static_cast<uint8_t>(0x0D + k), static_cast<uint16_t>(r.Below(bigScroll ? 2048 : 64)));
-  }
+  // The scenes' writes through this unit's B bus.
+  SceneBus Writer{[this](uint8_t low, uint8_t v) { W(low, v); }};
+  void Sprites(Rng& r, int n, uint8_t objsel, int maxWidth) { Writer.Sprites(r, n, objsel, maxWidth); }
+  void Layers(Rng& r, bool bigScroll) { Writer.Layers(r, bigScroll); }
 
   // Runs two frames and compares the second with the model, line by line.
   void CheckFrame(const std::string& name, int lines = 224) {
@@ -92,229 +57,6 @@ class Render : public PPUHarness {
   }
 };
 
-struct Scene {
-  const char* name;
-  std::function<void(Render&, Rng&)> setup;
-  int lines = 224;
-};
-
-void Mode(Render& h, uint8_t bgmode, uint8_t tm, uint8_t ts = 0) {
-  h.W(0x05, bgmode);
-  h.W(0x2C, tm);
-  h.W(0x2D, ts);
-}
-
-const Scene kScenes[] = {
-    {"mode 0, 8x8", [](Render& h, Rng& r) { h.Layers(r, false); Mode(h, 0x00, 0x1F); h.Sprites(r, 12, 0x02, 16); }},
-    {"mode 0, 16x16 on BG1 and BG3, big scroll, map sizes",
-     [](Render& h, Rng& r) { h.Layers(r, true); Mode(h, 0x50, 0x1F); h.Sprites(r, 10, 0x63, 32); }},
-    {"mode 1, fixed-colour add on BG1 and backdrop",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x17);
-       h.W(0x31, 0x21);
-       h.W(0x32, 0xE0 | 9);
-       h.Sprites(r, 14, 0x00, 16);
-     }},
-    {"mode 1, sub screen add-half, sprites blending",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x13, 0x06);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x5F);
-       h.Sprites(r, 14, 0x00, 16);
-     }},
-    {"mode 1, sub screen add-half, a bright fixed colour added whole in its gaps",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x13, 0x04);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x63);
-       h.W(0x32, 0xE0 | 28);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"mode 1 with BG3 priority, sub screen subtract",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x09, 0x17, 0x03);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x87);
-       h.Sprites(r, 14, 0x00, 16);
-     }},
-    {"mode 1, subtract-half fixed, windows AND on BG1, XOR on OBJ",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x17);
-       h.W(0x23, 0x0A);
-       h.W(0x25, 0x0E);
-       h.W(0x26, 30);
-       h.W(0x27, 140);
-       h.W(0x28, 100);
-       h.W(0x29, 220);
-       h.W(0x2A, 0x01);
-       h.W(0x2B, 0x02);
-       h.W(0x2E, 0x11);
-       h.W(0x31, 0xFF);
-       h.W(0x32, 0xE0 | 7);
-       h.Sprites(r, 14, 0x00, 16);
-     }},
-    {"mode 1, colour window clip outside and prevent inside",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x13, 0x04);
-       h.W(0x25, 0x20);  // colour window: window 1
-       h.W(0x26, 60);
-       h.W(0x27, 190);
-       h.W(0x30, 0x52);  // clip outside, prevent outside... math only inside
-       h.W(0x31, 0x3F);
-       h.Sprites(r, 10, 0x00, 16);
-     }},
-    {"mode 1, XNOR windows on the sub screen, clip inside",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x03, 0x04);
-       h.W(0x24, 0x0B);
-       h.W(0x26, 20);
-       h.W(0x27, 90);
-       h.W(0x28, 70);
-       h.W(0x29, 160);
-       h.W(0x2A, 0x30);
-       h.W(0x2F, 0x04);
-       h.W(0x25, 0xA0);
-       h.W(0x2B, 0x04);
-       h.W(0x30, 0xA2);
-       h.W(0x31, 0x03);
-     }},
-    {"mode 1, mosaic on BG1 and BG3",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x17);
-       h.W(0x06, 0x35);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"mode 1, pseudo hi-res",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x11, 0x06);
-       h.W(0x33, 0x08);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"mode 2, offset per tile",
-     [](Render& h, Rng& r) { h.Layers(r, false); Mode(h, 0x02, 0x13); h.Sprites(r, 8, 0x00, 16); }},
-    {"mode 2, offset per tile, 16x16 and mosaic",
-     [](Render& h, Rng& r) { h.Layers(r, true); Mode(h, 0x72, 0x13); h.W(0x06, 0x21); }},
-    {"mode 3, direct colour, sub screen add",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x03, 0x11, 0x02);
-       h.W(0x30, 0x03);
-       h.W(0x31, 0x01);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"mode 3, pseudo hi-res has no effect",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x03, 0x11, 0x02);
-       h.W(0x33, 0x08);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x01);
-     }},
-    {"mode 0, sub screen with windows, add-half",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x00, 0x13, 0x0C);
-       h.W(0x24, 0x2E);
-       h.W(0x26, 16);
-       h.W(0x27, 100);
-       h.W(0x28, 64);
-       h.W(0x29, 230);
-       h.W(0x2A, 0x90);
-       h.W(0x2F, 0x0C);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x53);
-       h.Sprites(r, 12, 0x00, 16);
-     }},
-    {"mode 4, offset per tile",
-     [](Render& h, Rng& r) { h.Layers(r, true); Mode(h, 0x04, 0x13); h.Sprites(r, 8, 0x00, 16); }},
-    {"mode 5, hi-res with 16-line tiles and sprites",
-     [](Render& h, Rng& r) { h.Layers(r, false); Mode(h, 0x15, 0x13); h.Sprites(r, 10, 0x00, 16); }},
-    {"mode 5, interlace and mosaic",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x05, 0x13, 0x02);
-       h.W(0x33, 0x01);
-       h.W(0x06, 0x23);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x41);
-     }},
-    {"mode 6, BG2 never shows",
-     [](Render& h, Rng& r) { h.Layers(r, false); Mode(h, 0x06, 0x13); h.Sprites(r, 8, 0x00, 16); }},
-    {"mode 7, rotation and scale, wrapping",
-     [](Render& h, Rng& r) {
-       Mode(h, 0x07, 0x11);
-       h.W16(0x1B, 0x00D0);
-       h.W16(0x1C, 0xFF90);
-       h.W16(0x1D, 0x0070);
-       h.W16(0x1E, 0x00D0);
-       h.W16(0x1F, 0x0080);
-       h.W16(0x20, 0x0070);
-       h.W16(0x0D, 0x0123);
-       h.W16(0x0E, 0x1F80);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"mode 7, transparent outside, flipped both ways, mosaic",
-     [](Render& h, Rng& r) {
-       Mode(h, 0x07, 0x11);
-       h.W(0x1A, 0x83);
-       h.W16(0x1B, 0x0180);
-       h.W16(0x1E, 0x0100);
-       h.W16(0x1F, 0x0100);
-       h.W16(0x0D, 0x1E00);
-       h.W(0x06, 0x31);
-       h.Sprites(r, 4, 0x00, 16);
-     }},
-    {"mode 7, character 0 outside, direct colour",
-     [](Render& h, Rng& r) {
-       Mode(h, 0x07, 0x11);
-       h.W(0x1A, 0x40);
-       h.W16(0x1B, 0x0300);
-       h.W16(0x1C, 0x0040);
-       h.W16(0x1E, 0x0300);
-       h.W16(0x0E, 0x1C00);
-       h.W(0x30, 0x01);
-       h.Sprites(r, 4, 0x00, 16);
-     }},
-    {"mode 7, EXTBG main and sub with math",
-     [](Render& h, Rng& r) {
-       Mode(h, 0x07, 0x13, 0x02);
-       h.W(0x33, 0x40);
-       h.W16(0x1B, 0x0100);
-       h.W16(0x1E, 0x0100);
-       h.W(0x06, 0x21);
-       h.W(0x30, 0x02);
-       h.W(0x31, 0x43);
-       h.Sprites(r, 8, 0x00, 16);
-     }},
-    {"sprite sizes 32x64 with priority rotation",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x17);
-       h.Sprites(r, 4, 0xA0, 64);
-       h.W(0x02, 0x06);
-       h.W(0x03, 0x80);
-     }},
-    {"sprite sizes 16x32 (selection 6), name gap",
-     [](Render& h, Rng& r) { h.Layers(r, false); Mode(h, 0x01, 0x17); h.Sprites(r, 6, 0xDB, 32); }},
-    {"brightness 9, overscan",
-     [](Render& h, Rng& r) {
-       h.Layers(r, false);
-       Mode(h, 0x01, 0x17);
-       h.W(0x33, 0x04);
-       h.Sprites(r, 10, 0x00, 16);
-     },
-     239},
-};
-
 TEST_F(Render, ScenesMatchTheModel) {
   uint32_t seed = 1;
   for (const Scene& scene : kScenes) {
@@ -324,7 +66,7 @@ TEST_F(Render, ScenesMatchTheModel) {
     RandomVRAM(r);
     RandomCGRAM(r);
     Sprites(r, 0, 0, 8);
-    scene.setup(*this, r);
+    scene.setup(Writer, r);
     W(0x00, std::string(scene.name).find("brightness") != std::string::npos ? 0x09 : 0x0F);
     CheckFrame(scene.name, scene.lines);
   }
@@ -335,7 +77,7 @@ TEST_F(Render, BlankLinesAreBlackWhateverTheBrightness) {
   RandomVRAM(r);
   RandomCGRAM(r);
   BuildColourTable(0, 100);  // level 0 of this table is not 0
-  Mode(*this, 0x01, 0x17);
+  Mode(Writer, 0x01, 0x17);
   W(0x00, 0x0F);
   RunFrame();
   RunFrame();
@@ -355,7 +97,7 @@ TEST_F(Render, LineOutputStaysInsideTheFrame) {
   Rng r{9};
   RandomVRAM(r);
   RandomCGRAM(r);
-  Mode(*this, 0x05, 0x13);
+  Mode(Writer, 0x05, 0x13);
   W(0x00, 0x0F);
   const int32_t offsets[] = {-8, 0, 8 * 49, 8 * 50, 8 * 238, 8 * 239, 8 * 100000, -8 * 100000};
   SFCPPUFieldOffset = 4;
@@ -380,7 +122,7 @@ TEST_F(Render, HiResWritesOnlyItsField) {
   Rng r{11};
   RandomVRAM(r);
   RandomCGRAM(r);
-  Mode(*this, 0x05, 0x13);
+  Mode(Writer, 0x05, 0x13);
   W(0x33, 0x01);
   W(0x00, 0x0F);
   RunFrame();  // field 0
@@ -434,7 +176,7 @@ TEST_F(Render, RenderersWorkOnACopyOfTheirOwn) {
   RandomCGRAM(r);
   Sprites(r, 0, 0, 8);
   Layers(r, false);
-  Mode(*this, 0x01, 0x13, 0x04);
+  Mode(Writer, 0x01, 0x13, 0x04);
   W(0x30, 0x02);
   W(0x31, 0x41);
   W(0x00, 0x0F);
@@ -630,7 +372,7 @@ TEST_F(Render, SaveLoadGivesTheSameNextFrame) {
   RandomVRAM(r);
   RandomCGRAM(r);
   Layers(r, false);
-  Mode(*this, 0x01, 0x17, 0x02);
+  Mode(Writer, 0x01, 0x17, 0x02);
   W(0x30, 0x02);
   W(0x31, 0x43);
   W(0x25, 0x20);

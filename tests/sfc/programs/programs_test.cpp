@@ -16,6 +16,11 @@
 // each of them (the last frame, halved from output line 16, in 5-bit
 // components), and the SPC700 ones run through the machine: the 65816
 // uploads them to the sound unit and shows what they report on port 0.
+//
+// The engine column: Morvane's machine, or Super Brovel's through the
+// runner's --brovel (its frame bitmap puts picture line 1 on row 0).
+// Super Brovel's rows pin what it reports where it differs, with the
+// reason.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,6 +30,11 @@
 #include <vector>
 
 #include "bench/runner_harness.h"
+#include "brovel/core/bus.h"
+#include "brovel/core/cpu.h"
+#include "brovel/core/display.h"
+#include "brovel/core/gfx.h"
+#include "brovel/core/ppu.h"
 #include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
@@ -40,39 +50,62 @@
 namespace {
 
 enum TReport { TileMap, ScreenText };
+enum TEngine { Morvane, Brovel };
 
 struct TProgram {
+  TEngine Engine;
   const char* Path;  // below <testroms>/sfc/
   uint32_t Frames;   // limit
   TReport Report;
   int Passes;        // TileMap: PASS count expected
   const char* Text;  // ScreenText: the text expected
+  const char* Why = "";  // the reason when the text is a failure
 };
 
 // clang-format off
+const char kDecimalWhy[] = "Super Brovel's ADC and SBC in decimal mode correct digits above 9 "
+                           "their own way";
 const TProgram kPrograms[] = {
-    {"peterlemon-cputest-65816/CPUADC.sfc", 1200, TileMap, 8, nullptr},   // 120 in all
-    {"peterlemon-cputest-65816/CPUAND.sfc", 1200, TileMap, 4, nullptr},   // 60
-    {"peterlemon-cputest-65816/CPUASL.sfc", 1200, TileMap, 4, nullptr},   // 20
-    {"peterlemon-cputest-65816/CPUBIT.sfc", 1200, TileMap, 4, nullptr},   // 36
-    {"peterlemon-cputest-65816/CPUBRA.sfc", 1200, TileMap, 10, nullptr},  // 10
-    {"peterlemon-cputest-65816/CPUCMP.sfc", 1200, TileMap, 4, nullptr},   // 84
-    {"peterlemon-cputest-65816/CPUDEC.sfc", 1200, TileMap, 4, nullptr},   // 28
-    {"peterlemon-cputest-65816/CPUEOR.sfc", 1200, TileMap, 4, nullptr},   // 60
-    {"peterlemon-cputest-65816/CPUINC.sfc", 1200, TileMap, 4, nullptr},   // 28
-    {"peterlemon-cputest-65816/CPUJMP.sfc", 1200, TileMap, 8, nullptr},   // 8
-    {"peterlemon-cputest-65816/CPULDR.sfc", 1200, TileMap, 4, nullptr},   // 100
-    {"peterlemon-cputest-65816/CPULSR.sfc", 1200, TileMap, 4, nullptr},   // 20
-    {"blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Passed"},
-    {"blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Passed"},
-    {"blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Passed"},
-    {"blargg-snes-adc-sbc/test_sbc_16.smc", 1500, ScreenText, 0, "Passed"},
+    {Morvane, "peterlemon-cputest-65816/CPUADC.sfc", 1200, TileMap, 8, nullptr},   // 120 in all
+    {Morvane, "peterlemon-cputest-65816/CPUAND.sfc", 1200, TileMap, 4, nullptr},   // 60
+    {Morvane, "peterlemon-cputest-65816/CPUASL.sfc", 1200, TileMap, 4, nullptr},   // 20
+    {Morvane, "peterlemon-cputest-65816/CPUBIT.sfc", 1200, TileMap, 4, nullptr},   // 36
+    {Morvane, "peterlemon-cputest-65816/CPUBRA.sfc", 1200, TileMap, 10, nullptr},  // 10
+    {Morvane, "peterlemon-cputest-65816/CPUCMP.sfc", 1200, TileMap, 4, nullptr},   // 84
+    {Morvane, "peterlemon-cputest-65816/CPUDEC.sfc", 1200, TileMap, 4, nullptr},   // 28
+    {Morvane, "peterlemon-cputest-65816/CPUEOR.sfc", 1200, TileMap, 4, nullptr},   // 60
+    {Morvane, "peterlemon-cputest-65816/CPUINC.sfc", 1200, TileMap, 4, nullptr},   // 28
+    {Morvane, "peterlemon-cputest-65816/CPUJMP.sfc", 1200, TileMap, 8, nullptr},   // 8
+    {Morvane, "peterlemon-cputest-65816/CPULDR.sfc", 1200, TileMap, 4, nullptr},   // 100
+    {Morvane, "peterlemon-cputest-65816/CPULSR.sfc", 1200, TileMap, 4, nullptr},   // 20
+    {Morvane, "blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Passed"},
+    {Morvane, "blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Passed"},
+    {Morvane, "blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Passed"},
+    {Morvane, "blargg-snes-adc-sbc/test_sbc_16.smc", 1500, ScreenText, 0, "Passed"},
+    {Brovel,  "peterlemon-cputest-65816/CPUADC.sfc", 1200, TileMap, 8, nullptr},   // 120 in all
+    {Brovel,  "peterlemon-cputest-65816/CPUAND.sfc", 1200, TileMap, 4, nullptr},   // 60
+    {Brovel,  "peterlemon-cputest-65816/CPUASL.sfc", 1200, TileMap, 4, nullptr},   // 20
+    {Brovel,  "peterlemon-cputest-65816/CPUBIT.sfc", 1200, TileMap, 4, nullptr},   // 36
+    {Brovel,  "peterlemon-cputest-65816/CPUBRA.sfc", 1200, TileMap, 10, nullptr},  // 10
+    {Brovel,  "peterlemon-cputest-65816/CPUCMP.sfc", 1200, TileMap, 4, nullptr},   // 84
+    {Brovel,  "peterlemon-cputest-65816/CPUDEC.sfc", 1200, TileMap, 4, nullptr},   // 28
+    {Brovel,  "peterlemon-cputest-65816/CPUEOR.sfc", 1200, TileMap, 4, nullptr},   // 60
+    {Brovel,  "peterlemon-cputest-65816/CPUINC.sfc", 1200, TileMap, 4, nullptr},   // 28
+    {Brovel,  "peterlemon-cputest-65816/CPUJMP.sfc", 1200, TileMap, 8, nullptr},   // 8
+    {Brovel,  "peterlemon-cputest-65816/CPULDR.sfc", 1200, TileMap, 4, nullptr},   // 100
+    {Brovel,  "peterlemon-cputest-65816/CPULSR.sfc", 1200, TileMap, 4, nullptr},   // 20
+    // Its decimal mode corrects operands that are not decimal its own way.
+    {Brovel,  "blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Takes 15 seconds 6146BA04 Decimal test_adc Failed #4", kDecimalWhy},
+    {Brovel,  "blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Takes 10 seconds D07495BC Decimal test_adc_16 Failed #4", kDecimalWhy},
+    {Brovel,  "blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Takes 15 seconds BF5AA0FB Decimal test_sbc Failed #4", kDecimalWhy},
+    {Brovel,  "blargg-snes-adc-sbc/test_sbc_16.smc", 1500, ScreenText, 0, "Takes 10 seconds 08C0BA0C Decimal test_sbc_16 Failed #4", kDecimalWhy},
 };
 // clang-format on
 
-// The picture unit's video memory: the low bytes of the 32768 words, then
-// the high bytes.
-uint8_t* VRAMArray() { return SFCVRAM; }
+// The picture unit's video memory of the engine that runs: the low bytes of
+// the 32768 words, then the high bytes.
+TEngine Running = Morvane;
+uint8_t* VRAMArray() { return Running == Brovel ? brovel::PPU.VRAM : SFCVRAM; }
 
 // A jump or branch to its own address: two opcode fetches in a row at the
 // same PB:PC.
@@ -83,6 +116,75 @@ void WatchFetch() {
   if (at == LastFetch) SelfLoop = true;
   LastFetch = at;
 }
+
+// Super Brovel's S-CPU between two steps at a branch or jump to itself.
+bool BrovelSelfLoop() {
+  using brovel::BUS_PeekByte;
+  const uint8_t pb = brovel::SCPU.PB;
+  const uint16_t pc = brovel::SCPU.PC;
+  auto at = [&](int k) { return BUS_PeekByte(pb, static_cast<uint16_t>(pc + k)); };
+  const uint16_t word = static_cast<uint16_t>(at(1) | (at(2) << 8));
+  switch (at(0)) {
+    case 0x80: return at(1) == 0xFE;                    // BRA *
+    case 0x82: return word == 0xFFFD;                   // BRL *
+    case 0x4C: return word == pc;                       // JMP *
+    case 0x5C: return word == pc && at(3) == pb;        // JML *
+    default: return false;
+  }
+}
+
+// One program on one engine: the load (video memory cleared: it keeps
+// what the last program left) and its frames.
+class TProgramRun {
+ public:
+  TProgramRun(TEngine engine, const std::string& image) : engine_(engine) {
+    Running = engine;
+    if (engine == Brovel) {
+      std::string error;
+      loaded_ = Runner_ParseOptions({"--brovel", image}, options_, error) && Runner_Load(options_, error);
+    } else {
+      loaded_ = GamePak_Load(image);
+    }
+    std::memset(VRAMArray(), 0, 0x10000);
+    SFC_TraceHook = WatchFetch;
+    LastFetch = 0xFFFFFFFF;
+    SelfLoop = false;
+  }
+  ~TProgramRun() { SFC_TraceHook = Dbg_NoTrace; }
+  bool Loaded() const { return loaded_; }
+  void Frame() {
+    if (engine_ == Brovel) {
+      Runner_Step(options_, frame_++, result_);
+      SelfLoop = SelfLoop || BrovelSelfLoop();
+    } else {
+      Main_RunFrame();
+    }
+  }
+  // The last frame's rows from picture line 1 (0x00RRGGBB) and the
+  // brightness row they were drawn through.
+  std::vector<uint32_t> Picture(const uint8_t*& row) {
+    if (engine_ == Morvane) {
+      row = SFCBrightnessRow;
+      return testing_support::HalveSFCFrame(FrameLines, FrameHeight, 16);
+    }
+    row = brovel::BrightnessLevels[15];
+    std::vector<uint32_t> pixels(512 * brovel::kFrameRowCount);
+    std::vector<const uint32_t*> rows(brovel::kFrameRowCount);
+    for (int r = 0; r < brovel::kFrameRowCount; r++) {
+      const uint8_t* p = brovel::GFX.FrameRows[r];
+      for (int x = 0; x < 512; x++) pixels[r * 512 + x] = p[3 * x + 2] << 16 | p[3 * x + 1] << 8 | p[3 * x];
+      rows[r] = &pixels[r * 512];
+    }
+    return testing_support::HalveSFCFrame(rows.data(), brovel::kFrameRowCount, 0);
+  }
+
+ private:
+  TEngine engine_;
+  bool loaded_ = false;
+  TRunnerOptions options_;
+  TRunnerResult result_;
+  uint32_t frame_ = 0;
+};
 
 std::string TileMapText() {
   std::string text;
@@ -102,6 +204,26 @@ std::string AllText() {
   return text;
 }
 
+// The words of a text screen from the first word of the program's report
+// on, one blank between them.
+std::string ReportWords(const std::string& text) {
+  std::string words;
+  size_t at = text.find("Takes");
+  if (at == std::string::npos) return words;
+  bool blank = false;
+  for (; at < text.size(); at++) {
+    const char c = text[at];
+    if (c == ' ') {
+      blank = true;
+      continue;
+    }
+    if (blank && !words.empty()) words += ' ';
+    blank = false;
+    words += c;
+  }
+  return words;
+}
+
 int Count(const std::string& text, const std::string& word) {
   int n = 0;
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
@@ -117,16 +239,12 @@ TEST_P(SFCPrograms, Reports) {
   std::string image = root + "/sfc/" + p.Path;
   if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
   testing_support::TempFolders temp;
-  ASSERT_TRUE(GamePak_Load(image));
-  // Video memory keeps what the last program left (no "sfc/vram.bin" here).
-  std::memset(VRAMArray(), 0, 0x10000);
-  SFC_TraceHook = WatchFetch;
-  LastFetch = 0xFFFFFFFF;
-  SelfLoop = false;
+  TProgramRun run(p.Engine, image);
+  ASSERT_TRUE(run.Loaded());
   std::string text;
   int failsSeen = 0;
   for (uint32_t frame = 0; frame < p.Frames; frame++) {
-    Main_RunFrame();
+    run.Frame();
     if (p.Report == TileMap) {
       failsSeen += Count(TileMapText(), "FAIL");
       if (SelfLoop) break;
@@ -136,20 +254,21 @@ TEST_P(SFCPrograms, Reports) {
       if (text.find("Passed") != std::string::npos || text.find("Failed") != std::string::npos) break;
     }
   }
-  SFC_TraceHook = Dbg_NoTrace;
   if (p.Report == TileMap) {
     text = TileMapText();
     EXPECT_TRUE(SelfLoop) << p.Path << ": never reached its final loop";
     EXPECT_EQ(failsSeen, 0) << p.Path << ": " << text;
     EXPECT_EQ(Count(text, "PASS"), p.Passes) << p.Path << ": " << text;
-  } else {
+  } else if (std::string(p.Text) == "Passed") {
     EXPECT_NE(text.find(p.Text), std::string::npos) << p.Path << ": " << text;
     EXPECT_EQ(text.find("Failed"), std::string::npos) << p.Path << ": " << text;
+  } else {
+    EXPECT_EQ(ReportWords(text), p.Text) << p.Path << ": " << p.Why;
   }
 }
 
 std::string RowName(const testing::TestParamInfo<TProgram>& info) {
-  std::string name = info.param.Path;
+  std::string name = std::string(info.param.Engine == Brovel ? "Brovel_" : "") + info.param.Path;
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
@@ -181,35 +300,33 @@ void WatchFetchAndPort() {
 // Runs the program until its final self-loop and one whole frame more, so
 // the frame bitmap holds the last screen. False when the loop is not reached
 // within the limit. FAIL must never appear in the tile map on the way.
-bool RunToFinalLoop(const std::string& image, uint32_t frames, std::vector<uint8_t>* ports, int& failsSeen) {
-  if (!GamePak_Load(image)) return false;
-  std::memset(VRAMArray(), 0, 0x10000);
+bool RunToFinalLoop(TProgramRun& run, uint32_t frames, std::vector<uint8_t>* ports, int& failsSeen) {
+  if (!run.Loaded()) return false;
   PortLog = ports;
   PortLogStarted = false;
   if (ports) ports->clear();
-  SFC_TraceHook = WatchFetchAndPort;
-  LastFetch = 0xFFFFFFFF;
-  SelfLoop = false;
+  if (ports) SFC_TraceHook = WatchFetchAndPort;
   failsSeen = 0;
   for (uint32_t frame = 0; frame < frames && !SelfLoop; frame++) {
-    Main_RunFrame();
+    run.Frame();
     failsSeen += Count(TileMapText(), "FAIL");
   }
   SFC_TraceHook = Dbg_NoTrace;
   PortLog = nullptr;
-  if (SelfLoop) Main_RunFrame();
+  if (SelfLoop) run.Frame();
   return SelfLoop;
 }
 
-// Pixels of the last frame (halved from output line 16) that differ from the
-// expected picture in a 5-bit component, or -1 with a message when the
-// picture cannot be read. The window's colour curve is used: with it the
-// frame's intensities are exactly the expected pictures' 8-bit values.
-int DifferingPixels(const std::string& png, std::string& message) {
+// Pixels of the last frame (halved from picture line 1) that differ from
+// the expected picture in a 5-bit component, or -1 with a message when the
+// picture cannot be read. The frame's intensities are mapped back to
+// components through the brightness row that drew them.
+int DifferingPixels(TProgramRun& run, const std::string& png, std::string& message) {
   testing_support::TDecodedPNG expected;
   if (!testing_support::DecodePNG(testing_support::ReadFile(png), expected, message)) return -1;
-  const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(
-      testing_support::HalveSFCFrame(FrameLines, FrameHeight, 16), expected.Pixels, SFCBrightnessRow);
+  const uint8_t* row = nullptr;
+  const std::vector<uint32_t> picture = run.Picture(row);
+  const testing_support::TScreenDiff d = testing_support::CompareScreens5Bit(picture, expected.Pixels, row);
   message = "first difference at (" + std::to_string(d.FirstX) + ", " + std::to_string(d.FirstY) + ")";
   return d.Count;
 }
@@ -220,15 +337,21 @@ int DifferingPixels(const std::string& png, std::string& message) {
 // end. Differing pins the count of pixels that differ; a row with a
 // difference gives its reason.
 struct TScreen {
+  TEngine Engine;
   const char* Name;  // below <testroms>/sfc/peterlemon-cputest-65816/, without ".sfc"
   int Differing;
   const char* Why;
 };
 
 const TScreen kScreens[] = {
-    {"CPUADC", 0, ""}, {"CPUAND", 0, ""}, {"CPUASL", 0, ""}, {"CPUBIT", 0, ""},
-    {"CPUBRA", 0, ""}, {"CPUCMP", 0, ""}, {"CPUDEC", 0, ""}, {"CPUEOR", 0, ""},
-    {"CPUINC", 0, ""}, {"CPUJMP", 0, ""}, {"CPULDR", 0, ""}, {"CPULSR", 0, ""},
+    {Morvane, "CPUADC", 0, ""}, {Morvane, "CPUAND", 0, ""}, {Morvane, "CPUASL", 0, ""},
+    {Morvane, "CPUBIT", 0, ""}, {Morvane, "CPUBRA", 0, ""}, {Morvane, "CPUCMP", 0, ""},
+    {Morvane, "CPUDEC", 0, ""}, {Morvane, "CPUEOR", 0, ""}, {Morvane, "CPUINC", 0, ""},
+    {Morvane, "CPUJMP", 0, ""}, {Morvane, "CPULDR", 0, ""}, {Morvane, "CPULSR", 0, ""},
+    {Brovel, "CPUADC", 0, ""},  {Brovel, "CPUAND", 0, ""},  {Brovel, "CPUASL", 0, ""},
+    {Brovel, "CPUBIT", 0, ""},  {Brovel, "CPUBRA", 0, ""},  {Brovel, "CPUCMP", 0, ""},
+    {Brovel, "CPUDEC", 0, ""},  {Brovel, "CPUEOR", 0, ""},  {Brovel, "CPUINC", 0, ""},
+    {Brovel, "CPUJMP", 0, ""},  {Brovel, "CPULDR", 0, ""},  {Brovel, "CPULSR", 0, ""},
 };
 
 class SFCScreens : public testing::TestWithParam<TScreen> {};
@@ -243,9 +366,10 @@ TEST_P(SFCScreens, LastFrameMatchesTheExpectedPicture) {
   testing_support::TempFolders temp;
   BuildColourTable(1, 50);
   int failsSeen = 0;
-  ASSERT_TRUE(RunToFinalLoop(base + ".sfc", 1200, nullptr, failsSeen)) << s.Name << ": never reached its final loop";
+  TProgramRun run(s.Engine, base + ".sfc");
+  ASSERT_TRUE(RunToFinalLoop(run, 1200, nullptr, failsSeen)) << s.Name << ": never reached its final loop";
   std::string message;
-  EXPECT_EQ(DifferingPixels(base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
+  EXPECT_EQ(DifferingPixels(run, base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
 }
 
 // The headless runner's PNG of the last frame is the same picture: the
@@ -312,7 +436,8 @@ TEST_P(SFCSoundPrograms, ReportEveryCheckOnThePortAndOnScreen) {
   std::vector<uint8_t> ports;
   int failsSeen = 0;
   // The checks are about a second of the sound unit's timer apart.
-  const bool looped = RunToFinalLoop(base + ".sfc", 60 * (s.Checks + 10), &ports, failsSeen);
+  TProgramRun run(Morvane, base + ".sfc");
+  const bool looped = RunToFinalLoop(run, 60 * (s.Checks + 10), &ports, failsSeen);
   std::string reported;
   for (uint8_t v : ports) reported += (reported.empty() ? "" : " ") + std::to_string(v);
   std::vector<uint8_t> expected;
@@ -323,14 +448,16 @@ TEST_P(SFCSoundPrograms, ReportEveryCheckOnThePortAndOnScreen) {
   EXPECT_EQ(failsSeen, 0) << s.Name << ": " << text;
   EXPECT_EQ(Count(text, "PASS"), 2) << s.Name << ": " << text;
   std::string message;
-  EXPECT_EQ(DifferingPixels(base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
+  EXPECT_EQ(DifferingPixels(run, base + ".png", message), s.Differing) << s.Name << ": " << message << ". " << s.Why;
 }
 
 std::string SoundRowName(const testing::TestParamInfo<TSoundProgram>& info) { return info.param.Name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCSoundPrograms, testing::ValuesIn(kSoundPrograms), SoundRowName);
 
-std::string ScreenRowName(const testing::TestParamInfo<TScreen>& info) { return info.param.Name; }
+std::string ScreenRowName(const testing::TestParamInfo<TScreen>& info) {
+  return std::string(info.param.Engine == Brovel ? "Brovel_" : "") + info.param.Name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCScreens, testing::ValuesIn(kScreens), ScreenRowName);
 

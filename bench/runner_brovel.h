@@ -1,0 +1,33 @@
+// The runner's --brovel engine: the image runs on Super Brovel's machine
+// (brovel/core) instead of Morvane's, with every option keeping its
+// meaning: the load through Cart_Load, frames through Brovel's frame loop,
+// --press through the keys bound to its pad on port 1, --dump through its
+// side-effect-free peek, --png from its 24-bit frame bitmap, --disasm
+// through its 65816 disassembler, --trace into its trace log, --reset through its Reset command, and the frame
+// CRC over the bitmap's 478 rows of 1,536 bytes. It has no sound yet: the
+// sound CRC covers no samples.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Program start of Super Brovel's machine, its colour curve and brightness
+// as the window sets them.
+void RunnerBrovel_StartUp();
+// The start-up, then Cart_Load; false when no image was placed (its
+// message box says why).
+bool RunnerBrovel_Load(const std::string& image);
+// One frame with these buttons of player 1 held (bits as TRunnerPress).
+void RunnerBrovel_Step(uint8_t buttons);
+// The Reset command's machine part (Brovel_Reset).
+void RunnerBrovel_Reset();
+uint32_t RunnerBrovel_FrameCRC();
+uint8_t RunnerBrovel_Peek(uint32_t address);
+// N lines of the disassembly from address, as the inspector lists them.
+void RunnerBrovel_List(uint32_t address, uint32_t count, FILE* out);
+bool RunnerBrovel_WritePNG(const std::string& name);
+// The trace log into the file, tracing from the first instruction on; and
+// its end ("CPU Trace Stopped.", the file closed).
+bool RunnerBrovel_OpenTrace(const std::string& name);
+void RunnerBrovel_CloseTrace();

@@ -1,0 +1,257 @@
+#include "brovel/core/frameloop.h"
+
+#include "brovel/core/breakpoints.h"
+#include "brovel/core/bus.h"
+#include "brovel/core/cpu.h"
+#include "brovel/core/dma.h"
+#include "brovel/core/gamepak.h"
+#include "brovel/core/gfx.h"
+#include "brovel/core/io.h"
+#include "brovel/core/joypad.h"
+#include "brovel/core/oam.h"
+#include "brovel/core/ppu.h"
+#include "brovel/core/ppu2.h"
+#include "brovel/core/wram.h"
+#include "frame/common.h"
+#include "brovel/core/tracelog.h"
+
+namespace brovel {
+
+TFrameLoopState FrameLoop{};
+TLineUnits LineUnits{};
+TFrameShell FrameShell{};
+
+namespace {
+
+constexpr uint16_t kRefreshPoint = 270;
+constexpr uint16_t kHBlankPoint = 528;
+constexpr uint16_t kLineLength = 680;
+
+// Until the sound unit is there the sound CPU is always caught up.
+void NoApu() { FrameLoop.ApuClock = LineClock; }
+void NoUnit() {}
+void NoSa1() { Sa1Clock = LineClock; }
+
+void RecordTitle(const char* title) { FrameLoop.Title = title; }
+void RecordDrawing() { FrameLoop.FramesDrawn++; }
+void RecordStop() { FrameLoop.BreakpointStops++; }
+
+inline void RaiseTimer() {
+  IO.TIMEUP = 0x80;
+  CPU_RaiseTimerIRQ();
+}
+
+// One step: the timer, then a DMA unit or an S-CPU instruction (with the
+// breakpoint test and the trace line before it), then the sound CPU and
+// the SA-1 catch up with LineClock.
+//
+// While the S-CPU waits (WAI) or is stopped, a step is only 2 cycles of
+// time, and nothing happens between such steps that could end the wait
+// but the H/V timer: so, when no SA-1 runs (its requests wake the S-CPU)
+// and no breakpoint is set, the idle steps up to the phase's point or the
+// timer's target are taken in one go, and the catch-ups follow once.
+inline void Step(uint16_t point) {
+  if (IO.IrqTarget <= LineClock) {
+    IO.IrqTarget = 0x7FFF;
+    RaiseTimer();
+  }
+  if (IO.MDMAEN) {
+    DMA.DmaContinuation();
+  } else if (SCPU.CpuDispatch == CPU_IdleStep && !FrameLoop.Sa1Running && !BreakpointTable.Count) {
+    const uint16_t stop = point < IO.IrqTarget ? point : IO.IrqTarget;
+    const uint16_t cost = static_cast<uint16_t>(2 * SCPU.CycleUnits);
+    do LineClock = static_cast<uint16_t>(LineClock + cost);
+    while (LineClock < stop);
+  } else {
+    if (BreakpointTable.Count && Debug_BreakpointAt((static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC))
+      FrameShell.BreakpointStop();
+    if (TraceLog.TraceEnabled == 1 && SCPU.CpuWaiting == 0) Main_TraceInstruction();
+    CPU_Step(SCPU);
+  }
+  while (static_cast<int16_t>(FrameLoop.ApuClock) < static_cast<int16_t>(LineClock)) LineUnits.ApuStep();
+  if (FrameLoop.Sa1Running == 1) {
+    do LineUnits.Sa1Step();
+    while (static_cast<int16_t>(Sa1Clock) < static_cast<int16_t>(LineClock));
+  }
+}
+
+// Steps, at least one, until LineClock reaches the point.
+inline void RunTo(uint16_t point) {
+  do Step(point);
+  while (LineClock < point);
+}
+
+void VBlankStart() {
+  DMA.HdmaActive = 0;
+  PPU_ReloadOAMAddress();
+  IO.RDNMI |= 0x80;
+  if (IO.NMITIMEN & 0x80) CPU_RaiseNMI();
+  LineUnits.NesVBlank();
+}
+
+void ReadPointingDevices() {
+  if (Joypad.Joypad1.Device == kDeviceMouse) Joypad_GetMouseState(Joypad.PortReport1);
+  if (Joypad.Joypad2.Device == kDeviceMouse)
+    Joypad_GetMouseState(Joypad.PortReport2);
+  else if (Joypad.Joypad2.Device == kDeviceScope)
+    Joypad_GetScopeState();
+}
+
+}  // namespace
+
+uint16_t FrameLoop_LinesPerFrame() { return Cart.LinesPerFrame; }
+uint16_t FrameLoop_SoundLineLimit() { return Cart.SoundLineLimit; }
+
+void Main_RunLine() {
+  TraceLog.TraceState |= 1;
+  // V alone: at the start of line VTIME; H alone: at HTIME x 2 on every
+  // line; both: at HTIME x 2 on line VTIME.
+  IO.IrqTarget = 0x7FFF;
+  const bool vTimer = IO.NMITIMEN & 0x20;
+  if (!vTimer || IO.VTIME == Bus.VCounter) {
+    if (vTimer) IO.IrqTarget = 0;
+    if (IO.NMITIMEN & 0x10) IO.IrqTarget = static_cast<uint16_t>(IO.HTIME * 2);
+  }
+  RunTo(kRefreshPoint);
+  LineClock += 16;
+  RunTo(kHBlankPoint);
+  if (Bus.VCounter < FrameLoop.LastVisibleLine) OAM_EvaluateLine();
+  IO.HVBJOY ^= 0x40;
+  if (DMA.HdmaActive) HDMA_RunLine();
+  RunTo(kLineLength);
+  if (IO.IrqTarget <= kLineLength && IO.IrqTarget <= LineClock) RaiseTimer();
+  LineUnits.ChipLineEnd();
+  FrameLoop.ApuClock = static_cast<uint16_t>(FrameLoop.ApuClock - kLineLength);
+  LineClock = static_cast<uint16_t>(LineClock - kLineLength);
+  Sa1Clock = 0;
+  if (Bus.VCounter < FrameLoop_SoundLineLimit()) LineUnits.DspMixLine();
+  Bus.VCounter++;
+  LineUnits.ApuLineEnd();
+}
+
+bool FrameLoop_RunFrame() {
+  if (!Cart.GameLoaded) return false;
+  if (FrameLoop.PauseCount != 0) {
+    if (FrameLoop.TitleShowsRunning == 1) {
+      FrameShell.SetTitle("Super Brovel [Stopped]");
+      FrameLoop.TitleShowsRunning = 0;
+    }
+    return false;
+  }
+  // Frame start.
+  GFX.FrameRow = 0;
+  GFX.FieldRow = (PPU.P2.STAT78 & 0x80) ? 1 : 0;
+  SCPU.NmiPending = 0;
+  PPU.P1.STAT77 &= 0x3F;
+  IO.RDNMI &= 0x7F;
+  if (IO.HDMAEN) HDMA_FrameStart();
+  // Line 0 is never drawn; lines 1 to LastVisibleLine are drawn before
+  // they run.
+  IO.HVBJOY = 0;
+  Main_RunLine();
+  const bool drawn = FrameLoop.FrameSkipCount == 0;
+  do {
+    if (drawn) FrameLoop.LineRenderer();
+    IO.HVBJOY = 0;
+    Main_RunLine();
+  } while (Bus.VCounter <= FrameLoop.LastVisibleLine);
+  VBlankStart();
+  ReadPointingDevices();
+  if (drawn) GFX_FillBlankLines();
+  for (int i = 0; i < 4; i++) {
+    IO.HVBJOY = 0x81;
+    Main_RunLine();
+  }
+  Joypad_LatchAutoRead();
+  do {
+    IO.HVBJOY = 0x80;
+    Main_RunLine();
+  } while (Bus.VCounter < FrameLoop_LinesPerFrame());
+  // Frame end: the field flips every frame, interlace or not.
+  Bus.VCounter = 0;
+  PPU.P2.STAT78 ^= 0x80;
+  LineUnits.SoundFrameEnd();
+  TraceLog_Flush();
+  if (FrameLoop.TitleShowsRunning == 0) {
+    FrameShell.SetTitle("Super Brovel [Running]");
+    FrameLoop.TitleShowsRunning = 1;
+  }
+  if (drawn) FrameShell.DrawFrame();
+  if (--FrameLoop.FrameSkipCount < 0) FrameLoop.FrameSkipCount = static_cast<int8_t>(FrameLoop.FrameSkip);
+  FrameLoop.FrameCounter++;
+  return true;
+}
+
+void FrameLoop_SaveState(uint8_t* out) {
+  Common_MoveBytes(out, "SRUN", 4);
+  Common_PutLE32(out + 4, kSRUNChunkBody);
+  uint8_t* p = out + 8;
+  Common_PutLE16(p + 0, LineClock);
+  const bool stopped = SCPU.CpuDispatch == CPU_IdleStep && SCPU.CpuModeDispatch == CPU_IdleStep;
+  p[2] = static_cast<uint8_t>((SCPU.CpuWaiting ? 1 : 0) | (stopped ? 2 : 0));
+  Common_PutLE16(p + 3, OAM.OamAddress);
+  p[5] = OAM.PreviousOAMADDL;
+  p[6] = OAM.OamWriteLatch;
+  p[7] = OAM.OamReloadPending;
+  Common_PutLE16(p + 8, PPU2.CgramAddress);
+  p[10] = static_cast<uint8_t>(PPU2.FlipFlopH | (PPU2.FlipFlopV << 1));
+  p[11] = PPU.P1.ScrollLatch;
+  p[12] = PPU.P1.Mode7Latch;
+  Common_PutLE16(p + 13, PPU.VRAMPrefetch);
+  p[15] = WRAM.WramDmaGuard;
+  p[16] = PPU.P1.PPU1OpenBus;
+  p[17] = PPU.P2.PPU2OpenBus;
+  p[18] = Bus.OpenBusValue;
+  p[19] = IO.JoyStrobe;
+  Common_PutLE16(p + 20, IO.JoyShift1);
+  Common_PutLE16(p + 22, IO.JoyShift2);
+  Common_PutLE16(p + 24, IO.JoyFill1);
+  Common_PutLE16(p + 26, IO.JoyFill2);
+  Common_PutLE16(p + 28, FrameLoop.ApuClock);
+}
+
+void FrameLoop_LoadState(const uint8_t* p) {
+  const uint16_t clock = Common_GetLE16(p);
+  LineClock = clock < kLineLength ? clock : 0;
+  if (p[2] & 2) {
+    SCPU.CpuDispatch = SCPU.CpuModeDispatch = CPU_IdleStep;
+    SCPU.CpuWaiting = 0;
+  } else if (p[2] & 1) {
+    SCPU.CpuModeDispatch = (SCPU.E & 1) ? CPU_WakeE : CPU_WakeN;
+    SCPU.CpuDispatch = CPU_IdleStep;
+    SCPU.CpuWaiting = 1;
+  } else {
+    SCPU.CpuWaiting = 0;
+  }
+  OAM.OamAddress = Common_GetLE16(p + 3) & 0x3FF;
+  OAM.PreviousOAMADDL = p[5];
+  OAM.OamWriteLatch = p[6];
+  OAM.OamReloadPending = p[7] ? 1 : 0;
+  PPU2.CgramAddress = Common_GetLE16(p + 8) & 0x1FF;
+  PPU2.FlipFlopH = p[10] & 1;
+  PPU2.FlipFlopV = (p[10] >> 1) & 1;
+  PPU.P1.ScrollLatch = p[11];
+  PPU.P1.Mode7Latch = p[12];
+  PPU.VRAMPrefetch = Common_GetLE16(p + 13);
+  WRAM.WramDmaGuard = p[15];
+  PPU.P1.PPU1OpenBus = p[16];
+  PPU.P2.PPU2OpenBus = p[17];
+  Bus.OpenBusValue = p[18];
+  IO.JoyStrobe = p[19] & 1;
+  IO.JoyShift1 = Common_GetLE16(p + 20);
+  IO.JoyShift2 = Common_GetLE16(p + 22);
+  IO.JoyFill1 = Common_GetLE16(p + 24);
+  IO.JoyFill2 = Common_GetLE16(p + 26);
+  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
+  FrameLoop.ApuClock = (apu > -kLineLength && apu < kLineLength) ? static_cast<uint16_t>(apu) : LineClock;
+}
+
+void FrameLoop_Init() {
+  FrameLoop = TFrameLoopState{};
+  FrameLoop.LastVisibleLine = 224;
+  FrameLoop.LineRenderer = GFX_BlankLine;
+  LineUnits = {NoApu, NoSa1, NoUnit, NoUnit, NoUnit, NoUnit, NoUnit};
+  FrameShell = {RecordTitle, RecordDrawing, RecordStop};
+}
+
+}  // namespace brovel

@@ -386,7 +386,8 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
       Chip_ResetAll();
   }
   if (o.Brovel) {
-    RunnerBrovel_Step(ButtonsAt(o, frame));
+    // X (bit 8) names no button of Super Brovel's pad.
+    RunnerBrovel_Step(static_cast<uint8_t>(ButtonsAt(o, frame)));
     r.Frames = frame + 1;
     return false;
   }

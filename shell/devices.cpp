@@ -103,6 +103,14 @@ void DMGPadAttach() {
   NESPadShift1 = 0;
 }
 
+// ---- Master System pads ----
+
+// Both pads of the Master System are read by the machine once per frame
+// (SMS_PollPads) as NES pad reports: Up, Down, Left, Right, A (button 1)
+// and B (button 2); player 1's Start is the console's pause button.
+void SMSPadAttach() { NESPadAttach(); }
+void SMSPadAttach2() { NESPadAttach2(); }
+
 // ---- Family BASIC keyboard and its data-recorder lines ----
 
 void FamilyKeyboard_Write(uint32_t changed) {

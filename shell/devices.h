@@ -29,6 +29,8 @@ void NESPadAttach();
 void NESPadAttach2();
 // The Game Boy pad on port 1 (player 1's map, the NES pad's report).
 void DMGPadAttach();
+void SMSPadAttach();
+void SMSPadAttach2();
 void FamilyKeyboardAttach();
 void SFCPadAttach();
 void SFCPadAttach2();

@@ -81,15 +81,6 @@ uint32_t Joypad_ReadPad2(uint32_t accumulator, int count) { return ReadPad(JoyMa
 uint32_t Joypad_Pad1B(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_B)); }
 uint32_t Joypad_Pad1Select(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_SELECT)); }
 uint32_t Joypad_Pad1Start(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_START)); }
-
-namespace {
-// The console button outside the pads that a machine may read (the Master
-// System's pause) is player 1's Start key.
-struct PauseButtonInit {
-  PauseButtonInit() { PortPauseRead = Joypad_Pad1Start; }
-};
-PauseButtonInit pauseButtonInit;
-}  // namespace
 uint32_t Joypad_Pad1Up(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_UP)); }
 uint32_t Joypad_Pad1Down(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_DOWN)); }
 uint32_t Joypad_Pad1Left(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_LEFT)); }
@@ -117,6 +108,8 @@ void Input_AttachDevices(int port) {
           NESPadAttach();
         } else if (CurrentMachine->Pads == PADS_DMG) {
           DMGPadAttach();
+        } else if (CurrentMachine->Pads == PADS_SMS) {
+          SMSPadAttach();
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
@@ -142,6 +135,8 @@ void Input_AttachDevices(int port) {
       case DEVICE_JOYPAD:
         if (CurrentMachine->Pads == PADS_NES) {
           NESPadAttach2();
+        } else if (CurrentMachine->Pads == PADS_SMS) {
+          SMSPadAttach2();
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach2();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {

@@ -1,18 +1,115 @@
 #include "sega/sms/sms.h"
+
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/log.h"
 #include "frame/machine.h"
-#include "frame/ports.h"
 #include "frame/sched.h"
+#include "frame/sram.h"
+#include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_cpu.h"
+#include "sega/sms/sms_gate.h"
 #include "sega/sms/sms_psg.h"
+#include "sega/sms/sms_vdp.h"
 
 constinit TChipRecord SMSMachine = Chip_Record("SMS-EMU", SMS_AttachMachine);
-bool SMSPALTiming = false;
+bool SMSSingleEvents = false;
 
-void SMS_AttachMachine() { SMSPALTiming = false; }
+namespace {
 
-void SMS_AttachCartridge() {}
+constexpr uint32_t kWRAMSize = 0x2000;
+constexpr uint32_t kVRAMSize = 0x4000;
+TStateBlock wramBlock, vramBlock, vdpExtraBlock, eventBlock;
+uint8_t vdpExtra[kSMSVDPExtraSize];
+uint8_t eventData[kSMSEventBlockSize];
 
-void SMS_SetPAL() { SMSPALTiming = true; }
+void VDPExtraBeforeSave() { SMS_VDP_PackExtra(vdpExtra); }
+void VDPExtraAfterLoad() {
+  if (!SMS_VDP_UnpackExtra(vdpExtra)) {
+    SMS_VDP_DeriveWorkingValues();
+    Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
+  }
+}
+
+void EventBeforeSave() { SMS_PackEventBlock(eventData); }
+void EventAfterLoad() {
+  if (!SMS_UnpackEventBlock(eventData))
+    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
+}
+
+}  // namespace
+
+void SMS_AttachCartridge() {
+  Chip_Attach(SMSBootChip);
+  SMSCartMapHook = SMS_Plain_Install;
+  SRAMSize = 0x2000;
+  SRAMMask = 0x1FFF;
+  SRAMData = SRAMBuffer;
+  Chip_Attach(SMSBatteryChip);
+  if (SMS_IsCodeMasters(CartImage))
+    Chip_Attach(SMSCodeMastersChip);
+  else if (CartImage.Size > 0x8000)
+    Chip_Attach(SMSSegaMapperChip);
+}
+
+// The state list of a Master System holds, in order: "BIOS", "CART" (with a
+// mapper), "CPU1", "WRAM", "VDP1", "VRAM", "PSG1", "GATE", then the
+// machine's own blocks: the battery RAM "SRAM", the video chip's working
+// values "VDPX" and the events and lines "SMSE". Files without the last
+// three still load.
+void SMS_AttachMachine() {
+  Chip_Attach(SMSCPUChip);
+  Common_LoadFile(Common_DataFile("sms/wram.bin"), kWRAMSize, WorkRAM);
+  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
+  State_RegisterBlock(wramBlock);
+  Chip_Attach(SMSVDPChip);
+  Common_LoadFile(Common_DataFile("sms/vram.bin"), kVRAMSize, VideoRAM);
+  State_InitBlock(vramBlock, "VRAM", VideoRAM, kVRAMSize);
+  State_RegisterBlock(vramBlock);
+  Chip_Attach(SMSPSGChip);
+  Chip_Attach(SMSGateChip);
+  SRAM_RegisterState();
+  State_InitBlock(vdpExtraBlock, "VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
+  State_RegisterBlock(vdpExtraBlock);
+  State_InitBlock(eventBlock, "SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+  State_RegisterBlock(eventBlock);
+}
+
+void SMS_SetPAL() {
+  SMS_VDP_SetPAL();
+  SMS_PSG_SetPAL();
+}
+
+void SMS_SetBatched(bool batched) {
+  SMSCPUBatched = batched;
+  SMS_VDP_SetBatched(batched);
+}
+
+void SMS_PackEventBlock(uint8_t out[kSMSEventBlockSize]) {
+  out[0] = SMSCPU.IntSampled;
+  out[1] = SMSCPU.NMIRequest;
+  out[2] = SMSPauseLine;
+  out[3] = 0;
+  const uint32_t cpu = Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0;
+  Common_PutLE32(out + 4, cpu);
+  Common_PutLE32(out + 8, SMS_VDP_TicksToNextDot());
+}
+
+// The processor's event goes in first, so at equal times it runs before
+// the dot, as it does while running.
+bool SMS_UnpackEventBlock(const uint8_t in[kSMSEventBlockSize]) {
+  SMSCPU.IntSampled = in[0] ? 1 : 0;
+  SMSCPU.NMIRequest = in[1] ? 1 : 0;
+  SMSPauseLine = in[2] & 1;
+  const uint32_t cpu = Common_GetLE32(in + 4), dot = Common_GetLE32(in + 8);
+  if (cpu < 1 || cpu > 15 || dot > 10) return false;
+  Sched_CancelEvent(CPUEvent);
+  CPUEvent.Delay = cpu;
+  Sched_InsertEvent(&CPUEvent);
+  CPUEvent.Delay = 15;
+  SMS_VDP_ScheduleNextDot(dot);
+  return true;
+}
 
 namespace {
 
@@ -30,10 +127,13 @@ void AttachSMS() {
 }
 
 int32_t RunSMSFrame(int16_t* samples, int32_t count) {
-  // The console's pause button (player 1's Start key).
-  SMS_CPU_SetPauseLine(static_cast<uint8_t>(PortPauseRead(0) & 1));
+  // The console's pause button is player 1's Start.
+  const uint8_t pad1 = SMS_PollPads();
+  SMS_CPU_SetPauseLine(static_cast<uint8_t>((pad1 >> 3) & 1));
   CycleBudget = SMS_PSG_ClocksForSamples(count);
+  SMS_SetBatched(!SMSSingleEvents);
   Sched_Run();
+  SMS_SetBatched(false);
   return SMS_PSG_ReadSamples(samples, count);
 }
 
@@ -45,5 +145,8 @@ constinit const TMachineRecord SMSMachineRecord = {
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,
+    .Pads = PADS_SMS,
     .TraceSlots = {&SMS_TraceHook, nullptr},
+    .FrameWidth = 512,
+    .FrameHeight = 480,
 };

@@ -10,6 +10,7 @@
 TZ80State SMSCPU;
 uint8_t SMSInterruptLine = 0;
 uint8_t SMSPauseLine = 0;
+bool SMSCPUBatched = false;
 uint8_t SMSCPUStateData[kZ80BlockSize];
 TStateBlock SMSCPUStateBlock;
 
@@ -71,10 +72,20 @@ constexpr uint32_t kCPUDelay = 15;  // scheduler ticks per T-state
 
 // ---- module ----
 
+// One T-state, or while a frame runs batched, the T-states up to the next
+// event of another unit: each T-state at its own time (SchedTime moves with
+// them), so a port access inside the run sees the time it would have seen
+// with one event each. The run stops when the budget is used up (also by a
+// breakpoint stop) and before a T-state that another event precedes.
 [[gnu::hot]] void SMS_CPU_Event() {
-  SMS_PSG_Clock();
-  Z80_MicroStep(SMSCPU);
-  SMSCPU.IntSampled = SMSInterruptLine;
+  for (;;) {
+    SMS_PSG_Clock();
+    CPU_Z80_Step(SMSCPU);
+    if (!SMSCPUBatched || CycleBudget <= 0) break;
+    const uint32_t next = SchedTime + kCPUDelay;
+    if (EventList && static_cast<int32_t>(EventList->Due - next) <= 0) break;
+    SchedTime = next;
+  }
   Sched_InsertEvent(&CPUEvent);
 }
 
@@ -85,6 +96,7 @@ void SMS_CPU_PowerOn() {
   CPU_Z80_Init(SMSCPU, TZ80Links{CoreRead, CoreWrite, CoreIn, CoreOut, &SMSInterruptLine, &SMS_TraceHook});
   SMSInterruptLine = 0;
   SMSPauseLine = 0;
+  SMSCPUBatched = false;
   Sched_SetupEvent(CPUEvent, "SMS-CPU", kCPUDelay, SMS_CPU_Event);
   Sched_AddEvent(CPUEvent);
   State_InitBlock(SMSCPUStateBlock, "CPU1", SMSCPUStateData, kZ80BlockSize, SMS_CPU_AfterLoad, SMS_CPU_BeforeSave);

@@ -19,23 +19,68 @@ namespace {
 
 constexpr uint32_t kWRAMSize = 0x2000;
 constexpr uint32_t kVRAMSize = 0x4000;
-TStateBlock wramBlock, vramBlock, vdpExtraBlock, eventBlock;
 uint8_t vdpExtra[kSMSVDPExtraSize];
 uint8_t eventData[kSMSEventBlockSize];
 
-void VDPExtraBeforeSave() { SMS_VDP_PackExtra(vdpExtra); }
+void VDPExtraBeforeSave() {
+  SMS_VDP_Sync();
+  State_RunPack(vdpExtra, kSMSVDPExtraSize, false, SMS_VDP_PackExtra);
+}
 void VDPExtraAfterLoad() {
-  if (!SMS_VDP_UnpackExtra(vdpExtra)) {
-    SMS_VDP_DeriveWorkingValues();
-    Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
-  }
+  State_RunPack(vdpExtra, kSMSVDPExtraSize, true, SMS_VDP_PackExtra);
+  if (SMS_VDP_CheckExtra()) return;
+  SMS_VDP_DeriveWorkingValues();
+  Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
 }
 
-void EventBeforeSave() { SMS_PackEventBlock(eventData); }
-void EventAfterLoad() {
-  if (!SMS_UnpackEventBlock(eventData))
-    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
+// The values of "SMSE", gathered before a save and applied after a load.
+struct TSMSEvents {
+  uint8_t IntSampled, NMIRequest, PauseLine;
+  uint32_t CPUTicks, DotTicks;
+};
+TSMSEvents events;
+
+void PackEvents(TStatePack& p) {
+  p.Field(events.IntSampled);
+  p.Field(events.NMIRequest);
+  p.Field(events.PauseLine);
+  p.Zeros(1);
+  p.Field(events.CPUTicks);
+  p.Field(events.DotTicks);
 }
+
+void EventBeforeSave() {
+  events.IntSampled = SMSCPU.IntSampled;
+  events.NMIRequest = SMSCPU.NMIRequest;
+  events.PauseLine = SMSPauseLine;
+  events.CPUTicks = Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0;
+  events.DotTicks = SMS_VDP_TicksToNextDot();
+  State_RunPack(eventData, kSMSEventBlockSize, false, PackEvents);
+}
+
+// The processor's event goes in first, so at equal times it runs before
+// the dot, as it does while running.
+void EventAfterLoad() {
+  State_RunPack(eventData, kSMSEventBlockSize, true, PackEvents);
+  SMSCPU.IntSampled = events.IntSampled ? 1 : 0;
+  SMSCPU.NMIRequest = events.NMIRequest ? 1 : 0;
+  SMSPauseLine = events.PauseLine & 1;
+  if (events.CPUTicks < 1 || events.CPUTicks > 15 || events.DotTicks > 10) {
+    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
+    return;
+  }
+  Sched_CancelEvent(CPUEvent);
+  CPUEvent.Delay = events.CPUTicks;
+  Sched_InsertEvent(&CPUEvent);
+  CPUEvent.Delay = 15;
+  SMS_VDP_ScheduleNextDot(events.DotTicks);
+}
+
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
+constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
+constinit TStateBlock vdpExtraBlock =
+    State_Block("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
+constinit TStateBlock eventBlock = State_Block("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
 
 }  // namespace
 
@@ -60,18 +105,14 @@ void SMS_AttachCartridge() {
 void SMS_AttachMachine() {
   Chip_Attach(SMSCPUChip);
   Common_LoadFile(Common_DataFile("sms/wram.bin"), kWRAMSize, WorkRAM);
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
   State_RegisterBlock(wramBlock);
   Chip_Attach(SMSVDPChip);
   Common_LoadFile(Common_DataFile("sms/vram.bin"), kVRAMSize, VideoRAM);
-  State_InitBlock(vramBlock, "VRAM", VideoRAM, kVRAMSize);
   State_RegisterBlock(vramBlock);
   Chip_Attach(SMSPSGChip);
   Chip_Attach(SMSGateChip);
   SRAM_RegisterState();
-  State_InitBlock(vdpExtraBlock, "VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
   State_RegisterBlock(vdpExtraBlock);
-  State_InitBlock(eventBlock, "SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
   State_RegisterBlock(eventBlock);
 }
 
@@ -83,32 +124,6 @@ void SMS_SetPAL() {
 void SMS_SetBatched(bool batched) {
   SMSCPUBatched = batched;
   SMS_VDP_SetBatched(batched);
-}
-
-void SMS_PackEventBlock(uint8_t out[kSMSEventBlockSize]) {
-  out[0] = SMSCPU.IntSampled;
-  out[1] = SMSCPU.NMIRequest;
-  out[2] = SMSPauseLine;
-  out[3] = 0;
-  const uint32_t cpu = Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0;
-  Common_PutLE32(out + 4, cpu);
-  Common_PutLE32(out + 8, SMS_VDP_TicksToNextDot());
-}
-
-// The processor's event goes in first, so at equal times it runs before
-// the dot, as it does while running.
-bool SMS_UnpackEventBlock(const uint8_t in[kSMSEventBlockSize]) {
-  SMSCPU.IntSampled = in[0] ? 1 : 0;
-  SMSCPU.NMIRequest = in[1] ? 1 : 0;
-  SMSPauseLine = in[2] & 1;
-  const uint32_t cpu = Common_GetLE32(in + 4), dot = Common_GetLE32(in + 8);
-  if (cpu < 1 || cpu > 15 || dot > 10) return false;
-  Sched_CancelEvent(CPUEvent);
-  CPUEvent.Delay = cpu;
-  Sched_InsertEvent(&CPUEvent);
-  CPUEvent.Delay = 15;
-  SMS_VDP_ScheduleNextDot(dot);
-  return true;
 }
 
 namespace {
@@ -142,6 +157,7 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 constinit const TMachineRecord SMSMachineRecord = {
     .System = sysSMS,
     .Name = "Master System",
+    .Init = SMS_PSG_Init,
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,

@@ -32,8 +32,6 @@ extern bool SMSSingleEvents;
 // blocks: the processor's sampled interrupt line, its NMI request and the
 // pause line, and when the processor's event and the next dot are due.
 constexpr uint32_t kSMSEventBlockSize = 12;
-void SMS_PackEventBlock(uint8_t out[kSMSEventBlockSize]);
-bool SMS_UnpackEventBlock(const uint8_t in[kSMSEventBlockSize]);
 
 // The Master System as the loader and the frame loop see it.
 struct TMachineRecord;

@@ -12,8 +12,10 @@ TSMSInstaller SMSCartMapHook = SMS_Plain_Install;
 
 namespace {
 
-TStateBlock bootBlock;
-TStateBlock cartBlock;
+constinit TStateBlock bootBlock = State_Block("BIOS", SMSCart.Boot, sizeof(SMSCart.Boot));
+// The Sega mapper's four registers or the Codemasters mapper's three.
+constinit TStateBlock segaBlock = State_Block("CART", SMSCart.Sega, sizeof(SMSCart.Sega));
+constinit TStateBlock codeMastersBlock = State_Block("CART", SMSCart.CodeMasters, sizeof(SMSCart.CodeMasters));
 
 void AttachBoot();
 void AttachSega();
@@ -136,6 +138,7 @@ void CodeMastersWrite2(uint32_t) {
 // ---- records ----
 
 void AttachBoot() {
+  SMSCart = TSMSCartState{};
   const std::string name = Common_DataFile("sms/boot.rom");
   Rom_ReadFile(name, SMSCart.BootRom);
   Log_FileNotFound(SMSCart.BootRom.Size != 0, name);
@@ -143,7 +146,6 @@ void AttachBoot() {
   SMSCart.Boot[1] = 0;
   SMSCart.Boot[2] = 1;
   SMSCart.Boot[3] = 2;
-  State_InitBlock(bootBlock, "BIOS", SMSCart.Boot, sizeof(SMSCart.Boot));
   State_RegisterBlock(bootBlock);
 }
 
@@ -153,8 +155,7 @@ void AttachSega() {
   SMSCart.Sega[2] = 1;
   SMSCart.Sega[3] = 2;
   SMSCartMapHook = SMS_Cart_Install;
-  State_InitBlock(cartBlock, "CART", SMSCart.Sega, sizeof(SMSCart.Sega));
-  State_RegisterBlock(cartBlock);
+  State_RegisterBlock(segaBlock);
 }
 
 void AttachCodeMasters() {
@@ -162,8 +163,7 @@ void AttachCodeMasters() {
   SMSCart.CodeMasters[1] = 1;
   SMSCart.CodeMasters[2] = 0;
   SMSCartMapHook = CodeMasters_Install;
-  State_InitBlock(cartBlock, "CART", SMSCart.CodeMasters, sizeof(SMSCart.CodeMasters));
-  State_RegisterBlock(cartBlock);
+  State_RegisterBlock(codeMastersBlock);
 }
 
 // The battery file: read at attach (a missing file leaves the 0xFF the

@@ -7,13 +7,13 @@
 #include "sega/sms/sms_vdp.h"
 
 TSMSGateState SMSGate;
-TStateBlock SMSGateStateBlock;
 
 constinit TChipRecord SMSGateChip = Chip_Record("SMS-ULA", SMS_Gate_PowerOn);
 
 namespace {
 
 uint8_t gateBlock[2];
+void GateBeforeSave();
 
 // A page nothing answers: the byte on the data bus (no part of this machine
 // drives it), writes ignored.
@@ -22,10 +22,12 @@ void NoWrite(uint32_t) {}
 
 void PortWriteIgnored(uint32_t) {}
 
-void GateBeforeSave() {
-  gateBlock[0] = SMSGate.MemoryControl;
-  gateBlock[1] = SMSGate.IOControl;
+void PackGate(TStatePack& p) {
+  p.Field(SMSGate.MemoryControl);
+  p.Field(SMSGate.IOControl);
 }
+
+void GateBeforeSave() { State_RunPack(gateBlock, sizeof(gateBlock), false, PackGate); }
 
 // Report bits of the NES pad (A, B, Select, Start, Up, Down, Left, Right
 // from bit 0) to the machine's pad bits.
@@ -40,6 +42,9 @@ uint8_t ReadReport(TPortRead read) {
 }
 
 }  // namespace
+
+constinit TStateBlock SMSGateStateBlock =
+    State_Block("GATE", gateBlock, sizeof(gateBlock), SMS_Gate_AfterLoad, GateBeforeSave);
 
 void SMS_WRAM_Read(uint32_t address) { DataBus = WorkRAM[address & 0x1FFF]; }
 void SMS_WRAM_Write(uint32_t address) { WorkRAM[address & 0x1FFF] = DataBus; }
@@ -103,6 +108,7 @@ uint8_t SMS_PollPads() {
 // work RAM and the cartridge slot on, the boot ROM off.
 void SMS_Gate_PowerOn() {
   const bool boot = SMS_BootROMPresent();
+  SMSGate = TSMSGateState{};
   SMSGate.MemoryControl = boot ? 0xE3 : 0xAB;
   SMSGate.IOControl = 0xFF;
   if (!boot)
@@ -116,12 +122,10 @@ void SMS_Gate_PowerOn() {
   WriteHandlers[256 + 0xC0] = PortWriteIgnored;
   WriteHandlers[256 + 0xC1] = PortWriteIgnored;
   SMS_ApplyMemoryControl();
-  State_InitBlock(SMSGateStateBlock, "GATE", gateBlock, sizeof(gateBlock), SMS_Gate_AfterLoad, GateBeforeSave);
   State_RegisterBlock(SMSGateStateBlock);
 }
 
 void SMS_Gate_AfterLoad() {
-  SMSGate.MemoryControl = gateBlock[0];
-  SMSGate.IOControl = gateBlock[1];
+  State_RunPack(gateBlock, sizeof(gateBlock), true, PackGate);
   SMS_ApplyMemoryControl();
 }

@@ -1,12 +1,15 @@
 #include "sega/sms/sms_psg.h"
 
+#include <optional>
+
 #include "frame/blip_synth.h"
 #include "frame/bus.h"
 #include "frame/common.h"
 
 TSMSPSGState SMSPSG;
 uint8_t SMSPSGBlock[kSMSPSGBlockSize];
-TStateBlock SMSPSGStateBlock;
+constinit TStateBlock SMSPSGStateBlock =
+    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave);
 TSMSPSGStepHook SMSPSGStepHook = SMS_PSG_SynthStep;
 
 constinit TChipRecord SMSPSGChip = Chip_Record("SMS-APU", SMS_PSG_PowerOn, nullptr, SMS_PSG_Reset);
@@ -17,9 +20,8 @@ constexpr int32_t kClockNTSC = 3579545;
 constexpr int32_t kClockPAL = 3546893;
 
 // Tones 0 and 1 share the first synthesiser, tone 2 and the noise the
-// second.
-TBlip_Synth toneSynth(3, 15);
-TBlip_Synth toneNoiseSynth(3, 15);
+// second; made once by SMS_PSG_Init.
+std::optional<TBlip_Synth> toneSynth, toneNoiseSynth;
 double psgVolume = 1.0;
 
 // Cells a step may start in and still leave room for its tail: a step past
@@ -76,7 +78,7 @@ void SetClockRate(int32_t rate) {
 void SMS_PSG_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
   const int64_t time = BufferTime(clock);
   if (!FitsBuffer(time)) return;
-  (channel < 2 ? toneSynth : toneNoiseSynth).offset(static_cast<int32_t>(time), delta, &SoundBuffer);
+  (channel < 2 ? *toneSynth : *toneNoiseSynth).offset(static_cast<int32_t>(time), delta, &SoundBuffer);
 }
 
 void SMS_PSG_ClockChannels() {
@@ -122,7 +124,6 @@ void SMS_PSG_PowerOn() {
   WriteHandlers[256 + 0x41] = SMS_PSG_Write;
   SMS_PSG_SetVolume(psgVolume);
   SetClockRate(kClockNTSC);
-  State_InitBlock(SMSPSGStateBlock, "PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave);
   State_RegisterBlock(SMSPSGStateBlock);
 }
 
@@ -141,12 +142,17 @@ void SMS_PSG_Reset() {
   s.NoisePhase = 0;
 }
 
+void SMS_PSG_Init() {
+  toneSynth.emplace(3, 15);
+  toneNoiseSynth.emplace(3, 15);
+}
+
 void SMS_PSG_SetPAL() { SetClockRate(kClockPAL); }
 
 void SMS_PSG_SetVolume(double v) {
   psgVolume = v;
-  toneSynth.volume(v * 0.125);
-  toneNoiseSynth.volume(v * 0.125);
+  toneSynth->volume(v * 0.125);
+  toneNoiseSynth->volume(v * 0.125);
 }
 
 int32_t SMS_PSG_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
@@ -168,52 +174,42 @@ int32_t SMS_PSG_ReadSamples(int16_t* dest, int32_t maxSamples) {
 
 // ---- save state ----
 
-void SMS_PSG_PackBlock(const TSMSPSGState& s, uint8_t out[kSMSPSGBlockSize]) {
-  for (int i = 0; i < 3; i++) {
-    uint8_t* p = out + 7 * i;
-    Common_PutLE16(p, static_cast<uint16_t>(s.Tone[i].Counter));
-    Common_PutLE16(p + 2, s.Tone[i].Period);
-    p[4] = s.Tone[i].Phase;
-    p[5] = s.Tone[i].Last;
-    p[6] = s.Tone[i].Attenuation;
+void SMS_PSG_PackState(TStatePack& p) {
+  TSMSPSGState& s = SMSPSG;
+  for (TSMSTone& t : s.Tone) {
+    p.Field(t.Counter);
+    p.Field(t.Period);
+    p.Field(t.Phase);
+    p.Field(t.Last);
+    p.Field(t.Attenuation);
   }
-  Common_PutLE16(out + 21, static_cast<uint16_t>(s.NoiseCounter));
-  Common_PutLE16(out + 23, s.NoiseShift);
-  out[25] = s.NoisePhase;
-  out[26] = s.NoiseLast;
-  out[27] = s.NoiseAttenuation;
-  out[28] = s.NoiseControl;
-  out[29] = s.Divider;
-  out[30] = s.Latched;
+  p.Field(s.NoiseCounter);
+  p.Field(s.NoiseShift);
+  p.Field(s.NoisePhase);
+  p.Field(s.NoiseLast);
+  p.Field(s.NoiseAttenuation);
+  p.Field(s.NoiseControl);
+  p.Field(s.Divider);
+  p.Field(s.Latched);
 }
 
-// Every field is taken within its width, so no value can index past a
-// table; the steps of the next frame start from the restored last levels.
-void SMS_PSG_UnpackBlock(TSMSPSGState& s, const uint8_t in[kSMSPSGBlockSize]) {
-  for (int i = 0; i < 3; i++) {
-    const uint8_t* p = in + 7 * i;
-    s.Tone[i].Counter = static_cast<int16_t>(Common_GetLE16(p));
-    s.Tone[i].Period = Common_GetLE16(p + 2) & 0x3FF;
-    s.Tone[i].Phase = p[4];
-    s.Tone[i].Last = p[5] & 0x0F;
-    s.Tone[i].Attenuation = p[6] & 0x0F;
-  }
-  s.NoiseCounter = static_cast<int16_t>(Common_GetLE16(in + 21));
-  s.NoiseShift = Common_GetLE16(in + 23);
-  s.NoisePhase = in[25];
-  s.NoiseLast = in[26] & 0x0F;
-  s.NoiseAttenuation = in[27] & 0x0F;
-  s.NoiseControl = in[28] & 0x0F;
-  s.Divider = in[29];
-  s.Latched = in[30] & 0x0F;
-}
+void SMS_PSG_BeforeSave() { State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState); }
 
-void SMS_PSG_BeforeSave() { SMS_PSG_PackBlock(SMSPSG, SMSPSGBlock); }
-
-// A loaded state starts its sound from an empty buffer, so the frames after
-// a load do not depend on what was queued before it.
+// Every field is taken within its width (no value indexes a table). A loaded
+// state starts its sound from an empty buffer, so the frames after a load do
+// not depend on what was queued before it.
 void SMS_PSG_AfterLoad() {
-  SMS_PSG_UnpackBlock(SMSPSG, SMSPSGBlock);
+  TSMSPSGState& s = SMSPSG;
+  State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, true, SMS_PSG_PackState);
+  for (TSMSTone& t : s.Tone) {
+    t.Period &= 0x3FF;
+    t.Last &= 0x0F;
+    t.Attenuation &= 0x0F;
+  }
+  s.NoiseLast &= 0x0F;
+  s.NoiseAttenuation &= 0x0F;
+  s.NoiseControl &= 0x0F;
+  s.Latched &= 0x0F;
   SoundBuffer.clear(true);
-  SMSPSG.SoundClock = 0;
+  s.SoundClock = 0;
 }

@@ -54,8 +54,10 @@ void SMS_PSG_PowerOn();
 void SMS_PSG_Reset();
 void SMS_PSG_BeforeSave();
 void SMS_PSG_AfterLoad();
-void SMS_PSG_PackBlock(const TSMSPSGState& s, uint8_t out[kSMSPSGBlockSize]);
-void SMS_PSG_UnpackBlock(TSMSPSGState& s, const uint8_t in[kSMSPSGBlockSize]);
+// The fields of "PSG1" in the block's order.
+void SMS_PSG_PackState(TStatePack& p);
+// Makes the two synthesisers (the machine's Init, once at program start).
+void SMS_PSG_Init();
 // The port write (ports 0x40-0x7F): a latch byte or a data byte.
 void SMS_PSG_Write(uint32_t port);
 // The four channels' clock (every 16th Z80 clock).

@@ -11,7 +11,8 @@
 TSMSVDPState SMSVDP;
 TSchedEvent SMSVDPEvent;
 uint8_t SMSVDPBlock[kSMSVDPBlockSize];
-TStateBlock SMSVDPStateBlock;
+constinit TStateBlock SMSVDPStateBlock =
+    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave);
 
 constinit TChipRecord SMSVDPChip = Chip_Record("SMS-PPU", SMS_VDP_PowerOn, nullptr, SMS_VDP_Reset);
 
@@ -539,8 +540,6 @@ void SMS_VDP_PowerOn() {
   ReadHandlers[256 + 0x81] = SMS_VDP_ReadStatus;
   WriteHandlers[256 + 0x80] = SMS_VDP_WriteData;
   WriteHandlers[256 + 0x81] = SMS_VDP_WriteControl;
-  State_InitBlock(SMSVDPStateBlock, "VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad,
-                  SMS_VDP_BeforeSave);
   State_RegisterBlock(SMSVDPStateBlock);
 }
 
@@ -667,75 +666,72 @@ void SMS_VDP_ReadH(uint32_t) {
 
 // ---- save state ----
 
-void SMS_VDP_PackBlock(const TSMSVDPState& s, uint8_t out[kSMSVDPBlockSize]) {
-  Common_ZeroBytes(out, kSMSVDPBlockSize);
-  Common_PutLE16(out + 0, s.H);
-  Common_PutLE16(out + 2, s.V);
-  Common_MoveBytes(out + 4, s.Reg, 16);
-  Common_MoveBytes(out + 20, s.CRAM, 32);
-  Common_PutLE16(out + 52, s.FetchLatch);
-  Common_PutLE16(out + 54, s.Address);
-  out[56] = s.ReadBuffer;
-  out[57] = s.Status;
-  out[60] = s.Code;
-  out[61] = s.LatchedH;
-  out[62] = s.LineCounter;
-  out[63] = s.ByteSelect;
-  for (int i = 0; i < 6; i++) Common_PutLE16(out + 64 + 2 * i, s.Shift[i]);
-  out[76] = s.HScroll;
-  out[77] = s.VScroll;
-  Common_MoveBytes(out + 78, s.SpriteList, 8);
-  out[87] = s.SpriteCount;
-  out[88] = s.EvalStop;
-  Common_MoveBytes(out + 89, s.SpriteX, 8);
-  Common_MoveBytes(out + 97, s.SpriteLine, 8);
-  Common_MoveBytes(out + 105, s.SpritePattern, 32);
-  out[137] = s.LastSprite;
-  out[140] = s.DisplayState;
-  Common_PutLE16(out + 141, s.Presence);
-  out[143] = s.Requests;
+void SMS_VDP_PackState(TStatePack& p) {
+  TSMSVDPState& s = SMSVDP;
+  p.Field(s.H);
+  p.Field(s.V);
+  p.Bytes(s.Reg, sizeof(s.Reg));
+  p.Bytes(s.CRAM, sizeof(s.CRAM));
+  p.Field(s.FetchLatch);
+  p.Field(s.Address);
+  p.Field(s.ReadBuffer);
+  p.Field(s.Status);
+  p.Zeros(2);
+  p.Field(s.Code);
+  p.Field(s.LatchedH);
+  p.Field(s.LineCounter);
+  p.Field(s.ByteSelect);
+  for (uint16_t& r : s.Shift) p.Field(r);
+  p.Field(s.HScroll);
+  p.Field(s.VScroll);
+  p.Bytes(s.SpriteList, sizeof(s.SpriteList));
+  p.Zeros(1);
+  p.Field(s.SpriteCount);
+  p.Field(s.EvalStop);
+  p.Bytes(s.SpriteX, sizeof(s.SpriteX));
+  p.Bytes(s.SpriteLine, sizeof(s.SpriteLine));
+  p.Bytes(s.SpritePattern, sizeof(s.SpritePattern));
+  p.Field(s.LastSprite);
+  p.Zeros(2);
+  p.Field(s.DisplayState);
+  p.Field(s.Presence);
+  p.Field(s.Requests);
 }
 
-bool SMS_VDP_UnpackBlock(TSMSVDPState& s, const uint8_t in[kSMSVDPBlockSize]) {
-  // Values used as indexes: the sprite count and the display state; the
-  // access code selects CRAM or VRAM and is taken as its two bits.
-  if (in[87] > 8 || in[140] > 3) return false;
-  s.H = Common_GetLE16(in + 0);
-  s.V = static_cast<uint16_t>(Common_GetLE16(in + 2) & 0x1FF);
-  Common_MoveBytes(s.Reg, in + 4, 16);
-  Common_MoveBytes(s.CRAM, in + 20, 32);
-  s.FetchLatch = Common_GetLE16(in + 52);
-  s.Address = Common_GetLE16(in + 54);
-  s.ReadBuffer = in[56];
-  s.Status = in[57];
-  s.Code = in[60] & 3;
-  s.LatchedH = in[61];
-  s.LineCounter = in[62];
-  s.ByteSelect = in[63] & 1;
-  for (int i = 0; i < 6; i++) s.Shift[i] = Common_GetLE16(in + 64 + 2 * i);
-  s.HScroll = in[76];
-  s.VScroll = in[77];
-  Common_MoveBytes(s.SpriteList, in + 78, 8);
-  s.SpriteCount = in[87];
-  s.EvalStop = in[88];
-  Common_MoveBytes(s.SpriteX, in + 89, 8);
-  Common_MoveBytes(s.SpriteLine, in + 97, 8);
-  Common_MoveBytes(s.SpritePattern, in + 105, 32);
-  s.LastSprite = in[137];
-  s.DisplayState = in[140];
-  s.Presence = Common_GetLE16(in + 141);
-  s.Requests = in[143];
-  return true;
+void SMS_VDP_PackExtra(TStatePack& p) {
+  TSMSVDPState& s = SMSVDP;
+  p.Field(s.OutputRow);
+  p.Field(s.SlotWord);
+  p.Field(s.NameEntry);
+  p.Field(s.PatternAddress);
+  p.Field(s.PatternPlanes01);
+  p.Field(s.TMSOffset);
+  p.Field(s.NameLine);
+  p.Field(s.TMSName);
+  p.Field(s.TMSColour);
+  p.Field(s.TMSCurrentColour);
+  p.Field(s.DrawSet);
+  p.Bytes(s.LineBuffer, sizeof(s.LineBuffer));
+  p.Bytes(s.SpriteBuffer, sizeof(s.SpriteBuffer));
+  p.Bytes(s.Overlap, sizeof(s.Overlap));
 }
 
 void SMS_VDP_BeforeSave() {
   SMS_VDP_Sync();
-  SMS_VDP_PackBlock(SMSVDP, SMSVDPBlock);
+  State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, false, SMS_VDP_PackState);
 }
 
+// Values used as indexes are checked: the sprite count (at most 8) and the
+// display state; the V counter, the access code and the byte select are
+// taken within their widths. The working values of the line follow the
+// restored counters until the machine's "VDPX" block brings them.
 void SMS_VDP_AfterLoad() {
   TSMSVDPState& s = SMSVDP;
-  if (!SMS_VDP_UnpackBlock(s, SMSVDPBlock)) {
+  State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, true, SMS_VDP_PackState);
+  s.V &= 0x1FF;
+  s.Code &= 3;
+  s.ByteSelect &= 1;
+  if (s.SpriteCount > 8 || s.DisplayState > 3) {
     Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
     const uint8_t pal = s.PAL, batched = s.Batched;
     const uint16_t pending = s.Pending;
@@ -748,6 +744,13 @@ void SMS_VDP_AfterLoad() {
   }
   SMS_VDP_Recompute();
   SMS_VDP_DeriveWorkingValues();
+}
+
+bool SMS_VDP_CheckExtra() {
+  TSMSVDPState& s = SMSVDP;
+  s.NameLine &= 7;
+  // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
+  return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];
 }
 
 void SMS_VDP_DeriveWorkingValues() {
@@ -763,55 +766,4 @@ void SMS_VDP_DeriveWorkingValues() {
   s.TMSName = s.TMSColour = s.TMSCurrentColour = 0;
   s.TMSOffset = 0;
   s.DrawSet = 0;
-}
-
-void SMS_VDP_PackExtra(uint8_t out[kSMSVDPExtraSize]) {
-  const TSMSVDPState& s = SMSVDP;
-  uint8_t* p = out;
-  Common_PutLE16(p, static_cast<uint16_t>(s.OutputRow));
-  Common_PutLE16(p + 2, s.SlotWord);
-  Common_PutLE16(p + 4, s.NameEntry);
-  Common_PutLE16(p + 6, s.PatternAddress);
-  Common_PutLE16(p + 8, s.PatternPlanes01);
-  Common_PutLE16(p + 10, s.TMSOffset);
-  Common_PutLE16(p + 12, 0);
-  p += 14;
-  p[0] = s.NameLine;
-  p[1] = s.TMSName;
-  p[2] = s.TMSColour;
-  p[3] = s.TMSCurrentColour;
-  p[4] = s.DrawSet;
-  p[5] = 0;
-  p += 6;
-  Common_MoveBytes(p, s.LineBuffer, sizeof(s.LineBuffer));
-  p += sizeof(s.LineBuffer);
-  Common_MoveBytes(p, s.SpriteBuffer, sizeof(s.SpriteBuffer));
-  p += sizeof(s.SpriteBuffer);
-  Common_MoveBytes(p, s.Overlap, sizeof(s.Overlap));
-}
-
-bool SMS_VDP_UnpackExtra(const uint8_t in[kSMSVDPExtraSize]) {
-  TSMSVDPState& s = SMSVDP;
-  const int16_t row = static_cast<int16_t>(Common_GetLE16(in));
-  // The rows a frame can reach: from the restart to the last line of a PAL frame.
-  if (row < kRowRestart[1] || row > kRowRestart[1] + kFrameLines[1]) return false;
-  s.OutputRow = row;
-  s.SlotWord = Common_GetLE16(in + 2);
-  s.NameEntry = Common_GetLE16(in + 4);
-  s.PatternAddress = Common_GetLE16(in + 6);
-  s.PatternPlanes01 = Common_GetLE16(in + 8);
-  s.TMSOffset = Common_GetLE16(in + 10);
-  const uint8_t* p = in + 14;
-  s.NameLine = p[0] & 7;
-  s.TMSName = p[1];
-  s.TMSColour = p[2];
-  s.TMSCurrentColour = p[3];
-  s.DrawSet = p[4];
-  p += 6;
-  Common_MoveBytes(s.LineBuffer, p, sizeof(s.LineBuffer));
-  p += sizeof(s.LineBuffer);
-  Common_MoveBytes(s.SpriteBuffer, p, sizeof(s.SpriteBuffer));
-  p += sizeof(s.SpriteBuffer);
-  Common_MoveBytes(s.Overlap, p, sizeof(s.Overlap));
-  return true;
 }

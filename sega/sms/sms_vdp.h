@@ -102,16 +102,16 @@ void SMS_VDP_BeforeSave();
 void SMS_VDP_AfterLoad();
 // The 313-line timing.
 void SMS_VDP_SetPAL();
-// The whole 144-byte block from the state and back; false (nothing taken)
-// when a restored value used as an index is out of range.
-void SMS_VDP_PackBlock(const TSMSVDPState& s, uint8_t out[kSMSVDPBlockSize]);
-bool SMS_VDP_UnpackBlock(TSMSVDPState& s, const uint8_t in[kSMSVDPBlockSize]);
-// The working values of a running line, for the machine's own block.
-constexpr uint32_t kSMSVDPExtraSize = 2 * 7 + 5 + 1 + 512 + 2 * kSMSSpriteLine;
-void SMS_VDP_PackExtra(uint8_t out[kSMSVDPExtraSize]);
-bool SMS_VDP_UnpackExtra(const uint8_t in[kSMSVDPExtraSize]);
-// Without the extra block: the output row follows the restored V counter,
-// the slot word and the line's fetch words are cleared.
+// The fields of "VDP1" in the block's order, and of the machine's block
+// "VDPX": the working values of a running line (output row, slot word,
+// fetch words, line buffers).
+void SMS_VDP_PackState(TStatePack& p);
+constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 512 + 2 * kSMSSpriteLine;
+void SMS_VDP_PackExtra(TStatePack& p);
+// After "VDPX" was unpacked: false when the output row lies outside a frame.
+bool SMS_VDP_CheckExtra();
+// Without "VDPX": the output row follows the restored V counter; the slot
+// word and the line's fetch words are cleared.
 void SMS_VDP_DeriveWorkingValues();
 
 // Ports: the data port (0x80), the control port and status (0x81), the V

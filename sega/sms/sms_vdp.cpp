@@ -1,6 +1,7 @@
 #include "sega/sms/sms_vdp.h"
 
 #include <array>
+#include <cstring>
 
 #include "frame/bus.h"
 #include "frame/common.h"
@@ -219,6 +220,54 @@ void EvaluateTMS(TSMSVDPState& s, uint8_t n, uint8_t y) {
   s.SpriteCount++;
 }
 
+// Mode 4: byte address of column c's name entry; notes the line within the
+// tile.
+inline uint32_t NameAddress(TSMSVDPState& s, uint32_t c) {
+  uint32_t row, base;
+  if (s.Mode <= 12) {
+    row = s.V + s.VScroll;
+    if (row >= 224) row -= 224;
+    base = static_cast<uint32_t>(s.Reg[2] & 0x0E) << 10;
+  } else {
+    row = (s.V + s.VScroll) & 0xFF;
+    base = (static_cast<uint32_t>(s.Reg[2] & 0x0C) << 10) + 0x700;
+  }
+  s.NameLine = static_cast<uint8_t>(row & 7);
+  return base + (row >> 3) * 64 + 2 * ((c - (s.HScroll >> 3)) & 31);
+}
+
+// Mode 4: the name entry read; the tile's pattern address.
+inline void NameData(TSMSVDPState& s, uint16_t word) {
+  s.NameEntry = word;
+  uint32_t line = s.NameLine;
+  if (word & 0x400) line = 7 - line;
+  s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+}
+
+// Mode 4: pattern word 0 (planes 0-1) or 1 (planes 2-3, then the shift
+// registers' low bytes are loaded).
+inline void PatternData(TSMSVDPState& s, uint32_t second, uint16_t word) {
+  uint8_t a = static_cast<uint8_t>(word), b = static_cast<uint8_t>(word >> 8);
+  if (s.NameEntry & 0x200) {
+    a = HFlip(a);
+    b = HFlip(b);
+  }
+  if (!second) {
+    s.PatternPlanes01 = static_cast<uint16_t>(a | b << 8);
+    return;
+  }
+  s.Shift[0] = static_cast<uint16_t>((s.Shift[0] & 0xFF00) | (s.PatternPlanes01 & 0xFF));
+  s.Shift[1] = static_cast<uint16_t>((s.Shift[1] & 0xFF00) | (s.PatternPlanes01 >> 8));
+  s.Shift[2] = static_cast<uint16_t>((s.Shift[2] & 0xFF00) | a);
+  s.Shift[3] = static_cast<uint16_t>((s.Shift[3] & 0xFF00) | b);
+  s.Shift[4] = static_cast<uint16_t>((s.Shift[4] & 0xFF00) | ((s.NameEntry & 0x800) ? 0xFF : 0));
+  s.Shift[5] = static_cast<uint16_t>((s.Shift[5] & 0xFF00) | ((s.NameEntry & 0x1000) ? 0xFF : 0));
+}
+
+inline uint32_t SpriteYAddress(const TSMSVDPState& s, uint32_t pair) {
+  return (static_cast<uint32_t>(s.Reg[5] & 0x7E) << 7) + 2u * pair;
+}
+
 // Even dot: the slot word and the address of its fetch.
 void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[slot] : 0;
@@ -226,26 +275,13 @@ void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   const uint8_t p = static_cast<uint8_t>(word);
   uint32_t byte;
   switch (word >> 8) {
-    case SLOT_M4_NAME: {
-      uint32_t row, base;
-      if (s.Mode <= 12) {
-        row = s.V + s.VScroll;
-        if (row >= 224) row -= 224;
-        base = static_cast<uint32_t>(s.Reg[2] & 0x0E) << 10;
-      } else {
-        row = (s.V + s.VScroll) & 0xFF;
-        base = (static_cast<uint32_t>(s.Reg[2] & 0x0C) << 10) + 0x700;
-      }
-      s.NameLine = static_cast<uint8_t>(row & 7);
-      byte = base + (row >> 3) * 64 + 2 * ((p - (s.HScroll >> 3)) & 31);
-      break;
-    }
+    case SLOT_M4_NAME: byte = NameAddress(s, p); break;
     case SLOT_M4_PATTERN: byte = s.PatternAddress + 2u * p; break;
     case SLOT_SPRITE_ATTR: byte = (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7]; break;
     case SLOT_SPRITE_PATTERN:
       byte = s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
       break;
-    case SLOT_SPRITE_Y: byte = (static_cast<uint32_t>(s.Reg[5] & 0x7E) << 7) + 2u * p; break;
+    case SLOT_SPRITE_Y: byte = SpriteYAddress(s, p); break;
     case SLOT_GII_NAME:
     case SLOT_GI_NAME:
       byte = ((static_cast<uint32_t>(s.Reg[2]) << 10) | ((s.V >> 3) * 32u) | p) & 0x3FFF;
@@ -260,7 +296,7 @@ void SlotAddress(TSMSVDPState& s, uint32_t slot) {
     default: return;  // idle
   }
   s.FetchLatch = static_cast<uint16_t>(byte >> 1);
-  s.ByteSelect = static_cast<uint8_t>(byte & 1);
+  if (word >> 8 >= SLOT_GII_NAME) s.ByteSelect = static_cast<uint8_t>(byte & 1);
 }
 
 // Odd dot: the word of the pending slot and what its kind does with it.
@@ -273,31 +309,8 @@ void SlotData(TSMSVDPState& s) {
   const uint8_t lo = static_cast<uint8_t>(word), hi = static_cast<uint8_t>(word >> 8);
   const uint8_t byte = s.ByteSelect ? hi : lo;
   switch (kind) {
-    case SLOT_M4_NAME: {
-      s.NameEntry = word;
-      uint32_t line = s.NameLine;
-      if (word & 0x400) line = 7 - line;
-      s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
-      break;
-    }
-    case SLOT_M4_PATTERN: {
-      uint8_t a = lo, b = hi;
-      if (s.NameEntry & 0x200) {
-        a = HFlip(a);
-        b = HFlip(b);
-      }
-      if ((p & 1) == 0) {
-        s.PatternPlanes01 = static_cast<uint16_t>(a | b << 8);
-        break;
-      }
-      s.Shift[0] = static_cast<uint16_t>((s.Shift[0] & 0xFF00) | (s.PatternPlanes01 & 0xFF));
-      s.Shift[1] = static_cast<uint16_t>((s.Shift[1] & 0xFF00) | (s.PatternPlanes01 >> 8));
-      s.Shift[2] = static_cast<uint16_t>((s.Shift[2] & 0xFF00) | a);
-      s.Shift[3] = static_cast<uint16_t>((s.Shift[3] & 0xFF00) | b);
-      s.Shift[4] = static_cast<uint16_t>((s.Shift[4] & 0xFF00) | ((s.NameEntry & 0x800) ? 0xFF : 0));
-      s.Shift[5] = static_cast<uint16_t>((s.Shift[5] & 0xFF00) | ((s.NameEntry & 0x1000) ? 0xFF : 0));
-      break;
-    }
+    case SLOT_M4_NAME: NameData(s, word); break;
+    case SLOT_M4_PATTERN: PatternData(s, p & 1, word); break;
     case SLOT_SPRITE_ATTR: {
       const uint8_t slot = p & 7;
       s.SpriteX[slot] = lo;
@@ -377,9 +390,9 @@ void OutputLine(const TSMSVDPState& s) {
   uint32_t* dest = FrameLines[2 * row];
   if (!dest) return;
   for (int x = 0; x < 256; x++) {
-    const uint32_t c = ColorTable[s.LineBuffer[8 + x] & 0x3F];
-    dest[2 * x] = c;
-    dest[2 * x + 1] = c;
+    const uint64_t c = ColorTable[s.LineBuffer[x] & 0x3F];
+    const uint64_t two = c | c << 32;  // the pixel twice
+    std::memcpy(dest + 2 * x, &two, sizeof(two));
   }
 }
 
@@ -420,19 +433,10 @@ void LineCounter(TSMSVDPState& s) {
   }
 }
 
-[[gnu::hot]] inline void Dot(TSMSVDPState& s) {
-  uint8_t colour = static_cast<uint8_t>(s.Reg[7] | 0x10);
-  const uint32_t index = s.H & 0x1FF;
-  s.H++;
-  switch (kActions[index]) {
-    case ACT_NONE: break;
+// The actions of the border dots (no pixel, no jump).
+inline void BorderAction(TSMSVDPState& s, uint8_t action) {
+  switch (action) {
     case ACT_DRAW_SPRITES: DrawSprites(s); break;
-    case ACT_PIXEL_LEFT:
-      if (s.Reg[0] & 0x20) break;
-      colour = Pixel(s, index - 8, colour);
-      break;
-    case ACT_PIXEL: colour = Pixel(s, index - 8, colour); break;
-    case ACT_JUMP: s.H = 0x1D2; break;
     case ACT_FRAME_REQUEST:
       if (s.DisplayState == 2) {
         s.Requests |= 0x80;
@@ -449,12 +453,165 @@ void LineCounter(TSMSVDPState& s) {
       break;
     default: break;
   }
-  s.LineBuffer[index] = CRAMColour(s, colour);
+}
+
+[[gnu::hot]] inline void Dot(TSMSVDPState& s) {
+  uint8_t colour = static_cast<uint8_t>(s.Reg[7] | 0x10);
+  const uint32_t index = s.H & 0x1FF;
+  s.H++;
+  switch (kActions[index]) {
+    case ACT_NONE: break;
+    case ACT_PIXEL_LEFT:
+      if (s.Reg[0] & 0x20) break;
+      colour = Pixel(s, index - 8, colour);
+      break;
+    case ACT_PIXEL: colour = Pixel(s, index - 8, colour); break;
+    case ACT_JUMP: s.H = 0x1D2; break;
+    default: BorderAction(s, kActions[index]); break;
+  }
+  // Only the pixels of dots 8-263 are ever output.
+  if (index - 8 < 256) s.LineBuffer[index - 8] = CRAMColour(s, colour);
   for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 1);
   if (index & 1)
     SlotData(s);
   else
     SlotAddress(s, index >> 1);
+}
+
+// The four slots of a group in mode 4 while fetching (slots 4c to 4c + 3:
+// name of column c, sprite Y pair or idle, the two pattern words), as the
+// slot routines run them one by one.
+inline void Mode4GroupSlots(TSMSVDPState& s, uint32_t column) {
+  if (column >= 32) {  // slots 128-131 are idle
+    s.SlotWord = 0;
+    return;
+  }
+  uint16_t word = VRAMWord(NameAddress(s, column) >> 1);
+  NameData(s, word);
+  if (column & 3) {
+    const uint32_t pair = 8 + column - column / 4 - 1;
+    word = VRAMWord(SpriteYAddress(s, pair) >> 1);
+    Evaluate(s, static_cast<uint8_t>(2 * pair), static_cast<uint8_t>(word));
+    Evaluate(s, static_cast<uint8_t>(2 * pair + 1), static_cast<uint8_t>(word >> 8));
+  }
+  word = VRAMWord(s.PatternAddress >> 1);
+  PatternData(s, 0, word);
+  word = VRAMWord((s.PatternAddress + 2u) >> 1);
+  PatternData(s, 1, word);
+  s.FetchLatch = word;
+  s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
+}
+
+// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
+// word holds that bit.
+constexpr std::array<uint64_t, 256> MakeChunky() {
+  std::array<uint64_t, 256> t{};
+  for (uint32_t b = 0; b < 256; b++)
+    for (uint32_t k = 0; k < 8; k++)
+      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The eight dots 8c + 8 to 8c + 15 (c = 0-31) of the pixel region in one
+// step, with what the eight single dots give: the registers stand still
+// between two port accesses, so the eight pixels come from the shift
+// registers as they stand at the group's start (pixel k sees them shifted
+// k times), the eight shifts are one, and the group's four slots (name,
+// sprite Y, two pattern words in mode 4; name, sprite Y, colour, pattern
+// in Graphics I / II) come after them in their order: only the last one
+// loads the shift registers, after the last shift.
+[[gnu::hot]] void PixelGroup(TSMSVDPState& s, uint32_t index) {
+  const uint32_t x0 = index - 8;
+  const uint8_t backdrop = static_cast<uint8_t>(s.Reg[7] | 0x10);
+  const bool active = s.DisplayState == 1 && (s.Reg[1] & 0x40) && !(x0 == 0 && (s.Reg[0] & 0x20));
+  uint8_t* out = s.LineBuffer + x0;
+  if (!active) {
+    Common_FillBytes(out, CRAMColour(s, backdrop), 8);
+  } else {
+    uint8_t bg[8];
+    if (s.Background == BG_MODE4) {
+      const uint32_t fine = s.HScroll & 7;
+      const uint64_t c = kChunky[(s.Shift[0] >> fine) & 0xFF] | kChunky[(s.Shift[1] >> fine) & 0xFF] << 1 |
+                         kChunky[(s.Shift[2] >> fine) & 0xFF] << 2 | kChunky[(s.Shift[3] >> fine) & 0xFF] << 3 |
+                         kChunky[(s.Shift[4] >> fine) & 0xFF] << 4 | kChunky[(s.Shift[5] >> fine) & 0xFF] << 5;
+      std::memcpy(bg, &c, 8);
+    } else if (s.Background == BG_TMS) {
+      const uint8_t bits = static_cast<uint8_t>(s.Shift[0]);
+      const uint8_t hi = s.TMSCurrentColour >> 4, lo = s.TMSCurrentColour & 0x0F;
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t nibble = ((bits >> (7 - k)) & 1) ? hi : lo;
+        bg[k] = nibble ? nibble : backdrop;
+      }
+    } else {
+      Common_FillBytes(bg, backdrop, 8);
+    }
+    if (Load8(s.Overlap + x0) & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    if (Load8(s.SpriteBuffer + x0)) {
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t sprite = s.SpriteBuffer[x0 + k];
+        if (sprite && (!(bg[k] & 0x0F) || !(bg[k] & 0x20))) bg[k] = sprite;
+      }
+    }
+    if (s.CRAMMode4) {
+      for (uint32_t k = 0; k < 8; k++) out[k] = s.CRAM[bg[k] & 0x1F];
+    } else {
+      for (uint32_t k = 0; k < 8; k++) out[k] = kSMSTMSColours[bg[k] & 0x0F];
+    }
+  }
+  for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 8);
+  s.H = static_cast<uint16_t>(s.H + 8);
+  const uint32_t slot = index >> 1;
+  if (!(s.Reg[1] & 0x40) || s.DisplayState > 1) {
+    s.SlotWord = 0;  // the blank table: four idle slots
+  } else if (s.Slots == kMode4Slots.data()) {
+    Mode4GroupSlots(s, slot >> 2);
+  } else {
+    for (uint32_t j = 0; j < 4; j++) {
+      SlotAddress(s, slot + j);
+      SlotData(s);
+    }
+  }
+}
+
+// Two border dots (an even dot outside the pixel region and the odd one
+// after it) in one step: the even dot's action, both shifts, then the
+// slot's address and data. Neither the actions nor the slot use the shift
+// registers, and the odd dot's only possible action is the jump at 0x127.
+inline void BorderPair(TSMSVDPState& s, uint32_t index) {
+  if (kActions[index] != ACT_NONE) BorderAction(s, kActions[index]);
+  s.H = index + 1 == 0x127 ? 0x1D2 : static_cast<uint16_t>(s.H + 2);
+  for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 2);
+  SlotAddress(s, index >> 1);
+  SlotData(s);
+}
+
+// Runs n dots: the pixel region eight at a time and the border two at a
+// time where a whole group or pair lies within the run, every other dot on
+// its own.
+[[gnu::hot]] void RunDots(TSMSVDPState& s, uint32_t n) {
+  while (n) {
+    const uint32_t index = s.H & 0x1FF;
+    if (index - 8 < 256) {
+      if (n >= 8 && (index & 7) == 0) {
+        PixelGroup(s, index);
+        n -= 8;
+        continue;
+      }
+    } else if (n >= 2 && (index & 1) == 0) {
+      BorderPair(s, index);
+      n -= 2;
+      continue;
+    }
+    Dot(s);
+    n--;
+  }
 }
 
 // ---- timing ----
@@ -563,7 +720,7 @@ void SMS_VDP_SetPAL() {
     Dot(s);
     SMSVDPEvent.Delay = kDotTicks;
   } else {
-    for (uint32_t n = s.Pending; n > 0; n--) Dot(s);
+    RunDots(s, s.Pending);
     s.Pending = kDotsToPoint[s.H & 0x1FF];
     SMSVDPEvent.Delay = kDotTicks * s.Pending;
   }
@@ -573,12 +730,13 @@ void SMS_VDP_SetPAL() {
 [[gnu::hot]] void SMS_VDP_Sync() {
   TSMSVDPState& s = SMSVDP;
   if (!s.Batched) return;
-  uint32_t next = NextDotTime();
-  while (s.Pending > 1 && static_cast<int32_t>(SchedTime - next) > 0) {
-    Dot(s);
-    s.Pending--;
-    next += kDotTicks;
-  }
+  const int32_t behind = static_cast<int32_t>(SchedTime - NextDotTime());
+  if (behind <= 0) return;
+  // The dots due before now; the event's own dot always waits for it.
+  uint32_t n = (static_cast<uint32_t>(behind) + kDotTicks - 1) / kDotTicks;
+  if (n > s.Pending - 1u) n = s.Pending - 1u;
+  RunDots(s, n);
+  s.Pending = static_cast<uint16_t>(s.Pending - n);
 }
 
 void SMS_VDP_SetBatched(bool batched) {

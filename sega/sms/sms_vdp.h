@@ -67,7 +67,7 @@ struct TSMSVDPState {
   uint8_t TMSCurrentColour;  // the colour of the pixels being shifted out
   uint16_t TMSOffset;   // Graphics II: pattern and colour offset of the column
   uint8_t DrawSet;      // list slots drawn at the next line's start
-  uint8_t LineBuffer[512];  // colour bytes by dot index
+  uint8_t LineBuffer[256];  // colour bytes of the line's pixels (dots 8-263)
   uint8_t SpriteBuffer[kSMSSpriteLine];
   uint8_t Overlap[kSMSSpriteLine];
 
@@ -106,7 +106,7 @@ void SMS_VDP_SetPAL();
 // "VDPX": the working values of a running line (output row, slot word,
 // fetch words, line buffers).
 void SMS_VDP_PackState(TStatePack& p);
-constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 512 + 2 * kSMSSpriteLine;
+constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 256 + 2 * kSMSSpriteLine;
 void SMS_VDP_PackExtra(TStatePack& p);
 // After "VDPX" was unpacked: false when the output row lies outside a frame.
 bool SMS_VDP_CheckExtra();

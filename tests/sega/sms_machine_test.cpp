@@ -8,10 +8,13 @@
 #include <filesystem>
 
 #include "bench/runner_harness.h"
+#include "debugger/breakpoints.h"
+#include "debugger/trace.h"
 #include "frame/bus.h"
 #include "frame/image.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
+#include "sega/sms/sms.h"
 #include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_cpu.h"
 #include "sega/sms/sms_gate.h"
@@ -150,6 +153,12 @@ TEST(SMSMachine, SegaMapperBankTable) {
     EXPECT_EQ(Frames(), r.Frames);
     if (r.Register) EXPECT_EQ(Read(r.Register), r.Value) << "the RAM copy";
   }
+  // Banks are 5 bits before the image's mask: 32 banks of a 1 MB image.
+  ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(64)));
+  Write(0xFFFF, 0x26);
+  EXPECT_EQ(Read(0x8000), 6);
+  Write(0xFFFF, 0x1F);
+  EXPECT_EQ(Read(0x8000), 31);
 }
 
 TEST(SMSMachine, BatteryRAMIsSeenAt8000AndA000) {
@@ -315,6 +324,33 @@ TEST(SMSMachine, PauseGivesOneNMIPerPress) {
     Main_RunFrame();
     EXPECT_EQ(WorkRAM[0], press);
   }
+}
+
+// A breakpoint ends a frame at the instruction's fetch, batched or not, at
+// the same time.
+TEST(SMSMachine, BreakpointStopsABatchedFrameAtTheFetch) {
+  std::vector<uint8_t> image = smsimage::Make({0xC3, 0x00, 0x01});  // JP $0100
+  for (int i = 0; i < 0x40; i++) image[0x100 + i] = 0x00;         // NOPs
+  image[0x140] = 0x18;                                             // JR $
+  image[0x141] = 0xFE;
+  uint32_t time[2];
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, image));
+    ASSERT_GE(Brk_Add(0x0123, 0, 0), 0);
+    Dbg_InstallTraceHooks();
+    Main_RunFrame();
+    EXPECT_TRUE(BreakpointHit);
+    EXPECT_EQ(SMSCPU.PC, 0x0124);
+    EXPECT_EQ(SMSCPU.Step, 2u);
+    time[pass] = SMSCPU.PC == 0x0124 ? SMSPSG.SoundClock : 0;
+    Brk_Clear();
+    Dbg_InstallTraceHooks();
+  }
+  SMSSingleEvents = false;
+  PauseCount = 0;
+  EXPECT_EQ(time[0], time[1]);
 }
 
 // Without "sms/boot.rom" the machine starts with the cartridge and the work

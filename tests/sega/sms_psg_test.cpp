@@ -188,14 +188,20 @@ TEST_F(SMSSound, SevenHundredThirtyFiveSamplesAFrame) {
 TEST_F(SMSSound, StepsPastTheBufferAreDropped) {
   SMSPSGStepHook = SMS_PSG_SynthStep;
   Write({0x80, 0x00, 0x90});
-  SMSPSG.SoundClock = 20000000;
-  Clocks(16 * 20);
-  std::vector<int16_t> samples(2 * 735, 7);
-  EXPECT_EQ(SMS_PSG_ReadSamples(samples.data(), 735), 0);
-  EXPECT_EQ(samples[0], 0);
-  EXPECT_EQ(SMSPSG.SoundClock, 0);
-  Clocks(SMS_PSG_ClocksForSamples(735));
-  EXPECT_EQ(SMS_PSG_ReadSamples(samples.data(), 735), 735);
+  // Just past the buffer's last cell (a step there would write past its
+  // end), and far past it.
+  const int32_t pastTheEnd = static_cast<int32_t>((int64_t{SoundBuffer.buffer_size_ + 50} << 16) / SoundBuffer.factor_);
+  for (int32_t clock : {pastTheEnd, 20000000}) {
+    SCOPED_TRACE(clock);
+    SMSPSG.SoundClock = clock;
+    Clocks(16 * 20);
+    std::vector<int16_t> samples(2 * 735, 7);
+    EXPECT_EQ(SMS_PSG_ReadSamples(samples.data(), 735), 0);
+    EXPECT_EQ(samples[0], 0);
+    EXPECT_EQ(SMSPSG.SoundClock, 0);
+    Clocks(SMS_PSG_ClocksForSamples(735));
+    EXPECT_EQ(SMS_PSG_ReadSamples(samples.data(), 735), 735);
+  }
 }
 
 }  // namespace

@@ -323,6 +323,39 @@ TEST_F(SMSVideo, HScrollLockOfTheTopLines) {
   EXPECT_EQ(SMSVDP.HScroll, 0x35);
 }
 
+// A program that reads the V counter, latches and reads the H counter and
+// reads the status over and over, keeping every value in work RAM: with the
+// batched timing it sees each value at the T-state one event a T-state and
+// a dot shows it.
+TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
+  const std::vector<uint8_t> program = {
+      0xF3,              // DI
+      0x3E, 0x06, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $06 (mode 4)
+      0x3E, 0x60, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $60 (display, frame interrupt)
+      0x21, 0x00, 0xC0,  // LD HL,$C000
+      0xDB, 0x7E,        // loop: IN A,($7E)
+      0x77, 0x23,        // LD (HL),A; INC HL
+      0x3E, 0xD5, 0xD3, 0x3F, 0x3E, 0xF7, 0xD3, 0x3F,  // TH low, then high: latch H
+      0xDB, 0x7F, 0x77, 0x23,  // IN A,($7F); LD (HL),A; INC HL
+      0xDB, 0xBF, 0x77, 0x23,  // IN A,($BF); LD (HL),A; INC HL
+      0x7C, 0xFE, 0xDF,  // LD A,H; CP $DF
+      0x20, 0xE7,        // JR NZ,loop
+      0x21, 0x00, 0xC0,  // LD HL,$C000
+      0x18, 0xE2,        // JR loop
+  };
+  std::vector<uint8_t> ram[2];
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
+    for (int i = 0; i < 3; i++) Main_RunFrame();
+    ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+  }
+  SMSSingleEvents = false;
+  EXPECT_NE(ram[0][0x1000], 0) << "the program ran";
+  EXPECT_EQ(ram[0], ram[1]);
+}
+
 // ---- golden frames of synthetic video memory ----
 //
 // Each frame was checked once by eye (written as PNG with

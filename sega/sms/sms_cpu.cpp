@@ -76,15 +76,20 @@ constexpr uint32_t kCPUDelay = 15;  // scheduler ticks per T-state
 // event of another unit: each T-state at its own time (SchedTime moves with
 // them), so a port access inside the run sees the time it would have seen
 // with one event each. The run stops when the budget is used up (also by a
-// breakpoint stop) and before a T-state that another event precedes.
+// breakpoint stop) and before a T-state that another event precedes (no
+// port access moves another unit's event, so the count is taken once).
 [[gnu::hot]] void SMS_CPU_Event() {
-  for (;;) {
-    SMS_PSG_Clock();
-    CPU_Z80_Step(SMSCPU);
-    if (!SMSCPUBatched || CycleBudget <= 0) break;
-    const uint32_t next = SchedTime + kCPUDelay;
-    if (EventList && static_cast<int32_t>(EventList->Due - next) <= 0) break;
-    SchedTime = next;
+  SMS_PSG_Clock();
+  CPU_Z80_Step(SMSCPU);
+  const int32_t gap = EventList ? static_cast<int32_t>(EventList->Due - SchedTime) : 0;
+  if (SMSCPUBatched && gap > 0) {
+    uint32_t time = SchedTime;
+    for (uint32_t n = static_cast<uint32_t>(gap - 1) / kCPUDelay; n > 0 && CycleBudget > 0; n--) {
+      time += kCPUDelay;
+      SchedTime = time;
+      SMS_PSG_Clock();
+      CPU_Z80_Step(SMSCPU);
+    }
   }
   Sched_InsertEvent(&CPUEvent);
 }

@@ -14,6 +14,7 @@
 #include "frame/image.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
+#include "frame/state.h"
 #include "sega/sms/sms.h"
 #include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_cpu.h"
@@ -324,6 +325,45 @@ TEST(SMSMachine, PauseGivesOneNMIPerPress) {
     Main_RunFrame();
     EXPECT_EQ(WorkRAM[0], press);
   }
+}
+
+// The optional data files: work RAM and video memory images and the
+// colour table (64 little-endian $00RRGGBB entries); without them the work
+// RAM keeps what it held and the colours come from the levels 0, 85, 170,
+// 255.
+TEST(SMSMachine, DataFiles) {
+  TempFolders temp;
+  ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
+  EXPECT_EQ(ColorTable[0x00], 0x000000u);
+  EXPECT_EQ(ColorTable[0x1B], 0xFFAA55u) << "red 3, green 2, blue 1";
+  EXPECT_EQ(ColorTable[0x3F], 0xFFFFFFu);
+  std::vector<uint8_t> palette(256);
+  for (int i = 0; i < 64; i++) Common_PutLE32(palette.data() + 4 * i, 0x010203u * i);
+  testing_support::WriteFile(temp.Path("program/sms/palette.bin"), palette);
+  testing_support::WriteFile(temp.Path("program/sms/wram.bin"), std::vector<uint8_t>(0x2000, 0x5A));
+  testing_support::WriteFile(temp.Path("program/sms/vram.bin"), std::vector<uint8_t>(0x4000, 0xA5));
+  ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
+  EXPECT_EQ(ColorTable[0x1B], 0x010203u * 0x1B);
+  EXPECT_EQ(WorkRAM[0x1FFF], 0x5A);
+  EXPECT_EQ(VideoRAM[0x3FFF], 0xA5);
+}
+
+// After a state load the pages follow the restored mapper registers and
+// memory control (the "GATE" block, read last, installs them again).
+TEST(SMSMachine, StateLoadMapsThePagesAgain) {
+  TempFolders temp;
+  ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(8)));
+  Write(0xFFFF, 5);
+  Out(0x3E, 0xBB);  // work RAM off
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  Out(0x3E, 0xAB);
+  Write(0xFFFF, 7);
+  Write(0xFFFD, 3);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(SMSGate.MemoryControl, 0xBB);
+  EXPECT_EQ(Frames(), (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 5, 5}));
+  DataBus = 0x66;
+  EXPECT_EQ(Read(0xC000), 0x66) << "the work RAM is off again";
 }
 
 // A breakpoint ends a frame at the instruction's fetch, batched or not, at

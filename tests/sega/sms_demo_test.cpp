@@ -35,38 +35,16 @@ uint8_t Peek(uint16_t a) { return Bus_DebugRead(a); }
 constexpr uint32_t kDemoFrameCRC = 0x92DEF8FF;
 constexpr uint32_t kDemoSoundCRC = 0x93107F0C;
 
-TRunnerResult RunDemo(const TRunnerOptions& o) {
-  std::string error;
-  TRunnerResult r;
-  EXPECT_TRUE(Runner_Load(o, error)) << error;
-  Runner_RunFrames(o, r);
-  return r;
-}
-
 TEST(SMSDemo, GoldenFrameAndSoundAreStable) {
   TempFolders temp;
   TRunnerOptions o;
   o.Image = smsimage::DemoImage(temp);
   o.Frames = 300;
-  const TRunnerResult first = RunDemo(o);
+  const TRunnerResult first = testing_support::RunImage(o);
   EXPECT_EQ(first.System, 16);
   EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
   EXPECT_EQ(Peek(kFrame), 31) << "287 frames counted after the demo's start";
-}
-
-struct TFrames {
-  std::vector<uint32_t> Picture, Sound;
-};
-
-TFrames RunFrames(int n) {
-  TFrames f;
-  for (int i = 0; i < n; i++) {
-    Main_RunFrame();
-    f.Picture.push_back(Runner_FrameCRC());
-    f.Sound.push_back(Runner_SoundBlockCRC(0));
-  }
-  return f;
 }
 
 // The batched form (the processor's T-states and the video chip's dots in
@@ -74,7 +52,7 @@ TFrames RunFrames(int n) {
 // a dot gives, frame by frame, with the pads and the pause button in use.
 TEST(SMSDemo, BatchedTimingGivesTheFramesOfOneEventEach) {
   TempFolders temp;
-  TFrames runs[2];
+  testing_support::TFrameCRCs runs[2];
   for (int pass = 0; pass < 2; pass++) {
     smsimage::ForgetDemoBattery(temp);
     SMSSingleEvents = pass == 1;
@@ -85,7 +63,7 @@ TEST(SMSDemo, BatchedTimingGivesTheFramesOfOneEventEach) {
     for (int i = 0; i < 150; i++) {
       Runner_HoldButtons(i >= 20 && i < 60 ? 0x81 : (i >= 90 && i < 93 ? 0x08 : 0));  // Right + A; pause
       smsimage::HoldPad2(i >= 30 && i < 50 ? 0x12 : 0);                              // Up + B
-      TFrames f = RunFrames(1);
+      testing_support::TFrameCRCs f = testing_support::RunFrameCRCs(1);
       runs[pass].Picture.push_back(f.Picture[0]);
       runs[pass].Sound.push_back(f.Sound[0]);
     }
@@ -219,11 +197,11 @@ TEST(SMSDemo, SaveLoadGivesTheSameFrames) {
   for (int i = 0; i < 97; i++) Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
   ASSERT_TRUE(State_LoadFile(ImageName));
-  TFrames a = RunFrames(60);
+  testing_support::TFrameCRCs a = testing_support::RunFrameCRCs(60);
   const uint8_t frameA = Peek(kFrame);
   for (int i = 0; i < 50; i++) Main_RunFrame();
   ASSERT_TRUE(State_LoadFile(ImageName));
-  TFrames b = RunFrames(60);
+  testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
   EXPECT_EQ(Peek(kFrame), frameA);
   // The first frame after a load is not presented: rows the video chip did
   // not reach yet in it hold what the bitmap held before the load; every

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/sched.h"
 #include "loader/gamepak.h"
+#include "sega/sms/sms_cpu.h"
 #include "shell/input.h"
 #include "shell/keymaps.h"
 #include "tests/support/test_support.h"
@@ -41,6 +43,19 @@ inline bool Load(const testing_support::TempFolders& temp, const std::vector<uin
   Input_AttachDevices(0);
   return true;
 }
+
+// The processor's memory and port access as the test's own: through the
+// handler tables, the byte read returned.
+inline uint8_t Read(uint16_t a) {
+  SMS_MemRead(a);
+  return DataBus;
+}
+inline void Write(uint16_t a, uint8_t v) { SMS_MemWrite(a, v); }
+inline uint8_t In(uint16_t port) {
+  SMS_PortRead(port);
+  return DataBus;
+}
+inline void Out(uint16_t port, uint8_t v) { SMS_PortWrite(port, v); }
 
 // Runs the scheduler's events due within the next ticks.
 inline void RunTicks(uint32_t ticks) {

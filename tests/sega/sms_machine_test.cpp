@@ -26,18 +26,12 @@
 
 namespace {
 
+using smsimage::In;
+using smsimage::Read;
+using smsimage::Write;
+using smsimage::Out;
 using testing_support::TempFolders;
 
-uint8_t Read(uint16_t a) {
-  SMS_MemRead(a);
-  return DataBus;
-}
-void Write(uint16_t a, uint8_t v) { SMS_MemWrite(a, v); }
-uint8_t In(uint16_t port) {
-  SMS_PortRead(port);
-  return DataBus;
-}
-void Out(uint16_t port, uint8_t v) { SMS_PortWrite(port, v); }
 
 // Reads at the first and last byte of each kilobyte that tells the frames
 // apart: the fixed first kilobyte, the rest of frame 0, frames 1 and 2.

@@ -20,13 +20,10 @@
 
 namespace {
 
+using smsimage::In;
+using smsimage::Out;
 using testing_support::TempFolders;
 
-uint8_t In(uint16_t port) {
-  SMS_PortRead(port);
-  return DataBus;
-}
-void Out(uint16_t port, uint8_t v) { SMS_PortWrite(port, v); }
 void SetReg(int r, uint8_t v) {
   Out(0xBF, v);
   Out(0xBF, static_cast<uint8_t>(0x80 | r));

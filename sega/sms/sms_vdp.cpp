@@ -384,15 +384,22 @@ inline uint8_t Pixel(TSMSVDPState& s, uint32_t x, uint8_t backdrop) {
   return bg;
 }
 
+void TakePixelPairs(TSMSVDPState& s) {
+  for (uint32_t i = 0; i < 256; i++) {
+    const uint64_t c = ColorTable[i & 0x3F];
+    s.PixelPairs[i] = c | c << 32;
+  }
+}
+
 void OutputLine(const TSMSVDPState& s) {
   const int32_t row = s.OutputRow;
   if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
   uint32_t* dest = FrameLines[2 * row];
   if (!dest) return;
-  for (int x = 0; x < 256; x++) {
-    const uint64_t c = ColorTable[s.LineBuffer[x] & 0x3F];
-    const uint64_t two = c | c << 32;  // the pixel twice
-    std::memcpy(dest + 2 * x, &two, sizeof(two));
+  for (int x = 0; x < 256; x += 4) {
+    const uint8_t* in = s.LineBuffer + x;
+    const uint64_t four[4] = {s.PixelPairs[in[0]], s.PixelPairs[in[1]], s.PixelPairs[in[2]], s.PixelPairs[in[3]]};
+    std::memcpy(dest + 2 * x, four, sizeof(four));
   }
 }
 
@@ -410,6 +417,7 @@ void LineEnd(TSMSVDPState& s) {
     s.V = static_cast<uint16_t>((s.V - kFrameLines[s.PAL]) & 0x1FF);
     Video_DoubleLines(512, 480);
     Video_BlitFrame();
+    TakePixelPairs(s);
   }
 }
 
@@ -533,7 +541,7 @@ inline uint64_t Load8(const uint8_t* p) {
   const bool active = s.DisplayState == 1 && (s.Reg[1] & 0x40) && !(x0 == 0 && (s.Reg[0] & 0x20));
   uint8_t* out = s.LineBuffer + x0;
   if (!active) {
-    Common_FillBytes(out, CRAMColour(s, backdrop), 8);
+    std::memset(out, CRAMColour(s, backdrop), 8);
   } else {
     uint8_t bg[8];
     if (s.Background == BG_MODE4) {
@@ -550,7 +558,7 @@ inline uint64_t Load8(const uint8_t* p) {
         bg[k] = nibble ? nibble : backdrop;
       }
     } else {
-      Common_FillBytes(bg, backdrop, 8);
+      std::memset(bg, backdrop, 8);
     }
     if (Load8(s.Overlap + x0) & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
     if (Load8(s.SpriteBuffer + x0)) {
@@ -588,6 +596,12 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
   if (kActions[index] != ACT_NONE) BorderAction(s, kActions[index]);
   s.H = index + 1 == 0x127 ? 0x1D2 : static_cast<uint16_t>(s.H + 2);
   for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 2);
+  // An idle slot only takes its word (the blank table, most border slots).
+  const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[index >> 1] : 0;
+  if ((word >> 8) == SLOT_IDLE) {
+    s.SlotWord = word;
+    return;
+  }
   SlotAddress(s, index >> 1);
   SlotData(s);
 }
@@ -679,6 +693,7 @@ void SMS_VDP_BuildColorTable() {
   }
   Common_LoadFile(Common_DataFile("sms/palette.bin"), sizeof(bytes), bytes);
   for (uint32_t c = 0; c < 64; c++) ColorTable[c] = Common_GetLE32(bytes + 4 * c) & 0xFFFFFF;
+  TakePixelPairs(SMSVDP);
 }
 
 void SMS_VDP_PowerOn() {
@@ -899,6 +914,7 @@ void SMS_VDP_AfterLoad() {
     s.Pending = pending;
     s.EvalStop = 0x3F;
     ResetValues(s);
+    TakePixelPairs(s);
   }
   SMS_VDP_Recompute();
   SMS_VDP_DeriveWorkingValues();

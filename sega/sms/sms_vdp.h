@@ -81,6 +81,9 @@ struct TSMSVDPState {
   uint8_t PAL;            // 313-line timing
   uint8_t Batched;        // the dots run behind the processor
   uint16_t Pending;       // batched: dots up to and including the event's dot
+  // ColorTable's entry of each colour byte (and 0x3F) twice, as two frame
+  // pixels; taken again at power-on and at every frame's end.
+  uint64_t PixelPairs[256];
 };
 
 extern TSMSVDPState SMSVDP;

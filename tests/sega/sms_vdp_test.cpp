@@ -373,6 +373,20 @@ void PutName(int row, int column, uint16_t entry) {
   Common_PutLE16(VideoRAM + 0x3800 + 2 * (32 * row + column), entry);
 }
 
+// The lines output before the first frame's end (from V $99 after the
+// reset) take their colours from the table built at power-on.
+TEST_F(SMSVideo, LinesBeforeTheFirstFrameEndHaveTheirColours) {
+  SetReg(0, 0x04);        // mode 4: colours from CRAM
+  WriteCRAM(16, {0x3F});  // the backdrop: white
+  const uint16_t v = SMSVDP.V;
+  const int16_t row = SMSVDP.OutputRow;
+  ASSERT_EQ(v, 0x99);
+  ASSERT_LT(row + 10, 240);
+  RunToLine(v + 10);
+  EXPECT_EQ(FrameLines[2 * (row + 5)][0], 0xFFFFFFu);
+  EXPECT_EQ(FrameLines[2 * (row + 5)][511], 0xFFFFFFu);
+}
+
 // Mode 4, scrolled 3 right and 10 up, the left column blank in the backdrop
 // (magenta). Row 2: F, F flipped across, up and down, both, then twice in
 // the second palette (yellow). Row 6: a blue bar. Row 10: red tiles with

@@ -173,9 +173,11 @@ inline uint8_t HFlip(uint8_t b) {
   return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
+// The low byte first (the host is little-endian, as the Z80 core requires).
 inline uint16_t VRAMWord(uint32_t wordAddress) {
-  const uint32_t a = (wordAddress & 0x1FFF) * 2;
-  return static_cast<uint16_t>(VideoRAM[a] | VideoRAM[a + 1] << 8);
+  uint16_t word;
+  std::memcpy(&word, VideoRAM + (wordAddress & 0x1FFF) * 2, sizeof(word));
+  return word;
 }
 
 inline uint8_t CRAMColour(const TSMSVDPState& s, uint8_t index) {

@@ -245,5 +245,3 @@ bool SMS_IsCodeMasters(const TRomFile& image) {
   const uint32_t b = Common_GetLE16(image.Data + 0x7FE8);
   return a + b == 0x10000;
 }
-
-const uint8_t* SMS_CartHostAddress(uint32_t imageOffset) { return CartImage.Data + (imageOffset & CartImage.Mask); }

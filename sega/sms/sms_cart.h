@@ -56,5 +56,3 @@ bool SMS_BootROMPresent();
 // The Codemasters test: the words at image offsets 0x7FE6 and 0x7FE8 add up
 // to exactly 0x10000.
 bool SMS_IsCodeMasters(const TRomFile& image);
-// Image offset of a page of the cartridge (debugger views, header report).
-const uint8_t* SMS_CartHostAddress(uint32_t imageOffset);

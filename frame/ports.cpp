@@ -15,7 +15,6 @@ TPortRead Port1ReadExtra = Port_NoExtra, Port2ReadExtra = Port_NoExtra;
 TPortStrobe Port1Strobe = Port_NoStrobe, Port2Strobe = Port_NoStrobe;
 TPortStrobe Port1Strobe2 = Port_NoStrobe, Port2Strobe2 = Port_NoStrobe;
 TPortWrite ExpansionWrite = Port_NoWrite;
-TPortRead PortPauseRead = Port_NoExtra;
 uint8_t KeyboardTable[768];
 
 void Port_ResetHooks() {
@@ -23,6 +22,5 @@ void Port_ResetHooks() {
   Port1ReadExtra = Port2ReadExtra = Port_NoExtra;
   Port1Strobe = Port2Strobe = Port1Strobe2 = Port2Strobe2 = Port_NoStrobe;
   ExpansionWrite = Port_NoWrite;
-  PortPauseRead = Port_NoExtra;
   Port1Joystick = Port2Joystick = 0;
 }

@@ -25,9 +25,6 @@ extern TPortStrobe Port1Strobe, Port2Strobe, Port1Strobe2, Port2Strobe2;
 extern TPortWrite ExpansionWrite;  // NES: after every $4016 write, with the changed bits
 // 1 while a Commodore 64 joystick is on the port.
 extern uint8_t Port1Joystick, Port2Joystick;
-// A console button outside the pads (the Master System's pause): bit 0 of
-// the result is 1 while it is held. Reads 0 until the shell binds it.
-extern TPortRead PortPauseRead;
 
 // Scan-code pairs per character (bytes 0-511) and the scan code of each
 // emulated key-matrix position (512-767): the host side of a computer

@@ -120,6 +120,14 @@ uint32_t SMDPad_Read1(uint32_t value) {
 
 void SMDPadAttach() { Port1Read = SMDPad_Read1; }
 
+// ---- Master System pads ----
+
+// Both pads of the Master System are read by the machine once per frame
+// (SMS_PollPads) as NES pad reports: Up, Down, Left, Right, A (button 1)
+// and B (button 2); player 1's Start is the console's pause button.
+void SMSPadAttach() { NESPadAttach(); }
+void SMSPadAttach2() { NESPadAttach2(); }
+
 // ---- Family BASIC keyboard and its data-recorder lines ----
 
 void FamilyKeyboard_Write(uint32_t changed) {

@@ -34,6 +34,8 @@ void DMGPadAttach();
 // 7 Start), read whenever the machine reads its data port.
 void SMDPadAttach();
 uint32_t SMDPad_Read1(uint32_t value);
+void SMSPadAttach();
+void SMSPadAttach2();
 void FamilyKeyboardAttach();
 void SFCPadAttach();
 void SFCPadAttach2();

@@ -47,9 +47,6 @@ void Shell_Init() {
   Machine_InitAll();
   Video_Init();
   GamePakLoadedHook = AfterLoad;
-  // The console button outside the pads that a machine may read (the
-  // Master System's pause) is player 1's Start key.
-  PortPauseRead = Joypad_Pad1Start;
 }
 
 void Main_ClearSoundAndResync() {

@@ -118,6 +118,7 @@ constexpr TPadBinding kPadBindings[] = {
     /* PADS_JOYSTICK */ {Port1JoystickOn, Port2JoystickOn, false},
     /* PADS_DMG */ {DMGPadAttach, nullptr, false},
     /* PADS_SMD */ {SMDPadAttach, nullptr, false},
+    /* PADS_SMS */ {SMSPadAttach, SMSPadAttach2, false},
 };
 
 const TPadBinding& PadBinding() {

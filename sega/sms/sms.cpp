@@ -1,19 +1,131 @@
 #include "sega/sms/sms.h"
+
 #include "cpu/processor.h"
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/log.h"
 #include "frame/machine.h"
-#include "frame/ports.h"
 #include "frame/sched.h"
+#include "frame/sram.h"
+#include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_cpu.h"
+#include "sega/sms/sms_gate.h"
 #include "sega/sms/sms_psg.h"
+#include "sega/sms/sms_vdp.h"
 
 constinit TChipRecord SMSMachine = Chip_Record("SMS-EMU", SMS_AttachMachine);
-bool SMSPALTiming = false;
+bool SMSSingleEvents = false;
 
-void SMS_AttachMachine() { SMSPALTiming = false; }
+namespace {
 
-void SMS_AttachCartridge() {}
+constexpr uint32_t kWRAMSize = 0x2000;
+constexpr uint32_t kVRAMSize = 0x4000;
+uint8_t vdpExtra[kSMSVDPExtraSize];
+uint8_t eventData[kSMSEventBlockSize];
 
-void SMS_SetPAL() { SMSPALTiming = true; }
+void VDPExtraBeforeSave() {
+  SMS_VDP_Sync();
+  State_RunPack(vdpExtra, kSMSVDPExtraSize, false, SMS_VDP_PackExtra);
+}
+void VDPExtraAfterLoad() {
+  State_RunPack(vdpExtra, kSMSVDPExtraSize, true, SMS_VDP_PackExtra);
+  if (SMS_VDP_CheckExtra()) return;
+  SMS_VDP_DeriveWorkingValues();
+  Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
+}
+
+// The values of "SMSE", gathered before a save and applied after a load.
+struct TSMSEvents {
+  uint8_t IntSampled, NMIRequest, PauseLine;
+  uint32_t CPUTicks, DotTicks;
+};
+TSMSEvents events;
+
+void PackEvents(TStatePack& p) {
+  p.Field(events.IntSampled);
+  p.Field(events.NMIRequest);
+  p.Field(events.PauseLine);
+  p.Zeros(1);
+  p.Field(events.CPUTicks);
+  p.Field(events.DotTicks);
+}
+
+void EventBeforeSave() {
+  events.IntSampled = SMSCPU.IntSampled;
+  events.NMIRequest = SMSCPU.NMIRequest;
+  events.PauseLine = SMSPauseLine;
+  events.CPUTicks = Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0;
+  events.DotTicks = SMS_VDP_TicksToNextDot();
+  State_RunPack(eventData, kSMSEventBlockSize, false, PackEvents);
+}
+
+// The processor's event goes in first, so at equal times it runs before
+// the dot, as it does while running.
+void EventAfterLoad() {
+  State_RunPack(eventData, kSMSEventBlockSize, true, PackEvents);
+  SMSCPU.IntSampled = events.IntSampled ? 1 : 0;
+  SMSCPU.NMIRequest = events.NMIRequest ? 1 : 0;
+  SMSPauseLine = events.PauseLine & 1;
+  if (events.CPUTicks < 1 || events.CPUTicks > 15 || events.DotTicks > 10) {
+    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
+    return;
+  }
+  Sched_CancelEvent(CPUEvent);
+  CPUEvent.Delay = events.CPUTicks;
+  Sched_InsertEvent(&CPUEvent);
+  CPUEvent.Delay = 15;
+  SMS_VDP_ScheduleNextDot(events.DotTicks);
+}
+
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
+constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
+constinit TStateBlock vdpExtraBlock =
+    State_Block("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
+constinit TStateBlock eventBlock = State_Block("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+
+}  // namespace
+
+void SMS_AttachCartridge() {
+  Chip_Attach(SMSBootChip);
+  SMSCartMapHook = SMS_Plain_Install;
+  SRAMSize = 0x2000;
+  SRAMMask = 0x1FFF;
+  SRAMData = SRAMBuffer;
+  Chip_Attach(SMSBatteryChip);
+  if (SMS_IsCodeMasters(CartImage))
+    Chip_Attach(SMSCodeMastersChip);
+  else if (CartImage.Size > 0x8000)
+    Chip_Attach(SMSSegaMapperChip);
+}
+
+// The state list of a Master System holds, in order: "BIOS", "CART" (with a
+// mapper), "CPU1", "WRAM", "VDP1", "VRAM", "PSG1", "GATE", then the
+// machine's own blocks: the battery RAM "SRAM", the video chip's working
+// values "VDPX" and the events and lines "SMSE". Files without the last
+// three still load.
+void SMS_AttachMachine() {
+  Chip_Attach(SMSCPUChip);
+  Common_LoadFile(Common_DataFile("sms/wram.bin"), kWRAMSize, WorkRAM);
+  State_RegisterBlock(wramBlock);
+  Chip_Attach(SMSVDPChip);
+  Common_LoadFile(Common_DataFile("sms/vram.bin"), kVRAMSize, VideoRAM);
+  State_RegisterBlock(vramBlock);
+  Chip_Attach(SMSPSGChip);
+  Chip_Attach(SMSGateChip);
+  SRAM_RegisterState();
+  State_RegisterBlock(vdpExtraBlock);
+  State_RegisterBlock(eventBlock);
+}
+
+void SMS_SetPAL() {
+  SMS_VDP_SetPAL();
+  SMS_PSG_SetPAL();
+}
+
+void SMS_SetBatched(bool batched) {
+  SMSCPUBatched = batched;
+  SMS_VDP_SetBatched(batched);
+}
 
 namespace {
 
@@ -31,10 +143,13 @@ void AttachSMS() {
 }
 
 int32_t RunSMSFrame(int16_t* samples, int32_t count) {
-  // The console's pause button (player 1's Start key).
-  SMS_CPU_SetPauseLine(static_cast<uint8_t>(PortPauseRead(0) & 1));
+  // The console's pause button is player 1's Start.
+  const uint8_t pad1 = SMS_PollPads();
+  SMS_CPU_SetPauseLine(static_cast<uint8_t>((pad1 >> 3) & 1));
   CycleBudget = SMS_PSG_ClocksForSamples(count);
+  SMS_SetBatched(!SMSSingleEvents);
   Sched_Run();
+  SMS_SetBatched(false);
   return SMS_PSG_ReadSamples(samples, count);
 }
 
@@ -53,10 +168,14 @@ void EndRun() { CycleBudget = 0; }
 constinit const TMachineRecord SMSMachineRecord = {
     .System = sysSMS,
     .Name = "Master System",
+    .Init = SMS_PSG_Init,
     .Names = {{"*.sms", SELECT_SMS}, {"*.sc", SELECT_SMS}, {"*.sg", SELECT_SMS}},
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,
+    .FrameWidth = 512,
+    .FrameHeight = 480,
+    .Pads = PADS_SMS,
     .Format = "SMS",
     .Processors = {{
         .Kind = PROCESSOR_Z80,

@@ -11,6 +11,7 @@ TZ80State SMSCPU;
 constinit TTraceHook SMS_TraceHook = Dbg_NoTrace;
 uint8_t SMSInterruptLine = 0;
 uint8_t SMSPauseLine = 0;
+bool SMSCPUBatched = false;
 uint8_t SMSCPUStateData[kZ80BlockSize];
 TStateBlock SMSCPUStateBlock;
 
@@ -72,10 +73,25 @@ constexpr uint32_t kCPUDelay = 15;  // scheduler ticks per T-state
 
 // ---- module ----
 
+// One T-state, or while a frame runs batched, the T-states up to the next
+// event of another unit: each T-state at its own time (SchedTime moves with
+// them), so a port access inside the run sees the time it would have seen
+// with one event each. The run stops when the budget is used up (also by a
+// breakpoint stop) and before a T-state that another event precedes (no
+// port access moves another unit's event, so the count is taken once).
 [[gnu::hot]] void SMS_CPU_Event() {
   SMS_PSG_Clock();
-  Z80_MicroStep(SMSCPU);
-  SMSCPU.IntSampled = SMSInterruptLine;
+  CPU_Z80_Step(SMSCPU);
+  const int32_t gap = EventList ? static_cast<int32_t>(EventList->Due - SchedTime) : 0;
+  if (SMSCPUBatched && gap > 0) {
+    uint32_t time = SchedTime;
+    for (uint32_t n = static_cast<uint32_t>(gap - 1) / kCPUDelay; n > 0 && CycleBudget > 0; n--) {
+      time += kCPUDelay;
+      SchedTime = time;
+      SMS_PSG_Clock();
+      CPU_Z80_Step(SMSCPU);
+    }
+  }
   Sched_InsertEvent(&CPUEvent);
 }
 
@@ -86,6 +102,7 @@ void SMS_CPU_PowerOn() {
   CPU_Z80_Init(SMSCPU, TZ80Links{CoreRead, CoreWrite, CoreIn, CoreOut, &SMSInterruptLine, &SMS_TraceHook});
   SMSInterruptLine = 0;
   SMSPauseLine = 0;
+  SMSCPUBatched = false;
   Sched_SetupEvent(CPUEvent, "SMS-CPU", kCPUDelay, SMS_CPU_Event);
   Sched_AddEvent(CPUEvent);
   State_InitBlock(SMSCPUStateBlock, "CPU1", SMSCPUStateData, kZ80BlockSize, SMS_CPU_AfterLoad, SMS_CPU_BeforeSave);

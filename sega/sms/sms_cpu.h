@@ -22,6 +22,9 @@ extern TChipRecord SMSCPUChip;
 extern uint8_t SMSInterruptLine;
 // Bit 0: the pause button as last set.
 extern uint8_t SMSPauseLine;
+// While a frame runs: one event runs the T-states up to the next event of
+// another unit (SMS_CPU_Event); otherwise one T-state an event.
+extern bool SMSCPUBatched;
 
 extern uint8_t SMSCPUStateData[kZ80BlockSize];
 extern TStateBlock SMSCPUStateBlock;

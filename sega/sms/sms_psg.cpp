@@ -1,23 +1,215 @@
 #include "sega/sms/sms_psg.h"
 
+#include <optional>
+
+#include "frame/blip_synth.h"
+#include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/sched.h"
+
+TSMSPSGState SMSPSG;
+uint8_t SMSPSGBlock[kSMSPSGBlockSize];
+constinit TStateBlock SMSPSGStateBlock =
+    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave);
+TSMSPSGStepHook SMSPSGStepHook = SMS_PSG_SynthStep;
+
+constinit TChipRecord SMSPSGChip = Chip_Record("SMS-APU", SMS_PSG_PowerOn, nullptr, SMS_PSG_Reset);
 
 namespace {
-constexpr int64_t kCPUClock = 3579545;  // NTSC Z80 clock
-constexpr int64_t kSampleRate = 44100;
-}  // namespace
 
-// Until the chip is built, a clock only counts the frame's budget down.
-void SMS_PSG_Clock() { CycleBudget--; }
+constexpr int32_t kClockNTSC = 3579545;
+constexpr int32_t kClockPAL = 3546893;
 
-int32_t SMS_PSG_ClocksForSamples(int32_t samples) {
-  return samples <= 0 ? 0 : static_cast<int32_t>(samples * kCPUClock / kSampleRate);
+// Tones 0 and 1 share the first synthesiser, tone 2 and the noise the
+// second; made once by SMS_PSG_Init.
+std::optional<TBlip_Synth> toneSynth, toneNoiseSynth;
+double psgVolume = 1.0;
+
+// Cells a step may start in and still leave room for its tail: a step past
+// this point (sound time far beyond a frame, while the debugger steps the
+// processor and no frame reads the buffer out) is dropped.
+constexpr int32_t kBufferMargin = 64;
+
+int64_t BufferTime(int32_t clock) {
+  return static_cast<int64_t>(clock) * SoundBuffer.factor_ + static_cast<uint32_t>(SoundBuffer.offset_);
+}
+bool FitsBuffer(int64_t time) { return time >= 0 && (time >> 16) < SoundBuffer.buffer_size_ - kBufferMargin; }
+
+inline void Output(uint8_t channel, uint8_t& last, uint8_t level) {
+  if (level == last) return;
+  SMSPSGStepHook(channel, SMSPSG.SoundClock, static_cast<int32_t>(level) - last);
+  last = level;
 }
 
-// The chip produces no sound yet: a frame is silence.
+inline void ClockTone(uint8_t channel, TSMSTone& t) {
+  uint8_t level = 15;
+  if (--t.Counter < 0) {
+    t.Counter = static_cast<int16_t>(t.Period);
+    t.Phase++;
+  }
+  if (t.Phase & 1) level = t.Attenuation;
+  Output(channel, t.Last, level);
+}
+
+inline void ClockNoise(TSMSPSGState& s) {
+  uint8_t level = 15;
+  if (--s.NoiseCounter < 0) {
+    static constexpr int16_t kRates[3] = {0x10, 0x20, 0x40};
+    const uint8_t rate = s.NoiseControl & 3;
+    s.NoiseCounter = rate == 3 ? static_cast<int16_t>(s.Tone[2].Period) : kRates[rate];
+    if (s.NoisePhase & 1) {
+      uint16_t r = s.NoiseShift;
+      if (s.NoiseControl & 4) r = static_cast<uint16_t>((r & ~1u) | ((r ^ (r >> 3)) & 1));
+      s.NoiseShift = static_cast<uint16_t>(r >> 1 | (r & 1) << 15);
+    }
+    s.NoisePhase++;
+  }
+  if (s.NoiseShift & 1) level = s.NoiseAttenuation;
+  Output(3, s.NoiseLast, level);
+}
+
+void SetClockRate(int32_t rate) {
+  SoundBuffer.set_clock_rate(rate);
+  SoundBuffer.clear(true);
+  SMSPSG.SoundClock = 0;
+}
+
+}  // namespace
+
+void SMS_PSG_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
+  const int64_t time = BufferTime(clock);
+  if (!FitsBuffer(time)) return;
+  (channel < 2 ? *toneSynth : *toneNoiseSynth).offset(static_cast<int32_t>(time), delta, &SoundBuffer);
+}
+
+void SMS_PSG_ClockChannels() {
+  TSMSPSGState& s = SMSPSG;
+  ClockTone(0, s.Tone[0]);
+  ClockTone(1, s.Tone[1]);
+  ClockTone(2, s.Tone[2]);
+  ClockNoise(s);
+}
+
+void SMS_PSG_Write(uint32_t) {
+  TSMSPSGState& s = SMSPSG;
+  const uint8_t v = DataBus;
+  uint8_t entry;
+  if (v & 0x80) {
+    s.Latched = static_cast<uint8_t>(v >> 4);
+    entry = s.Latched;
+  } else {
+    entry = s.Latched & 7;
+  }
+  switch (entry) {
+    case 8: case 10: case 12: {
+      TSMSTone& t = s.Tone[(entry - 8) >> 1];
+      t.Period = static_cast<uint16_t>((t.Period & 0x3F0) | (v & 0x0F));
+      break;
+    }
+    case 0: case 2: case 4: {
+      TSMSTone& t = s.Tone[entry >> 1];
+      t.Period = static_cast<uint16_t>((t.Period & 0x00F) | (v & 0x3F) << 4);
+      break;
+    }
+    case 1: case 9: s.Tone[0].Attenuation = v & 0x0F; break;
+    case 3: case 11: s.Tone[1].Attenuation = v & 0x0F; break;
+    case 5: case 13: s.Tone[2].Attenuation = v & 0x0F; break;
+    case 6: case 14: s.NoiseControl = v & 0x0F; break;
+    default: s.NoiseAttenuation = v & 0x0F; break;  // 7, 15
+  }
+}
+
+void SMS_PSG_PowerOn() {
+  SMSPSG = TSMSPSGState{};
+  WriteHandlers[256 + 0x40] = SMS_PSG_Write;
+  WriteHandlers[256 + 0x41] = SMS_PSG_Write;
+  SMS_PSG_SetVolume(psgVolume);
+  SetClockRate(kClockNTSC);
+  State_RegisterBlock(SMSPSGStateBlock);
+}
+
+void SMS_PSG_Reset() {
+  TSMSPSGState& s = SMSPSG;
+  for (TSMSTone& t : s.Tone) {
+    t.Counter = 0;
+    t.Period = 0;
+    t.Phase = 0;
+    t.Attenuation = 15;
+  }
+  s.NoiseCounter = 0;
+  s.NoiseControl = 0x0F;
+  s.NoiseShift = 0xFFFF;
+  s.NoiseAttenuation = 15;
+  s.NoisePhase = 0;
+}
+
+void SMS_PSG_Init() {
+  toneSynth.emplace(3, 15);
+  toneNoiseSynth.emplace(3, 15);
+}
+
+void SMS_PSG_SetPAL() { SetClockRate(kClockPAL); }
+
+void SMS_PSG_SetVolume(double v) {
+  psgVolume = v;
+  toneSynth->volume(v * 0.125);
+  toneNoiseSynth->volume(v * 0.125);
+}
+
+int32_t SMS_PSG_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
+
 int32_t SMS_PSG_ReadSamples(int16_t* dest, int32_t maxSamples) {
-  if (maxSamples <= 0) return 0;
-  Common_ZeroBytes(dest, static_cast<size_t>(maxSamples) * 2 * sizeof(int16_t));
-  return maxSamples;
+  TSMSPSGState& s = SMSPSG;
+  if (!FitsBuffer(BufferTime(s.SoundClock))) {
+    // More sound time than the buffer holds: drop it and start afresh.
+    SoundBuffer.clear(true);
+    s.SoundClock = 0;
+    if (maxSamples > 0) Common_ZeroBytes(dest, static_cast<size_t>(maxSamples) * 4);
+    return 0;
+  }
+  SoundBuffer.end_frame(s.SoundClock);
+  const int32_t count = SoundBuffer.read_samples(dest, maxSamples);
+  s.SoundClock = 0;
+  return count;
+}
+
+// ---- save state ----
+
+void SMS_PSG_PackState(TStatePack& p) {
+  TSMSPSGState& s = SMSPSG;
+  for (TSMSTone& t : s.Tone) {
+    p.Field(t.Counter);
+    p.Field(t.Period);
+    p.Field(t.Phase);
+    p.Field(t.Last);
+    p.Field(t.Attenuation);
+  }
+  p.Field(s.NoiseCounter);
+  p.Field(s.NoiseShift);
+  p.Field(s.NoisePhase);
+  p.Field(s.NoiseLast);
+  p.Field(s.NoiseAttenuation);
+  p.Field(s.NoiseControl);
+  p.Field(s.Divider);
+  p.Field(s.Latched);
+}
+
+void SMS_PSG_BeforeSave() { State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState); }
+
+// Every field is taken within its width (no value indexes a table). A loaded
+// state starts its sound from an empty buffer, so the frames after a load do
+// not depend on what was queued before it.
+void SMS_PSG_AfterLoad() {
+  TSMSPSGState& s = SMSPSG;
+  State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, true, SMS_PSG_PackState);
+  for (TSMSTone& t : s.Tone) {
+    t.Period &= 0x3FF;
+    t.Last &= 0x0F;
+    t.Attenuation &= 0x0F;
+  }
+  s.NoiseLast &= 0x0F;
+  s.NoiseAttenuation &= 0x0F;
+  s.NoiseControl &= 0x0F;
+  s.Latched &= 0x0F;
+  SoundBuffer.clear(true);
+  s.SoundClock = 0;
 }

@@ -42,6 +42,13 @@ TEST_F(FuzzSeeds, LargeImagesLoadAsTheirMachines) {
   }
 }
 
+// The machine target's Master System seed is our demo, which runs frames.
+TEST_F(FuzzSeeds, MasterSystemSeedLoadsTheDemo) {
+  ASSERT_TRUE(LoadSeed("machine/sms_demo"));
+  EXPECT_EQ(CurrentSystem, sysSMS);
+  EXPECT_EQ(ImageSize, 65536);
+}
+
 TEST_F(FuzzSeeds, DiskSystemSeedLoadsARealSide) {
   Write("program/nes/disksys.rom", Bytes(8192, 0xEA));
   ASSERT_TRUE(LoadSeed("gamepak_load/fds_one_side"));

@@ -100,9 +100,14 @@ TEST_F(HeaderReport, GameBoyAdvance) {
   EXPECT_EQ(lines[5].second, "      Maker Code: Nintendo");
 }
 
-TEST_F(HeaderReport, OtherMachinesPrintNothing) {
+// A machine without a header report: after the loading line only what its
+// power-on says (no "sms/boot.rom" in the program folder).
+TEST_F(HeaderReport, MasterSystemPrintsNoHeader) {
   Load("game.sms", Bytes(4096, 0));
-  EXPECT_TRUE(ReportLines(log).empty());
+  const std::vector<std::pair<uint8_t, std::string>> expected = {
+      {14, "No boot ROM: the cartridge starts at $0000 with the work RAM on ($AB at port $3E)."},
+  };
+  EXPECT_EQ(ReportLines(log), expected);
 }
 
 TEST_F(HeaderReport, DumpRowShowsPrintableCharacters) {

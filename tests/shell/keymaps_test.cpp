@@ -107,12 +107,13 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
       {sysSFC, 1, DEVICE_JOYPAD, SFCPad_Read1, SFCPad_Strobe1, 0},
       {sysC64, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 1},
       {sysDMG, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},  // the NES pad's report
-      {sysSMS, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 0},
+      {sysSMS, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},  // NES pad reports
       {sysNES, 1, DEVICE_MOUSE, SFCMouse_Read, SFCMouse_Strobe, 0},
       {sysDMG, 1, DEVICE_NTTJOYPAD, NTTPad_Read1, NTTPad_Strobe1, 0},
       {sysSFC, 1, DEVICE_SCOPE, Port_NoRead, Port_NoStrobe, 0},
       {sysSFC, 1, DEVICE_NONE, Port_NoRead, Port_NoStrobe, 0},
       {sysNES, 2, DEVICE_JOYPAD, NESPad_Read2, NESPad_Strobe2, 0},
+      {sysSMS, 2, DEVICE_JOYPAD, NESPad_Read2, NESPad_Strobe2, 0},
       {sysSFC, 2, DEVICE_JOYPAD, SFCPad_Read2, SFCPad_Strobe2, 0},
       {sysC64, 2, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 1},
       {sysSFC, 2, DEVICE_MOUSE, SFCMouse_Read, SFCMouse_Strobe, 0},

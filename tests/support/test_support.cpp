@@ -14,6 +14,7 @@
 #include "frame/common.h"
 #include "frame/crc32.h"
 #include "frame/folders.h"
+#include "shell/frameloop.h"
 
 namespace testing_support {
 
@@ -171,6 +172,24 @@ MachineFrameOverride::MachineFrameOverride(TSystemCode system, TMachineFrame fra
 MachineFrameOverride::~MachineFrameOverride() {
   CurrentMachine = savedMachine_;
   CurrentSystem = savedSystem_;
+}
+
+TRunnerResult RunImage(const TRunnerOptions& o) {
+  std::string error;
+  TRunnerResult r;
+  EXPECT_TRUE(Runner_Load(o, error)) << error;
+  Runner_RunFrames(o, r);
+  return r;
+}
+
+TFrameCRCs RunFrameCRCs(int n) {
+  TFrameCRCs f;
+  for (int i = 0; i < n; i++) {
+    Main_RunFrame();
+    f.Picture.push_back(Runner_FrameCRC());
+    f.Sound.push_back(Runner_SoundBlockCRC(0));
+  }
+  return f;
 }
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/runner_harness.h"
 #include "frame/machine.h"
 #include "tests/support/testroms.h"
 
@@ -72,5 +73,15 @@ bool FileExists(const std::string& path);
 std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height);
 
 std::string SourceFolder();
+
+// Loads the image the runner's options name (a failure is a test failure
+// with the runner's message) and runs their frames.
+TRunnerResult RunImage(const TRunnerOptions& o);
+
+// CRCs of the picture and of the sound block of each of n frames.
+struct TFrameCRCs {
+  std::vector<uint32_t> Picture, Sound;
+};
+TFrameCRCs RunFrameCRCs(int n);
 
 }  // namespace testing_support

@@ -1,0 +1,945 @@
+#include "sega/sms/sms_vdp.h"
+
+#include <array>
+#include <cstring>
+
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/log.h"
+#include "frame/video.h"
+#include "sega/sms/sms_cpu.h"
+
+TSMSVDPState SMSVDP;
+TSchedEvent SMSVDPEvent;
+uint8_t SMSVDPBlock[kSMSVDPBlockSize];
+constinit TStateBlock SMSVDPStateBlock =
+    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave);
+
+constinit TChipRecord SMSVDPChip = Chip_Record("SMS-PPU", SMS_VDP_PowerOn, nullptr, SMS_VDP_Reset);
+
+namespace {
+
+constexpr uint32_t kDotTicks = 10;
+
+// ---- the per-dot actions ----
+
+enum : uint8_t {
+  ACT_NONE,
+  ACT_DRAW_SPRITES,  // 0x000
+  ACT_PIXEL_LEFT,    // 0x008-0x00F: pixel unless R0 bit 5 blanks the left column
+  ACT_PIXEL,         // 0x010-0x107
+  ACT_JUMP,          // 0x127
+  ACT_FRAME_REQUEST, // 0x1E6
+  ACT_LINE_END,      // 0x1E8
+  ACT_IRQ_LINE,      // 0x1EA
+  ACT_LINE_COUNTER,  // 0x1EC
+  ACT_SPRITE_LATCH,  // 0x1F0
+};
+
+constexpr std::array<uint8_t, 512> MakeActions() {
+  std::array<uint8_t, 512> a{};
+  a[0x000] = ACT_DRAW_SPRITES;
+  for (int i = 0x008; i <= 0x00F; i++) a[i] = ACT_PIXEL_LEFT;
+  for (int i = 0x010; i <= 0x107; i++) a[i] = ACT_PIXEL;
+  a[0x127] = ACT_JUMP;
+  a[0x1E6] = ACT_FRAME_REQUEST;
+  a[0x1E8] = ACT_LINE_END;
+  a[0x1EA] = ACT_IRQ_LINE;
+  a[0x1EC] = ACT_LINE_COUNTER;
+  a[0x1F0] = ACT_SPRITE_LATCH;
+  return a;
+}
+constexpr std::array<uint8_t, 512> kActions = MakeActions();
+
+constexpr uint32_t NextIndex(uint32_t index) { return index == 0x127 ? 0x1D2 : (index + 1) & 0x1FF; }
+
+// From the dot index about to run: the dots up to and including the next
+// dot where the interrupt line can change (0x1EA or 0x1EC).
+constexpr std::array<uint16_t, 512> MakeDotsToPoint() {
+  std::array<uint16_t, 512> d{};
+  for (uint32_t i = 0; i < 512; i++) {
+    uint32_t index = i;
+    uint16_t n = 1;
+    while (index != 0x1EA && index != 0x1EC) {
+      index = NextIndex(index);
+      n++;
+    }
+    d[i] = n;
+  }
+  return d;
+}
+constexpr std::array<uint16_t, 512> kDotsToPoint = MakeDotsToPoint();
+
+// ---- access slots ----
+
+enum : uint8_t {
+  SLOT_IDLE = 0,
+  SLOT_M4_NAME = 2,
+  SLOT_M4_PATTERN = 3,
+  SLOT_SPRITE_ATTR = 5,
+  SLOT_SPRITE_PATTERN = 6,  // parameter: list slot x 2 + word
+  SLOT_SPRITE_Y = 7,
+  SLOT_GII_NAME = 8,
+  SLOT_GII_COLOUR = 9,
+  SLOT_GII_PATTERN = 10,
+  SLOT_GI_NAME = 11,
+  SLOT_GI_COLOUR = 12,
+  SLOT_GI_PATTERN = 13,
+  SLOT_TMS_Y = 14,
+};
+
+constexpr uint16_t Slot(uint8_t kind, uint8_t parameter) { return static_cast<uint16_t>(kind << 8 | parameter); }
+
+using TSlotTable = std::array<uint16_t, 256>;
+
+// The fetches of a sprite: attributes, then its two pattern words.
+constexpr void SpriteFetches(TSlotTable& t, int first, int listSlot) {
+  t[first] = Slot(SLOT_SPRITE_ATTR, static_cast<uint8_t>(listSlot));
+  t[first + 1] = Slot(SLOT_SPRITE_PATTERN, static_cast<uint8_t>(listSlot * 2));
+  t[first + 2] = Slot(SLOT_SPRITE_PATTERN, static_cast<uint8_t>(listSlot * 2 + 1));
+}
+
+constexpr TSlotTable MakeMode4Slots() {
+  TSlotTable t{};
+  int pair = 8;
+  for (int c = 0; c < 32; c++) {
+    t[4 * c] = Slot(SLOT_M4_NAME, static_cast<uint8_t>(c));
+    if (c % 4 != 0) t[4 * c + 1] = Slot(SLOT_SPRITE_Y, static_cast<uint8_t>(pair++));
+    t[4 * c + 2] = Slot(SLOT_M4_PATTERN, 0);
+    t[4 * c + 3] = Slot(SLOT_M4_PATTERN, 1);
+  }
+  for (int j = 0; j < 4; j++) SpriteFetches(t, 132 + 3 * j, j);
+  for (int j = 0; j < 4; j++) SpriteFetches(t, 234 + 3 * j, 4 + j);
+  for (int p = 0; p < 8; p++) t[248 + p] = Slot(SLOT_SPRITE_Y, static_cast<uint8_t>(p));
+  return t;
+}
+
+constexpr TSlotTable MakeTMSSlots(bool graphics2) {
+  TSlotTable t{};
+  int sprite = 8;
+  for (int c = 0; c < 32; c++) {
+    t[4 * c] = Slot(graphics2 ? SLOT_GII_NAME : SLOT_GI_NAME, static_cast<uint8_t>(c));
+    if (c % 4 != 0) t[4 * c + 1] = Slot(SLOT_TMS_Y, static_cast<uint8_t>(sprite++));
+    t[4 * c + 2] = Slot(graphics2 ? SLOT_GII_COLOUR : SLOT_GI_COLOUR, 0);
+    t[4 * c + 3] = Slot(graphics2 ? SLOT_GII_PATTERN : SLOT_GI_PATTERN, 0);
+  }
+  for (int j = 0; j < 8; j++) t[248 + j] = Slot(SLOT_TMS_Y, static_cast<uint8_t>(j));
+  return t;
+}
+
+constexpr TSlotTable kMode4Slots = MakeMode4Slots();
+constexpr TSlotTable kGraphics1Slots = MakeTMSSlots(false);
+constexpr TSlotTable kGraphics2Slots = MakeTMSSlots(true);
+constexpr TSlotTable kBlankSlots{};
+
+// How a mode draws its background.
+enum : uint8_t { BG_BACKDROP, BG_MODE4, BG_TMS };
+
+struct TModeInfo {
+  const TSlotTable* Slots;
+  uint8_t Background;
+  uint8_t Lines;  // 0: 192, 1: 224, 2: 240
+  bool Terminator;
+};
+
+constexpr TModeInfo kModes[16] = {
+    {&kGraphics1Slots, BG_TMS, 0, true},      // 0 Graphics I
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 1
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 2
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 3
+    {&kGraphics2Slots, BG_TMS, 0, true},      // 4 Graphics II
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 5
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 6
+    {&kBlankSlots, BG_BACKDROP, 0, true},     // 7
+    {&kMode4Slots, BG_MODE4, 0, true},        // 8
+    {&kMode4Slots, BG_BACKDROP, 0, true},     // 9
+    {&kMode4Slots, BG_BACKDROP, 0, true},     // 10
+    {&kMode4Slots, BG_BACKDROP, 0, true},     // 11
+    {&kMode4Slots, BG_MODE4, 0, true},        // 12
+    {&kMode4Slots, BG_MODE4, 1, false},       // 13: 224 lines
+    {&kMode4Slots, BG_MODE4, 2, false},       // 14: 240 lines
+    {&kMode4Slots, BG_BACKDROP, 0, true},     // 15
+};
+
+constexpr uint16_t kDisplayLines[3] = {192, 224, 240};
+// V value at which the counter jumps back, NTSC and PAL.
+constexpr uint16_t kJumpLine[2][3] = {{0xDB, 0xEB, 0xF3}, {0xF3, 0x103, 0x10B}};
+constexpr uint16_t kFrameLines[2] = {262, 313};
+constexpr int16_t kRowRestart[2] = {-19, -46};
+
+inline uint8_t HFlip(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// The low byte first (the host is little-endian, as the Z80 core requires).
+inline uint16_t VRAMWord(uint32_t wordAddress) {
+  uint16_t word;
+  std::memcpy(&word, VideoRAM + (wordAddress & 0x1FFF) * 2, sizeof(word));
+  return word;
+}
+
+inline uint8_t CRAMColour(const TSMSVDPState& s, uint8_t index) {
+  return s.CRAMMode4 ? s.CRAM[index & 0x1F] : kSMSTMSColours[index & 0x0F];
+}
+
+void UpdateInterruptLine(const TSMSVDPState& s) {
+  const uint8_t enables = static_cast<uint8_t>(((s.Reg[0] & 0x10) ? 0x40 : 0) | ((s.Reg[1] & 0x20) ? 0x80 : 0));
+  SMSInterruptLine = (s.Requests & enables) ? 1 : 0;
+}
+
+uint8_t SpriteHeight(const TSMSVDPState& s) { return (s.Reg[1] & 0x02) ? 16 : 8; }
+
+// Mode-4 evaluation of sprite n at Y.
+void Evaluate(TSMSVDPState& s, uint8_t n, uint8_t y) {
+  if (s.EvalStop != 0x3F) return;
+  s.LastSprite = n;
+  if (s.Terminator && y == 0xD0) {
+    s.EvalStop = n;
+    return;
+  }
+  const uint8_t line = static_cast<uint8_t>(s.V - y);
+  if (line >= SpriteHeight(s)) return;
+  s.Presence = static_cast<uint16_t>(s.Presence << 1 | 1);
+  if ((s.Presence & 0x100) || s.SpriteCount >= 8) return;
+  s.SpriteList[s.SpriteCount] = n;
+  s.SpriteLine[s.SpriteCount] = line;
+  s.SpriteCount++;
+}
+
+// Graphics I / II: the same range test without a terminator; the sprites
+// are listed while presence bit 5 is clear and never drawn.
+void EvaluateTMS(TSMSVDPState& s, uint8_t n, uint8_t y) {
+  if (s.EvalStop != 0x3F) return;
+  s.LastSprite = n;
+  const uint8_t line = static_cast<uint8_t>(s.V - y);
+  if (line >= SpriteHeight(s)) return;
+  s.Presence = static_cast<uint16_t>(s.Presence << 1 | 1);
+  if ((s.Presence & 0x20) || s.SpriteCount >= 8) return;
+  s.SpriteList[s.SpriteCount] = n;
+  s.SpriteLine[s.SpriteCount] = line;
+  s.SpriteCount++;
+}
+
+// Mode 4: byte address of column c's name entry; notes the line within the
+// tile.
+inline uint32_t NameAddress(TSMSVDPState& s, uint32_t c) {
+  uint32_t row, base;
+  if (s.Mode <= 12) {
+    row = s.V + s.VScroll;
+    if (row >= 224) row -= 224;
+    base = static_cast<uint32_t>(s.Reg[2] & 0x0E) << 10;
+  } else {
+    row = (s.V + s.VScroll) & 0xFF;
+    base = (static_cast<uint32_t>(s.Reg[2] & 0x0C) << 10) + 0x700;
+  }
+  s.NameLine = static_cast<uint8_t>(row & 7);
+  return base + (row >> 3) * 64 + 2 * ((c - (s.HScroll >> 3)) & 31);
+}
+
+// Mode 4: the name entry read; the tile's pattern address.
+inline void NameData(TSMSVDPState& s, uint16_t word) {
+  s.NameEntry = word;
+  uint32_t line = s.NameLine;
+  if (word & 0x400) line = 7 - line;
+  s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+}
+
+// Mode 4: pattern word 0 (planes 0-1) or 1 (planes 2-3, then the shift
+// registers' low bytes are loaded).
+inline void PatternData(TSMSVDPState& s, uint32_t second, uint16_t word) {
+  uint8_t a = static_cast<uint8_t>(word), b = static_cast<uint8_t>(word >> 8);
+  if (s.NameEntry & 0x200) {
+    a = HFlip(a);
+    b = HFlip(b);
+  }
+  if (!second) {
+    s.PatternPlanes01 = static_cast<uint16_t>(a | b << 8);
+    return;
+  }
+  s.Shift[0] = static_cast<uint16_t>((s.Shift[0] & 0xFF00) | (s.PatternPlanes01 & 0xFF));
+  s.Shift[1] = static_cast<uint16_t>((s.Shift[1] & 0xFF00) | (s.PatternPlanes01 >> 8));
+  s.Shift[2] = static_cast<uint16_t>((s.Shift[2] & 0xFF00) | a);
+  s.Shift[3] = static_cast<uint16_t>((s.Shift[3] & 0xFF00) | b);
+  s.Shift[4] = static_cast<uint16_t>((s.Shift[4] & 0xFF00) | ((s.NameEntry & 0x800) ? 0xFF : 0));
+  s.Shift[5] = static_cast<uint16_t>((s.Shift[5] & 0xFF00) | ((s.NameEntry & 0x1000) ? 0xFF : 0));
+}
+
+inline uint32_t SpriteYAddress(const TSMSVDPState& s, uint32_t pair) {
+  return (static_cast<uint32_t>(s.Reg[5] & 0x7E) << 7) + 2u * pair;
+}
+
+// Even dot: the slot word and the address of its fetch.
+void SlotAddress(TSMSVDPState& s, uint32_t slot) {
+  const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[slot] : 0;
+  s.SlotWord = word;
+  const uint8_t p = static_cast<uint8_t>(word);
+  uint32_t byte;
+  switch (word >> 8) {
+    case SLOT_M4_NAME: byte = NameAddress(s, p); break;
+    case SLOT_M4_PATTERN: byte = s.PatternAddress + 2u * p; break;
+    case SLOT_SPRITE_ATTR: byte = (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7]; break;
+    case SLOT_SPRITE_PATTERN:
+      byte = s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
+      break;
+    case SLOT_SPRITE_Y: byte = SpriteYAddress(s, p); break;
+    case SLOT_GII_NAME:
+    case SLOT_GI_NAME:
+      byte = ((static_cast<uint32_t>(s.Reg[2]) << 10) | ((s.V >> 3) * 32u) | p) & 0x3FFF;
+      break;
+    case SLOT_GII_COLOUR: byte = ((static_cast<uint32_t>(s.Reg[3]) << 6) | 0x3F) & s.TMSOffset; break;
+    case SLOT_GII_PATTERN: byte = ((static_cast<uint32_t>(s.Reg[4]) << 11) | 0x7FF) & s.TMSOffset; break;
+    case SLOT_GI_COLOUR: byte = s.Reg[3] * 64u + (s.TMSName >> 3); break;
+    case SLOT_GI_PATTERN:
+      byte = ((static_cast<uint32_t>(s.Reg[4]) << 11) | (static_cast<uint32_t>(s.TMSName) << 3) | (s.V & 7)) & 0x3FFF;
+      break;
+    case SLOT_TMS_Y: byte = (static_cast<uint32_t>(s.Reg[5]) << 7) + 4u * p; break;
+    default: return;  // idle
+  }
+  s.FetchLatch = static_cast<uint16_t>(byte >> 1);
+  if (word >> 8 >= SLOT_GII_NAME) s.ByteSelect = static_cast<uint8_t>(byte & 1);
+}
+
+// Odd dot: the word of the pending slot and what its kind does with it.
+void SlotData(TSMSVDPState& s) {
+  const uint8_t kind = static_cast<uint8_t>(s.SlotWord >> 8);
+  if (kind == SLOT_IDLE || kind == 1 || kind == 4 || kind > SLOT_TMS_Y) return;
+  const uint16_t word = VRAMWord(s.FetchLatch);
+  s.FetchLatch = word;
+  const uint8_t p = static_cast<uint8_t>(s.SlotWord);
+  const uint8_t lo = static_cast<uint8_t>(word), hi = static_cast<uint8_t>(word >> 8);
+  const uint8_t byte = s.ByteSelect ? hi : lo;
+  switch (kind) {
+    case SLOT_M4_NAME: NameData(s, word); break;
+    case SLOT_M4_PATTERN: PatternData(s, p & 1, word); break;
+    case SLOT_SPRITE_ATTR: {
+      const uint8_t slot = p & 7;
+      s.SpriteX[slot] = lo;
+      const uint32_t tile = hi & ((s.Reg[1] & 0x02) ? 0xFE : 0xFF);
+      s.PatternAddress = static_cast<uint16_t>((tile * 8 + s.SpriteLine[slot]) * 4);
+      break;
+    }
+    case SLOT_SPRITE_PATTERN: {
+      uint8_t* bytes = s.SpritePattern[(p >> 1) & 7];
+      bytes[2 * (p & 1)] = lo;
+      bytes[2 * (p & 1) + 1] = hi;
+      break;
+    }
+    case SLOT_SPRITE_Y:
+      Evaluate(s, static_cast<uint8_t>(2 * p), lo);
+      Evaluate(s, static_cast<uint8_t>(2 * p + 1), hi);
+      break;
+    case SLOT_GII_NAME:
+      s.TMSOffset = static_cast<uint16_t>(0x2000 | ((s.V >> 6) & 3) << 11 | byte << 3 | (s.V & 7));
+      break;
+    case SLOT_GI_NAME: s.TMSName = byte; break;
+    case SLOT_GII_COLOUR:
+    case SLOT_GI_COLOUR: s.TMSColour = byte; break;
+    case SLOT_GII_PATTERN:
+    case SLOT_GI_PATTERN:
+      s.Shift[0] = static_cast<uint16_t>((s.Shift[0] & 0xFF00) | byte);
+      s.TMSCurrentColour = s.TMSColour;
+      break;
+    case SLOT_TMS_Y: EvaluateTMS(s, p, byte); break;
+    default: break;
+  }
+}
+
+// The sprites listed for this line into the sprite line, slot 7 first so
+// that slot 0 is on top; the pattern bytes are used up.
+void DrawSprites(TSMSVDPState& s) {
+  Common_ZeroBytes(s.SpriteBuffer, sizeof(s.SpriteBuffer));
+  Common_ZeroBytes(s.Overlap, sizeof(s.Overlap));
+  for (int k = 7; k >= 0; k--) {
+    if (!((s.DrawSet >> k) & 1)) continue;
+    const uint8_t* p = s.SpritePattern[k];
+    const uint32_t x0 = s.SpriteX[k];
+    for (uint32_t i = 0; i < 8; i++) {
+      const uint32_t bit = 7 - i;
+      const uint8_t c = static_cast<uint8_t>(((p[0] >> bit) & 1) | ((p[1] >> bit) & 1) << 1 |
+                                             ((p[2] >> bit) & 1) << 2 | ((p[3] >> bit) & 1) << 3);
+      if (!c) continue;
+      s.SpriteBuffer[x0 + i] = static_cast<uint8_t>(c | 0x10);
+      s.Overlap[x0 + i]++;
+    }
+  }
+  Common_ZeroBytes(s.SpritePattern, sizeof(s.SpritePattern));
+}
+
+// Pixel x of the active display: background, then the sprite line.
+inline uint8_t Pixel(TSMSVDPState& s, uint32_t x, uint8_t backdrop) {
+  if (s.DisplayState != 1 || !(s.Reg[1] & 0x40)) return backdrop;
+  if (s.Overlap[x] > 1) s.Status |= 0x20;
+  uint8_t bg = backdrop;
+  if (s.Background == BG_MODE4) {
+    const uint32_t bit = 7 + (s.HScroll & 7);
+    bg = static_cast<uint8_t>(((s.Shift[0] >> bit) & 1) | ((s.Shift[1] >> bit) & 1) << 1 |
+                              ((s.Shift[2] >> bit) & 1) << 2 | ((s.Shift[3] >> bit) & 1) << 3 |
+                              ((s.Shift[4] >> bit) & 1) << 4 | ((s.Shift[5] >> bit) & 1) << 5);
+  } else if (s.Background == BG_TMS) {
+    const uint8_t nibble = ((s.Shift[0] >> 7) & 1) ? s.TMSCurrentColour >> 4 : s.TMSCurrentColour & 0x0F;
+    if (nibble) bg = nibble;
+  }
+  const uint8_t sprite = s.SpriteBuffer[x];
+  if (sprite && (!(bg & 0x0F) || !(bg & 0x20))) return sprite;
+  return bg;
+}
+
+void TakePixelPairs(TSMSVDPState& s) {
+  for (uint32_t i = 0; i < 256; i++) {
+    const uint64_t c = ColorTable[i & 0x3F];
+    s.PixelPairs[i] = c | c << 32;
+  }
+}
+
+void OutputLine(const TSMSVDPState& s) {
+  const int32_t row = s.OutputRow;
+  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
+  uint32_t* dest = FrameLines[2 * row];
+  if (!dest) return;
+  for (int x = 0; x < 256; x += 4) {
+    const uint8_t* in = s.LineBuffer + x;
+    const uint64_t four[4] = {s.PixelPairs[in[0]], s.PixelPairs[in[1]], s.PixelPairs[in[2]], s.PixelPairs[in[3]]};
+    std::memcpy(dest + 2 * x, four, sizeof(four));
+  }
+}
+
+void LineEnd(TSMSVDPState& s) {
+  OutputLine(s);
+  s.OutputRow++;
+  s.EvalStop = 0x3F;
+  s.Status |= s.Requests & 0x80;
+  if (s.Presence & 0x100) s.Status |= 0x40;
+  s.V++;
+  s.HScroll = ((s.Reg[0] & 0x40) && (s.V & 0xF0) == 0) ? 0 : s.Reg[8];
+  s.V &= 0x1FF;
+  if (s.V == kJumpLine[s.PAL][s.LinesKind]) {
+    s.OutputRow = kRowRestart[s.PAL];
+    s.V = static_cast<uint16_t>((s.V - kFrameLines[s.PAL]) & 0x1FF);
+    Video_DoubleLines(512, 480);
+    Video_BlitFrame();
+    TakePixelPairs(s);
+  }
+}
+
+void LineCounter(TSMSVDPState& s) {
+  if (s.DisplayState <= 2) {
+    if (s.LineCounter-- == 0) {
+      s.Requests |= 0x40;
+      UpdateInterruptLine(s);
+      s.LineCounter = s.Reg[10];
+    }
+  } else {
+    s.LineCounter = s.Reg[10];
+  }
+  if (s.V == kDisplayLines[s.LinesKind]) {
+    s.DisplayState = 2;
+  } else if (s.V == 0) {
+    s.DisplayState = 1;
+    s.VScroll = s.Reg[9];
+  } else if (s.V == 0x1FF) {
+    s.DisplayState = 0;
+  }
+}
+
+// The actions of the border dots (no pixel, no jump).
+inline void BorderAction(TSMSVDPState& s, uint8_t action) {
+  switch (action) {
+    case ACT_DRAW_SPRITES: DrawSprites(s); break;
+    case ACT_FRAME_REQUEST:
+      if (s.DisplayState == 2) {
+        s.Requests |= 0x80;
+        s.DisplayState = 3;
+      }
+      break;
+    case ACT_LINE_END: LineEnd(s); break;
+    case ACT_IRQ_LINE: UpdateInterruptLine(s); break;
+    case ACT_LINE_COUNTER: LineCounter(s); break;
+    case ACT_SPRITE_LATCH:
+      s.DrawSet = static_cast<uint8_t>(s.Presence);
+      s.SpriteCount = 0;
+      s.Presence = 0;
+      break;
+    default: break;
+  }
+}
+
+[[gnu::hot]] inline void Dot(TSMSVDPState& s) {
+  uint8_t colour = static_cast<uint8_t>(s.Reg[7] | 0x10);
+  const uint32_t index = s.H & 0x1FF;
+  s.H++;
+  switch (kActions[index]) {
+    case ACT_NONE: break;
+    case ACT_PIXEL_LEFT:
+      if (s.Reg[0] & 0x20) break;
+      colour = Pixel(s, index - 8, colour);
+      break;
+    case ACT_PIXEL: colour = Pixel(s, index - 8, colour); break;
+    case ACT_JUMP: s.H = 0x1D2; break;
+    default: BorderAction(s, kActions[index]); break;
+  }
+  // Only the pixels of dots 8-263 are ever output.
+  if (index - 8 < 256) s.LineBuffer[index - 8] = CRAMColour(s, colour);
+  for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 1);
+  if (index & 1)
+    SlotData(s);
+  else
+    SlotAddress(s, index >> 1);
+}
+
+// The four slots of a group in mode 4 while fetching (slots 4c to 4c + 3:
+// name of column c, sprite Y pair or idle, the two pattern words), as the
+// slot routines run them one by one.
+inline void Mode4GroupSlots(TSMSVDPState& s, uint32_t column) {
+  if (column >= 32) {  // slots 128-131 are idle
+    s.SlotWord = 0;
+    return;
+  }
+  uint16_t word = VRAMWord(NameAddress(s, column) >> 1);
+  NameData(s, word);
+  if (column & 3) {
+    const uint32_t pair = 8 + column - column / 4 - 1;
+    word = VRAMWord(SpriteYAddress(s, pair) >> 1);
+    Evaluate(s, static_cast<uint8_t>(2 * pair), static_cast<uint8_t>(word));
+    Evaluate(s, static_cast<uint8_t>(2 * pair + 1), static_cast<uint8_t>(word >> 8));
+  }
+  word = VRAMWord(s.PatternAddress >> 1);
+  PatternData(s, 0, word);
+  word = VRAMWord((s.PatternAddress + 2u) >> 1);
+  PatternData(s, 1, word);
+  s.FetchLatch = word;
+  s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
+}
+
+// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
+// word holds that bit.
+constexpr std::array<uint64_t, 256> MakeChunky() {
+  std::array<uint64_t, 256> t{};
+  for (uint32_t b = 0; b < 256; b++)
+    for (uint32_t k = 0; k < 8; k++)
+      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// The eight dots 8c + 8 to 8c + 15 (c = 0-31) of the pixel region in one
+// step, with what the eight single dots give: the registers stand still
+// between two port accesses, so the eight pixels come from the shift
+// registers as they stand at the group's start (pixel k sees them shifted
+// k times), the eight shifts are one, and the group's four slots (name,
+// sprite Y, two pattern words in mode 4; name, sprite Y, colour, pattern
+// in Graphics I / II) come after them in their order: only the last one
+// loads the shift registers, after the last shift.
+[[gnu::hot]] void PixelGroup(TSMSVDPState& s, uint32_t index) {
+  const uint32_t x0 = index - 8;
+  const uint8_t backdrop = static_cast<uint8_t>(s.Reg[7] | 0x10);
+  const bool active = s.DisplayState == 1 && (s.Reg[1] & 0x40) && !(x0 == 0 && (s.Reg[0] & 0x20));
+  uint8_t* out = s.LineBuffer + x0;
+  if (!active) {
+    std::memset(out, CRAMColour(s, backdrop), 8);
+  } else {
+    uint8_t bg[8];
+    if (s.Background == BG_MODE4) {
+      const uint32_t fine = s.HScroll & 7;
+      const uint64_t c = kChunky[(s.Shift[0] >> fine) & 0xFF] | kChunky[(s.Shift[1] >> fine) & 0xFF] << 1 |
+                         kChunky[(s.Shift[2] >> fine) & 0xFF] << 2 | kChunky[(s.Shift[3] >> fine) & 0xFF] << 3 |
+                         kChunky[(s.Shift[4] >> fine) & 0xFF] << 4 | kChunky[(s.Shift[5] >> fine) & 0xFF] << 5;
+      std::memcpy(bg, &c, 8);
+    } else if (s.Background == BG_TMS) {
+      const uint8_t bits = static_cast<uint8_t>(s.Shift[0]);
+      const uint8_t hi = s.TMSCurrentColour >> 4, lo = s.TMSCurrentColour & 0x0F;
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t nibble = ((bits >> (7 - k)) & 1) ? hi : lo;
+        bg[k] = nibble ? nibble : backdrop;
+      }
+    } else {
+      std::memset(bg, backdrop, 8);
+    }
+    if (Load8(s.Overlap + x0) & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    if (Load8(s.SpriteBuffer + x0)) {
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t sprite = s.SpriteBuffer[x0 + k];
+        if (sprite && (!(bg[k] & 0x0F) || !(bg[k] & 0x20))) bg[k] = sprite;
+      }
+    }
+    if (s.CRAMMode4) {
+      for (uint32_t k = 0; k < 8; k++) out[k] = s.CRAM[bg[k] & 0x1F];
+    } else {
+      for (uint32_t k = 0; k < 8; k++) out[k] = kSMSTMSColours[bg[k] & 0x0F];
+    }
+  }
+  for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 8);
+  s.H = static_cast<uint16_t>(s.H + 8);
+  const uint32_t slot = index >> 1;
+  if (!(s.Reg[1] & 0x40) || s.DisplayState > 1) {
+    s.SlotWord = 0;  // the blank table: four idle slots
+  } else if (s.Slots == kMode4Slots.data()) {
+    Mode4GroupSlots(s, slot >> 2);
+  } else {
+    for (uint32_t j = 0; j < 4; j++) {
+      SlotAddress(s, slot + j);
+      SlotData(s);
+    }
+  }
+}
+
+// Two border dots (an even dot outside the pixel region and the odd one
+// after it) in one step: the even dot's action, both shifts, then the
+// slot's address and data. Neither the actions nor the slot use the shift
+// registers, and the odd dot's only possible action is the jump at 0x127.
+inline void BorderPair(TSMSVDPState& s, uint32_t index) {
+  if (kActions[index] != ACT_NONE) BorderAction(s, kActions[index]);
+  s.H = index + 1 == 0x127 ? 0x1D2 : static_cast<uint16_t>(s.H + 2);
+  for (uint16_t& r : s.Shift) r = static_cast<uint16_t>(r << 2);
+  // An idle slot only takes its word (the blank table, most border slots).
+  const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[index >> 1] : 0;
+  if ((word >> 8) == SLOT_IDLE) {
+    s.SlotWord = word;
+    return;
+  }
+  SlotAddress(s, index >> 1);
+  SlotData(s);
+}
+
+// Runs n dots: the pixel region eight at a time and the border two at a
+// time where a whole group or pair lies within the run, every other dot on
+// its own.
+[[gnu::hot]] void RunDots(TSMSVDPState& s, uint32_t n) {
+  while (n) {
+    const uint32_t index = s.H & 0x1FF;
+    if (index - 8 < 256) {
+      if (n >= 8 && (index & 7) == 0) {
+        PixelGroup(s, index);
+        n -= 8;
+        continue;
+      }
+    } else if (n >= 2 && (index & 1) == 0) {
+      BorderPair(s, index);
+      n -= 2;
+      continue;
+    }
+    Dot(s);
+    n--;
+  }
+}
+
+// ---- timing ----
+
+// Scheduler time of the next dot not yet run.
+uint32_t NextDotTime() {
+  const TSMSVDPState& s = SMSVDP;
+  if (!s.Batched) return SMSVDPEvent.Due;
+  return SMSVDPEvent.Due - 1 - kDotTicks * (s.Pending - 1u);
+}
+
+// The event for the next dot at the given time, in the current form.
+void ScheduleFrom(uint32_t nextDot) {
+  TSMSVDPState& s = SMSVDP;
+  Sched_CancelEvent(SMSVDPEvent);
+  uint32_t due = nextDot;
+  if (s.Batched) {
+    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    due = nextDot + kDotTicks * (s.Pending - 1u) + 1;
+  }
+  SMSVDPEvent.Delay = due - SchedTime;
+  Sched_InsertEvent(&SMSVDPEvent);
+}
+
+void ResetValues(TSMSVDPState& s) {
+  s.Reg[0] = s.Reg[1] = s.Reg[7] = s.Reg[8] = s.Reg[9] = 0;
+  s.Reg[10] = 0xFF;
+  s.V = 0x99;
+  s.H = 0x1D3;
+  s.DisplayState = 3;
+}
+
+}  // namespace
+
+// ---- module ----
+
+void SMS_VDP_Recompute() {
+  TSMSVDPState& s = SMSVDP;
+  s.Mode = static_cast<uint8_t>(((s.Reg[0] & 0x04) ? 8 : 0) | ((s.Reg[0] & 0x02) ? 4 : 0) |
+                                ((s.Reg[1] & 0x08) ? 2 : 0) | ((s.Reg[1] & 0x10) ? 1 : 0));
+  const TModeInfo& m = kModes[s.Mode];
+  s.Slots = m.Slots->data();
+  s.Background = m.Background;
+  s.LinesKind = m.Lines;
+  s.Terminator = m.Terminator ? 1 : 0;
+  s.CRAMMode4 = (s.Reg[0] & 0x04) ? 1 : 0;
+  UpdateInterruptLine(s);
+}
+
+int SMS_VDP_DisplayLines() { return kDisplayLines[SMSVDP.LinesKind]; }
+
+uint8_t SMS_VDP_ReadCRAM(uint8_t index) { return CRAMColour(SMSVDP, index); }
+
+void SMS_VDP_PaletteToRGB(int count, const uint8_t* colours, uint32_t* pixels) {
+  for (int i = 0; i < count; i++) pixels[i] = ColorTable[colours[i] & 0x3F];
+}
+
+void SMS_VDP_BuildColorTable() {
+  uint8_t bytes[256];
+  for (uint32_t c = 0; c < 64; c++) {
+    const uint32_t rgb = static_cast<uint32_t>(kSMSColourLevels[c & 3]) << 16 |
+                         static_cast<uint32_t>(kSMSColourLevels[(c >> 2) & 3]) << 8 |
+                         kSMSColourLevels[(c >> 4) & 3];
+    Common_PutLE32(bytes + 4 * c, rgb);
+  }
+  Common_LoadFile(Common_DataFile("sms/palette.bin"), sizeof(bytes), bytes);
+  for (uint32_t c = 0; c < 64; c++) ColorTable[c] = Common_GetLE32(bytes + 4 * c) & 0xFFFFFF;
+  TakePixelPairs(SMSVDP);
+}
+
+void SMS_VDP_PowerOn() {
+  SMSVDP = TSMSVDPState{};
+  Video_SetFrameSize(512, 480);
+  SMS_VDP_BuildColorTable();
+  SMSVDP.PAL = 0;
+  SMSVDP.EvalStop = 0x3F;
+  SMSVDP.OutputRow = kRowRestart[0];
+  SMS_VDP_Recompute();
+  Sched_SetupEvent(SMSVDPEvent, "SMS-PPU", kDotTicks, SMS_VDP_Event);
+  Sched_AddEvent(SMSVDPEvent);
+  ReadHandlers[256 + 0x40] = SMS_VDP_ReadV;
+  ReadHandlers[256 + 0x41] = SMS_VDP_ReadH;
+  ReadHandlers[256 + 0x80] = SMS_VDP_ReadData;
+  ReadHandlers[256 + 0x81] = SMS_VDP_ReadStatus;
+  WriteHandlers[256 + 0x80] = SMS_VDP_WriteData;
+  WriteHandlers[256 + 0x81] = SMS_VDP_WriteControl;
+  State_RegisterBlock(SMSVDPStateBlock);
+}
+
+void SMS_VDP_Reset() {
+  SMS_VDP_Sync();
+  const uint32_t next = NextDotTime();
+  ResetValues(SMSVDP);
+  SMS_VDP_Recompute();
+  SMS_VDP_DeriveWorkingValues();
+  if (Sched_IsPending(SMSVDPEvent)) ScheduleFrom(next);
+}
+
+void SMS_VDP_SetPAL() {
+  SMSVDP.PAL = 1;
+  SMS_VDP_DeriveWorkingValues();
+}
+
+[[gnu::hot]] void SMS_VDP_Event() {
+  TSMSVDPState& s = SMSVDP;
+  if (!s.Batched) {
+    Dot(s);
+    SMSVDPEvent.Delay = kDotTicks;
+  } else {
+    RunDots(s, s.Pending);
+    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    SMSVDPEvent.Delay = kDotTicks * s.Pending;
+  }
+  Sched_InsertEvent(&SMSVDPEvent);
+}
+
+[[gnu::hot]] void SMS_VDP_Sync() {
+  TSMSVDPState& s = SMSVDP;
+  if (!s.Batched) return;
+  const int32_t behind = static_cast<int32_t>(SchedTime - NextDotTime());
+  if (behind <= 0) return;
+  // The dots due before now; the event's own dot always waits for it.
+  uint32_t n = (static_cast<uint32_t>(behind) + kDotTicks - 1) / kDotTicks;
+  if (n > s.Pending - 1u) n = s.Pending - 1u;
+  RunDots(s, n);
+  s.Pending = static_cast<uint16_t>(s.Pending - n);
+}
+
+void SMS_VDP_SetBatched(bool batched) {
+  TSMSVDPState& s = SMSVDP;
+  if ((s.Batched != 0) == batched || !Sched_IsPending(SMSVDPEvent)) return;
+  SMS_VDP_Sync();
+  const uint32_t next = NextDotTime();
+  s.Batched = batched ? 1 : 0;
+  ScheduleFrom(next);
+}
+
+uint32_t SMS_VDP_TicksToNextDot() {
+  SMS_VDP_Sync();
+  return NextDotTime() - SchedTime;
+}
+
+void SMS_VDP_ScheduleNextDot(uint32_t ticks) { ScheduleFrom(SchedTime + ticks); }
+
+void SMS_VDP_LatchH() {
+  SMS_VDP_Sync();
+  SMSVDP.LatchedH = static_cast<uint8_t>(SMSVDP.H >> 1);
+}
+
+// ---- ports ----
+
+void SMS_VDP_WriteControl(uint32_t) {
+  SMS_VDP_Sync();
+  TSMSVDPState& s = SMSVDP;
+  const uint8_t v = DataBus;
+  s.Status ^= 1;
+  if (s.Status & 1) {
+    s.Address = static_cast<uint16_t>((s.Address & 0xFF00) | v);
+    return;
+  }
+  s.Address = static_cast<uint16_t>(v << 8 | (s.Address & 0xFF));
+  s.Code = static_cast<uint8_t>(v >> 6);
+  if (s.Code == 0) {
+    s.ReadBuffer = VideoRAM[s.Address & 0x3FFF];
+    s.Address++;
+  } else if (s.Code == 2) {
+    s.Reg[v & 0x0F] = static_cast<uint8_t>(s.Address);
+    SMS_VDP_Recompute();
+  }
+}
+
+void SMS_VDP_WriteData(uint32_t) {
+  SMS_VDP_Sync();
+  TSMSVDPState& s = SMSVDP;
+  s.ReadBuffer = DataBus;
+  s.Status &= static_cast<uint8_t>(~1);
+  if (s.Code == 3)
+    s.CRAM[s.Address & 0x1F] = DataBus;
+  else
+    VideoRAM[s.Address & 0x3FFF] = DataBus;
+  s.Address++;
+}
+
+void SMS_VDP_ReadData(uint32_t) {
+  SMS_VDP_Sync();
+  TSMSVDPState& s = SMSVDP;
+  s.Status &= static_cast<uint8_t>(~1);
+  DataBus = s.ReadBuffer;
+  s.ReadBuffer = VideoRAM[s.Address & 0x3FFF];
+  s.Address++;
+}
+
+void SMS_VDP_ReadStatus(uint32_t) {
+  SMS_VDP_Sync();
+  TSMSVDPState& s = SMSVDP;
+  DataBus = static_cast<uint8_t>((s.Status & 0xE0) | ((s.LastSprite >> 1) & 0x1F));
+  s.Status = 0;
+  s.Requests = 0;
+  SMSInterruptLine = 0;
+}
+
+void SMS_VDP_ReadV(uint32_t) {
+  SMS_VDP_Sync();
+  DataBus = static_cast<uint8_t>(SMSVDP.V);
+}
+
+void SMS_VDP_ReadH(uint32_t) {
+  SMS_VDP_Sync();
+  DataBus = SMSVDP.LatchedH;
+}
+
+// ---- save state ----
+
+void SMS_VDP_PackState(TStatePack& p) {
+  TSMSVDPState& s = SMSVDP;
+  p.Field(s.H);
+  p.Field(s.V);
+  p.Bytes(s.Reg, sizeof(s.Reg));
+  p.Bytes(s.CRAM, sizeof(s.CRAM));
+  p.Field(s.FetchLatch);
+  p.Field(s.Address);
+  p.Field(s.ReadBuffer);
+  p.Field(s.Status);
+  p.Zeros(2);
+  p.Field(s.Code);
+  p.Field(s.LatchedH);
+  p.Field(s.LineCounter);
+  p.Field(s.ByteSelect);
+  for (uint16_t& r : s.Shift) p.Field(r);
+  p.Field(s.HScroll);
+  p.Field(s.VScroll);
+  p.Bytes(s.SpriteList, sizeof(s.SpriteList));
+  p.Zeros(1);
+  p.Field(s.SpriteCount);
+  p.Field(s.EvalStop);
+  p.Bytes(s.SpriteX, sizeof(s.SpriteX));
+  p.Bytes(s.SpriteLine, sizeof(s.SpriteLine));
+  p.Bytes(s.SpritePattern, sizeof(s.SpritePattern));
+  p.Field(s.LastSprite);
+  p.Zeros(2);
+  p.Field(s.DisplayState);
+  p.Field(s.Presence);
+  p.Field(s.Requests);
+}
+
+void SMS_VDP_PackExtra(TStatePack& p) {
+  TSMSVDPState& s = SMSVDP;
+  p.Field(s.OutputRow);
+  p.Field(s.SlotWord);
+  p.Field(s.NameEntry);
+  p.Field(s.PatternAddress);
+  p.Field(s.PatternPlanes01);
+  p.Field(s.TMSOffset);
+  p.Field(s.NameLine);
+  p.Field(s.TMSName);
+  p.Field(s.TMSColour);
+  p.Field(s.TMSCurrentColour);
+  p.Field(s.DrawSet);
+  p.Bytes(s.LineBuffer, sizeof(s.LineBuffer));
+  p.Bytes(s.SpriteBuffer, sizeof(s.SpriteBuffer));
+  p.Bytes(s.Overlap, sizeof(s.Overlap));
+}
+
+void SMS_VDP_BeforeSave() {
+  SMS_VDP_Sync();
+  State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, false, SMS_VDP_PackState);
+}
+
+// Values used as indexes are checked: the sprite count (at most 8) and the
+// display state; the V counter, the access code and the byte select are
+// taken within their widths. The working values of the line follow the
+// restored counters until the machine's "VDPX" block brings them.
+void SMS_VDP_AfterLoad() {
+  TSMSVDPState& s = SMSVDP;
+  State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, true, SMS_VDP_PackState);
+  s.V &= 0x1FF;
+  s.Code &= 3;
+  s.ByteSelect &= 1;
+  if (s.SpriteCount > 8 || s.DisplayState > 3) {
+    Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
+    const uint8_t pal = s.PAL, batched = s.Batched;
+    const uint16_t pending = s.Pending;
+    s = TSMSVDPState{};
+    s.PAL = pal;
+    s.Batched = batched;
+    s.Pending = pending;
+    s.EvalStop = 0x3F;
+    ResetValues(s);
+    TakePixelPairs(s);
+  }
+  SMS_VDP_Recompute();
+  SMS_VDP_DeriveWorkingValues();
+}
+
+bool SMS_VDP_CheckExtra() {
+  TSMSVDPState& s = SMSVDP;
+  s.NameLine &= 7;
+  // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
+  return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];
+}
+
+void SMS_VDP_DeriveWorkingValues() {
+  TSMSVDPState& s = SMSVDP;
+  const uint16_t jump = kJumpLine[s.PAL][s.LinesKind];
+  const uint16_t first = static_cast<uint16_t>((jump - kFrameLines[s.PAL]) & 0x1FF);
+  s.OutputRow = static_cast<int16_t>(kRowRestart[s.PAL] + ((s.V - first) & 0x1FF));
+  s.SlotWord = 0;
+  s.NameEntry = 0;
+  s.PatternAddress = 0;
+  s.PatternPlanes01 = 0;
+  s.NameLine = 0;
+  s.TMSName = s.TMSColour = s.TMSCurrentColour = 0;
+  s.TMSOffset = 0;
+  s.DrawSet = 0;
+}

@@ -1,0 +1,153 @@
+// Master System state files: crafted and broken blocks load safely (out of
+// range values reset the unit or keep what runs, with a colour-12 line),
+// and a file without the machine's own blocks still loads, the output row
+// then following the restored V counter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bench/runner_harness.h"
+#include "frame/bus.h"
+#include "frame/state.h"
+#include "frame/video.h"
+#include "sega/sms/sms_vdp.h"
+#include "shell/frameloop.h"
+#include "tests/sega/sms_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Offset of the first record with this tag's data in a state file, or -1.
+long RecordData(const Bytes& file, const char* tag, uint32_t* size = nullptr) {
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const uint32_t n = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | static_cast<uint32_t>(file[at + 7]) << 24;
+    if (std::memcmp(&file[at], tag, 4) == 0) {
+      if (size) *size = n;
+      return static_cast<long>(at + 8);
+    }
+    at += 8 + n;
+  }
+  return -1;
+}
+
+Bytes WithoutRecord(const Bytes& file, const char* tag) {
+  uint32_t n = 0;
+  const long at = RecordData(file, tag, &n);
+  if (at < 0) return file;
+  Bytes out(file.begin(), file.begin() + (at - 8));
+  out.insert(out.end(), file.begin() + at + n, file.end());
+  return out;
+}
+
+class SMSState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TRunnerOptions o;
+    o.Image = smsimage::DemoImage(temp);
+    std::string error;
+    ASSERT_TRUE(Runner_Load(o, error)) << error;
+    Runner_HoldButtons(0x80);
+    for (int i = 0; i < 40; i++) Main_RunFrame();
+    Runner_HoldButtons(0);
+    ASSERT_TRUE(State_SaveFile(ImageName));
+    file = testing_support::ReadFile(State_FileName(ImageName));
+    ASSERT_GT(RecordData(file, "VDPX"), 0);
+  }
+  // Writes the bytes as the image's state file, loads it and runs frames.
+  bool LoadAndRun(const Bytes& bytes, int frames = 5) {
+    testing_support::WriteFile(State_FileName(ImageName), bytes);
+    const bool loaded = State_LoadFile(ImageName);
+    for (int i = 0; i < frames; i++) Main_RunFrame();
+    return loaded;
+  }
+
+  testing_support::TempFolders temp;
+  Bytes file;
+};
+
+TEST_F(SMSState, OutOfRangeValuesAreRefusedWithALogLine) {
+  struct Row {
+    const char* Tag;
+    uint32_t Offset;
+    std::vector<uint8_t> Bytes;
+    const char* Line;
+  } rows[] = {
+      {"VDP1", 87, {9}, "VDP1 block: sprite count or display state out of range; the video chip is reset."},
+      {"VDP1", 140, {4}, "VDP1 block: sprite count or display state out of range; the video chip is reset."},
+      {"VDPX", 0, {0xFF, 0x7F}, "VDPX block: output row out of range; the line's working values are cleared."},
+      {"VDPX", 0, {0x00, 0x80}, "VDPX block: output row out of range; the line's working values are cleared."},
+      {"SMSE", 4, {0, 0, 0, 0}, "SMSE block: event times out of range; the events keep their times."},
+      {"SMSE", 8, {0xFF, 0xFF, 0xFF, 0xFF}, "SMSE block: event times out of range; the events keep their times."},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.Tag << " +" << r.Offset);
+    testing_support::LogCapture log;
+    Bytes crafted = file;
+    const long at = RecordData(crafted, r.Tag);
+    ASSERT_GT(at, 0);
+    std::copy(r.Bytes.begin(), r.Bytes.end(), crafted.begin() + at + r.Offset);
+    EXPECT_TRUE(LoadAndRun(crafted));
+    EXPECT_TRUE(log.Contains(r.Line));
+    EXPECT_LE(SMSVDP.SpriteCount, 8);
+    EXPECT_LE(SMSVDP.DisplayState, 3);
+    const uint32_t blits = FramesBlitted;
+    for (int i = 0; i < 3; i++) Main_RunFrame();
+    EXPECT_GE(FramesBlitted - blits, 2u) << "the video chip runs on";
+  }
+  // The file as saved loads without a line.
+  testing_support::LogCapture log;
+  EXPECT_TRUE(LoadAndRun(file));
+  for (const auto& [colour, text] : log.Lines()) EXPECT_NE(colour, 12) << text;
+}
+
+// Records cut short and records of random bytes: whatever a block holds,
+// the machine runs on without reading or writing outside its buffers.
+TEST_F(SMSState, CraftedFilesLoadSafely) {
+  for (size_t cut : {file.size() / 3, file.size() / 2, file.size() - 100, file.size() - 1}) {
+    SCOPED_TRACE(cut);
+    LoadAndRun(Bytes(file.begin(), file.begin() + cut));
+  }
+  std::mt19937 random(25);
+  for (const char* tag : {"VDP1", "VDPX", "PSG1", "GATE", "SMSE", "CART", "BIOS", "CPU1"}) {
+    uint32_t n = 0;
+    const long at = RecordData(file, tag, &n);
+    ASSERT_GT(at, 0) << tag;
+    for (int pass = 0; pass < 8; pass++) {
+      SCOPED_TRACE(testing::Message() << tag << " pass " << pass);
+      Bytes crafted = file;
+      for (uint32_t i = 0; i < n; i++) crafted[at + i] = static_cast<uint8_t>(random());
+      LoadAndRun(crafted, 3);
+    }
+  }
+}
+
+// Without the machine's own blocks (a file of the blocks the chips define)
+// the state still loads: the output row follows the restored V counter,
+// and from the second frame on the pictures are those of the whole file.
+TEST_F(SMSState, FileWithoutTheMachinesBlocksStillLoads) {
+  EXPECT_TRUE(LoadAndRun(file, 0));
+  const int16_t row = SMSVDP.OutputRow;
+  std::vector<uint32_t> whole;
+  for (int i = 0; i < 4; i++) {
+    Main_RunFrame();
+    whole.push_back(Runner_FrameCRC());
+  }
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  Bytes bare = WithoutRecord(WithoutRecord(WithoutRecord(file, "VDPX"), "SMSE"), "SRAM");
+  ASSERT_LT(bare.size(), file.size());
+  EXPECT_TRUE(LoadAndRun(bare, 0));
+  EXPECT_EQ(SMSVDP.OutputRow, row);
+  std::vector<uint32_t> again;
+  for (int i = 0; i < 4; i++) {
+    Main_RunFrame();
+    again.push_back(Runner_FrameCRC());
+  }
+  whole.erase(whole.begin());
+  again.erase(again.begin());
+  EXPECT_EQ(whole, again);
+}
+
+}  // namespace

@@ -30,6 +30,11 @@ inline Bytes Cartridge(loader_test::SFCImage image) {
   const uint32_t program = image.HeaderBase == 0x7FB0 ? 0x0000 : 0x8000;
   const uint8_t loop[] = {0x78, 0x80, 0xFE};
   std::memcpy(b.data() + program, loop, sizeof(loop));
+  const uint32_t vector = image.HeaderBase + 0x4C;  // reset: $8000
+  if (vector + 2 <= b.size()) {
+    b[vector] = 0x00;
+    b[vector + 1] = 0x80;
+  }
   return b;
 }
 

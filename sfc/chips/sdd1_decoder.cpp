@@ -1,5 +1,7 @@
 #include "sfc/chips/sdd1_decoder.h"
 
+#include <array>
+
 namespace {
 
 // One probability state: the code size of its bit generator, the state
@@ -21,14 +23,51 @@ constexpr TEvolution kEvolution[33] = {
 constexpr uint8_t kMaskA[4] = {1, 1, 1, 3};
 constexpr uint8_t kMaskB[4] = {14, 12, 6, 12};
 
+// A context is one byte: probability state x 2 + MPS. kPacked gives for
+// each such byte the code size of its state and the context's byte after a
+// completed run and after a least probable symbol (the MPS turned over in
+// states 0 and 1).
+struct TPacked {
+  uint8_t CodeSize, AfterRun, AfterLPS;
+};
+constexpr std::array<TPacked, 66> BuildPacked() {
+  std::array<TPacked, 66> t{};
+  for (uint32_t s = 0; s < 33; s++) {
+    for (uint32_t mps = 0; mps < 2; mps++) {
+      const TEvolution& e = kEvolution[s];
+      const uint32_t lpsMPS = s < 2 ? mps ^ 1 : mps;
+      t[2 * s + mps] = {e.CodeSize, static_cast<uint8_t>(2 * e.AfterRun + mps),
+                        static_cast<uint8_t>(2 * e.AfterLPS + lpsMPS)};
+    }
+  }
+  return t;
+}
+constexpr std::array<TPacked, 66> kPacked = BuildPacked();
+
+// kReversed[k][w]: the k bits of w in the other order (a codeword's count
+// comes least significant bit first).
+constexpr std::array<std::array<uint8_t, 256>, 9> BuildReversed() {
+  std::array<std::array<uint8_t, 256>, 9> t{};
+  for (uint32_t k = 0; k <= 8; k++)
+    for (uint32_t w = 0; w < (1u << k) && w < 256; w++) {
+      uint32_t r = 0;
+      for (uint32_t i = 0; i < k; i++) r |= ((w >> i) & 1) << (k - 1 - i);
+      t[k][w] = static_cast<uint8_t>(r);
+    }
+  return t;
+}
+constexpr std::array<std::array<uint8_t, 256>, 9> kReversed = BuildReversed();
+
 class TDecoder {
  public:
   explicit TDecoder(const TSDD1Source& source)
       : data_(source.Data), size_(source.Size ? source.Size : 1), pos_(source.Start % size_) {
     header_ = data_[pos_];
-    current_ = header_;
-    left_ = 4;  // the stream starts with bit 3 of the first byte
     Advance();
+    // The stream starts with bit 3 of the first byte.
+    window_ = static_cast<uint64_t>(header_ & 0x0F) << 60;
+    count_ = 4;
+    Refill();
     maskA_ = kMaskA[(header_ >> 4) & 3];
     maskB_ = kMaskB[(header_ >> 4) & 3];
   }
@@ -47,14 +86,13 @@ class TDecoder {
  private:
   void Advance() { pos_ = pos_ + 1 < size_ ? pos_ + 1 : 0; }
 
-  inline uint32_t ReadBit() {
-    if (left_ == 0) {
-      current_ = data_[pos_];
+  // The bits not yet read stand at the top of window_; count_ of them.
+  void Refill() {
+    while (count_ <= 56) {
+      window_ |= static_cast<uint64_t>(data_[pos_]) << (56 - count_);
       Advance();
-      left_ = 8;
+      count_ += 8;
     }
-    left_--;
-    return (current_ >> left_) & 1;
   }
 
   // A codeword of size k: flag 0 is a run of 2^k most probable symbols;
@@ -62,36 +100,40 @@ class TDecoder {
   // followed by one least probable symbol. The run counter then holds the
   // symbols to go (bit 7 set for a run without an end symbol).
   uint8_t ReadCodeword(uint32_t k) {
-    if (!ReadBit()) return static_cast<uint8_t>(128 + (1u << k));
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < k; i++) v |= ReadBit() << i;
-    return static_cast<uint8_t>((1u << k) - v);
+    if (count_ < 9) Refill();
+    if (!(window_ >> 63)) {
+      window_ <<= 1;
+      count_ -= 1;
+      return static_cast<uint8_t>(128 + (1u << k));
+    }
+    const uint32_t w = static_cast<uint32_t>((window_ << 1) >> 56) >> (8 - k);
+    window_ <<= 1 + k;
+    count_ -= 1 + k;
+    return static_cast<uint8_t>((1u << k) - kReversed[k][w]);
   }
 
   inline uint32_t Decode(uint32_t c) {
-    const uint8_t s = state_[c];
-    const TEvolution& e = kEvolution[s];
+    const uint8_t ctx = context_[c];
+    const TPacked& e = kPacked[ctx];
     uint8_t r = run_[e.CodeSize];
     if ((r & 127) == 0) r = ReadCodeword(e.CodeSize);
     r = static_cast<uint8_t>(r - 1);
     run_[e.CodeSize] = r;
     if (r == 0) {
-      uint32_t lps = mps_[c] ^ 1u;
-      state_[c] = e.AfterLPS;
-      if (s < 2) mps_[c] = static_cast<uint8_t>(lps);
-      return lps;
+      context_[c] = e.AfterLPS;
+      return (ctx & 1) ^ 1u;
     }
-    if (r == 128) state_[c] = e.AfterRun;
-    return mps_[c];
+    if (r == 128) context_[c] = e.AfterRun;
+    return ctx & 1;
   }
 
   const uint8_t* data_;
   uint32_t size_, pos_;
-  uint8_t header_, current_;
-  uint32_t left_;
+  uint8_t header_;
+  uint64_t window_ = 0;
+  uint32_t count_ = 0;
   uint32_t maskA_, maskB_;
-  uint8_t state_[32] = {};
-  uint8_t mps_[32] = {};
+  uint8_t context_[32] = {};
   uint8_t run_[8] = {};
   uint16_t history_[8] = {};
 };

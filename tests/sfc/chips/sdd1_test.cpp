@@ -337,3 +337,49 @@ TEST_F(SDD1Chip, MemoryViewsChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Our S-DD1 demo (demo/sdd1): 16 KB decoded into video memory every frame
+// by a DMA that runs past the frame's end.
+class SDD1Demo : public ChipTest {
+ protected:
+  void SetUp() override {
+    image = testing_support::ReadFile(testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc");
+    ASSERT_EQ(image.size(), 0x10000u);
+    Load(image, "sdd1-demo.sfc");
+  }
+  // Video memory as the words the DMA wrote, low byte first.
+  static Bytes VideoMemory(size_t words) {
+    Bytes out;
+    for (size_t w = 0; w < words; w++) {
+      out.push_back(SFCVRAM[w]);
+      out.push_back(SFCVRAM[0x8000 + w]);
+    }
+    return out;
+  }
+  static Bytes WorkRAMAt(uint32_t at, size_t n) { return Bytes(WorkRAM + at, WorkRAM + at + n); }
+  Bytes image;
+};
+
+TEST_F(SDD1Demo, DecodesIntoVideoMemoryAcrossTheFrameEnd) {
+  const Bytes block(image.begin() + 0x8000, image.end());
+  Bytes expected = Decode(block, 0x4000);
+  Frames(3);
+  EXPECT_EQ(VideoMemory(0x2000), expected);
+  // The transfer goes on when the frame ends; a state saved then resumes it.
+  ASSERT_EQ(SFCSDD1Active, 1);
+  std::memset(SFCVRAM, 0, 0x4000);
+  Save();
+  Frames(2);
+  const Bytes video = VideoMemory(0x8000);
+  const Bytes work = WorkRAMAt(0, 0x2000);
+  Restore();
+  Frames(2);
+  EXPECT_EQ(VideoMemory(0x8000), video);
+  EXPECT_EQ(WorkRAMAt(0, 0x2000), work);
+  EXPECT_EQ(Bytes(video.begin(), video.begin() + 0x4000), expected);
+  EXPECT_GE(WorkRAM[0], 4);  // the frame counter
+}
+
+}  // namespace

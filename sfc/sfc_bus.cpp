@@ -144,9 +144,14 @@ void SFC_BusWriteUntimed(uint8_t bank, uint16_t address, uint8_t data) {
     WriteHandlers[(address >> 8) & 0x7F](full);
 }
 
+bool SFCPeeking = false;
+
 void SFC_DebugRead(uint32_t address24) {
+  const bool before = SFCPeeking;
+  SFCPeeking = true;
   DataBus = SFC_BusReadUntimed(static_cast<uint8_t>(address24 >> 16),
                                static_cast<uint16_t>(address24), DataBus);
+  SFCPeeking = before;
 }
 
 uint8_t SFC_BBusRead(uint8_t low, uint8_t data) {

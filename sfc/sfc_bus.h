@@ -59,8 +59,11 @@ uint8_t SFC_BusRead(uint8_t bank, uint16_t address, uint8_t data);
 void SFC_BusWrite(uint8_t bank, uint16_t address, uint8_t data);
 uint8_t SFC_BusReadUntimed(uint8_t bank, uint16_t address, uint8_t data);
 void SFC_BusWriteUntimed(uint8_t bank, uint16_t address, uint8_t data);
-// The debugger's read hook form of SFC_BusReadUntimed.
+// The debugger's read hook form of SFC_BusReadUntimed. While it runs,
+// SFCPeeking is set: handlers whose reads change something (data ports that
+// advance, flags cleared by reading) then give the byte and change nothing.
 void SFC_DebugRead(uint32_t address24);
+extern bool SFCPeeking;
 uint8_t SFC_BBusRead(uint8_t low, uint8_t data);
 void SFC_BBusWrite(uint8_t low, uint8_t data);
 void SFC_DMAClassify(uint8_t bank, uint16_t address);

@@ -132,7 +132,8 @@ void SFC_ChooseDSPFirmware() {
 void SFC_SetupCartridge() {
   Bus_SetHandlers(kSFCBankHalfBase, kSFCBankHalfBase + 511, SFC_ROMRead, nullptr);
   BSMC_Clear();
-  if (BSX_IsPackHeader(0x7FB0) || BSX_IsPackHeader(0xFFB0)) BSX_LoadBase();
+  const bool pack = BSX_IsPackHeader(0x7FB0) || BSX_IsPackHeader(0xFFB0);
+  if (pack) BSX_LoadBase();
 
   SRAMSize = 0;
   GamePak_SetPowerOfTwoSpan();
@@ -214,4 +215,7 @@ void SFC_SetupCartridge() {
   GamePak_CleanTitle(GameTitle, SFCHeaderCopy.Title, 21);
   SFC_ChooseDSPFirmware();
   if (GameCodeIs("XBND")) Chip_Attach(XBANDChip);
+  // The base cartridge's header may map battery RAM over banks the mapper
+  // owns: its map goes on top again.
+  if (pack && Chip_IsAttached(BSCMCCChip)) MCC_UpdateMaps();
 }

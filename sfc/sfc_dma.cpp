@@ -1,6 +1,7 @@
 #include "sfc/sfc_dma.h"
 
 #include "frame/bus.h"
+#include "sfc/chips/sdd1.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 
@@ -124,6 +125,9 @@ void State0() {
   }
   if (MDMAEN) {
     SelectGeneral(Lowest(MDMAEN));
+    // A channel the S-DD1 watches has its source block decoded first.
+    if (SFCSDD1Registers[1] & DMAChannelBit)
+      SFC_SDD1_StartDecompression(Word(2), Ch[4], Word(5), DMAChannel);
     DMAState = 1;
   } else {
     DMAState = 6;
@@ -137,6 +141,7 @@ void State1() {
   SetWord(5, count);
   if (count == 0) {
     MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    SFCSDD1Active = 0;
     DMAState = 0;
     return;
   }

@@ -4,6 +4,8 @@
 
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "sfc/chips/gsu.h"
+#include "sfc/chips/sa1.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
@@ -160,4 +162,6 @@ void SFC_Init() {
   SFC_InitBusTables();
   PCB_BuildTable();
   SFC_CPU_Init();
+  SFC_GSU_Init();
+  SA1_Init();
 }

@@ -28,6 +28,7 @@
 #include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
+#include "sfc/chips/gsu.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_smp.h"
@@ -42,11 +43,14 @@ namespace {
 enum TReport { TileMap, ScreenText };
 
 struct TProgram {
-  const char* Path;  // below <testroms>/sfc/
+  const char* Path;  // below <testroms>/sfc/, or "demo/..." below the source folder
   uint32_t Frames;   // limit
   TReport Report;
   int Passes;        // TileMap: PASS count expected
   const char* Text;  // ScreenText: the text expected
+  // A known difference: why the program never reaches its final loop here
+  // (nullptr: it must).
+  const char* Hangs = nullptr;
 };
 
 // clang-format off
@@ -63,6 +67,24 @@ const TProgram kPrograms[] = {
     {"peterlemon-cputest-65816/CPUJMP.sfc", 1200, TileMap, 8, nullptr},   // 8
     {"peterlemon-cputest-65816/CPULDR.sfc", 1200, TileMap, 4, nullptr},   // 100
     {"peterlemon-cputest-65816/CPULSR.sfc", 1200, TileMap, 4, nullptr},   // 20
+    {"peterlemon-gsutest/GSUADC.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {"peterlemon-gsutest/GSUADD.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {"peterlemon-gsutest/GSUAND.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {"peterlemon-gsutest/GSUASR.sfc", 1200, TileMap, 15, nullptr}, // 31
+    {"peterlemon-gsutest/GSUBIC.sfc", 1200, TileMap, 16, nullptr}, // 64
+    // 2 in all. The program uploads its code into the cache and starts the
+    // chip without setting RON in SCMR; the chip runs only while RON is set,
+    // so the S-CPU waits for GO to clear for ever and no result is shown.
+    {"peterlemon-gsutest/GSUCACHEINJECT.sfc", 120, TileMap, 0, nullptr, "GO set, RON clear"},
+    {"peterlemon-gsutest/GSUCMP.sfc", 1200, TileMap, 16, nullptr}, // 32
+    {"peterlemon-gsutest/GSUDEC.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {"peterlemon-gsutest/GSUDIV2.sfc", 1200, TileMap, 15, nullptr},// 31
+    {"peterlemon-gsutest/GSUFMULT.sfc", 1200, TileMap, 16, nullptr},// 32
+    {"peterlemon-gsutest/GSUHIB.sfc", 1200, TileMap, 15, nullptr}, // 31
+    {"peterlemon-gsutest/GSUIBT.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {"peterlemon-gsutest/GSUINC.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {"peterlemon-gsutest/GSUIWT.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {"peterlemon-gsutest/GSULMULT.sfc", 1200, TileMap, 16, nullptr},// 32
     {"blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Passed"},
     {"blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Passed"},
     {"blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Passed"},
@@ -75,12 +97,13 @@ const TProgram kPrograms[] = {
 uint8_t* VRAMArray() { return SFCVRAM; }
 
 // A jump or branch to its own address: two opcode fetches in a row at the
-// same PB:PC.
+// same PB:PC. A block move fetches itself again for every byte it moves.
 uint32_t LastFetch = 0xFFFFFFFF;
 bool SelfLoop = false;
 void WatchFetch() {
   uint32_t at = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
-  if (at == LastFetch) SelfLoop = true;
+  const bool blockMove = SFCCPU.Opcode == 0x44 || SFCCPU.Opcode == 0x54;
+  if (at == LastFetch && !blockMove) SelfLoop = true;
   LastFetch = at;
 }
 
@@ -112,10 +135,15 @@ class SFCPrograms : public testing::TestWithParam<TProgram> {};
 
 TEST_P(SFCPrograms, Reports) {
   const TProgram& p = GetParam();
-  std::string root = testing_support::TestRomsFolder();
-  if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
-  std::string image = root + "/sfc/" + p.Path;
-  if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
+  std::string image;
+  if (std::strncmp(p.Path, "demo/", 5) == 0) {
+    image = testing_support::SourceFolder() + "/" + p.Path;
+  } else {
+    std::string root = testing_support::TestRomsFolder();
+    if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+    image = root + "/sfc/" + p.Path;
+    if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
+  }
   testing_support::TempFolders temp;
   ASSERT_TRUE(GamePak_Load(image));
   // Video memory keeps what the last program left (no "sfc/vram.bin" here).
@@ -139,7 +167,13 @@ TEST_P(SFCPrograms, Reports) {
   SFC_TraceHook = Dbg_NoTrace;
   if (p.Report == TileMap) {
     text = TileMapText();
-    EXPECT_TRUE(SelfLoop) << p.Path << ": never reached its final loop";
+    if (p.Hangs) {
+      EXPECT_FALSE(SelfLoop) << p.Path << ": reached its final loop";
+      const bool goWithoutRON = (GSUState.SFR & GSU_SFR_GO) && !(GSUState.SCMR & 0x10);
+      EXPECT_TRUE(goWithoutRON) << p.Path << ": " << p.Hangs;
+    } else {
+      EXPECT_TRUE(SelfLoop) << p.Path << ": never reached its final loop";
+    }
     EXPECT_EQ(failsSeen, 0) << p.Path << ": " << text;
     EXPECT_EQ(Count(text, "PASS"), p.Passes) << p.Path << ": " << text;
   } else {
@@ -216,19 +250,30 @@ int DifferingPixels(const std::string& png, std::string& message) {
 
 // ---- the expected screens ----
 
-// The expected picture beside each 65816 program: its text screen at the
-// end. Differing pins the count of pixels that differ; a row with a
-// difference gives its reason.
+// The expected picture beside each 65816 and Super FX program: its text
+// screen at the end. Differing pins the count of pixels that differ; a row
+// with a difference gives its reason. (GSUCACHEINJECT never reaches its
+// final loop here; see its row above.)
 struct TScreen {
-  const char* Name;  // below <testroms>/sfc/peterlemon-cputest-65816/, without ".sfc"
+  const char* Name;  // below <testroms>/sfc/, without ".sfc"
   int Differing;
   const char* Why;
 };
 
 const TScreen kScreens[] = {
-    {"CPUADC", 0, ""}, {"CPUAND", 0, ""}, {"CPUASL", 0, ""}, {"CPUBIT", 0, ""},
-    {"CPUBRA", 0, ""}, {"CPUCMP", 0, ""}, {"CPUDEC", 0, ""}, {"CPUEOR", 0, ""},
-    {"CPUINC", 0, ""}, {"CPUJMP", 0, ""}, {"CPULDR", 0, ""}, {"CPULSR", 0, ""},
+    {"peterlemon-cputest-65816/CPUADC", 0, ""}, {"peterlemon-cputest-65816/CPUAND", 0, ""},
+    {"peterlemon-cputest-65816/CPUASL", 0, ""}, {"peterlemon-cputest-65816/CPUBIT", 0, ""},
+    {"peterlemon-cputest-65816/CPUBRA", 0, ""}, {"peterlemon-cputest-65816/CPUCMP", 0, ""},
+    {"peterlemon-cputest-65816/CPUDEC", 0, ""}, {"peterlemon-cputest-65816/CPUEOR", 0, ""},
+    {"peterlemon-cputest-65816/CPUINC", 0, ""}, {"peterlemon-cputest-65816/CPUJMP", 0, ""},
+    {"peterlemon-cputest-65816/CPULDR", 0, ""}, {"peterlemon-cputest-65816/CPULSR", 0, ""},
+    {"peterlemon-gsutest/GSUADC", 0, ""},       {"peterlemon-gsutest/GSUADD", 0, ""},
+    {"peterlemon-gsutest/GSUAND", 0, ""},       {"peterlemon-gsutest/GSUASR", 0, ""},
+    {"peterlemon-gsutest/GSUBIC", 0, ""},       {"peterlemon-gsutest/GSUCMP", 0, ""},
+    {"peterlemon-gsutest/GSUDEC", 0, ""},       {"peterlemon-gsutest/GSUDIV2", 0, ""},
+    {"peterlemon-gsutest/GSUFMULT", 0, ""},     {"peterlemon-gsutest/GSUHIB", 0, ""},
+    {"peterlemon-gsutest/GSUIBT", 0, ""},       {"peterlemon-gsutest/GSUINC", 0, ""},
+    {"peterlemon-gsutest/GSUIWT", 0, ""},       {"peterlemon-gsutest/GSULMULT", 0, ""},
 };
 
 class SFCScreens : public testing::TestWithParam<TScreen> {};
@@ -237,7 +282,7 @@ TEST_P(SFCScreens, LastFrameMatchesTheExpectedPicture) {
   const TScreen& s = GetParam();
   const std::string root = testing_support::TestRomsFolder();
   if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
-  const std::string base = root + "/sfc/peterlemon-cputest-65816/" + s.Name;
+  const std::string base = root + "/sfc/" + s.Name;
   if (!testing_support::FileExists(base + ".sfc")) MORVANE_TESTROMS_MISSING(base << ".sfc is not present");
   if (!testing_support::FileExists(base + ".png")) MORVANE_TESTROMS_MISSING(base << ".png is not present");
   testing_support::TempFolders temp;
@@ -330,7 +375,10 @@ std::string SoundRowName(const testing::TestParamInfo<TSoundProgram>& info) { re
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCSoundPrograms, testing::ValuesIn(kSoundPrograms), SoundRowName);
 
-std::string ScreenRowName(const testing::TestParamInfo<TScreen>& info) { return info.param.Name; }
+std::string ScreenRowName(const testing::TestParamInfo<TScreen>& info) {
+  std::string name = info.param.Name;
+  return name.substr(name.find('/') + 1);
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, SFCScreens, testing::ValuesIn(kScreens), ScreenRowName);
 

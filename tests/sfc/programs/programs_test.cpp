@@ -85,6 +85,8 @@ const TProgram kPrograms[] = {
     {"peterlemon-gsutest/GSUINC.sfc", 1200, TileMap, 14, nullptr}, // 30
     {"peterlemon-gsutest/GSUIWT.sfc", 1200, TileMap, 14, nullptr}, // 30
     {"peterlemon-gsutest/GSULMULT.sfc", 1200, TileMap, 16, nullptr},// 32
+    // Our SA-1 cartridge: seven checks on one page.
+    {"demo/sfc-sa1/morvane-demo.sfc", 120, TileMap, 7, nullptr},
     {"blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Passed"},
     {"blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Passed"},
     {"blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Passed"},
@@ -136,15 +138,17 @@ class SFCPrograms : public testing::TestWithParam<TProgram> {};
 TEST_P(SFCPrograms, Reports) {
   const TProgram& p = GetParam();
   std::string image;
+  testing_support::TempFolders temp;
   if (std::strncmp(p.Path, "demo/", 5) == 0) {
-    image = testing_support::SourceFolder() + "/" + p.Path;
+    // A copy, so that its battery file is written into the temporary folder.
+    image = temp.Path("demo.sfc");
+    testing_support::WriteFile(image, testing_support::ReadFile(testing_support::SourceFolder() + "/" + p.Path));
   } else {
     std::string root = testing_support::TestRomsFolder();
     if (root.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
     image = root + "/sfc/" + p.Path;
     if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
   }
-  testing_support::TempFolders temp;
   ASSERT_TRUE(GamePak_Load(image));
   // Video memory keeps what the last program left (no "sfc/vram.bin" here).
   std::memset(VRAMArray(), 0, 0x10000);

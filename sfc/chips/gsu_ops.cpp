@@ -275,14 +275,17 @@ struct Lms {
   }
 };
 
+// SMS and SM read their register after the operand bytes, before the last
+// advance: R15 gives the address of the next instruction.
 template <int N>
 struct Sms {
   static void Run() {
     Advance();
     const uint16_t address = static_cast<uint16_t>(SFC_GSU_Fetch() * 2);
+    const uint16_t v = G.R[N];
     Advance();
     G.RAMAddr = address;
-    WriteWord(address, G.R[N]);  // read after the operand: R15 gives A + 2
+    WriteWord(address, v);
     Complete();
   }
 };
@@ -302,9 +305,13 @@ template <int N>
 struct Sm {
   static void Run() {
     Advance();
-    const uint16_t address = Fetch16();
+    const uint8_t low = SFC_GSU_Fetch();
+    Advance();
+    const uint16_t address = static_cast<uint16_t>(low | (SFC_GSU_Fetch() << 8));
+    const uint16_t v = G.R[N];
+    Advance();
     G.RAMAddr = address;
-    WriteWord(address, G.R[N]);  // R15 gives A + 3
+    WriteWord(address, v);
     Complete();
   }
 };

@@ -321,6 +321,8 @@ const TGroup kGroups[] = {
   {"Colour", {
     {"PLOT moves R1 on a transparent pixel too", {0x4C}, 1, {{"r1", 6}}, {{"r1", 7}, {"r15", 0x102}}},
     {"COLOR with POR bits 2 and 3", {0x4E}, 1, {{"r0", 0x3C}, {"por", 0x0C}, {"colr", 0xA5}}, {{"colr", 0xA3}, {"r15", 0x102}}},
+    {"COLOR with POR bit 2: the high nibble twice", {0x4E}, 1, {{"r0", 0x3C}, {"por", 0x04}, {"colr", 0xA5}}, {{"colr", 0x33}, {"r15", 0x102}}},
+    {"COLOR with POR bit 3: the high nibble kept", {0x4E}, 1, {{"r0", 0x3C}, {"por", 0x08}, {"colr", 0xA5}}, {{"colr", 0xAC}, {"r15", 0x102}}},
     {"CMODE stores all eight bits", {0x3D, 0x4E}, 2, {{"r0", 0x1FF}}, {{"por", 0xFF}, {"r15", 0x103}}},
     {"RPIX reads the pixel, S always 0", {0x3D, 0x4C}, 2, {{"r1", 1}, {"scmr", 0}, {"s", 1}},
      {{"r0", 3}, {"s", 0}, {"r15", 0x103}}, {{0x0000, 0x40}, {0x0001, 0x40}}},

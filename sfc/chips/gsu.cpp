@@ -40,9 +40,10 @@ void ExtraAfterLoad();
 constinit TStateBlock gsuBlock = State_Block("GSU2", blockData, kGSUStateSize, AfterLoad, BeforeSave);
 constinit TStateBlock extraBlock = State_Block("GSUX", extraData, kGSUExtraSize, ExtraAfterLoad, ExtraBeforeSave);
 
-// Ticks from now to the next batch, as saved in "GSUX" (0: the event was
-// not queued).
+// Ticks from now to the next batch, and whether the event was queued, as
+// saved in "GSUX".
 uint32_t eventDelay = 0;
+uint8_t eventQueued = 0;
 
 }  // namespace
 
@@ -305,7 +306,7 @@ void SFC_GSU_PackExtraBlock(TStatePack& p) {
   p.Field(G.Dreg);
   p.Field(G.WriteLatch);
   p.Field(eventDelay);
-  p.Zeros(1);
+  p.Field(eventQueued);
 }
 
 namespace {
@@ -321,20 +322,21 @@ void AfterLoad() {
 }
 
 void ExtraBeforeSave() {
-  eventDelay = Sched_IsPending(GSUEvent) ? GSUEvent.Due - SchedTime : 0;
+  eventQueued = Sched_IsPending(GSUEvent) ? 1 : 0;
+  eventDelay = eventQueued ? GSUEvent.Due - SchedTime : 0;
   State_RunPack(extraData, kGSUExtraSize, false, SFC_GSU_PackExtraBlock);
 }
 
 void ExtraAfterLoad() {
   State_RunPack(extraData, kGSUExtraSize, true, SFC_GSU_PackExtraBlock);
-  if (G.Sreg > 15 || G.Dreg > 15 || eventDelay > kGSUEventDelay) {
+  if (G.Sreg > 15 || G.Dreg > 15 || eventDelay > kGSUEventDelay || eventQueued > 1) {
     Log_ColourLine(12, "Super FX: state out of range, unit reset");
     G.CacheValid = 0;
     G.Sreg = G.Dreg = 0;
     SFC_GSU_ResetHook();
     return;
   }
-  if (eventDelay) {
+  if (eventQueued) {
     Sched_CancelEvent(GSUEvent);
     GSUEvent.Delay = eventDelay;
     Sched_InsertEvent(&GSUEvent);

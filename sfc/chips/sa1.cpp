@@ -19,8 +19,10 @@ TSA1State& S = SA1;
 
 uint8_t blockData[kSA1StateSize];
 uint8_t extraData[kSA1ExtraSize];
-// Ticks from now to the next event, as saved in "SA1X" (0: not running).
+// Ticks from now to the next step, and whether the step is queued (the
+// SA-1 runs), as saved in "SA1X".
 uint32_t eventDelay = 0;
+uint8_t eventQueued = 0;
 // The block "SA-1" of the file being loaded reset the chip: "SA1X" then
 // restores nothing.
 bool loadRefused = false;
@@ -429,7 +431,8 @@ void SA1_PackExtraBlock(TStatePack& p) {
   p.Field(S.CharCounter);
   p.Field(S.Index);
   p.Field(eventDelay);
-  p.Zeros(4);
+  p.Field(eventQueued);
+  p.Zeros(3);
 }
 
 namespace {
@@ -460,7 +463,8 @@ void AfterLoad() {
 }
 
 void ExtraBeforeSave() {
-  eventDelay = Sched_IsPending(SA1Event) ? SA1Event.Due - SchedTime : 0;
+  eventQueued = Sched_IsPending(SA1Event) ? 1 : 0;
+  eventDelay = eventQueued ? SA1Event.Due - SchedTime : 0;
   State_RunPack(extraData, kSA1ExtraSize, false, SA1_PackExtraBlock);
 }
 
@@ -471,13 +475,14 @@ void ExtraAfterLoad() {
   // bytes (type 2); the counter characters of a line.
   const bool valid = S.Wait != 0 && S.Class <= SA1_CLASS_BWRAM && S.NMIPending <= 1 && S.BitPos <= 16 &&
                      S.Type1 <= 1 && S.Index < S.CharSize && S.CharCounter < S.CharsPerLine &&
-                     eventDelay <= kSA1Ticks;
+                     eventDelay <= kSA1Ticks && eventQueued <= 1;
   if (!valid) {
     ResetUnit();
     return;
   }
   SA1_SelectViews();
-  if (eventDelay && Sched_IsPending(SA1Event)) {
+  // The next step at the time it had, if the SA-1 runs.
+  if (eventQueued && Sched_IsPending(SA1Event)) {
     Sched_CancelEvent(SA1Event);
     SA1Event.Delay = eventDelay;
     Sched_InsertEvent(&SA1Event);

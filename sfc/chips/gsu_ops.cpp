@@ -75,6 +75,7 @@ void Stop() {
   if (!(G.CFGR & 0x80)) {
     G.SFR |= GSU_SFR_IRQ;
     SFCIRQLines |= 1;
+    SFC_CPU_WakeFromWait();
   }
   Advance();
   Complete();

@@ -50,7 +50,9 @@ inline void SetByte24(uint32_t& r, int n, uint8_t v) {
 
 void SA1_UpdateSCPUIRQ() {
   const uint8_t m = S.SFlags & S.SIE & 0xA0;
+  const uint8_t before = SFCIRQLines;
   SFCIRQLines = static_cast<uint8_t>((SFCIRQLines & 0x80) | (m >> 4));
+  if (SFCIRQLines & ~before) SFC_CPU_WakeFromWait();
 }
 
 void SA1_UpdateSA1Lines() {
@@ -289,14 +291,15 @@ void SA1_Halt() {
 // Marked hot: every micro-step of the SA-1 runs in this loop.
 [[gnu::hot]] void SA1_Step() {
   // The steps up to the next event of another chip; at an equal time the
-  // other chip's event goes first.
-  const uint32_t limit = EventList ? EventList->Due : SchedTime;
+  // other chip's event goes first. A step may bring that event forward (an
+  // interrupt that wakes the S-CPU), so the limit is read at every step.
   for (;;) {
     if (--S.Wait == 0) {
       S.Wait = 1;
       S.Class = SA1_CLASS_NONE;
       CPU_65816_Step(SA1CPU);
     }
+    const uint32_t limit = EventList ? EventList->Due : SchedTime;
     if (static_cast<int32_t>(limit - SchedTime) <= static_cast<int32_t>(kSA1Ticks)) break;
     SchedTime += kSA1Ticks;
   }

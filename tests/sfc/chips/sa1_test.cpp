@@ -4,6 +4,7 @@
 // character conversion types 1 and 2, and the processor's timing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "frame/chip.h"
@@ -11,6 +12,7 @@
 #include "frame/sram.h"
 #include "sfc/chips/sa1.h"
 #include "sfc/sfc_cpu.h"
+#include "shell/frameloop.h"
 #include "tests/sfc/chips/cart_fixture.h"
 
 namespace {
@@ -520,6 +522,49 @@ TEST_F(SA1Machine, AStepAPeriodInIRAMHalfThatInBWRAM) {
   Line();
   SA1_GetRegisters(after);
   EXPECT_EQ(after.PC - before.PC, 341);
+}
+
+TEST_F(SA1Machine, TheSCPUWakesFromWAIAsWithSingleClocks) {
+  // The S-CPU waits in WAI; its IRQ handler latches the H counter, logs it
+  // at $0200 + n and clears the request. The SA-1 raises one after a delay
+  // that grows with every report.
+  Put(0x0000, {0x78, 0x18, 0xFB,              // SEI CLC XCE
+               0xA9, 0x00, 0x8D, 0x03, 0x22,  // CRV = $9000
+               0xA9, 0x90, 0x8D, 0x04, 0x22,  //
+               0xA9, 0x80, 0x8D, 0x01, 0x22,  // SIE
+               0x9C, 0x00, 0x22,              // CCNT = 0: the SA-1 runs
+               0x58, 0xCB, 0x80, 0xFD});      // CLI, WAI, BRA to the WAI
+  Put(0x0F00, {0xAD, 0x37, 0x21,              // $8F00: LDA $2137
+               0xAD, 0x3C, 0x21,              // LDA $213C
+               0xA6, 0x00, 0x9D, 0x00, 0x02,  // LDX $00, STA $0200,X
+               0xE6, 0x00,                    // INC $00
+               0xA9, 0x80, 0x8D, 0x02, 0x22,  // SIC
+               0x40});                        // RTI
+  Put(0x1000, {0x78,                          // $9000: SEI
+               0xC8, 0x98, 0x29, 0x3F,        // INY, TYA, AND #$3F
+               0xAA, 0xE8, 0xCA, 0xD0, 0xFD,  // TAX, INX, DEX, BNE
+               0xA9, 0x80, 0x8D, 0x09, 0x22,  // SCNT: IRQ to the S-CPU
+               0x80, 0xF0});                  // BRA to the INY
+  rom[0x7FEE] = 0x00;
+  rom[0x7FEF] = 0x8F;
+  struct Trail {
+    std::vector<uint8_t> Memory;
+    T65816Registers SA1Registers;
+  };
+  auto run = [this](bool single) {
+    SFCSingleClocks = single;
+    std::memset(WorkRAM, 0, 0x300);  // the shared buffer keeps what the last run left
+    Load();
+    for (int i = 0; i < 3; i++) Main_RunFrame();
+    SFCSingleClocks = false;
+    Trail t{std::vector<uint8_t>(WorkRAM, WorkRAM + 0x300), {}};
+    SA1_GetRegisters(t.SA1Registers);
+    return t;
+  };
+  const Trail single = run(true), runs = run(false);
+  EXPECT_GT(single.Memory[0], 20) << "reports taken";
+  EXPECT_TRUE(runs.Memory == single.Memory);
+  EXPECT_EQ(std::memcmp(&runs.SA1Registers, &single.SA1Registers, sizeof(T65816Registers)), 0);
 }
 
 }  // namespace

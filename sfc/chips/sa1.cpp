@@ -293,11 +293,15 @@ void SA1_Halt() {
   // The steps up to the next event of another chip; at an equal time the
   // other chip's event goes first. A step may bring that event forward (an
   // interrupt that wakes the S-CPU), so the limit is read at every step.
+  // A wait of 1 steps now (and stays 1 unless the step waits); a longer one
+  // counts down first.
+  TSA1State& s = S;
   for (;;) {
-    if (--S.Wait == 0) {
-      S.Wait = 1;
-      S.Class = SA1_CLASS_NONE;
+    if (s.Wait == 1) {
+      s.Class = SA1_CLASS_NONE;
       CPU_65816_Step(SA1CPU);
+    } else {
+      s.Wait--;
     }
     const uint32_t limit = EventList ? EventList->Due : SchedTime;
     if (static_cast<int32_t>(limit - SchedTime) <= static_cast<int32_t>(kSA1Ticks)) break;

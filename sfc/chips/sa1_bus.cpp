@@ -281,12 +281,27 @@ void SA1_MapROMBanks() {
 
 // ---- the SA-1's bus ----
 
+// The ROM and I-RAM of the SA-1's map never move, so their reads are taken
+// here without the tables (below $FFE0, where no bank holds a vector).
 uint8_t SA1_BusRead(uint8_t bank, uint16_t address, uint8_t data) {
   const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
   const uint32_t i = HalfIndex(full);
+  if (i & 0x81) {
+    if ((i >= 0x180 || (i & 0x81) == 1) && address < 0xFFE0) {
+      S.Class = SA1_CLASS_ROM;
+      return SFCBankMap[i][address & 0x7FFF];
+    }
+    DataBus = data;
+    SA1ReadHandlers[kHalf + i](full);
+    return DataBus;
+  }
+  const uint32_t page = address >> 8;
+  if ((page & 0xF8) == 0 || (page & 0xF8) == 0x30) {
+    S.Class = SA1_CLASS_IRAM;
+    return S.IRAM[address & 0x7FF];
+  }
   DataBus = data;
-  if (i & 0x81) SA1ReadHandlers[kHalf + i](full);
-  else SA1ReadHandlers[address >> 8](full);
+  SA1ReadHandlers[page](full);
   return DataBus;
 }
 

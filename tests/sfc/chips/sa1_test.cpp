@@ -286,6 +286,25 @@ TEST_F(SA1Machine, BitReaderTakesEachByteThroughTheBankMap) {
   EXPECT_EQ(SA1Read(0x230D), rom[0x0001]);
 }
 
+TEST_F(SA1Machine, TheDebuggersReadNeitherWaitsNorMovesTheBitReader) {
+  Put(0x1000, {0x21, 0x43, 0x65});
+  Load();
+  Write16(0x2259, 0x9000);
+  Write(0x225B, 0x00);
+  Write(0x2258, 0x84);
+  SA1.Wait = 1;
+  SRAMBuffer[0x10] = 0x77;
+  EXPECT_EQ(SA1_BusReadUntimed(0x40, 0x0010), 0x77);
+  EXPECT_EQ(SA1_BusReadUntimed(0x00, 0x230D), 0x54);
+  EXPECT_EQ(SA1_BusReadUntimed(0x00, 0x230D), 0x54);
+  EXPECT_EQ(SA1.Wait, 1);
+  EXPECT_EQ(SA1.BitPos, 4);
+  T65816Registers r;
+  SA1_GetRegisters(r);
+  EXPECT_EQ(r.E, 1);
+  EXPECT_EQ(r.P & 0x34, 0x34);
+}
+
 // ---- memory maps ----
 
 TEST_F(SA1Machine, BitmapViewsOfBWRAM) {

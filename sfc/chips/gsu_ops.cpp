@@ -211,50 +211,36 @@ struct From {
 
 // ---- RAM ----
 
-template <int N>
-struct Stw {
-  static void Run() {
-    const uint16_t address = G.R[N];
-    const uint16_t v = Src();
-    Advance();
-    G.RAMAddr = address;
-    WriteWord(address, v);
-    Complete();
-  }
+// STW and STB (Word false): Sreg to the RAM at Rn, n = 0-11.
+template <bool Word>
+struct Store {
+  template <int N>
+  struct At {
+    static void Run() {
+      const uint16_t address = G.R[N];
+      const uint16_t v = Src();
+      Advance();
+      G.RAMAddr = address;
+      if (Word) WriteWord(address, v);
+      else WriteByte(address, static_cast<uint8_t>(v));
+      Complete();
+    }
+  };
 };
 
-template <int N>
-struct Stb {
-  static void Run() {
-    const uint16_t address = G.R[N];
-    const uint16_t v = Src();
-    Advance();
-    G.RAMAddr = address;
-    WriteByte(address, static_cast<uint8_t>(v));
-    Complete();
-  }
-};
-
-template <int N>
-struct Ldw {
-  static void Run() {
-    const uint16_t address = G.R[N];
-    Advance();
-    G.RAMAddr = address;
-    ToDest(ReadWord(address));
-    Complete();
-  }
-};
-
-template <int N>
-struct Ldb {
-  static void Run() {
-    const uint16_t address = G.R[N];
-    Advance();
-    G.RAMAddr = address;
-    ToDest(ReadByte(address));
-    Complete();
-  }
+// LDW and LDB (Word false, zero-extended): Dreg from the RAM at Rn.
+template <bool Word>
+struct Load {
+  template <int N>
+  struct At {
+    static void Run() {
+      const uint16_t address = G.R[N];
+      Advance();
+      G.RAMAddr = address;
+      ToDest(Word ? ReadWord(address) : ReadByte(address));
+      Complete();
+    }
+  };
 };
 
 void Sbk() {
@@ -423,26 +409,19 @@ struct Alu {
   };
 };
 
-template <int N>
-struct Inc {
-  static void Run() {
-    const uint16_t v = static_cast<uint16_t>(G.R[N] + 1);
-    Advance();
-    ToReg(N, v);
-    SetZS(v);
-    Complete();
-  }
-};
-
-template <int N>
-struct Dec {
-  static void Run() {
-    const uint16_t v = static_cast<uint16_t>(G.R[N] - 1);
-    Advance();
-    ToReg(N, v);
-    SetZS(v);
-    Complete();
-  }
+// INC and DEC (Delta -1): Rn itself, not Dreg.
+template <int Delta>
+struct Step {
+  template <int N>
+  struct At {
+    static void Run() {
+      const uint16_t v = static_cast<uint16_t>(G.R[N] + Delta);
+      Advance();
+      ToReg(N, v);
+      SetZS(v);
+      Complete();
+    }
+  };
 };
 
 // One-operand operations on Sreg, the result to Dreg.
@@ -571,8 +550,8 @@ void SFC_GSU_BuildOpTable() {
   FillAll<With, 0, 16>(0x20);
   for (int alt = 0; alt < 4; alt++) {
     if (alt & 1) {
-      Fill<Stb, 0, 12>(alt, 0x30);
-      Fill<Ldb, 0, 12>(alt, 0x40);
+      Fill<Store<false>::At, 0, 12>(alt, 0x30);
+      Fill<Load<false>::At, 0, 12>(alt, 0x40);
       Put(alt, 0x4C, Rpix);
       Put(alt, 0x4E, CMode);
       Put(alt, 0x96, Unary<DIV2>);
@@ -581,8 +560,8 @@ void SFC_GSU_BuildOpTable() {
       Fill<Lms, 0, 16>(alt, 0xA0);
       Fill<Lm, 0, 16>(alt, 0xF0);
     } else {
-      Fill<Stw, 0, 12>(alt, 0x30);
-      Fill<Ldw, 0, 12>(alt, 0x40);
+      Fill<Store<true>::At, 0, 12>(alt, 0x30);
+      Fill<Load<true>::At, 0, 12>(alt, 0x40);
       Put(alt, 0x4C, Plot);
       Put(alt, 0x4E, Color);
       Put(alt, 0x96, Unary<ASR>);
@@ -628,12 +607,12 @@ void SFC_GSU_BuildOpTable() {
   Fill<Alu<XOR, false>::At, 1, 15>(1, 0xC1);
   Fill<Alu<OR, true>::At, 1, 15>(2, 0xC1);
   Fill<Alu<XOR, true>::At, 1, 15>(3, 0xC1);
-  FillAll<Inc, 0, 15>(0xD0);
+  FillAll<Step<1>::At, 0, 15>(0xD0);
   Put(0, 0xDF, GetC);
   Put(1, 0xDF, GetC);
   Put(2, 0xDF, RamB);
   Put(3, 0xDF, RomB);
-  FillAll<Dec, 0, 15>(0xE0);
+  FillAll<Step<-1>::At, 0, 15>(0xE0);
   Put(0, 0xEF, GetB<GETB>);
   Put(1, 0xEF, GetB<GETBH>);
   Put(2, 0xEF, GetB<GETBL>);

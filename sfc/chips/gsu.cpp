@@ -322,8 +322,7 @@ void AfterLoad() {
 }
 
 void ExtraBeforeSave() {
-  eventQueued = Sched_IsPending(GSUEvent) ? 1 : 0;
-  eventDelay = eventQueued ? GSUEvent.Due - SchedTime : 0;
+  Sched_SaveDue(GSUEvent, eventDelay, eventQueued);
   State_RunPack(extraData, kGSUExtraSize, false, SFC_GSU_PackExtraBlock);
 }
 
@@ -336,12 +335,7 @@ void ExtraAfterLoad() {
     SFC_GSU_ResetHook();
     return;
   }
-  if (eventQueued) {
-    Sched_CancelEvent(GSUEvent);
-    GSUEvent.Delay = eventDelay;
-    Sched_InsertEvent(&GSUEvent);
-    GSUEvent.Delay = kGSUEventDelay;
-  }
+  if (eventQueued) Sched_RequeueIn(GSUEvent, eventDelay);
 }
 
 }  // namespace

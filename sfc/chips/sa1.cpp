@@ -470,8 +470,7 @@ void AfterLoad() {
 }
 
 void ExtraBeforeSave() {
-  eventQueued = Sched_IsPending(SA1Event) ? 1 : 0;
-  eventDelay = eventQueued ? SA1Event.Due - SchedTime : 0;
+  Sched_SaveDue(SA1Event, eventDelay, eventQueued);
   State_RunPack(extraData, kSA1ExtraSize, false, SA1_PackExtraBlock);
 }
 
@@ -489,12 +488,7 @@ void ExtraAfterLoad() {
   }
   SA1_SelectViews();
   // The next step at the time it had, if the SA-1 runs.
-  if (eventQueued && Sched_IsPending(SA1Event)) {
-    Sched_CancelEvent(SA1Event);
-    SA1Event.Delay = eventDelay;
-    Sched_InsertEvent(&SA1Event);
-    SA1Event.Delay = kSA1Ticks;
-  }
+  if (eventQueued && Sched_IsPending(SA1Event)) Sched_RequeueIn(SA1Event, eventDelay);
 }
 
 }  // namespace

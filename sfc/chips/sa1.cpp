@@ -9,6 +9,7 @@
 #include "sfc/sfc_cpu.h"
 
 constinit TChipRecord SA1Chip = Chip_Record("SA-1", SA1_Start, nullptr, SA1_ResetChip);
+constinit TTraceHook SA1_TraceHook = Dbg_NoTrace;
 constinit TSA1State SA1{};
 T65816 SA1CPU;
 TSchedEvent SA1Event;

@@ -26,12 +26,16 @@
 #include "frame/chip.h"
 #include "frame/sched.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 
 extern TChipRecord SA1Chip;
 extern T65816 SA1CPU;
 extern TSchedEvent SA1Event;
 extern TBusHandler SA1ReadHandlers[kHandlerCount];
 extern TBusHandler SA1WriteHandlers[kHandlerCount];
+// The SA-1's trace slot (frame/trace.h) for the debugger; no step of its
+// core calls it.
+extern TTraceHook SA1_TraceHook;
 
 // Ticks of one SA-1 event period (two master clocks).
 constexpr uint32_t kSA1Ticks = 8192;

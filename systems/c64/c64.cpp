@@ -1,10 +1,12 @@
 #include "systems/c64/c64.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 #include "systems/c64/c64_cia.h"
 #include "systems/c64/c64_sid.h"
 
 constinit TChipRecord C64Machine = Chip_Record("C64-EMU");
+constinit TTraceHook C64_TraceHook = Dbg_NoTrace;
 
 void C64_MapMemory() {}
 
@@ -37,10 +39,12 @@ int32_t RunC64Frame(int16_t* samples, int32_t count) {
 constinit const TMachineRecord C64MachineRecord = {
     .System = sysC64,
     .Name = "Commodore 64",
+    .Names = {{"*.crt", SELECT_CRT}, {"*.d64", SELECT_D64}},
     .Load = LoadC64,
     .Attach = AttachC64,
     .RunFrame = RunC64Frame,
     .Pads = PADS_JOYSTICK,
+    .Format = "C64",
     .SymbolSection = 4,
-    .TraceSlots = {&C64_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_6502}},
 };

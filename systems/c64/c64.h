@@ -2,9 +2,12 @@
 // ".crt" cartridge reader the loader calls.
 #pragma once
 
+#include "frame/trace.h"
 #include "frame/chip.h"
 
 extern TChipRecord C64Machine;
+// The processor's trace slot (frame/trace.h); no core calls it yet.
+extern TTraceHook C64_TraceHook;
 
 // Loads the machine's ROM images and builds the default memory map.
 void C64_MapMemory();

@@ -250,57 +250,51 @@ void Sbk() {
   Complete();
 }
 
-template <int N>
-struct Lms {
-  static void Run() {
-    Advance();
-    const uint16_t address = static_cast<uint16_t>(SFC_GSU_Fetch() * 2);
-    Advance();
-    G.RAMAddr = address;
-    ToReg(N, ReadWord(address));
-    Complete();
-  }
+// LMS (Long false: the operand byte yy, address yy x 2) and LM (the
+// operand word xxxx): Rn from the RAM word there.
+template <bool Long>
+struct LoadFrom {
+  template <int N>
+  struct At {
+    static void Run() {
+      Advance();
+      uint16_t address;
+      if (Long) {
+        address = Fetch16();
+      } else {
+        address = static_cast<uint16_t>(SFC_GSU_Fetch() * 2);
+        Advance();
+      }
+      G.RAMAddr = address;
+      ToReg(N, ReadWord(address));
+      Complete();
+    }
+  };
 };
 
-// SMS and SM read their register after the operand bytes, before the last
-// advance: R15 gives the address of the next instruction.
-template <int N>
-struct Sms {
-  static void Run() {
-    Advance();
-    const uint16_t address = static_cast<uint16_t>(SFC_GSU_Fetch() * 2);
-    const uint16_t v = G.R[N];
-    Advance();
-    G.RAMAddr = address;
-    WriteWord(address, v);
-    Complete();
-  }
-};
-
-template <int N>
-struct Lm {
-  static void Run() {
-    Advance();
-    const uint16_t address = Fetch16();
-    G.RAMAddr = address;
-    ToReg(N, ReadWord(address));
-    Complete();
-  }
-};
-
-template <int N>
-struct Sm {
-  static void Run() {
-    Advance();
-    const uint8_t low = SFC_GSU_Fetch();
-    Advance();
-    const uint16_t address = static_cast<uint16_t>(low | (SFC_GSU_Fetch() << 8));
-    const uint16_t v = G.R[N];
-    Advance();
-    G.RAMAddr = address;
-    WriteWord(address, v);
-    Complete();
-  }
+// SMS and SM: Rn to the RAM word at the operand address. They read their
+// register after the operand bytes, before the last advance: R15 gives the
+// address of the next instruction.
+template <bool Long>
+struct StoreTo {
+  template <int N>
+  struct At {
+    static void Run() {
+      Advance();
+      uint16_t address = SFC_GSU_Fetch();
+      if (Long) {
+        Advance();
+        address = static_cast<uint16_t>(address | (SFC_GSU_Fetch() << 8));
+      } else {
+        address = static_cast<uint16_t>(address * 2);
+      }
+      const uint16_t v = G.R[N];
+      Advance();
+      G.RAMAddr = address;
+      WriteWord(address, v);
+      Complete();
+    }
+  };
 };
 
 // ---- immediates and the ROM buffer ----
@@ -557,8 +551,8 @@ void SFC_GSU_BuildOpTable() {
       Put(alt, 0x96, Unary<DIV2>);
       Fill<Ljmp, 8, 6>(alt, 0x98);
       Put(alt, 0x9F, FMult<true>);
-      Fill<Lms, 0, 16>(alt, 0xA0);
-      Fill<Lm, 0, 16>(alt, 0xF0);
+      Fill<LoadFrom<false>::At, 0, 16>(alt, 0xA0);
+      Fill<LoadFrom<true>::At, 0, 16>(alt, 0xF0);
     } else {
       Fill<Store<true>::At, 0, 12>(alt, 0x30);
       Fill<Load<true>::At, 0, 12>(alt, 0x40);
@@ -570,9 +564,9 @@ void SFC_GSU_BuildOpTable() {
     }
   }
   Fill<Ibt, 0, 16>(0, 0xA0);
-  Fill<Sms, 0, 16>(2, 0xA0);
+  Fill<StoreTo<false>::At, 0, 16>(2, 0xA0);
   Fill<Iwt, 0, 16>(0, 0xF0);
-  Fill<Sm, 0, 16>(2, 0xF0);
+  Fill<StoreTo<true>::At, 0, 16>(2, 0xF0);
   PutAll(0x3C, Loop);
   PutAll(0x3D, Alt<1>);
   PutAll(0x3E, Alt<2>);

@@ -1,6 +1,7 @@
 #include "cpu/cpu_6502.h"
 
 #include "frame/bus.h"
+#include "frame/state.h"
 
 // Every step below runs at the start of one bus cycle: it takes the byte of
 // the previous read from DataBus, then sets up the cycle that the machine's
@@ -847,6 +848,15 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in) {
   s.S = 0x100 | in.S;
   s.PC = in.PC;
   CPU_6502_UnpackStatus(s, in.P);
+}
+
+void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r) {
+  p.Field(r.A);
+  p.Field(r.X);
+  p.Field(r.Y);
+  p.Field(r.S);
+  p.Field(r.PC);
+  p.Field(r.P);
 }
 
 void CPU_6502_Fetch(T6502State& s) { SetupFetch(s); }

@@ -18,6 +18,7 @@
 #include "frame/trace.h"
 
 struct T6502State;
+class TStatePack;
 using T6502Step = void (*)(T6502State& s);
 // The data operation of an instruction; it works on the state's Data byte
 // (the operand read, the byte being modified, or the byte to store).
@@ -82,6 +83,9 @@ uint8_t CPU_6502_PackFlags(const T6502State& s);
 void CPU_6502_GetRegisters(const T6502State& s, T6502Registers& out);
 // S := $100 + stack pointer; P unpacked into Status and C, Z, V, N.
 void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
+// The seven register bytes as the machines' save blocks hold them: A, X, Y,
+// stack pointer, PC (low byte first), P.
+void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r);
 
 // The step that sets up an opcode fetch at PC, and the step that runs after
 // it (the opcode byte is in DataBus).

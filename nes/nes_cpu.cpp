@@ -208,12 +208,7 @@ void NES_CPU_Reset() {
 void NES_CPU_PackState(TStatePack& p) {
   T6502Registers r;
   if (!p.Unpacking()) NES_CPU_GetRegisters(r);
-  p.Field(r.A);
-  p.Field(r.X);
-  p.Field(r.Y);
-  p.Field(r.S);
-  p.Field(r.PC);
-  p.Field(r.P);
+  CPU_6502_PackRegisters(p, r);
   p.Field(NESIRQLine);
   p.Field(NESNMILine);
   p.Field(NESCPU.Pending);

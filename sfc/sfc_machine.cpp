@@ -4,8 +4,10 @@
 
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "sfc/chips/cx4.h"
 #include "sfc/chips/gsu.h"
 #include "sfc/chips/sa1.h"
+#include "sfc/chips/upd77c25_core.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
@@ -162,6 +164,9 @@ void SFC_Init() {
   SFC_InitBusTables();
   PCB_BuildTable();
   SFC_CPU_Init();
+  UPD77C25_BuildJumpTable();
+  UPD96050_BuildJumpTable();
+  CX4_BuildDataROM();
   SFC_GSU_Init();
   SA1_Init();
 }

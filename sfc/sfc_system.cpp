@@ -10,6 +10,8 @@
 #include "frame/gamedb.h"
 #include "frame/header.h"
 #include "frame/machine.h"
+#include "sfc/chips/seta.h"
+#include "sfc/chips/upd77c25.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
@@ -63,7 +65,15 @@ bool Load() {
   return true;
 }
 
+// The DSP boards' firmware, read once per load: the cartridge set-up chose
+// the image and the header or the database board attached the DSP.
+void ReadDSPFirmware() {
+  if (Chip_IsAttached(UPD77C25Chip)) UPD77C25_ReadFirmware();
+  if (Chip_IsAttached(SETADSPChip)) SETA_ReadFirmware();
+}
+
 void Attach() {
+  ReadDSPFirmware();
   SFCMachineSlot = PALMode ? SFCMachinePAL : SFCMachineNTSC;
   Chip_Attach(SFCMachineSlot);
   Chip_Attach(SFCCDROMChip);

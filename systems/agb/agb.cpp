@@ -6,24 +6,51 @@
 #include <cstring>
 #include "cpu/processor.h"
 #include "frame/machine.h"
+#include "systems/agb/agb_cpu.h"
 #include "systems/agb/agb_header.h"
 
 constinit TChipRecord AGBMachine = Chip_Record("AGB-EMU", AGB_AttachMachine);
+constinit TChipRecord AGBPPUChip = Chip_Record("AGB-PPU", AGB_PPU_PowerOn);
+constinit TChipRecord AGBAPUChip = Chip_Record("AGB-APU");
+
+void AGB_BIOSRead(uint32_t address) { DataBus = PageWindow[address & (kAGBBIOSSize - 1)]; }
+void AGB_ExternalRAMRead(uint32_t address) { DataBus = WorkRAM[address & (kAGBExternalRAMSize - 1)]; }
+
+uint8_t AGB_ReadByte(uint32_t address) {
+  DataBus = 0;
+  ReadHandlers[address >> 24](address);
+  return DataBus;
+}
+
+uint32_t AGB_ReadWord(uint32_t address) {
+  uint32_t word = 0;
+  for (uint32_t i = 0; i < 4; i++) word |= static_cast<uint32_t>(AGB_ReadByte(address + i)) << (8 * i);
+  return word;
+}
 
 namespace {
 
-void AGB_DebugRead(uint32_t address) { ReadHandlers[(address >> 24) & 0xFF](address); }
-}  // namespace
-
-void AGB_BIOSRead(uint32_t address) { DataBus = PageWindow[address & 0x3FFF]; }
-
-void AGB_AttachMachine() {
-  DebugReadHook = AGB_DebugRead;
-  Video_SetFrameSize(480, 320);
+void ExternalRAMAttach() {
+  Common_ZeroBytes(WorkRAM, kAGBExternalRAMSize);
+  Common_LoadFile(Common_DataFile("agb/wram.bin"), kAGBExternalRAMSize, WorkRAM);
+  ReadHandlers[2] = AGB_ExternalRAMRead;
+  WriteHandlers[2] = Bus_NoWrite;
 }
 
+}  // namespace
+
+void AGB_AttachMachine() {
+  Chip_Attach(AGBCPUChip);
+  ExternalRAMAttach();
+  Chip_Attach(AGBPPUChip);
+  Chip_Attach(AGBAPUChip);
+}
+
+void AGB_PPU_PowerOn() { Video_SetFrameSize(480, 320); }
+
 void AGB_MapMemory() {
-  Common_LoadFile(Common_DataFile("gba/boot.rom"), 16384, PageWindow);
+  Common_ZeroBytes(PageWindow, kAGBBIOSSize);
+  Common_LoadFile(Common_DataFile("gba/boot.rom"), kAGBBIOSSize, PageWindow);
   ReadHandlers[0] = AGB_BIOSRead;
 }
 

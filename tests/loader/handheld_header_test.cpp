@@ -134,7 +134,9 @@ TEST_F(HandheldLoad, PublicTestPrograms) {
     const char* File;
     uint8_t System;
     const char* Machine;
-  } cases[] = {{"/gb/halt_bug.gb", sysDMG, "DMG-001"}, {"/gba/arm.gba", sysAGB, "AGB-EMU"}};
+  } cases[] = {{"/gb/halt_bug.gb", sysDMG, "DMG-001"},
+               {"/gba/arm.gba", sysAGB, "AGB-EMU"},
+               {"/gba/thumb.gba", sysAGB, "AGB-EMU"}};
   for (auto c : cases) {
     std::string path = roms + c.File;
     if (!testing_support::FileExists(path)) MORVANE_TESTROMS_MISSING(path << " is not present");

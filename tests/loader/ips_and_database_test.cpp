@@ -92,23 +92,7 @@ TEST_F(IPSPatch, OffsetsCountTheCopierHeader) {
 // A database file in the program folder, built field by field.
 void WriteDatabase(const std::string& path, uint32_t crc, uint32_t size, uint8_t region,
                    const char* gameCode, uint8_t prefix, const char* board, uint8_t option) {
-  Bytes db = {'D', 'B', 'M', '2', 2, 0, 0, 0};
-  db.resize(24, 0);
-  auto record = [&](uint32_t c, uint32_t s) {
-    Bytes r(75, 0);
-    for (int i = 0; i < 4; i++) r[i] = static_cast<uint8_t>(c >> (8 * i));
-    for (int i = 0; i < 4; i++) r[4 + i] = static_cast<uint8_t>(s >> (8 * i));
-    r[16] = region;
-    std::memcpy(r.data() + 17, gameCode, std::strlen(gameCode));
-    r[40] = prefix;
-    std::memcpy(r.data() + 41, board, std::strlen(board));
-    r[57] = option;
-    db.insert(db.end(), r.begin(), r.end());
-  };
-  record(crc ^ 1, size);  // another image first
-  record(crc, size);
-  db.push_back(0);  // the pool
-  testing_support::WriteFile(path, db);
+  testing_support::WriteFile(path, GameDatabaseFile(crc, size, region, gameCode, prefix, board, option));
 }
 
 using GameDatabase = LoaderTest;

@@ -164,7 +164,8 @@ TEST_F(SFCCartridge, DSPPortsByROMSize) {
   image.CartType = 0x03;
   image.ROMSize = 0x0A;
   Load("dsp1.sfc", image.Build());
-  EXPECT_EQ(Read(0x20C000), 0x80);  // status
+  UPD77C25.SR = 0x8400;  // RQM and DRC: the status port reads $84
+  EXPECT_EQ(Read(0x20C000), 0x84);
   EXPECT_EQ(AccessClass, SFC_CLASS_PORT);
   Read(0x600000);
   EXPECT_EQ(AccessClass, SFC_CLASS_ROM);
@@ -172,9 +173,10 @@ TEST_F(SFCCartridge, DSPPortsByROMSize) {
   image.Size = 0x200000;
   image.ROMSize = 0x0B;
   Load("dsp2.sfc", image.Build());
-  EXPECT_EQ(Read(0x604000), 0x80);
+  UPD77C25.SR = 0x8400;
+  EXPECT_EQ(Read(0x604000), 0x84);
   EXPECT_EQ(AccessClass, SFC_CLASS_PORT);
-  EXPECT_EQ(Read(0xE04000), 0x80);
+  EXPECT_EQ(Read(0xE04000), 0x84);
   EXPECT_EQ(Read(0x20C000), 32);  // ROM page 32 again
 }
 

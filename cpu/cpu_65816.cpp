@@ -310,7 +310,10 @@ void Idle(C&) {}
 
 // ---- reset run ----
 
-void RstDummy(C& c) { Rd(c, c.R.PB, c.R.PC); }
+void RstDummy(C& c) {
+  if (c.ResetReadsZero) Rd(c, 0, 0);
+  else Rd(c, c.R.PB, c.R.PC);
+}
 void RstVector(C& c) { c.EA = 0xFFFC; }
 void RstStack(C& c) {
   Rd(c, 0, c.R.S);
@@ -1125,7 +1128,7 @@ void BuildTables() {
 }  // namespace
 
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,
-                    uint8_t* irqLines, TTraceHook* traceSlot) {
+                    uint8_t* irqLines, TTraceHook* traceSlot, bool resetReadsZero) {
   BuildTables();
   c.Read = read;
   c.Write = write;
@@ -1133,6 +1136,7 @@ void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiL
   c.IRQLines = irqLines;
   static TTraceHook noTrace = Dbg_NoTrace;
   c.TraceSlot = traceSlot ? traceSlot : &noTrace;
+  c.ResetReadsZero = resetReadsZero;
 }
 
 void CPU_65816_PowerOn(T65816& c) {

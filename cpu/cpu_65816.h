@@ -57,6 +57,7 @@ struct T65816 {
   uint8_t* NMILine;   // non-zero: NMI requested; cleared when taken
   uint8_t* IRQLines;  // non-zero: IRQ requested (level)
   TTraceHook* TraceSlot;  // compared with Dbg_NoTrace and called at every opcode fetch
+  bool ResetReadsZero;    // the reset run's first dummy read goes to $00:0000, not PB:PC
 };
 
 // Number of entries of the shared step table; a saved index must be below it.
@@ -70,7 +71,7 @@ extern uint8_t W65OpIndex[256];
 // Sets the instance parameters (trace slot nullptr: none); the first call
 // builds the shared step and dispatch tables.
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,
-                    uint8_t* irqLines, TTraceHook* traceSlot);
+                    uint8_t* irqLines, TTraceHook* traceSlot, bool resetReadsZero = false);
 // One micro-step.
 inline void CPU_65816_Step(T65816& c) { W65StepTable[c.Step++](c); }
 // Index of the micro-step with which WAI waits for an interrupt.

@@ -28,6 +28,19 @@ bool Sched_IsPending(const TSchedEvent& ev) {
 
 void Sched_Clear() { EventList = nullptr; }
 
+void Sched_SaveDue(const TSchedEvent& ev, uint32_t& ticks, uint8_t& queued) {
+  queued = Sched_IsPending(ev) ? 1 : 0;
+  ticks = queued ? ev.Due - SchedTime : 0;
+}
+
+void Sched_RequeueIn(TSchedEvent& ev, uint32_t ticks) {
+  Sched_CancelEvent(ev);
+  const uint32_t period = ev.Delay;
+  ev.Delay = ticks;
+  Sched_InsertEvent(&ev);
+  ev.Delay = period;
+}
+
 // Marked hot: the loop around every event of a frame.
 [[gnu::hot]] void Sched_Run() {
   do {

@@ -55,3 +55,8 @@ void Sched_Rebase();
 void Sched_CallProc(TSchedCallback proc);
 // Fills Name (cut to 8 characters), Delay and Callback.
 void Sched_SetupEvent(TSchedEvent& ev, const char* name, uint32_t delay, TSchedCallback callback);
+// For save blocks: whether ev is queued and the ticks from now to its time
+// (0 when it is not); and ev queued again that many ticks from now, its
+// period kept.
+void Sched_SaveDue(const TSchedEvent& ev, uint32_t& ticks, uint8_t& queued);
+void Sched_RequeueIn(TSchedEvent& ev, uint32_t ticks);

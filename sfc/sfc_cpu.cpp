@@ -445,6 +445,9 @@ inline uint8_t IdleCycleLength() {
   return 0;
 }
 
+// The idle-cycle length the queued run was chosen with.
+uint8_t runIdleCycle = 0;
+
 // The clocks before the last of a run.
 void QuietClocks(uint32_t n) {
   SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + n);
@@ -452,9 +455,9 @@ void QuietClocks(uint32_t n) {
   if (n < SFCAccessCountdown) {
     SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
   } else {
-    // Nothing changed since the run was chosen, so neither did this length,
-    // never 0 here.
-    const uint8_t cycle = IdleCycleLength();
+    // The idle cycles of the run's choice, never 0 here (a cartridge chip's
+    // interrupt may have ended the run early, see SFC_CPU_WakeFromWait).
+    const uint8_t cycle = runIdleCycle;
     if (cycle) SFCAccessCountdown = static_cast<uint8_t>(cycle - (n - SFCAccessCountdown) % cycle);
   }
   if (SFCVMatch) {
@@ -472,6 +475,7 @@ inline uint32_t NextRun() {
   if (SFCHCounter >= SFCRunTarget || SFCSingleClocks) return 1;
   uint32_t run = static_cast<uint32_t>(SFCRunTarget - SFCHCounter);
   const uint8_t idleCycle = IdleCycleLength();
+  runIdleCycle = idleCycle;
   if (idleCycle == 3 && SFCClockHook == SFC_CPU_Idle) return run;
   if (run > kMaxClockRun) run = kMaxClockRun;
   if (SFCClockHook == SFC_DMA_Clock) {
@@ -499,6 +503,23 @@ void SFC_CPU_Clock() {
   SFC_PPU_Tick();
   CPUEvent.Delay = NextRun() * kSFCClockTicks;
   Sched_InsertEvent(&CPUEvent);
+}
+
+void SFC_CPU_WakeFromWait() {
+  // Only a run through WAI's idle cycles can be longer than one clock and
+  // last past the request.
+  if (CPUEvent.Delay <= kSFCClockTicks || runIdleCycle != 3 || !Sched_IsPending(CPUEvent)) return;
+  const uint32_t start = CPUEvent.Due - CPUEvent.Delay;
+  const uint32_t clocks = (SchedTime - start) / kSFCClockTicks + 1;
+  if (clocks * kSFCClockTicks >= CPUEvent.Delay) return;
+  // The run ends at the first clock after now, as single clocks would see
+  // the line.
+  Sched_CancelEvent(CPUEvent);
+  CPUEvent.Delay = clocks * kSFCClockTicks;
+  const uint32_t now = SchedTime;
+  SchedTime = start;
+  Sched_InsertEvent(&CPUEvent);
+  SchedTime = now;
 }
 
 // ---- line events ----

@@ -101,6 +101,10 @@ void SFC_CPU_Start();
 void SFC_CPU_Reset();
 void SFC_CPU_PowerOn();
 void SFC_CPU_Clock();
+// A cartridge chip raised a line of SFCIRQLines in its own event: a run of
+// clocks through WAI that would last past now ends at the next clock, where
+// the core sees the line.
+void SFC_CPU_WakeFromWait();
 void SFC_CPU_Execute();
 void SFC_CPU_Idle();
 // Page $40 and $42 dispatchers and their register handlers, and $43xx.

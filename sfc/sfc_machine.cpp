@@ -5,6 +5,8 @@
 #include "frame/bus.h"
 #include "frame/sched.h"
 #include "sfc/chips/cx4.h"
+#include "sfc/chips/gsu.h"
+#include "sfc/chips/sa1.h"
 #include "sfc/chips/upd77c25_core.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
@@ -165,4 +167,6 @@ void SFC_Init() {
   UPD77C25_BuildJumpTable();
   UPD96050_BuildJumpTable();
   CX4_BuildDataROM();
+  SFC_GSU_Init();
+  SA1_Init();
 }

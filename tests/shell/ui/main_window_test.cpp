@@ -44,6 +44,8 @@
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
 #include "shell/video.h"
+#include "sfc/chips/sa1.h"
+#include "sfc/sfc_ppu.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -717,6 +719,25 @@ TEST_F(MainWindow, IdleRunsFramesOnlyWhileLoadedAndNotPaused) {
   PauseCount = 0;
   w.FormOnIdle(done);
   EXPECT_EQ(FrameCounter, 3u);
+}
+
+// Our SA-1 cartridge in the window: both processors run from the frame
+// loop, and the S-CPU's tile map shows the seven checks passed.
+TEST_F(MainWindow, TheSA1CartridgeRunsInTheWindow) {
+  const std::string path = folders_.Path("sa1.sfc");
+  testing_support::WriteFile(path, testing_support::ReadFile(testing_support::SourceFolder() +
+                                                             "/demo/sfc-sa1/morvane-demo.sfc"));
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.Load_ROM(path));
+  EXPECT_TRUE(Chip_IsAttached(SA1Chip));
+  bool done = false;
+  for (int i = 0; i < 30; i++) w.FormOnIdle(done);
+  std::string map;
+  for (uint32_t word = 0x7C00; word < 0x8000; word++) map += static_cast<char>(SFCVRAM[word]);
+  int passes = 0;
+  for (size_t at = map.find("PASS"); at != std::string::npos; at = map.find("PASS", at + 1)) passes++;
+  EXPECT_EQ(passes, 7);
+  EXPECT_EQ(map.find("FAIL"), std::string::npos);
 }
 
 TEST_F(MainWindow, TerminalRefreshesEvenWhilePaused) {

@@ -28,4 +28,5 @@ constinit const TMachineRecord PCEMachineRecord = {
     .Load = LoadPCE,
     .Attach = AttachPCE,
     .Processors = {{.Kind = PROCESSOR_HUC6280}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -28,4 +28,5 @@ constinit const TMachineRecord VCSMachineRecord = {
     .Load = LoadVCS,
     .Attach = AttachVCS,
     .Processors = {{.Kind = PROCESSOR_6502}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

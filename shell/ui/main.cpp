@@ -10,6 +10,7 @@
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
+#include "debugger/windows/inspector.h"
 #include "shell/ui/transfer_dialog.h"
 #include "frame/version.h"
 #include "loader/gamepak.h"
@@ -41,12 +42,7 @@ int main(int argc, char** argv) {
   TfrmMain frmMain;
   frmMain.setWindowTitle(MORVANE_PRODUCT);
 
-  // The inspector stands in as an empty window until the debugger's own
-  // inspector takes its place.
-  QWidget frmInspector;
-  frmInspector.setObjectName("frmInspector");
-  frmInspector.setWindowTitle("Inspector");
-  frmInspector.resize(480, 360);
+  TfrmInspector frmInspector;
   TfrmConsole frmConsole;
   // Closing the main window ends the program, whatever else is open.
   frmInspector.setAttribute(Qt::WA_QuitOnClose, false);

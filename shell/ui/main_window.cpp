@@ -26,6 +26,7 @@
 
 #include "frame/console.h"
 #include "debugger/symbols.h"
+#include "debugger/breakpoints.h"
 #include "debugger/trace.h"
 #include "frame/chip.h"
 #include "frame/common.h"
@@ -547,6 +548,8 @@ void TfrmMain::FormOnIdle(bool& done) {
     Video_Present();
     Main_RunFrame();
     done = false;
+    // A breakpoint paused the loop: the inspector shows where.
+    if (BreakpointHit && frmInspector_ && !frmInspector_->isVisible()) ToggleWindow(frmInspector_);
   }
   if (frmConsole_ && frmConsole_->isVisible()) frmConsole_->Update();
 }

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "debugger/breakpoints.h"
+#include "debugger/windows/breakpoint_dialogs.h"
 #include "debugger/trace.h"
 #include "frame/image.h"
 #include "frame/log.h"
@@ -227,6 +228,8 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   connect(btnStep, &QPushButton::clicked, this, &TfrmInspector::btnStepClick);
   connect(btnRun, &QPushButton::clicked, this, &TfrmInspector::btnRunClick);
   connect(btnTrace, &QPushButton::clicked, this, &TfrmInspector::btnTraceClick);
+  connect(btnBreakpoint, &QPushButton::clicked, this, &TfrmInspector::btnBreakpointClick);
+  connect(btnInterrupt, &QPushButton::clicked, this, &TfrmInspector::btnInterruptClick);
   connect(chkCPU1, &QCheckBox::toggled, this, [](bool on) { TraceFirstCPU = on; });
   connect(chkCPU2, &QCheckBox::toggled, this, [](bool on) { TraceSecondCPU = on; });
   connect(pgDebug, &QTabWidget::currentChanged, this, [this](int index) {
@@ -542,6 +545,20 @@ void TfrmInspector::btnRunClick() {
   PauseCount &= ~kUserPause;
   BreakpointHit = false;
   hide();
+}
+
+void TfrmInspector::btnBreakpointClick() {
+  if (!btnBreakpoint->isEnabled()) return;
+  TfrmBreakpoints dialog(this);
+  dialog.exec();
+  SetBoxes();
+}
+
+void TfrmInspector::btnInterruptClick() {
+  if (!btnInterrupt->isEnabled()) return;
+  TfrmInterrupts dialog(this);
+  dialog.exec();
+  SetBoxes();
 }
 
 void TfrmInspector::btnTraceClick() {

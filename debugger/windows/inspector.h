@@ -60,6 +60,8 @@ class TfrmInspector : public QWidget {
   void btnStepClick();
   void btnRunClick();
   void btnTraceClick();
+  void btnBreakpointClick();
+  void btnInterruptClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,0 +1,143 @@
+// The viewers' pictures from small states against golden PNGs in
+// tests/fixtures/viewers (MORVANE_UPDATE_GOLDEN=1 writes them afresh, to be
+// looked at once), the tools' lists, and that drawing every viewer every
+// frame leaves the machines' frames and work RAM as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "debugger/viewers.h"
+#include "frame/bus.h"
+#include "frame/video.h"
+#include "loader/gamepak.h"
+#include "sfc/sfc_ppu.h"
+#include "shell/frameloop.h"
+#include "shell/png.h"
+#include "systems/gb/dmg.h"
+#include "tests/support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+void ExpectGolden(const char* name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+  const std::string path = SourceFolder() + "/tests/fixtures/viewers/" + name + ".png";
+  std::vector<const uint32_t*> rows;
+  for (int32_t y = 0; y < height; y++) rows.push_back(pixels.data() + y * width);
+  const char* update = std::getenv("MORVANE_UPDATE_GOLDEN");
+  if (update && *update == '1') ASSERT_TRUE(WritePNG(path, TPngBitmap{rows.data(), width, height}));
+  ASSERT_TRUE(FileExists(path)) << path;
+  uint32_t w = 0, h = 0;
+  const std::vector<uint8_t> data = CheckPng(ReadFile(path), w, h);
+  ASSERT_EQ(w, static_cast<uint32_t>(width));
+  ASSERT_EQ(h, static_cast<uint32_t>(height));
+  int32_t differ = 0, first = -1;
+  for (int32_t y = 0; y < height; y++) {
+    const uint8_t* row = data.data() + static_cast<size_t>(y) * (1 + 3 * width);
+    ASSERT_EQ(row[0], 0) << "filter of row " << y;
+    for (int32_t x = 0; x < width; x++) {
+      const uint32_t want = (row[1 + 3 * x] << 16) | (row[2 + 3 * x] << 8) | row[3 + 3 * x];
+      if ((pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) != want) {
+        if (first < 0) first = y * width + x;
+        differ++;
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0) << name << ": first at x " << (first % width) << " y " << (first / width);
+}
+
+void RunFrames(int count) {
+  for (int i = 0; i < count; i++) Main_RunFrame();
+}
+
+TEST(NESViewers, PatternsAndNameTablesOfTheDemo) {
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  RunFrames(30);
+  std::vector<uint32_t> chr(kNESCHRWidth * kNESCHRHeight);
+  Viewer_NESPatterns(chr.data());
+  ExpectGolden("nes_chr", chr, kNESCHRWidth, kNESCHRHeight);
+  std::vector<uint32_t> scr(kNESSCRWidth * kNESSCRHeight);
+  Viewer_NESNameTables(scr.data());
+  ExpectGolden("nes_scr", scr, kNESSCRWidth, kNESSCRHeight);
+}
+
+TEST(SFCViewers, PaletteOfACGRAMRamp) {
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (uint32_t i = 0; i < 256; i++) {
+    const uint32_t r = i & 31, g = (i >> 3) & 31, b = 31 - (i & 31);
+    SFCPPU.P2.CGRAM[i] = static_cast<uint16_t>(r | (g << 5) | (b << 10));
+  }
+  uint32_t colours[256];
+  Viewer_SFCColours(colours);
+  EXPECT_EQ(colours[1], 0x0800F0u);      // red 1, green 0, blue 30
+  EXPECT_EQ(colours[255], 0xF8F800u);    // red 31, green 31, blue 0
+  std::vector<uint32_t> pal(kSFCPALWidth * kSFCPALHeight);
+  Viewer_SFCPalette(pal.data());
+  EXPECT_EQ(pal[8 * kSFCPALWidth + 8], colours[33]);  // band 1, swatch 1
+  ExpectGolden("sfc_pal", pal, kSFCPALWidth, kSFCPALHeight);
+}
+
+TEST(DMGViewers, TilesInTheFourShades) {
+  uint32_t shades[4];
+  for (int i = 0; i < 4; i++) shades[i] = DMGShadeColors[i];
+  const uint32_t fixed[4] = {0xE0F8D0, 0x88C070, 0x346856, 0x081820};
+  for (int i = 0; i < 4; i++) DMGShadeColors[i] = fixed[i];
+  std::vector<uint8_t> saved(VideoRAM, VideoRAM + 0x1800);
+  for (uint32_t i = 0; i < 0x1800; i++) VideoRAM[i] = static_cast<uint8_t>((i * 37) ^ (i >> 4));
+  std::vector<uint32_t> chr(kDMGCHRWidth * kDMGCHRHeight);
+  Viewer_DMGTiles(chr.data());
+  // Tile 0, row 0: plane bytes 0x00 and 0x25: value 2 where bit set in plane 1.
+  EXPECT_EQ(chr[2], fixed[2]);
+  EXPECT_EQ(chr[0], fixed[0]);
+  ExpectGolden("dmg_chr", chr, kDMGCHRWidth, kDMGCHRHeight);
+  std::copy(saved.begin(), saved.end(), VideoRAM);
+  for (int i = 0; i < 4; i++) DMGShadeColors[i] = shades[i];
+}
+
+TEST(ViewerTools, ModulesAndCookiesOfTheNESDemo) {
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  const std::vector<std::string> modules = Viewer_Modules();
+  ASSERT_FALSE(modules.empty());
+  for (const std::string& m : modules) EXPECT_LE(m.size(), 16u);
+  const std::vector<std::string> cookies = Viewer_Cookies();
+  bool wram = false;
+  for (const std::string& c : cookies) wram |= c == "WRAM\t2048";
+  EXPECT_TRUE(wram);
+}
+
+// Every viewer drawn after every frame: the frames and work RAM are those of
+// a run without them.
+TEST(ViewerTools, DrawingChangesNoFrame) {
+  for (const char* demo : {"/demo/nes/morvane-demo.nes", "/demo/sfc/morvane-demo.sfc"}) {
+    SCOPED_TRACE(demo);
+    std::vector<uint32_t> crcs[2];
+    std::vector<uint8_t> ram[2];
+    for (int pass = 0; pass < 2; pass++) {
+      ASSERT_TRUE(GamePak_Load(SourceFolder() + demo));
+      std::vector<uint32_t> image(kNESSCRWidth * kNESSCRHeight);
+      for (int f = 0; f < 90; f++) {
+        Main_RunFrame();
+        uLong crc = crc32(0, nullptr, 0);
+        for (int32_t y = 0; y < FrameHeight; y++)
+          crc = crc32(crc, reinterpret_cast<const Bytef*>(FrameLines[y]), static_cast<uInt>(FrameWidth * 4));
+        crcs[pass].push_back(static_cast<uint32_t>(crc));
+        if (pass == 1) {
+          Viewer_NESPatterns(image.data());
+          Viewer_NESNameTables(image.data());
+          Viewer_SFCPalette(image.data());
+          Viewer_DMGTiles(image.data());
+          Viewer_Modules();
+          Viewer_Cookies();
+        }
+      }
+      ram[pass].assign(WorkRAM, WorkRAM + kWorkRAMSize);
+    }
+    EXPECT_EQ(crcs[0], crcs[1]);
+    EXPECT_EQ(ram[0], ram[1]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "debugger/windows/viewer_windows.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "debugger/viewers.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int32_t kMaxWindows = 32;
+TfrmViewer* Windows[kMaxWindows];
+int32_t WindowCount = 0;
+
+constexpr TViewerRow kTable[] = {
+    {"frmModules", "Modules", 160, 256, SLOT_MODULES, sysNone, nullptr, Viewer_Modules},
+    {"frmCookies", "Cookie Jar", 160, 256, SLOT_COOKIES, sysNone, nullptr, Viewer_Cookies},
+    {"frmSFC_PAL", "PAL", kSFCPALWidth, kSFCPALHeight, SLOT_SFC_PAL, sysSFC, Viewer_SFCPalette, nullptr},
+    {"frmNES_CHR", "CHR", kNESCHRWidth, kNESCHRHeight, SLOT_NES_CHR, sysNES, Viewer_NESPatterns, nullptr},
+    {"frmNES_SCR", "VRAM", kNESSCRWidth, kNESSCRHeight, SLOT_NES_SCR, sysNES, Viewer_NESNameTables, nullptr},
+    {"frmDMG_CHR", "CHR", kDMGCHRWidth, kDMGCHRHeight, SLOT_DMG_CHR, sysDMG, Viewer_DMGTiles, nullptr},
+    // Windows whose picture is not drawn: they open empty.
+    {"frmDMG_SCR", "SCREEN", 256, 256, SLOT_DMG_SCR, sysDMG, nullptr, nullptr},
+    {"frmSMS_CHR", "CHR", 128, 256, SLOT_SMS_CHR, sysSMS, nullptr, nullptr},
+    {"frmSMS_SCR", "SCR", 256, 256, SLOT_SMS_SCR, sysSMS, nullptr, nullptr},
+    {"frmSMS_SPR", "SPR", 256, 240, SLOT_SMS_SPR, sysSMS, nullptr, nullptr},
+    {"frmSMD_CHR", "CHR", 256, 512, SLOT_SMD_CHR, sysSMD, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::span<const TViewerRow> Viewer_Table() { return kTable; }
+std::span<TfrmViewer* const> Viewer_Windows() { return {Windows, static_cast<size_t>(WindowCount)}; }
+
+bool Viewer_ShownFor(const TViewerRow& row, TSystemCode system) {
+  return row.System == sysNone || row.System == system;
+}
+
+void Viewer_RefreshVisible() {
+  for (int32_t i = 0; i < WindowCount; i++)
+    if (Windows[i]->isVisible()) Windows[i]->Refresh();
+}
+
+TfrmViewer::TfrmViewer(const TViewerRow& row, QWidget* parent)
+    : QWidget(parent, Qt::Tool), row_(row), image_(row.Width, row.Height, QImage::Format_RGB32) {
+  setObjectName(row.Name);
+  setWindowTitle(row.Caption);
+  setFixedSize(row.Width, row.Height);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  image_.fill(Qt::black);
+  if (row.Lines) {
+    list_ = new QListWidget;
+    list_->setObjectName("lstItems");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+  }
+  const TWindowSlot& slot = SettingsRecord.Slot[row.Slot];
+  move(slot.Left, slot.Top);
+  if (WindowCount < kMaxWindows) Windows[WindowCount++] = this;
+}
+
+TfrmViewer::~TfrmViewer() {
+  TWindowSlot& slot = SettingsRecord.Slot[row_.Slot];
+  slot.Left = x();
+  slot.Top = y();
+  TfrmViewer** end = std::remove(Windows, Windows + WindowCount, this);
+  WindowCount = static_cast<int32_t>(end - Windows);
+}
+
+void TfrmViewer::Refresh() {
+  if (!isVisible() || !row_.Draw) return;
+  row_.Draw(reinterpret_cast<uint32_t*>(image_.bits()));
+  draws_++;
+  update();
+}
+
+void TfrmViewer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (list_) {
+    list_->clear();
+    for (const std::string& line : row_.Lines()) list_->addItem(QString::fromStdString(line));
+  }
+  Refresh();
+}
+
+void TfrmViewer::paintEvent(QPaintEvent*) {
+  if (list_) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}

@@ -1,10 +1,13 @@
 #include "debugger/viewers.h"
 
+#include <cstring>
+
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/state.h"
 #include "nes/nes_ppu.h"
 #include "sfc/sfc_ppu.h"
+#include "sfc/sfc_ppu_render.h"
 #include "systems/gb/dmg.h"
 
 namespace {
@@ -72,6 +75,25 @@ void Viewer_SFCPalette(uint32_t* pixels) {
   Viewer_SFCColours(colours);
   for (int32_t y = 0; y < kSFCPALHeight; y++)
     for (int32_t x = 0; x < kSFCPALWidth; x++) pixels[y * kSFCPALWidth + x] = colours[(y / 8) * 32 + x / 8];
+}
+
+void Viewer_SFCSprites(uint32_t* pixels) {
+  // The copy is large: kept beside the routine, not on the stack.
+  static TSFCPPUState copy;
+  copy = SFCPPU;
+  SFC_PPU_RebuildOBJSizesOf(copy);
+  uint32_t colours[256];
+  Viewer_SFCColours(colours);
+  const int32_t visible = copy.LastVisibleLine < kSFCSPRHeight ? copy.LastVisibleLine : kSFCSPRHeight;
+  for (int32_t y = 0; y < kSFCSPRHeight; y++) {
+    uint32_t* row = pixels + y * kSFCSPRWidth;
+    std::memset(copy.OBJLine, 0, sizeof(copy.OBJLine));
+    if (y < visible) {
+      SFC_PPU_ListOBJLineOf(copy, static_cast<uint8_t>(y));
+      for (uint8_t i = 0; i < copy.OBJLineCount; i++) SFC_PPU_DrawOBJSliver(copy, copy.OBJLineList[i]);
+    }
+    for (int32_t x = 0; x < kSFCSPRWidth; x++) row[x] = colours[copy.OBJLine[x]];
+  }
 }
 
 void Viewer_DMGTiles(uint32_t* pixels) {

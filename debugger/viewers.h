@@ -21,6 +21,12 @@ void Viewer_SFCColours(uint32_t colours[256]);
 // 8 bands of 8 lines, 32 swatches of 8 pixels each (256 x 64).
 constexpr int32_t kSFCPALWidth = 256, kSFCPALHeight = 64;
 void Viewer_SFCPalette(uint32_t* pixels);
+// Super Famicom sprites line by line (256 x 240) as the picture unit would
+// list and cut them (32 sprites, 34 slivers a line, from the current first
+// sprite of the priority rotation), on a copy of its state; lines at or
+// past the visible ones, and pixels without a sprite, in colour 0.
+constexpr int32_t kSFCSPRWidth = 256, kSFCSPRHeight = 240;
+void Viewer_SFCSprites(uint32_t* pixels);
 // The Game Boy's first 6 KB of video memory as 384 tiles (128 x 256, the
 // lower 64 lines stay black) in the four shades.
 constexpr int32_t kDMGCHRWidth = 128, kDMGCHRHeight = 256;

@@ -18,6 +18,7 @@ constexpr TViewerRow kTable[] = {
     {"frmModules", "Modules", 160, 256, SLOT_MODULES, sysNone, nullptr, Viewer_Modules},
     {"frmCookies", "Cookie Jar", 160, 256, SLOT_COOKIES, sysNone, nullptr, Viewer_Cookies},
     {"frmSFC_PAL", "PAL", kSFCPALWidth, kSFCPALHeight, SLOT_SFC_PAL, sysSFC, Viewer_SFCPalette, nullptr},
+    {"frmSFC_SPR", "SPR", kSFCSPRWidth, kSFCSPRHeight, SLOT_SFC_SPR, sysSFC, Viewer_SFCSprites, nullptr},
     {"frmNES_CHR", "CHR", kNESCHRWidth, kNESCHRHeight, SLOT_NES_CHR, sysNES, Viewer_NESPatterns, nullptr},
     {"frmNES_SCR", "VRAM", kNESSCRWidth, kNESSCRHeight, SLOT_NES_SCR, sysNES, Viewer_NESNameTables, nullptr},
     {"frmDMG_CHR", "CHR", kDMGCHRWidth, kDMGCHRHeight, SLOT_DMG_CHR, sysDMG, Viewer_DMGTiles, nullptr},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -80,6 +81,58 @@ TEST(SFCViewers, PaletteOfACGRAMRamp) {
   ExpectGolden("sfc_pal", pal, kSFCPALWidth, kSFCPALHeight);
 }
 
+// Sprites of sizes 8 and 16 with flips, a negative X, the priority rotation
+// starting at sprite 4, 40 small sprites on one line (32 listed) and 20
+// large ones on another (34 slivers of 40).
+TEST(SFCViewers, SpritesWithSizesFlipsRotationAndLimits) {
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  TSFCPPUState& s = SFCPPU;
+  for (uint32_t w = 0; w < 0x2000; w++) {
+    s.VRAM[w] = static_cast<uint8_t>(w * 7 + (w >> 4));
+    s.VRAM[32768 + w] = static_cast<uint8_t>((w >> 3) ^ 0x5A);
+  }
+  for (uint32_t i = 0; i < 128; i++) s.P2.CGRAM[128 + i] = static_cast<uint16_t>((i & 31) | ((i >> 2) << 5) | ((31 - (i & 31)) << 10));
+  s.P2.CGRAM[0] = 0x0C63;
+  s.P1.OBJSEL = 0x00;  // 8x8 and 16x16, name base 0
+  uint8_t* oam = s.P1.OAM;
+  for (int i = 0; i < 128; i++) {
+    oam[i * 4] = 0;
+    oam[i * 4 + 1] = 0xF0;  // below the picture
+    oam[i * 4 + 2] = 0;
+    oam[i * 4 + 3] = 0;
+  }
+  std::memset(oam + 512, 0, 32);
+  auto put = [&](int n, int x, int y, int tile, int attr, bool large) {
+    oam[n * 4] = static_cast<uint8_t>(x);
+    oam[n * 4 + 1] = static_cast<uint8_t>(y);
+    oam[n * 4 + 2] = static_cast<uint8_t>(tile);
+    oam[n * 4 + 3] = static_cast<uint8_t>(attr);
+    const int bits = ((x >> 8) & 1) | (large ? 2 : 0);
+    oam[512 + n / 4] = static_cast<uint8_t>(oam[512 + n / 4] | (bits << ((n & 3) * 2)));
+  };
+  put(4, 10, 20, 0x01, 0x00, false);
+  put(5, 40, 20, 0x02, 0x40 | 0x02, true);   // flipped left-right
+  put(6, 80, 20, 0x02, 0x80 | 0x04, true);   // flipped upside down
+  put(7, 0x1FA, 60, 0x04, 0xC0 | 0x06, true);  // X of -6
+  for (int i = 0; i < 40; i++) put(8 + i, 6 * i, 100, 0x10 + i, (i & 7) << 1, false);
+  for (int i = 0; i < 20; i++) put(48 + i, 12 * i, 150, 0x20 + i, (i & 7) << 1, true);
+  s.P1.OAMADDL = 8;  // rotation from sprite 4
+  s.P1.OAMADDH = 0x80;
+  const uint8_t listed = s.OBJListCount, cut = s.OBJLineCount;
+  std::vector<uint32_t> spr(kSFCSPRWidth * kSFCSPRHeight);
+  Viewer_SFCSprites(spr.data());
+  EXPECT_EQ(s.OBJListCount, listed);  // the machine's own lists are untouched
+  EXPECT_EQ(s.OBJLineCount, cut);
+  uint32_t colours[256];
+  Viewer_SFCColours(colours);
+  // Line 100: sprites 8-39 listed, 40-47 dropped.
+  bool last = false;
+  for (int x = 6 * 31; x < 6 * 31 + 8; x++) last |= spr[100 * 256 + x] != colours[0];
+  EXPECT_TRUE(last);
+  for (int x = 6 * 31 + 8; x < 256; x++) EXPECT_EQ(spr[100 * 256 + x], colours[0]) << x;
+  ExpectGolden("sfc_spr", spr, kSFCSPRWidth, kSFCSPRHeight);
+}
+
 TEST(DMGViewers, TilesInTheFourShades) {
   uint32_t shades[4];
   for (int i = 0; i < 4; i++) shades[i] = DMGShadeColors[i];
@@ -128,6 +181,7 @@ TEST(ViewerTools, DrawingChangesNoFrame) {
           Viewer_NESPatterns(image.data());
           Viewer_NESNameTables(image.data());
           Viewer_SFCPalette(image.data());
+          Viewer_SFCSprites(image.data());
           Viewer_DMGTiles(image.data());
           Viewer_Modules();
           Viewer_Cookies();

@@ -75,7 +75,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
 
   ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   emit main.mnuViewers->aboutToShow();
-  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "SFC PAL"}));
+  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "SFC PAL", "SFC SPR"}));
   Chip_DetachAll();
   SelectMachine(sysNone);
 }

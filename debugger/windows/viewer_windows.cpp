@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "debugger/viewers.h"
+#include "debugger/viewers_sega.h"
 #include "shell/settings.h"
 
 namespace {
@@ -22,6 +23,11 @@ constexpr TViewerRow kTable[] = {
     {"frmNES_CHR", "CHR", kNESCHRWidth, kNESCHRHeight, SLOT_NES_CHR, sysNES, Viewer_NESPatterns, nullptr},
     {"frmNES_SCR", "VRAM", kNESSCRWidth, kNESSCRHeight, SLOT_NES_SCR, sysNES, Viewer_NESNameTables, nullptr},
     {"frmDMG_CHR", "CHR", kDMGCHRWidth, kDMGCHRHeight, SLOT_DMG_CHR, sysDMG, Viewer_DMGTiles, nullptr},
+    // The Sega viewers draw from the input records their machines fill.
+    {"frmSMS_PAL", "PAL", kSMSPALWidth, kSMSPALHeight, SLOT_SMS_PAL, sysSMS, Viewer_SMSPalette, nullptr},
+    {"frmSMD_PAL", "PAL", kSMDPALWidth, kSMDPALHeight, SLOT_SMD_PAL, sysSMD, Viewer_SMDPalette, nullptr},
+    {"frmSMD_SCR", "SCR", kSMDSCRWidth, kSMDSCRHeight, SLOT_SMD_SCR, sysSMD, Viewer_SMDPlanes, nullptr},
+    {"frmSMD_SPR", "SPR", kSMDSPRWidth, kSMDSPRHeight, SLOT_SMD_SPR, sysSMD, Viewer_SMDSprites, nullptr},
     // Windows whose picture is not drawn: they open empty.
     {"frmDMG_SCR", "SCREEN", 256, 256, SLOT_DMG_SCR, sysDMG, nullptr, nullptr},
     {"frmSMS_CHR", "CHR", 128, 256, SLOT_SMS_CHR, sysSMS, nullptr, nullptr},

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "debugger/viewers.h"
+#include "debugger/viewers_sega.h"
 #include "frame/bus.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
@@ -148,6 +149,102 @@ TEST(DMGViewers, TilesInTheFourShades) {
   ExpectGolden("dmg_chr", chr, kDMGCHRWidth, kDMGCHRHeight);
   std::copy(saved.begin(), saved.end(), VideoRAM);
   for (int i = 0; i < 4; i++) DMGShadeColors[i] = shades[i];
+}
+
+// A synthetic Mega Drive video memory: 64 colours, tiles with a pattern per
+// tile number, plane maps and a sprite link list.
+struct TSMDFixture {
+  std::vector<uint8_t> vram = std::vector<uint8_t>(0x10000);
+  uint32_t colours[64];
+  TVDPViewInput in{};
+  TSMDFixture() {
+    for (uint32_t i = 0; i < 64; i++) colours[i] = ((i & 3) * 0x55u << 16) | (((i >> 2) & 3) * 0x55u << 8) | ((i >> 4) * 0x55u);
+    for (uint32_t i = 0; i < 64; i++) in.Palette[i] = static_cast<uint8_t>(i);
+    in.Colours = colours;
+    in.VideoRAM = vram.data();
+    in.VideoRAMSize = static_cast<uint32_t>(vram.size());
+    for (uint32_t t = 0; t < 64; t++)  // tile t: a diagonal of colour t % 15 + 1 over colour 1
+      for (uint32_t r = 0; r < 8; r++)
+        for (uint32_t x = 0; x < 8; x++) {
+          const uint8_t v = static_cast<uint8_t>(x == r || x == 0 ? t % 15 + 1 : (r == 7 ? 2 : 0));
+          uint8_t& b = vram[t * 32 + r * 4 + x / 2];
+          b = static_cast<uint8_t>((x & 1) ? (b & 0xF0) | v : (b & 0x0F) | (v << 4));
+        }
+  }
+  void MapWord(uint32_t at, uint16_t w) {
+    vram[at & 0xFFFF] = static_cast<uint8_t>(w >> 8);
+    vram[(at + 1) & 0xFFFF] = static_cast<uint8_t>(w);
+  }
+};
+
+TEST(SMDViewers, PlanesWithFlipsAndMapWidths) {
+  TSMDFixture f;
+  f.in.Registers[2] = 0x30;  // plane A at $C000
+  f.in.Registers[4] = 0x07;  // plane B at $E000
+  f.in.Registers[7] = 0x21;  // background: palette 2, colour 1
+  f.in.Registers[16] = 0x01;  // 64 tiles
+  for (uint32_t row = 0; row < 32; row++)
+    for (uint32_t t = 0; t < 64; t++) {
+      const uint16_t flips = static_cast<uint16_t>(((t & 1) ? 0x0800 : 0) | ((row & 1) ? 0x1000 : 0));
+      f.MapWord(0xC000 + (row * 64 + t) * 2, static_cast<uint16_t>(flips | ((t & 3) << 13) | ((row + t) & 63)));
+      f.MapWord(0xE000 + (row * 64 + t) * 2, static_cast<uint16_t>(0x2000 | (t & 63)));
+    }
+  std::vector<uint32_t> scr(kSMDSCRWidth * kSMDSCRHeight), code2(scr.size());
+  Viewer_SMDPlanesOf(f.in, scr.data());
+  f.in.Registers[16] = 0x02;  // not a width: drawn as 64 tiles
+  Viewer_SMDPlanesOf(f.in, code2.data());
+  EXPECT_EQ(scr, code2);
+  ExpectGolden("smd_scr", scr, kSMDSCRWidth, kSMDSCRHeight);
+}
+
+TEST(SMDViewers, SpritesFollowTheLinkListWithLimits) {
+  TSMDFixture f;
+  f.in.Registers[5] = 0x78;  // sprite table at $F000
+  auto sprite = [&](uint32_t n, int y, uint16_t size, uint32_t link, uint16_t attr, int x) {
+    const uint32_t e = 0xF000 + n * 8;
+    f.MapWord(e, static_cast<uint16_t>(y + 128));
+    f.MapWord(e + 2, static_cast<uint16_t>((size << 8) | link));
+    f.MapWord(e + 4, attr);
+    f.MapWord(e + 6, static_cast<uint16_t>(x + 128));
+  };
+  sprite(0, 10, 0x05, 1, 0x0008, 20);          // 2 x 2 cells
+  sprite(1, 14, 0x05, 2, 0x2808, 28);          // overlapping, flipped left-right, under sprite 0
+  sprite(2, 40, 0x0F, 3, 0x5010, 100);         // 4 x 4 cells, flipped upside down
+  for (uint32_t i = 0; i < 22; i++)            // 22 on line 100: 20 drawn
+    sprite(3 + i, 100, 0x00, i == 21 ? 0 : 4 + i, static_cast<uint16_t>(i + 1), static_cast<int>(i) * 12);
+  std::vector<uint32_t> spr(kSMDSPRWidth * kSMDSPRHeight);
+  Viewer_SMDSpritesOf(f.in, spr.data());
+  ExpectGolden("smd_spr", spr, kSMDSPRWidth, kSMDSPRHeight);
+  // Sprites 3-19 on line 100 (after 0-2, which are not on it) are 20: the
+  // 21st and 22nd are dropped.
+  EXPECT_NE(spr[100 * kSMDSPRWidth + 19 * 12], 0u);
+  EXPECT_EQ(spr[100 * kSMDSPRWidth + 20 * 12], 0u);
+  EXPECT_EQ(spr[100 * kSMDSPRWidth + 21 * 12], 0u);
+
+  // A table at $FE00: sprite 64's entry lies past $FFFF and wraps to $0000.
+  f.in.Registers[5] = 0x7F;
+  f.MapWord(0xFE02, 0x0040);  // sprite 0: 1 x 1 cell, link 64, off the picture
+  f.MapWord(0xFE00, 0);
+  f.MapWord(0x0000, 128 + 200);
+  f.MapWord(0x0002, 0x0000);
+  f.MapWord(0x0004, 0x0003);
+  f.MapWord(0x0006, 128 + 50);
+  Viewer_SMDSpritesOf(f.in, spr.data());
+  EXPECT_EQ(spr[200 * kSMDSPRWidth + 50], f.colours[3 % 15 + 1]);
+}
+
+TEST(SegaViewers, PaletteSwatches) {
+  TSMDFixture f;
+  std::vector<uint32_t> sms(kSMSPALWidth * kSMSPALHeight), smd(kSMDPALWidth * kSMDPALHeight);
+  Viewer_SMSPaletteOf(f.in, sms.data());
+  Viewer_SMDPaletteOf(f.in, smd.data());
+  EXPECT_EQ(sms[8], f.colours[1]);
+  EXPECT_EQ(sms[31 * kSMSPALWidth + 255], f.colours[31]);
+  EXPECT_EQ(smd[4], f.colours[1]);
+  EXPECT_EQ(smd[255], f.colours[63]);
+  f.in.Palette[1] = 0x45;  // and 63
+  Viewer_SMDPaletteOf(f.in, smd.data());
+  EXPECT_EQ(smd[4], f.colours[5]);
 }
 
 TEST(ViewerTools, ModulesAndCookiesOfTheNESDemo) {

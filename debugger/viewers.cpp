@@ -1,5 +1,6 @@
 #include "debugger/viewers.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frame/bus.h"
@@ -8,6 +9,7 @@
 #include "nes/nes_ppu.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_ppu_render.h"
+#include "sfc/sfc_smp.h"
 #include "systems/gb/dmg.h"
 
 namespace {
@@ -105,6 +107,21 @@ void Viewer_DMGTiles(uint32_t* pixels) {
         [&](int r, int plane) { return VideoRAM[base + static_cast<uint32_t>(r * 2 + plane)]; },
         [](int v) { return DMGShadeColors[v]; });
   }
+}
+
+bool Viewer_MonitorStep(TMonitor& m, uint32_t counter, std::string& line) {
+  if (++m.Calls % 60 != 0) return false;
+  const double mhz = static_cast<double>(counter - m.Previous) / 1000000.0;
+  m.Previous = counter;
+  char text[32];
+  std::snprintf(text, sizeof text, "SDSP\t%.2fMHZ", mhz);
+  line = text;
+  return true;
+}
+
+bool Viewer_MonitorLine(std::string& line) {
+  static TMonitor monitor;
+  return Viewer_MonitorStep(monitor, SMPCycleCounter, line);
 }
 
 std::vector<std::string> Viewer_Modules() {

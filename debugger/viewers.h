@@ -32,6 +32,17 @@ void Viewer_SFCSprites(uint32_t* pixels);
 constexpr int32_t kDMGCHRWidth = 128, kDMGCHRHeight = 256;
 void Viewer_DMGTiles(uint32_t* pixels);
 
+// The speed monitor: counts its calls (one a frame); every 60th it takes
+// the SPC700's cycle counter and gives "SDSP", a tab and the cycles since
+// the previous sample in millions ("1.02MHZ"); false on the other calls.
+struct TMonitor {
+  uint32_t Calls = 0;
+  uint32_t Previous = 0;
+};
+bool Viewer_MonitorStep(TMonitor& m, uint32_t counter, std::string& line);
+// The same on the program's monitor and the SPC700's counter.
+bool Viewer_MonitorLine(std::string& line);
+
 // The attached modules' names, in the order of the active list.
 std::vector<std::string> Viewer_Modules();
 // One line per registered save-state block: tag, a tab, its size.

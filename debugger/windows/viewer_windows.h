@@ -26,6 +26,8 @@ struct TViewerRow {
   TSystemCode System;    // the machine it shows; sysNone: a tool of every machine
   void (*Draw)(uint32_t* pixels);        // nullptr: nothing to draw
   std::vector<std::string> (*Lines)();   // a list tool's lines, filled on show
+  bool (*Line)(std::string& line);       // a one-line tool's line at a refresh (false: unchanged)
+  bool OnTop;                            // stays on top
 };
 
 class TfrmViewer : public QWidget {

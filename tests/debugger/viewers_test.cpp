@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "debugger/viewers.h"
+#include "debugger/viewers_c64.h"
 #include "debugger/viewers_sega.h"
 #include "frame/bus.h"
 #include "frame/video.h"
@@ -233,6 +234,100 @@ TEST(SMDViewers, SpritesFollowTheLinkListWithLimits) {
   EXPECT_EQ(spr[200 * kSMDSPRWidth + 50], f.colours[3 % 15 + 1]);
 }
 
+// A synthetic VIC-II view: screen at $0400, characters at $2000, bitmap at
+// $2000, sprite data at $3000, 16 distinct colours.
+uint8_t VICMemory[0x4000];
+uint8_t VICRead(uint16_t address) { return VICMemory[address & 0x3FFF]; }
+struct TC64Fixture {
+  uint8_t colourRAM[1024];
+  uint32_t colours[16];
+  TVICViewInput in{};
+  TC64Fixture() {
+    for (uint32_t i = 0; i < 16; i++) colours[i] = (i * 0x10u << 16) | ((15 - i) * 0x11u << 8) | (i * 0x0Bu);
+    for (uint32_t i = 0; i < 0x4000; i++) VICMemory[i] = static_cast<uint8_t>(i * 13 + (i >> 7));
+    for (uint32_t i = 0; i < 1024; i++) colourRAM[i] = static_cast<uint8_t>(i * 5);
+    in.Read = VICRead;
+    in.ColourRAM = colourRAM;
+    in.Colours = colours;
+    in.Registers[0x11] = 0x1B;  // display on, scroll 3
+    in.Registers[0x16] = 0x08;
+    in.Registers[0x18] = 0x18;  // screen $0400, characters / bitmap $2000
+    in.Registers[0x20] = 14;
+    for (int i = 0; i < 4; i++) in.Registers[0x21 + i] = static_cast<uint8_t>(6 + i);
+  }
+};
+
+TEST(C64Viewers, CharactersScreenModesAndSprites) {
+  TC64Fixture f;
+  std::vector<uint32_t> chr(kC64CHRWidth * kC64CHRHeight), scr(kC64SCRWidth * kC64SCRHeight);
+  Viewer_C64CharactersOf(f.in, chr.data());
+  ExpectGolden("c64_chr", chr, kC64CHRWidth, kC64CHRHeight);
+  // Character 1, row 0 is the byte at $2008.
+  EXPECT_EQ(chr[8], f.colours[(VICMemory[0x2008] >> 7) & 1]);
+
+  Viewer_C64ScreenOf(f.in, scr.data());
+  ExpectGolden("c64_scr", scr, kC64SCRWidth, kC64SCRHeight);
+  auto cellColour = [&](uint32_t cell) { return f.colourRAM[cell] & 15u; };
+  auto expectPixel = [&](int x, int y, uint32_t colour, const char* what) {
+    EXPECT_EQ(scr[y * kC64SCRWidth + x], f.colours[colour]) << what << " at " << x << "," << y;
+  };
+  {
+    const uint8_t ch = VICMemory[0x0400], bits = VICMemory[0x2000 + ch * 8];
+    expectPixel(0, 0, (bits & 0x80) ? cellColour(0) : 6, "standard text");
+  }
+  f.in.Registers[0x11] = 0x1C;  // scroll 4: the first line shows the background
+  f.in.Registers[0x16] = 0x0A;  // horizontal scroll 2
+  Viewer_C64ScreenOf(f.in, scr.data());
+  expectPixel(100, 0, 6, "scrolled down");
+  expectPixel(1, 50, 6, "scrolled right");
+  f.in.Registers[0x11] = 0x5B;  // extended background colours
+  f.in.Registers[0x16] = 0x08;
+  Viewer_C64ScreenOf(f.in, scr.data());
+  {
+    const uint8_t ch = VICMemory[0x0400], bits = VICMemory[0x2000 + (ch & 63) * 8];
+    expectPixel(0, 0, (bits & 0x80) ? cellColour(0) : 6u + (ch >> 6), "extended colour text");
+  }
+  f.in.Registers[0x11] = 0x3B;  // standard bitmap
+  Viewer_C64ScreenOf(f.in, scr.data());
+  {
+    const uint8_t screen = VICMemory[0x0400], bits = VICMemory[0x2000];
+    expectPixel(0, 0, (bits & 0x80) ? screen >> 4 : screen & 15, "bitmap");
+  }
+  f.in.Registers[0x16] = 0x18;  // multicolour bitmap
+  Viewer_C64ScreenOf(f.in, scr.data());
+  {
+    const uint8_t screen = VICMemory[0x0400], pair = VICMemory[0x2000] >> 6;
+    const uint32_t want[4] = {6, static_cast<uint32_t>(screen >> 4), static_cast<uint32_t>(screen & 15), cellColour(0)};
+    expectPixel(0, 0, want[pair], "multicolour bitmap");
+    expectPixel(1, 0, want[pair], "multicolour bitmap, doubled pixel");
+  }
+  f.in.Registers[0x11] = 0x0B;  // display off: the border colour
+  Viewer_C64ScreenOf(f.in, scr.data());
+  expectPixel(160, 100, 14, "display off");
+
+  f.in.Registers[0x11] = 0x1B;
+  f.in.Registers[0x15] = 0x07;  // sprites 0-2
+  for (int i = 0; i < 3; i++) VICMemory[0x07F8 + i] = static_cast<uint8_t>(0xC0 + i);  // data at $3000
+  f.in.Registers[0x00] = 24 + 10;
+  f.in.Registers[0x01] = 50 + 10;
+  f.in.Registers[0x02] = 24 + 20;
+  f.in.Registers[0x03] = 50 + 20;  // overlaps sprite 0: sprite 0 stays on top
+  f.in.Registers[0x04] = 10;       // partly left of the image
+  f.in.Registers[0x05] = 50 + 120;
+  f.in.Registers[0x1D] = 0x02;  // sprite 1 double width
+  f.in.Registers[0x17] = 0x04;  // sprite 2 double height
+  f.in.Registers[0x1C] = 0x04;  // sprite 2 multicolour
+  f.in.Registers[0x25] = 3;
+  f.in.Registers[0x26] = 4;
+  for (int i = 0; i < 3; i++) f.in.Registers[0x27 + i] = static_cast<uint8_t>(9 + i);
+  std::vector<uint32_t> spr(kC64SPRWidth * kC64SPRHeight);
+  Viewer_C64SpritesOf(f.in, spr.data());
+  ExpectGolden("c64_spr", spr, kC64SPRWidth, kC64SPRHeight);
+  f.in.Registers[0x11] = 0x0B;
+  Viewer_C64SpritesOf(f.in, spr.data());
+  EXPECT_EQ(spr[20 * kC64SPRWidth + 20], f.colours[0]);
+}
+
 TEST(SegaViewers, PaletteSwatches) {
   TSMDFixture f;
   std::vector<uint32_t> sms(kSMSPALWidth * kSMSPALHeight), smd(kSMDPALWidth * kSMDPALHeight);
@@ -245,6 +340,17 @@ TEST(SegaViewers, PaletteSwatches) {
   f.in.Palette[1] = 0x45;  // and 63
   Viewer_SMDPaletteOf(f.in, smd.data());
   EXPECT_EQ(smd[4], f.colours[5]);
+}
+
+TEST(ViewerTools, MonitorShowsEverySixtiethCall) {
+  TMonitor m;
+  std::string line;
+  uint32_t counter = 0xFFFF0000u;  // the counter wraps
+  m.Previous = counter;
+  for (int i = 1; i < 60; i++) EXPECT_FALSE(Viewer_MonitorStep(m, counter += 17000, line));
+  EXPECT_TRUE(Viewer_MonitorStep(m, counter += 17000, line));
+  EXPECT_EQ(line, "SDSP\t1.02MHZ");
+  EXPECT_FALSE(Viewer_MonitorStep(m, counter, line));
 }
 
 TEST(ViewerTools, ModulesAndCookiesOfTheNESDemo) {

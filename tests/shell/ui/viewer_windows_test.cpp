@@ -43,7 +43,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
   main.SetFrameLoopRunning(false);
   ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/nes/morvane-demo.nes"));
   emit main.mnuViewers->aboutToShow();
-  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "NES CHR", "NES SCR"}));
+  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "NES CHR", "NES SCR"}));
   QAction* chr = main.mnuViewers->findChild<QAction*>("mnuNES_CHR");
   ASSERT_NE(chr, nullptr);
   chr->trigger();
@@ -75,7 +75,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
 
   ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   emit main.mnuViewers->aboutToShow();
-  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "SFC PAL", "SFC SPR"}));
+  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "SFC PAL", "SFC SPR"}));
   Chip_DetachAll();
   SelectMachine(sysNone);
 }
@@ -84,7 +84,7 @@ TEST(ViewerWindows, PlaceComesFromAndGoesToTheSettingsSlot) {
   SettingsRecord.Slot[SLOT_SFC_PAL].Left = 40;
   SettingsRecord.Slot[SLOT_SFC_PAL].Top = 50;
   {
-    TfrmViewer w(Viewer_Table()[2]);
+    TfrmViewer w(Viewer_Table()[3]);
     EXPECT_EQ(w.objectName(), "frmSFC_PAL");
     EXPECT_EQ(w.pos(), QPoint(40, 50));
     w.move(70, 80);

@@ -33,10 +33,6 @@ bool AskWithDialog(QWidget* parent, QString& address, QString& passCount) {
   return true;
 }
 
-Qt::CheckState BoxOf(int32_t state) {
-  return state == 0 ? Qt::Checked : state == 1 ? Qt::PartiallyChecked : Qt::Unchecked;
-}
-
 }  // namespace
 
 // ---- add dialog ----
@@ -212,7 +208,7 @@ void TfrmInterrupts::FormShow() {
     auto* item = new QListWidgetItem(QString::fromStdString(text.Str()));
     item->setData(Qt::UserRole, vectors[i].Target);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate);
-    item->setCheckState(BoxOf(Brk_Find(vectors[i].Target)));
+    item->setCheckState(Brk_BoxOf(Brk_Find(vectors[i].Target)));
     chkVectors->addItem(item);
   }
   if (count > 0) chkVectors->setCurrentRow(0);

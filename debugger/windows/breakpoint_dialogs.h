@@ -7,6 +7,12 @@
 #include <QDialog>
 #include <cstdint>
 
+// A breakpoint state as a box: 0 (enabled) checked, 1 (disabled) grayed,
+// -1 (none) clear.
+inline Qt::CheckState Brk_BoxOf(int32_t state) {
+  return state == 0 ? Qt::Checked : state == 1 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
 class QComboBox;
 class QLineEdit;
 class QListWidget;

@@ -77,15 +77,22 @@ void SetLines(QListWidget* l, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) l->addItem(QString::fromStdString(line));
 }
 
-Qt::CheckState BoxOf(int32_t state) {
-  return state == 0 ? Qt::Checked : state == 1 ? Qt::PartiallyChecked : Qt::Unchecked;
-}
-
 QWidget* Page(const char* name, QLayout* layout) {
   auto* w = new QWidget;
   w->setObjectName(name);
   w->setLayout(layout);
   return w;
+}
+
+// A page of a wide control on the left and two stacked on the right.
+QWidget* Page(const char* name, QWidget* main, QWidget* top, QWidget* bottom) {
+  auto* layout = new QHBoxLayout;
+  auto* side = new QVBoxLayout;
+  side->addWidget(top);
+  side->addWidget(bottom);
+  layout->addWidget(main, 3);
+  layout->addLayout(side, 2);
+  return Page(name, layout);
 }
 
 QPushButton* Button(const char* name, const char* caption, const char* hint) {
@@ -111,58 +118,28 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   vleCPU1 = ValueList("vleCPU1", courier);
   chkCPU1 = new QCheckBox("Trace CPU");
   chkCPU1->setObjectName("chkCPU1");
-  auto* cpu1 = new QHBoxLayout;
-  auto* cpu1Side = new QVBoxLayout;
-  cpu1Side->addWidget(vleCPU1);
-  cpu1Side->addWidget(chkCPU1);
-  cpu1->addWidget(lsbCPU1, 3);
-  cpu1->addLayout(cpu1Side, 1);
-  tabCPU1 = Page("tabCPU1", cpu1);
+  tabCPU1 = Page("tabCPU1", lsbCPU1, vleCPU1, chkCPU1);
 
   lsbCPU2 = List("lsbCPU2");
   vleCPU2 = ValueList("vleCPU2", courier);
   chkCPU2 = new QCheckBox("Trace CPU");
   chkCPU2->setObjectName("chkCPU2");
-  auto* cpu2 = new QHBoxLayout;
-  auto* cpu2Side = new QVBoxLayout;
-  cpu2Side->addWidget(vleCPU2);
-  cpu2Side->addWidget(chkCPU2);
-  cpu2->addWidget(lsbCPU2, 3);
-  cpu2->addLayout(cpu2Side, 1);
-  tabCPU2 = Page("tabCPU2", cpu2);
+  tabCPU2 = Page("tabCPU2", lsbCPU2, vleCPU2, chkCPU2);
 
   lsbPPU1 = List("lsbPPU1");
   vlePPU1 = ValueList("vlePPU1", tahoma);
   lsbPPU2 = List("lsbPPU2");
-  auto* sppu = new QHBoxLayout;
-  auto* sppuLeft = new QVBoxLayout;
-  sppuLeft->addWidget(lsbPPU1);
-  sppuLeft->addWidget(vlePPU1);
-  sppu->addLayout(sppuLeft);
-  sppu->addWidget(lsbPPU2);
-  tabSPPU = Page("tabSPPU", sppu);
+  tabSPPU = Page("tabSPPU", lsbPPU2, lsbPPU1, vlePPU1);
 
   lsb5A22 = List("lsb5A22", "CPU Registers");
   lsbDMA1 = List("lsbDMA1", "DMA Registers");
   vle5A22 = ValueList("vle5A22", tahoma);
-  auto* scpu = new QHBoxLayout;
-  auto* scpuLeft = new QVBoxLayout;
-  scpuLeft->addWidget(lsb5A22);
-  scpuLeft->addWidget(vle5A22);
-  scpu->addLayout(scpuLeft);
-  scpu->addWidget(lsbDMA1);
-  tab5A22 = Page("tab5A22", scpu);
+  tab5A22 = Page("tab5A22", lsbDMA1, lsb5A22, vle5A22);
 
   lsbNES = List("lsbNES");
   vleNES = ValueList("vleNES", tahoma);
   lsbSPR = List("lsbSPR");
-  auto* nes = new QHBoxLayout;
-  auto* nesLeft = new QVBoxLayout;
-  nesLeft->addWidget(lsbNES);
-  nesLeft->addWidget(vleNES);
-  nes->addLayout(nesLeft);
-  nes->addWidget(lsbSPR);
-  tab2C02 = Page("tab2C02", nes);
+  tab2C02 = Page("tab2C02", lsbSPR, lsbNES, vleNES);
 
   strBUS1 = new QTableWidget(17, 18);
   strBUS1->setObjectName("strBUS1");
@@ -335,7 +312,7 @@ void TfrmInspector::UpdateCPU1() {
 void TfrmInspector::SetBoxes() {
   filling_ = true;
   for (int i = 0; i < lsbCPU1->count() && i < static_cast<int>(listing_.Addresses.size()); i++)
-    lsbCPU1->item(i)->setCheckState(BoxOf(Page_BoxState(listing_.Addresses[static_cast<size_t>(i)])));
+    lsbCPU1->item(i)->setCheckState(Brk_BoxOf(Page_BoxState(listing_.Addresses[static_cast<size_t>(i)])));
   filling_ = false;
 }
 
@@ -345,7 +322,7 @@ void TfrmInspector::lsbCPU1ClickCheck(QListWidgetItem* item) {
   if (row < 0 || row >= static_cast<int>(listing_.Addresses.size())) return;
   const int32_t state = Page_ToggleBreakpoint(listing_.Addresses[static_cast<size_t>(row)]);
   filling_ = true;
-  item->setCheckState(BoxOf(state));
+  item->setCheckState(Brk_BoxOf(state));
   filling_ = false;
 }
 

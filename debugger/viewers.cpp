@@ -45,20 +45,24 @@ void Viewer_NESNameTables(uint32_t* pixels) {
   // The attribute look-up leaves the tile's quadrant in the picture unit;
   // the viewer puts it back.
   const uint8_t quadrant = NESPPUAttributeQuadrant;
-  const uint32_t patterns = NESPPUBGTable;
+  // The background pattern table and the palette, read once a picture.
+  uint8_t patterns[4096];
+  for (uint32_t i = 0; i < 4096; i++) patterns[i] = NES_PPU_ReadHook(NESPPUBGTable + i);
+  uint32_t colours[32];
+  for (uint32_t i = 0; i < 32; i++) colours[i] = NES_PPU_ReadPalette(i);
   for (uint32_t table = 0; table < 4; table++) {
     const uint16_t base = static_cast<uint16_t>(0x2000 + table * 0x400);
     const int32_t left = static_cast<int32_t>(table & 1) * 256, top = static_cast<int32_t>(table >> 1) * 240;
     for (uint32_t ty = 0; ty < 30; ty++) {
       for (uint32_t tx = 0; tx < 32; tx++) {
         const uint16_t address = static_cast<uint16_t>(base + ty * 32 + tx);
-        const uint32_t tile = patterns + NES_PPU_ReadHook(address) * 16u;
+        const uint8_t* tile = patterns + NES_PPU_ReadHook(address) * 16u;
         const uint8_t attribute = NES_PPU_ReadHook(NES_PPU_AttributeAddress(address));
         const uint32_t group = (attribute >> (2 * NESPPUAttributeQuadrant)) & 3;
         DrawTile(
             pixels, kNESSCRWidth, left + static_cast<int32_t>(tx) * 8, top + static_cast<int32_t>(ty) * 8,
-            [&](int r, int plane) { return NES_PPU_ReadHook(tile + static_cast<uint32_t>(r + plane * 8)); },
-            [&](int v) { return NES_PPU_ReadPalette(v == 0 ? 0 : 4 * group + static_cast<uint32_t>(v)); });
+            [&](int r, int plane) { return tile[r + plane * 8]; },
+            [&](int v) { return colours[v == 0 ? 0 : 4 * group + static_cast<uint32_t>(v)]; });
       }
     }
   }

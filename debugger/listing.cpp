@@ -47,7 +47,10 @@ void List65816(const TMachineProcessor& p, uint32_t& address, TShortStr& line) {
 }  // namespace
 
 bool Dbg_DisassembleMain(uint32_t& address, TShortStr& line) {
-  const TMachineProcessor& p = CurrentMachine->Processors[0];
+  return Dbg_Disassemble(CurrentMachine->Processors[0], address, line);
+}
+
+bool Dbg_Disassemble(const TMachineProcessor& p, uint32_t& address, TShortStr& line) {
   switch (p.Kind) {
     case PROCESSOR_2A03:
     case PROCESSOR_6502: {

@@ -3,6 +3,7 @@
 constinit const TMachineRecord NoMachine = {
     .System = sysNone,
     .Name = "none",
+    .DebugPages = DEBUG_PAGE_CPU,
 };
 constinit const TMachineRecord* CurrentMachine = &NoMachine;
 

@@ -52,6 +52,21 @@ struct TMachineProcessor {
   // Set while a breakpoint stop sits in the slot (the machine's frame routine
   // then runs in its stoppable form); nullptr: nothing to tell.
   bool* StopArmed;
+  // The inspector's view: Sync runs the processor on to the start of its
+  // next instruction (nothing when it stands there); Step completes exactly
+  // one instruction. nullptr: the inspector leaves it where it is.
+  void (*Sync)();
+  void (*Step)();
+};
+
+// The inspector's pages (TMachineRecord::DebugPages), one bit each.
+enum : uint8_t {
+  DEBUG_PAGE_CPU = 1,   // main processor: registers and listing
+  DEBUG_PAGE_SSMP = 2,  // the Super Famicom's sound processor
+  DEBUG_PAGE_SPPU = 4,  // the Super Famicom's picture unit
+  DEBUG_PAGE_5A22 = 8,  // the Super Famicom's CPU-side I/O and DMA
+  DEBUG_PAGE_PPU = 16,  // the NES picture unit
+  DEBUG_PAGE_BUS = 32,  // memory
 };
 
 // A file name that picks a machine: a pattern ("*.fds": the extension,
@@ -134,6 +149,8 @@ struct TMachineRecord {
   // The main processor first (listings, the first trace switch), then a
   // second one that the second trace switch follows.
   TMachineProcessor Processors[2];
+  // The inspector's pages (DEBUG_PAGE_...); 0: none, and Step is disabled.
+  uint8_t DebugPages;
 
   // ---- the headless runner ----
   // The status protocol of the machine's test programs: WatchReport starts

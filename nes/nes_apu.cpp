@@ -529,3 +529,7 @@ void NESAPU_WriteFrame(uint32_t) {
   NESAPUStep = (v & 0x80) ? 0 : 4;
 }
 }  // namespace
+
+uint8_t NESAPU_PeekStatus() {
+  return static_cast<uint8_t>((NESIRQLine & 0xC0) | (NESAPUStatus & 0xDF));
+}

@@ -124,6 +124,8 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta);
 void NESAPU_Init();
 // One CPU cycle of sound time; takes one clock from CycleBudget.
 void NESAPU_Clock();
+// $4015 as a read would give it, without clearing the frame IRQ.
+uint8_t NESAPU_PeekStatus();
 // Power-on for the NTSC or PAL machine: register handlers, rate table and
 // sequencer period, the sound buffer's clock rate, channel registers.
 void NESAPU_PowerNTSC();

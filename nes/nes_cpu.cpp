@@ -7,6 +7,7 @@
 #include "frame/sched.h"
 #include "nes/nes_apu.h"
 #include "nes/nes_mapper.h"
+#include "nes/nes_ppu.h"
 #include "frame/ports.h"
 
 T6502State NESCPU;
@@ -103,6 +104,22 @@ void NES_WriteByte() {
 // Bus_DebugRead saves and restores the bus around this hook.
 void NES_DebugRead(uint32_t address) {
   address &= 0xFFFF;
+  if (address >= 0x2000 && address < 0x4000) {
+    DataBus = NES_PPU_PeekRegister(address);
+    return;
+  }
+  if (address == 0x4015) {
+    DataBus = NESAPU_PeekStatus();
+    return;
+  }
+  // Registers whose reads act and that have no peek show as empty cells:
+  // the pads' shift registers, the disk unit's status and data, the sound
+  // RAM port of the Namcot 163 and the MMC5's IRQ status.
+  if (address == 0x4016 || address == 0x4017 || address == 0x4030 || address == 0x4031 ||
+      (address >= 0x4800 && address < 0x5000) || address == 0x5204) {
+    AccessClass = 0;
+    return;
+  }
   ReadHandlers[address >> 8](address);
 }
 

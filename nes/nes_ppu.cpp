@@ -549,6 +549,15 @@ void NES_PPU_RegRead(uint32_t address) {
   DataBus = NESPPUPortLatch;
 }
 
+uint8_t NES_PPU_PeekRegister(uint32_t address) {
+  switch (address & 7) {
+    case 2: return static_cast<uint8_t>((NESPPUStatus & 0xE0) | (NESPPUPortLatch & 0x1F));
+    case 4: return NESOAM[NESOAMAddr];
+    case 7: return NESPPUReadBuffer;
+    default: return NESPPUPortLatch;
+  }
+}
+
 void NES_PPU_RegWrite(uint32_t address) {
   NESPPUPending = NES_NoHook;
   NESPPUPortLatch = DataBus;

@@ -176,6 +176,9 @@ extern uint8_t LogicFrameStart;
 
 // ---- registers and lifecycle ----
 void NES_PPU_RegRead(uint32_t address);   // pages $20-$3F
+// What a read of the register would give, without its effects: the status
+// flags stay set, the $2007 buffer is shown and the address does not move.
+uint8_t NES_PPU_PeekRegister(uint32_t address);
 void NES_PPU_RegWrite(uint32_t address);
 void NES_PPU_InstallHandlers();
 // Program start: the dot tables, the colour table and the event nodes.

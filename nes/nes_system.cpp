@@ -127,6 +127,12 @@ uint32_t OpcodeAddress() { return NESCPU.PC; }
 // out at the end of this scheduler event.
 void EndRun() { CycleBudget = 1; }
 
+// One whole instruction: from an opcode fetch on to the next one.
+void Step() {
+  BusCycle = 0;
+  NES_CPU_SyncInstruction();
+}
+
 // ---- the status protocol of test programs at $6000 ----
 
 // Every write to $6000-$7FFF is recorded in a copy (and still handed to the
@@ -260,7 +266,10 @@ constinit const TMachineRecord NESMachineRecord = {
         .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
+        .Sync = NES_CPU_SyncInstruction,
+        .Step = Step,
     }},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_PPU | DEBUG_PAGE_BUS,
     .WatchReport = WatchReport,
     .ReadReport = ReadReport,
 };

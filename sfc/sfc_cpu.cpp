@@ -613,6 +613,9 @@ void SFC_CPU_UpdateRegisterImage(int full) {
 void SFC_CPU_GetRegisters(T65816Registers& out) { CPU_65816_GetRegisters(SFCCPU, out); }
 void SFC_CPU_SetRegisters(const T65816Registers& in) { CPU_65816_SetRegisters(SFCCPU, in); }
 bool SFC_CPU_StepInstruction() { return CPU_65816_StepInstruction(SFCCPU); }
+void SFC_CPU_SyncInstruction() {
+  for (uint32_t i = 0; i < 0x100000 && SFCCPU.Step != 0; i++) CPU_65816_Step(SFCCPU);
+}
 
 namespace {
 uint8_t SFC_CPU_PeekRegister(uint8_t low) {

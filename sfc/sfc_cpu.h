@@ -132,6 +132,9 @@ void SFC_CPU_UpdateRegisterImage(int full);
 void SFC_CPU_GetRegisters(T65816Registers& out);
 void SFC_CPU_SetRegisters(const T65816Registers& in);
 bool SFC_CPU_StepInstruction();
+// Runs the 65816 on to the start of its next instruction (nothing when it
+// stands there), at most $100000 micro-steps.
+void SFC_CPU_SyncInstruction();
 
 // State block packing (before save) and unpacking and checking (after load).
 void SFC_CPU_PackState();

@@ -16,7 +16,6 @@ namespace {
 // colour, colour-math and window slots, backgrounds, Mode 7, sprite name base
 // and size cache, masks, tile tags; the line-position values from SETINI.
 void SFC_PPU_DeriveAll(TSFCPPUState& s);
-void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s);
 }  // namespace
 
 TSFCPPUState SFCPPU;
@@ -535,6 +534,14 @@ void SFC_PPU_ReadSTAT78(uint32_t) {
 
 // ---- sprite evaluation ----
 
+// Whether the sprite's rows cover the line; a sprite whose X is negative
+// only when some of it reaches x >= 0.
+inline bool OBJOnLine(const S& s, uint8_t sprite, uint8_t line) {
+  const uint8_t x = s.P1.OAM[sprite * 4], y = s.P1.OAM[sprite * 4 + 1];
+  if ((static_cast<uint8_t>(line - y) >> s.OBJRowShift) >= s.OBJRows[sprite]) return false;
+  return !(s.OBJXHigh[sprite] && x != 0 && x < 257 - 8 * s.OBJExtent[sprite]);
+}
+
 }  // namespace
 
 // Positions OBJEvalAt .. h-1. The step at a position that is a multiple of
@@ -547,17 +554,12 @@ void SFC_PPU_EvaluateOBJTo(uint16_t h) {
   if (at < end) {
     // The loop keeps the evaluation's state in locals: stores to the list
     // would otherwise make the compiler reload every field of the record.
-    const uint8_t* const oam = P.P1.OAM;
     const uint8_t line = static_cast<uint8_t>(P.P2.VCounter);
-    const uint8_t shift = P.OBJRowShift;
     uint8_t next = P.OBJNextSprite, count = P.OBJListCount, flags = P.OBJFlags, stat = P.P1.STAT77;
     for (; at < end; at += 4) {
       stat |= flags;
       const uint8_t sprite = next++ & 127;
-      const uint8_t x = oam[sprite * 4], y = oam[sprite * 4 + 1];
-      if ((static_cast<uint8_t>(line - y) >> shift) >= P.OBJRows[sprite]) continue;
-      // X negative: on the line only when some of it reaches x >= 0.
-      if (P.OBJXHigh[sprite] && x != 0 && x < 257 - 8 * P.OBJExtent[sprite]) continue;
+      if (!OBJOnLine(P, sprite, line)) continue;
       if (count < 32)
         P.OBJList[count++] = sprite;
       else
@@ -791,6 +793,7 @@ void SFC_PPU_DeriveAll(TSFCPPUState& s) {
   if (s.OBJLineCount > 34) s.OBJLineCount = 0;
   if (s.OBJListCount > 32) s.OBJListCount = 0;
 }
+}  // namespace
 
 void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s) {
   const uint8_t sel = static_cast<uint8_t>((s.P1.OBJSEL >> 5) * 2);
@@ -804,7 +807,6 @@ void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s) {
   }
   s.OBJSizesDirty = 0;
 }
-}  // namespace
 
 void SFC_PPU_RebuildOBJSizes() { SFC_PPU_RebuildOBJSizesOf(SFCPPU); }
 
@@ -876,17 +878,17 @@ void SFC_PPU_EnableOBJEvaluation() {
   if (SFCPPU.OBJSizesDirty) SFC_PPU_RebuildOBJSizes();
 }
 
-void SFC_PPU_FetchOBJTiles() {
-  SFC_PPU_CatchUpOBJ();
-  S& s = SFCPPU;
+namespace {
+
+// Cuts the listed sprites of the line into slivers, at most 34.
+void FetchOBJTilesOf(S& s, uint8_t vline) {
   s.OBJFlags &= 0x7F;
-  if (s.OBJListCount == 0) return;
   for (int k = s.OBJListCount - 1; k >= 0; k--) {
     const uint8_t sprite = s.OBJList[k] & 127;
     const uint8_t* e = &s.P1.OAM[sprite * 4];
     const uint8_t x = e[0], y = e[1], tile = e[2], attr = e[3];
     const uint16_t bigX = static_cast<uint16_t>(x + 256 * s.OBJXHigh[sprite]);
-    uint8_t line = static_cast<uint8_t>((s.P2.VCounter & 255) - y);
+    uint8_t line = static_cast<uint8_t>(vline - y);
     if (s.P2.SETINI & 2) line = static_cast<uint8_t>(line * 2 + (s.P2.STAT78 >> 7));
     uint32_t row = line >> 3, fine = line & 7;
     if (attr & 0x80) {
@@ -916,7 +918,29 @@ void SFC_PPU_FetchOBJTiles() {
       out.Pixels[1] = static_cast<uint16_t>(b[2] | (b[3] << 8));
     }
   }
-  SetOAMAddress(static_cast<uint16_t>(0x200 + (s.OBJList[0] >> 2)));
+}
+
+}  // namespace
+
+void SFC_PPU_FetchOBJTiles() {
+  SFC_PPU_CatchUpOBJ();
+  if (SFCPPU.OBJListCount == 0) {
+    SFCPPU.OBJFlags &= 0x7F;
+    return;
+  }
+  FetchOBJTilesOf(SFCPPU, static_cast<uint8_t>(SFCPPU.P2.VCounter & 255));
+  SetOAMAddress(static_cast<uint16_t>(0x200 + (SFCPPU.OBJList[0] >> 2)));
+}
+
+void SFC_PPU_ListOBJLineOf(TSFCPPUState& s, uint8_t line) {
+  const uint8_t start = SFC_PPU_OBJPriorityStart();
+  s.OBJListCount = 0;
+  s.OBJLineCount = 0;
+  for (int n = 0; n < 128; n++) {
+    const uint8_t sprite = static_cast<uint8_t>((start + n) & 127);
+    if (OBJOnLine(s, sprite, line) && s.OBJListCount < 32) s.OBJList[s.OBJListCount++] = sprite;
+  }
+  FetchOBJTilesOf(s, line);
 }
 
 void SFC_PPU_StepMosaic() {

@@ -276,6 +276,13 @@ void SFC_PPU_LatchCounters(uint16_t h, uint16_t v);
 // ---- derived state ----
 void SFC_PPU_SelectRenderProc();
 void SFC_PPU_RebuildOBJSizes();
+// The same on a copy of the picture unit's state (the sprite viewer's).
+void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s);
+// The sprite viewer's line on a copy: lists the sprites on the line from
+// the current first sprite of the priority rotation (at most 32) and cuts
+// them into slivers (at most 34) in s.OBJLineList, as the picture unit
+// does, without touching the machine.
+void SFC_PPU_ListOBJLineOf(TSFCPPUState& s, uint8_t line);
 uint8_t SFC_PPU_OBJPriorityStart();
 void SFC_PPU_ComputeMPY();
 void SFC_PPU_RebuildPalette();

@@ -9,6 +9,7 @@
 
 TSPC700State SMPCore;
 constinit TTraceHook SMP_TraceHook = Dbg_NoTrace;
+constinit uint32_t SMPCycleCounter = 0;
 TSMPIO SMPIO;
 uint8_t SMPBlock[kSMPBlockSize];
 TChipHook SMPResetFollowUp = Chip_NoHook;

@@ -55,7 +55,12 @@ void SFC_SMP_TickTimer0();
 void SFC_SMP_TickTimer1();
 void SFC_SMP_TickTimer2();
 
-inline void SFC_SMP_Step() { CPU_SPC700_Step(SMPCore); }
+// SPC700 cycles run since program start (wrapping), for the speed monitor.
+extern uint32_t SMPCycleCounter;
+inline void SFC_SMP_Step() {
+  SMPCycleCounter++;
+  CPU_SPC700_Step(SMPCore);
+}
 inline bool SFC_SMP_AtInstructionStart() { return CPU_SPC700_AtInstructionStart(SMPCore); }
 void SFC_SMP_GetRegisters(TSPC700Registers& out);
 void SFC_SMP_SetRegisters(const TSPC700Registers& in);

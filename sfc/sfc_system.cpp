@@ -139,6 +139,8 @@ void CPURegisters(TCPURegisters& out) { SFC_CPU_GetRegisters(out.R65816); }
 // Called after the opcode fetch, PC still on the opcode.
 uint32_t CPUOpcodeAddress() { return (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC; }
 
+void CPUStep() { SFC_CPU_StepInstruction(); }
+
 void SMPRegisters(TCPURegisters& out) { SFC_SMP_GetRegisters(out.RSPC700); }
 
 // The sound processor's memory without the side effects of its own read (a
@@ -151,6 +153,22 @@ constexpr TMachineProcessor kSMP = {
     .Slot = &SMP_TraceHook,
     .Registers = SMPRegisters,
     .Read = SMPRead,
+};
+
+// The SPC player's sound processor steps with its DSP, one whole
+// instruction at a time.
+void SMPStep() {
+  for (int i = 0; i < 0x100000; i++) {
+    SFC_APU_Step();
+    if (SFC_SMP_AtInstructionStart()) return;
+  }
+}
+constexpr TMachineProcessor kSMPStepped = {
+    .Kind = PROCESSOR_SPC700,
+    .Slot = &SMP_TraceHook,
+    .Registers = SMPRegisters,
+    .Read = SMPRead,
+    .Step = SMPStep,
 };
 
 }  // namespace
@@ -202,8 +220,11 @@ constinit const TMachineRecord SFCMachineRecord = {
                        .OpcodeAddress = CPUOpcodeAddress,
                        .EndRun = SFC_EndRun,
                        .StopArmed = &SFCRunStoppable,
+                       .Sync = SFC_CPU_SyncInstruction,
+                       .Step = CPUStep,
                    },
                    kSMP},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_SSMP | DEBUG_PAGE_SPPU | DEBUG_PAGE_5A22 | DEBUG_PAGE_BUS,
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
@@ -214,5 +235,6 @@ constinit const TMachineRecord SPCMachineRecord = {
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,
     .Format = "SPC",
-    .Processors = {kSMP},
+    .Processors = {kSMPStepped},
+    .DebugPages = DEBUG_PAGE_SSMP | DEBUG_PAGE_BUS,
 };

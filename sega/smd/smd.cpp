@@ -205,5 +205,7 @@ constinit const TMachineRecord SMDMachineRecord = {
         .Registers = Registers,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
+        .Step = SMD_CPU_StepInstruction,
     }},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -183,5 +183,7 @@ constinit const TMachineRecord SMSMachineRecord = {
         .Registers = Registers,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
+        .Step = SMS_CPU_StepInstruction,
     }},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -5,11 +5,15 @@
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
+#include "debugger/windows/inspector.h"
+#include "debugger/windows/viewer_windows.h"
 #include "shell/ui/transfer_dialog.h"
 #include "frame/version.h"
 #include "loader/gamepak.h"
@@ -41,13 +45,11 @@ int main(int argc, char** argv) {
   TfrmMain frmMain;
   frmMain.setWindowTitle(MORVANE_PRODUCT);
 
-  // The inspector stands in as an empty window until the debugger's own
-  // inspector takes its place.
-  QWidget frmInspector;
-  frmInspector.setObjectName("frmInspector");
-  frmInspector.setWindowTitle("Inspector");
-  frmInspector.resize(480, 360);
+  TfrmInspector frmInspector;
   TfrmConsole frmConsole;
+  // The viewer and tool windows, created hidden for the whole run.
+  std::vector<std::unique_ptr<TfrmViewer>> viewers;
+  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(std::make_unique<TfrmViewer>(row));
   // Closing the main window ends the program, whatever else is open.
   frmInspector.setAttribute(Qt::WA_QuitOnClose, false);
   frmConsole.setAttribute(Qt::WA_QuitOnClose, false);

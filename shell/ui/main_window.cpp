@@ -26,7 +26,9 @@
 
 #include "frame/console.h"
 #include "debugger/symbols.h"
+#include "debugger/breakpoints.h"
 #include "debugger/trace.h"
+#include "debugger/windows/viewer_windows.h"
 #include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/folders.h"
@@ -546,7 +548,10 @@ void TfrmMain::FormOnIdle(bool& done) {
     if (TimerResetRequest) Timer_Reset();
     Video_Present();
     Main_RunFrame();
+    Viewer_RefreshVisible();
     done = false;
+    // A breakpoint paused the loop: the inspector shows where.
+    if (BreakpointHit && frmInspector_ && !frmInspector_->isVisible()) ToggleWindow(frmInspector_);
   }
   if (frmConsole_ && frmConsole_->isVisible()) frmConsole_->Update();
 }
@@ -885,6 +890,9 @@ void TfrmMain::BuildMenus() {
   mnuTerminal = item(mnuTools, "mnuTerminal", "Terminal...");
   mnuTerminal->setCheckable(true);
   connect(mnuTerminal, &QAction::triggered, this, [this] { ToggleWindow(frmConsole_); });
+  mnuViewers = mnuTools->addMenu("Viewers");
+  mnuViewers->setObjectName("mnuViewers");
+  connect(mnuViewers, &QMenu::aboutToShow, this, &TfrmMain::RefreshViewersMenu);
   mnuRunScript = item(mnuTools, "mnuRunScript", "Run Script...");
   connect(mnuRunScript, &QAction::triggered, this, &TfrmMain::RunScriptClick);
   connect(mnuTools, &QMenu::aboutToShow, this, &TfrmMain::RefreshToolsMenu);
@@ -983,6 +991,22 @@ void TfrmMain::SetPlayerDevice(int player, uint8_t device) {
   if (player == 2) UpdateCursor();
   Input_AttachDevices(player);
   RefreshInputMenu();
+}
+
+// The viewers of the loaded machine and the tools of every machine, each
+// showing or hiding its window.
+void TfrmMain::RefreshViewersMenu() {
+  mnuViewers->clear();
+  for (TfrmViewer* window : Viewer_Windows()) {
+    const TViewerRow& row = window->Row();
+    if (!Viewer_ShownFor(row, CurrentSystem)) continue;
+    const QString text = row.System == sysNone ? QString(row.Caption) : QString(row.Name + 3).replace('_', ' ');
+    QAction* action = mnuViewers->addAction(text);
+    action->setObjectName(QString("mnu") + (row.Name + 3));
+    action->setCheckable(true);
+    action->setChecked(window->isVisible());
+    connect(action, &QAction::triggered, window, [window] { window->setVisible(!window->isVisible()); });
+  }
 }
 
 void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {

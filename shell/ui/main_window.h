@@ -60,6 +60,7 @@ class TfrmMain : public QMainWindow {
 
   // The debugger windows the Tools menu shows and hides.
   void SetDebuggerWindows(QWidget* inspector, TfrmConsole* console);
+  void RefreshViewersMenu();
   QWidget* Inspector() const { return frmInspector_; }
   TfrmConsole* Console() const { return frmConsole_; }
 
@@ -87,6 +88,7 @@ class TfrmMain : public QMainWindow {
       *mnuStereo, *mnuVolumeUp, *mnuVolumeDown, *mnuMute, *mnuVolumeControl, *mnuFullScreen;
   QAction *mnuAspect[3], *mnuSize[6];
   QAction *mnuTransfer, *mnuInspector, *mnuTerminal, *mnuRunScript;
+  QMenu* mnuViewers;
   QAction *mnuTapePlay, *mnuTapeRewind, *mnuTapeForward, *mnuTapeStop, *mnuTapeRecord,
       *mnuAttachTape;
   QAction* mnuAbout;

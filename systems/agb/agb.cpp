@@ -97,4 +97,5 @@ constinit const TMachineRecord AGBMachineRecord = {
     .FrameHeight = 320,
     .Format = "GBA",
     .Processors = {{.Kind = PROCESSOR_ARM7}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -81,5 +81,6 @@ constinit const TMachineRecord APLMachineRecord = {
     .Names = {{"*.dsk", SELECT_APL}},
     .Load = LoadAPL,
     .Attach = AttachAPL,
-    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &APL_TraceHook, .Registers = Registers}},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &APL_TraceHook, .Registers = Registers, .Sync = APL_CPU_SyncInstruction}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

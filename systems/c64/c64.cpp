@@ -47,4 +47,5 @@ constinit const TMachineRecord C64MachineRecord = {
     .Format = "C64",
     .SymbolSection = 4,
     .Processors = {{.Kind = PROCESSOR_6502}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -129,7 +129,9 @@ constinit const TMachineRecord DMGMachineRecord = {
         .Registers = Registers,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
+        .Step = DMG_CPU_StepInstruction,
     }},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
     .WatchReport = WatchReport,
     .ReadReport = ReadReport,
 };

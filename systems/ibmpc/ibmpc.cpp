@@ -98,5 +98,6 @@ constinit const TMachineRecord IBMMachineRecord = {
     .Attach = AttachIBM,
     .RunFrame = RunIBMFrame,
     .Format = "286",
-    .Processors = {{.Kind = PROCESSOR_X86, .Slot = &IBM_TraceHook, .Registers = Registers}},
+    .Processors = {{.Kind = PROCESSOR_X86, .Slot = &IBM_TraceHook, .Registers = Registers, .Step = IBM_CPU_StepInstruction}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -79,5 +79,6 @@ constinit const TMachineRecord PCEMachineRecord = {
     .Names = {{"*.pce", SELECT_PCE}},
     .Load = LoadPCE,
     .Attach = AttachPCE,
-    .Processors = {{.Kind = PROCESSOR_HUC6280, .Slot = &PCE_TraceHook, .Registers = Registers}},
+    .Processors = {{.Kind = PROCESSOR_HUC6280, .Slot = &PCE_TraceHook, .Registers = Registers, .Sync = PCE_CPU_SyncInstruction}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

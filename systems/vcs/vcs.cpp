@@ -60,5 +60,6 @@ constinit const TMachineRecord VCSMachineRecord = {
     .Names = {{"*.a26", SELECT_VCS}},
     .Load = LoadVCS,
     .Attach = AttachVCS,
-    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &VCS_TraceHook, .Registers = Registers}},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &VCS_TraceHook, .Registers = Registers, .Sync = VCS_CPU_SyncInstruction}},
+    .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

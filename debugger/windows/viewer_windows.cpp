@@ -1,0 +1,113 @@
+#include "debugger/windows/viewer_windows.h"
+
+#include <QListWidget>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "debugger/viewers.h"
+#include "debugger/viewers_c64.h"
+#include "debugger/viewers_sega.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr int32_t kMaxWindows = 32;
+TfrmViewer* Windows[kMaxWindows];
+int32_t WindowCount = 0;
+
+constexpr TViewerRow kTable[] = {
+    {"frmModules", "Modules", 160, 256, SLOT_MODULES, sysNone, nullptr, Viewer_Modules, nullptr, false},
+    {"frmCookies", "Cookie Jar", 160, 256, SLOT_COOKIES, sysNone, nullptr, Viewer_Cookies, nullptr, false},
+    {"frmMonitor", "Monitor", 160, 240, SLOT_MONITOR, sysNone, nullptr, nullptr, Viewer_MonitorLine, true},
+    {"frmSFC_PAL", "PAL", kSFCPALWidth, kSFCPALHeight, SLOT_SFC_PAL, sysSFC, Viewer_SFCPalette, nullptr, nullptr, false},
+    {"frmSFC_SPR", "SPR", kSFCSPRWidth, kSFCSPRHeight, SLOT_SFC_SPR, sysSFC, Viewer_SFCSprites, nullptr, nullptr, false},
+    {"frmNES_CHR", "CHR", kNESCHRWidth, kNESCHRHeight, SLOT_NES_CHR, sysNES, Viewer_NESPatterns, nullptr, nullptr, false},
+    {"frmNES_SCR", "VRAM", kNESSCRWidth, kNESSCRHeight, SLOT_NES_SCR, sysNES, Viewer_NESNameTables, nullptr, nullptr, false},
+    {"frmDMG_CHR", "CHR", kDMGCHRWidth, kDMGCHRHeight, SLOT_DMG_CHR, sysDMG, Viewer_DMGTiles, nullptr, nullptr, false},
+    // The Commodore 64 and Sega viewers draw from the input records their
+    // machines fill.
+    {"frmC64_CHR", "CHR", kC64CHRWidth, kC64CHRHeight, SLOT_C64_CHR, sysC64, Viewer_C64Characters, nullptr, nullptr, false},
+    {"frmC64_SCR", "SCR", kC64SCRWidth, kC64SCRHeight, SLOT_C64_SCR, sysC64, Viewer_C64Screen, nullptr, nullptr, false},
+    {"frmC64_SPR", "SPR", kC64SPRWidth, kC64SPRHeight, SLOT_C64_SPR, sysC64, Viewer_C64Sprites, nullptr, nullptr, false},
+    {"frmSMS_PAL", "PAL", kSMSPALWidth, kSMSPALHeight, SLOT_SMS_PAL, sysSMS, Viewer_SMSPalette, nullptr, nullptr, false},
+    {"frmSMD_PAL", "PAL", kSMDPALWidth, kSMDPALHeight, SLOT_SMD_PAL, sysSMD, Viewer_SMDPalette, nullptr, nullptr, false},
+    {"frmSMD_SCR", "SCR", kSMDSCRWidth, kSMDSCRHeight, SLOT_SMD_SCR, sysSMD, Viewer_SMDPlanes, nullptr, nullptr, false},
+    {"frmSMD_SPR", "SPR", kSMDSPRWidth, kSMDSPRHeight, SLOT_SMD_SPR, sysSMD, Viewer_SMDSprites, nullptr, nullptr, false},
+    // Windows whose picture is not drawn: they open empty.
+    {"frmDMG_SCR", "SCREEN", 256, 256, SLOT_DMG_SCR, sysDMG, nullptr, nullptr, nullptr, false},
+    {"frmSMS_CHR", "CHR", 128, 256, SLOT_SMS_CHR, sysSMS, nullptr, nullptr, nullptr, false},
+    {"frmSMS_SCR", "SCR", 256, 256, SLOT_SMS_SCR, sysSMS, nullptr, nullptr, nullptr, false},
+    {"frmSMS_SPR", "SPR", 256, 240, SLOT_SMS_SPR, sysSMS, nullptr, nullptr, nullptr, false},
+    {"frmSMD_CHR", "CHR", 256, 512, SLOT_SMD_CHR, sysSMD, nullptr, nullptr, nullptr, false},
+};
+
+}  // namespace
+
+std::span<const TViewerRow> Viewer_Table() { return kTable; }
+std::span<TfrmViewer* const> Viewer_Windows() { return {Windows, static_cast<size_t>(WindowCount)}; }
+
+bool Viewer_ShownFor(const TViewerRow& row, TSystemCode system) {
+  return row.System == sysNone || row.System == system;
+}
+
+void Viewer_RefreshVisible() {
+  for (int32_t i = 0; i < WindowCount; i++)
+    if (Windows[i]->isVisible()) Windows[i]->Refresh();
+}
+
+TfrmViewer::TfrmViewer(const TViewerRow& row, QWidget* parent)
+    : QWidget(parent, Qt::Tool), row_(row), image_(row.Width, row.Height, QImage::Format_RGB32) {
+  setObjectName(row.Name);
+  setWindowTitle(row.Caption);
+  setFixedSize(row.Width, row.Height);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  image_.fill(Qt::black);
+  if (row.OnTop) setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (row.Lines || row.Line) {
+    list_ = new QListWidget;
+    list_->setObjectName("lstItems");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+  }
+  const TWindowSlot& slot = SettingsRecord.Slot[row.Slot];
+  move(slot.Left, slot.Top);
+  if (WindowCount < kMaxWindows) Windows[WindowCount++] = this;
+}
+
+TfrmViewer::~TfrmViewer() {
+  TWindowSlot& slot = SettingsRecord.Slot[row_.Slot];
+  slot.Left = x();
+  slot.Top = y();
+  TfrmViewer** end = std::remove(Windows, Windows + WindowCount, this);
+  WindowCount = static_cast<int32_t>(end - Windows);
+}
+
+void TfrmViewer::Refresh() {
+  if (!isVisible()) return;
+  std::string line;
+  if (row_.Line && row_.Line(line)) {
+    list_->clear();
+    list_->addItem(QString::fromStdString(line));
+  }
+  if (!row_.Draw) return;
+  row_.Draw(reinterpret_cast<uint32_t*>(image_.bits()));
+  draws_++;
+  update();
+}
+
+void TfrmViewer::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (list_) {
+    list_->clear();
+    for (const std::string& line : row_.Lines()) list_->addItem(QString::fromStdString(line));
+  }
+  Refresh();
+}
+
+void TfrmViewer::paintEvent(QPaintEvent*) {
+  if (list_) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}

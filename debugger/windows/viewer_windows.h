@@ -1,0 +1,66 @@
+// The viewer and tool windows: one window class drawn by a row of the viewer
+// table (caption, client size, settings slot, the machine it belongs to, and
+// the routine that draws its picture or gives its lines). A graphics viewer
+// draws into its own 32-bit image only while it is visible; the list tools
+// fill their lists when shown. The program creates them all at start-up,
+// hidden; each restores its place from its settings slot and stores it back
+// when destroyed.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "frame/image.h"
+
+class QListWidget;
+
+struct TViewerRow {
+  const char* Name;     // object name ("frmNES_CHR")
+  const char* Caption;  // window title
+  int32_t Width, Height;
+  int32_t Slot;          // settings slot of its place
+  TSystemCode System;    // the machine it shows; sysNone: a tool of every machine
+  void (*Draw)(uint32_t* pixels);        // nullptr: nothing to draw
+  std::vector<std::string> (*Lines)();   // a list tool's lines, filled on show
+  bool (*Line)(std::string& line);       // a one-line tool's line at a refresh (false: unchanged)
+  bool OnTop;                            // stays on top
+};
+
+class TfrmViewer : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfrmViewer(const TViewerRow& row, QWidget* parent = nullptr);
+  ~TfrmViewer() override;
+
+  const TViewerRow& Row() const { return row_; }
+  // Redraws the picture while the window is visible; nothing while hidden.
+  void Refresh();
+  const QImage& Image() const { return image_; }
+  QListWidget* List() const { return list_; }
+  // How often the picture was drawn.
+  uint32_t Draws() const { return draws_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  const TViewerRow& row_;
+  QImage image_;
+  QListWidget* list_ = nullptr;
+  uint32_t draws_ = 0;
+};
+
+// The table of viewer and tool windows, in creation order.
+std::span<const TViewerRow> Viewer_Table();
+// The created windows, in creation order (their constructor lists them).
+std::span<TfrmViewer* const> Viewer_Windows();
+// Whether a window belongs in the loaded machine's Viewers menu.
+bool Viewer_ShownFor(const TViewerRow& row, TSystemCode system);
+// Refreshes the visible windows once (the frame loop calls it per frame).
+void Viewer_RefreshVisible();

@@ -18,6 +18,15 @@ TPortStrobe Port1Strobe2 = Port_NoStrobe, Port2Strobe2 = Port_NoStrobe;
 TPortWrite ExpansionWrite = Port_NoWrite;
 TPortRead PortPauseRead = Port_NoExtra;
 uint8_t KeyboardTable[768];
+uint8_t RawKeyState[256];
+uint8_t KeyScriptReady = 0;
+
+uint32_t Keyboard_ShiftKeyBit(uint32_t accumulator, uint32_t keyIndex) {
+  const uint8_t scan = KeyboardTable[512 + (keyIndex & 255)];
+  uint32_t row = ((accumulator >> 8) & 0xFF) << 1;
+  if (RawKeyState[scan] == 0) row |= 1;
+  return (accumulator & 0xFFFF00FFu) | ((row & 0xFF) << 8);
+}
 
 void Port_ResetHooks() {
   Port1Read = Port2Read = Port1Read2 = Port2Read2 = Port_NoRead;

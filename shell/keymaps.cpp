@@ -120,6 +120,9 @@ void Input_AttachDevices(int port) {
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
+          // The joystick's directions and fire button are the NES pad's
+          // report, which the machine reads once a frame.
+          NESPadAttach();
           Port1Joystick = 1;
         }
         break;
@@ -145,6 +148,7 @@ void Input_AttachDevices(int port) {
         } else if (CurrentMachine->Pads == PADS_SFC) {
           SFCPadAttach2();
         } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
+          NESPadAttach2();
           Port2Joystick = 1;
         }
         break;

@@ -1,19 +1,90 @@
 #include "systems/c64/c64.h"
+
+#include "frame/common.h"
+#include "frame/log.h"
 #include "frame/machine.h"
+#include "frame/ports.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "systems/c64/c64_cia.h"
+#include "systems/c64/c64_colour_ram.h"
+#include "systems/c64/c64_cpu.h"
+#include "systems/c64/c64_crt.h"
+#include "systems/c64/c64_keyboard.h"
+#include "systems/c64/c64_map.h"
 #include "systems/c64/c64_sid.h"
+#include "systems/c64/c64_vic.h"
 
-constinit TChipRecord C64Machine = Chip_Record("C64-EMU");
+constinit TChipRecord C64Machine = Chip_Record("C64-EMU", C64_AttachMachine);
 
-void C64_MapMemory() {}
-
-void C64_LoadCRT() {}
+// Black, white, red, cyan, purple, green, blue, yellow, orange, brown, light
+// red, dark grey, grey, light green, light blue, light grey.
+const uint32_t kC64Palette[16] = {
+    0x000000, 0xFFFFFF, 0x813338, 0x75CEC8, 0x8E3C97, 0x56AC4D, 0x2E2C9B, 0xEDF171,
+    0x8E5029, 0x553800, 0xC46C71, 0x4A4A4A, 0x7B7B7B, 0xA9FF9F, 0x706DEB, 0xB2B2B2,
+};
 
 namespace {
 
-// Processor steps per 1/60 second.
-constexpr int32_t kC64Budget = 16421;
+TStateBlock ramBlock;
+
+// ---- the event-time block "C64E" ----
+
+constexpr uint32_t kEventsSize = 24;
+uint8_t eventData[kEventsSize];
+TStateBlock eventBlock;
+
+uint32_t TicksLeft(const TSchedEvent& ev) { return ev.Due - SchedTime; }
+
+void EventsBeforeSave() {
+  Common_PutLE32(eventData, TicksLeft(CPUEvent));
+  Common_PutLE32(eventData + 4, C64_VIC_TicksToLineEnd());
+  Common_PutLE32(eventData + 8, TicksLeft(C64CIATODEvent[0]));
+  Common_PutLE32(eventData + 12, TicksLeft(C64CIATODEvent[1]));
+  eventData[16] = C64CPU.NMILines;
+  eventData[17] = C64CPU.NMIPending;
+  Common_PutLE32(eventData + 18, C64SID.ResamplePos);
+  Common_PutLE16(eventData + 22, static_cast<uint16_t>(C64SID.Held));
+}
+
+void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
+  const uint32_t period = ev.Delay;
+  Sched_CancelEvent(ev);
+  ev.Delay = ticksLeft;
+  Sched_InsertEvent(&ev);
+  ev.Delay = period;
+}
+
+// At equal times the clocks run before the line event, and the line event
+// before the processor, as while the machine runs: they are put back in that
+// order.
+void EventsAfterLoad() {
+  uint32_t cpu = Common_GetLE32(eventData);
+  uint32_t line = Common_GetLE32(eventData + 4);
+  uint32_t tod1 = Common_GetLE32(eventData + 8);
+  uint32_t tod2 = Common_GetLE32(eventData + 12);
+  if (cpu > kC64CycleTicks || line > kC64LineTicks || tod1 > kC64TODTicks || tod2 > kC64TODTicks) {
+    Log_ColourLine(12, "C64-EMU: event times out of range, events restarted");
+    cpu = kC64CycleTicks;
+    line = kC64LineTicks;
+    tod1 = tod2 = kC64TODTicks;
+  }
+  Restart(C64CIATODEvent[0], tod1);
+  Restart(C64CIATODEvent[1], tod2);
+  C64_VIC_RestartLineEvent(line);
+  Restart(CPUEvent, cpu);
+  C64CPU.NMILines = eventData[16] & (C64_NMI_CIA2 | C64_NMI_RESTORE);
+  C64CPU.NMIPending = eventData[17] & 1;
+  C64SID.ResamplePos = Common_GetLE32(eventData + 18) % static_cast<uint32_t>(kC64FrameCycles + 1);
+  C64SID.Held = static_cast<int16_t>(Common_GetLE16(eventData + 22));
+}
+
+// ---- loader step ----
+
+void LoadDataFile(const char* name, void* buffer, size_t size) {
+  const std::string file = Common_DataFile(name);
+  Log_FileNotFound(Common_LoadFile(file, size, buffer), file);
+}
 
 bool LoadC64() {
   CurrentSystem = sysC64;
@@ -26,13 +97,46 @@ void AttachC64() { Chip_Attach(C64Machine); }
 
 int32_t RunC64Frame(int16_t* samples, int32_t count) {
   C64_UpdateInput();
-  CycleBudget = kC64Budget;
+  CycleBudget = kC64FrameCycles;
   Sched_Run();
   C64_SID_ReadSamples(samples, count);
   return count;
 }
 
 }  // namespace
+
+void C64_MapMemory() {
+  // Buffers are cleared first: a missing file leaves nothing of an earlier
+  // load behind.
+  Common_ZeroBytes(C64_KernalROM, kC64KernalSize);
+  Common_ZeroBytes(C64_BasicROM, kC64BasicSize);
+  Common_ZeroBytes(C64_CharROM, kC64CharSize);
+  Common_ZeroBytes(KeyboardTable, sizeof(KeyboardTable));
+  LoadDataFile("c64/kernal.bin", C64_KernalROM, kC64KernalSize);
+  LoadDataFile("c64/basic.bin", C64_BasicROM, kC64BasicSize);
+  LoadDataFile("c64/character.bin", C64_CharROM, kC64CharSize);
+  uint8_t palette[64];
+  for (int i = 0; i < 16; i++) Common_PutLE32(palette + 4 * i, kC64Palette[i]);
+  LoadDataFile("c64/palette.bin", palette, sizeof(palette));
+  for (int i = 0; i < 16; i++) ColorTable[i] = Common_GetLE32(palette + 4 * i) & 0xFFFFFF;
+  LoadDataFile("c64/keyboard.bin", KeyboardTable, sizeof(KeyboardTable));
+  C64_InitMemoryMap();
+}
+
+void C64_AttachMachine() {
+  Chip_Attach(C64CPUChip);
+  Common_ZeroBytes(WorkRAM, kC64WorkRAMSize);
+  Common_LoadFile(Common_DataFile("c64/wram.bin"), kC64WorkRAMSize, WorkRAM);
+  State_InitBlock(ramBlock, "WRAM", WorkRAM, kC64WorkRAMSize);
+  State_RegisterBlock(ramBlock);
+  Chip_Attach(C64PPUChip);
+  C64_ColourRAM_Attach();
+  Chip_Attach(C64APUChip);
+  Chip_Attach(C64CIA1Chip);
+  Chip_Attach(C64CIA2Chip);
+  State_InitBlock(eventBlock, "C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave);
+  State_RegisterBlock(eventBlock);
+}
 
 constinit const TMachineRecord C64MachineRecord = {
     .System = sysC64,
@@ -43,4 +147,6 @@ constinit const TMachineRecord C64MachineRecord = {
     .Pads = PADS_JOYSTICK,
     .SymbolSection = 4,
     .TraceSlots = {&C64_TraceHook, nullptr},
+    .FrameWidth = kC64FrameWidth,
+    .FrameHeight = kC64FrameHeight,
 };

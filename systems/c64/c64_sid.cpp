@@ -1,8 +1,283 @@
 #include "systems/c64/c64_sid.h"
 
+#include "frame/bus.h"
 #include "frame/common.h"
+#include "frame/state.h"
+#include "systems/c64/c64_map.h"
 
-// No voices are produced yet: a frame is silence.
+TC64SID C64SID;
+
+// The states the rate counter reaches from $7FFF in one step less than the
+// rate's period (9, 32, 63 ... 31251 cycles).
+const uint16_t kC64SIDRates[16] = {127,  12288, 7680, 1632, 386,  21875, 14,    14341,
+                                   9252, 8736,  2316, 3789, 270,  9207,  21047, 25768};
+
+namespace {
+
+uint8_t stateData[kC64SIDStateSize];
+TStateBlock stateBlock;
+
+constexpr uint8_t kNoWrite = 0xFF;
+constexpr uint8_t kHold = 0xFF;
+
+inline uint16_t NextRate(uint16_t s) {
+  return static_cast<uint16_t>((s >> 1) | (((s ^ (s >> 1)) & 1) << 14));
+}
+inline uint8_t NextExp(uint8_t s) { return static_cast<uint8_t>((s >> 1) | (((s ^ (s >> 2)) & 1) << 4)); }
+
+// The exponential counter's compare value once the level reaches a
+// breakpoint: the 5-bit LFSR state after 2, 4, 8, 16 and 30 steps.
+inline void LevelReached(TC64SIDVoice& v) {
+  switch (v.Level) {
+    case 255:
+      v.ExpCompare = 0;
+      v.Attack = 0;
+      break;
+    case 93: v.ExpCompare = 7; break;
+    case 54: v.ExpCompare = 17; break;
+    case 26: v.ExpCompare = 27; break;
+    case 14: v.ExpCompare = 2; break;
+    case 6: v.ExpCompare = 30; break;
+    case 0: v.ExpCompare = kHold; break;
+    default: break;
+  }
+}
+
+inline void EnvelopeStep(TC64SIDVoice& v) {
+  if (v.EnvStep) {
+    if (v.Attack)
+      v.Level++;
+    else if (v.Release || v.Level != (v.SustainRelease >> 4) * 0x11)
+      v.Level--;
+    v.ExpCounter = 0x1F;
+    LevelReached(v);
+  }
+  v.EnvStep = v.ExpCounter == v.ExpCompare;
+  v.RateCounter = NextRate(v.RateCounter);
+  if (v.GateSeen == v.Release) {  // the gate changed
+    if (v.Release) {
+      v.Attack = 0;
+    } else {
+      v.ExpCompare = 0;
+      v.Attack = 1;
+    }
+    v.GateSeen ^= 1;
+  }
+  if (v.RateMatch) {
+    v.ExpCounter = NextExp(v.ExpCounter);
+    v.EnvStep = (v.Attack && v.ExpCompare != kHold) || v.ExpCompare == 0;
+    v.RateCounter = 0x7FFF;
+  }
+  v.RateMatch = v.RateCounter == v.RateCompare;
+}
+
+inline void WaveformStep(TC64SIDVoice& v) {
+  if (v.Control & 0x08) {
+    v.Phase = 0;
+  } else {
+    if (((v.Phase & 0xFFFFF) + v.Frequency) >> 20) v.Noise = (v.Noise << 1) | (((v.Noise >> 22) ^ (v.Noise >> 17)) & 1);
+    v.Phase = (v.Phase + v.Frequency) & 0xFFFFFF;
+  }
+  const uint8_t waves = v.Control >> 4;
+  if (!waves) {
+    v.Output = 0;
+    return;
+  }
+  const uint32_t top = v.Phase >> 12;
+  uint32_t value = 0xFFF;
+  if (waves & 1) value = ((top & 0x800) ? ~top & 0xFFF : top) << 1;
+  if (waves & 2) value = top;
+  if (waves & 8) {
+    const uint32_t n = v.Noise;
+    value = (((n >> 20) & 1) << 7 | ((n >> 18) & 1) << 6 | ((n >> 14) & 1) << 5 | ((n >> 11) & 1) << 4 |
+             ((n >> 9) & 1) << 3 | ((n >> 5) & 1) << 2 | ((n >> 2) & 1) << 1 | (n & 1))
+            << 3;
+  }
+  if (waves & 4) value = top < (v.PulseWidth & 0xFFFu) ? 0 : 0xFFF;
+  v.Output = static_cast<uint16_t>(value & 0xFFF);
+}
+
+void ApplyWrite(uint8_t reg, uint8_t value) {
+  TC64SID& s = C64SID;
+  if (reg < 21) {
+    TC64SIDVoice& v = s.Voice[reg / 7];
+    switch (reg % 7) {
+      case 0: v.Frequency = static_cast<uint16_t>((v.Frequency & 0xFF00) | value); break;
+      case 1: v.Frequency = static_cast<uint16_t>((v.Frequency & 0x00FF) | (value << 8)); break;
+      case 2: v.PulseWidth = static_cast<uint16_t>((v.PulseWidth & 0xFF00) | value); break;
+      case 3: v.PulseWidth = static_cast<uint16_t>((v.PulseWidth & 0x00FF) | (value << 8)); break;
+      case 4: v.Control = value; break;
+      case 5: v.AttackDecay = value; break;
+      default: v.SustainRelease = value; break;
+    }
+    return;
+  }
+  switch (reg) {
+    case 21: s.FilterLow = value; break;
+    case 22: s.FilterHigh = value; break;
+    case 23: s.ResonanceRouting = value; break;
+    case 24: s.ModeVolume = value; break;
+    default: break;  // 25-31 are read-only
+  }
+}
+
+void Write(uint32_t address) {
+  C64SID.PendingReg = address & 0x1F;
+  C64SID.PendingValue = DataBus;
+}
+
+void Read(uint32_t address) {
+  switch (address & 0x1F) {
+    case 25: DataBus = C64SID.PaddleX; break;
+    case 26: DataBus = C64SID.PaddleY; break;
+    case 27: DataBus = static_cast<uint8_t>(C64SID.Voice[2].Output >> 4); break;
+    case 28: DataBus = C64SID.Voice[2].Level; break;
+    default: break;  // no value of their own
+  }
+}
+
+void BeforeSave() { C64_SID_PackState(C64SID, stateData); }
+
+// The sample list belongs to the host frame: a loaded state starts a new
+// one (the resampler's place comes with the machine's block).
+void AfterLoad() {
+  C64_SID_UnpackState(C64SID, stateData);
+  C64SID.SampleCount = 0;
+}
+
+void Attach() {
+  C64SID = TC64SID{};
+  for (uint32_t page = 4; page < 8; page++) {
+    C64_IOReadTable[page] = Read;
+    C64_IOPeekTable[page] = Read;
+    C64_IOWriteTable[page] = Write;
+  }
+  State_InitBlock(stateBlock, "SID1", stateData, kC64SIDStateSize, AfterLoad, BeforeSave);
+  State_RegisterBlock(stateBlock);
+}
+
+void Reset() {
+  TC64SID& s = C64SID;
+  s.FilterLow = s.FilterHigh = s.ResonanceRouting = s.ModeVolume = 0;
+  s.PaddleX = s.PaddleY = 0xFF;
+  s.PendingReg = kNoWrite;
+  s.PendingValue = 0;
+  for (TC64SIDVoice& v : s.Voice) {
+    v = TC64SIDVoice{};
+    v.Noise = 0xFFFFFFFF;
+    v.RateCounter = 0x7FFF;
+    v.Release = 1;
+    v.ExpCompare = kHold;
+    v.RateCompare = kC64SIDRates[0];
+  }
+}
+
+}  // namespace
+
+constinit TChipRecord C64APUChip = Chip_Record("C64-APU", Attach, nullptr, Reset);
+
+void C64_SID_PackState(const TC64SID& s, uint8_t out[kC64SIDStateSize]) {
+  const uint8_t head[8] = {s.FilterLow, s.FilterHigh, s.ResonanceRouting, s.ModeVolume,
+                           s.PaddleX,   s.PaddleY,    s.PendingReg,       s.PendingValue};
+  for (int i = 0; i < 8; i++) out[i] = head[i];
+  for (int n = 0; n < 3; n++) {
+    const TC64SIDVoice& v = s.Voice[n];
+    uint8_t* p = out + 8 + 29 * n;
+    p[0] = v.AttackDecay;
+    p[1] = v.SustainRelease;
+    Common_PutLE16(p + 2, v.RateCounter);
+    Common_PutLE16(p + 4, v.RateCompare);
+    p[6] = v.ExpCounter;
+    p[7] = v.ExpCompare;
+    p[8] = v.Level;
+    p[9] = v.GateSeen;
+    p[10] = v.Attack;
+    p[11] = v.Release;
+    p[12] = v.EnvStep;
+    p[13] = v.RateMatch;
+    Common_PutLE16(p + 14, v.Frequency);
+    Common_PutLE16(p + 16, v.PulseWidth);
+    Common_PutLE32(p + 18, v.Phase);
+    Common_PutLE32(p + 22, v.Noise);
+    Common_PutLE16(p + 26, v.Output);
+    p[28] = v.Control;
+  }
+}
+
+// Every value of the block is one the chip can run with: flags are tested
+// for non-zero, the phase is masked to its 24 bits as it advances, and the
+// pending register is applied only below 32.
+void C64_SID_UnpackState(TC64SID& s, const uint8_t in[kC64SIDStateSize]) {
+  s.FilterLow = in[0];
+  s.FilterHigh = in[1];
+  s.ResonanceRouting = in[2];
+  s.ModeVolume = in[3];
+  s.PaddleX = in[4];
+  s.PaddleY = in[5];
+  s.PendingReg = in[6];
+  s.PendingValue = in[7];
+  for (int n = 0; n < 3; n++) {
+    TC64SIDVoice& v = s.Voice[n];
+    const uint8_t* p = in + 8 + 29 * n;
+    v.AttackDecay = p[0];
+    v.SustainRelease = p[1];
+    v.RateCounter = Common_GetLE16(p + 2);
+    v.RateCompare = Common_GetLE16(p + 4);
+    v.ExpCounter = p[6];
+    v.ExpCompare = p[7];
+    v.Level = p[8];
+    v.GateSeen = p[9] & 1;
+    v.Attack = p[10] & 1;
+    v.Release = p[11] & 1;
+    v.EnvStep = p[12] & 1;
+    v.RateMatch = p[13] & 1;
+    v.Frequency = Common_GetLE16(p + 14);
+    v.PulseWidth = Common_GetLE16(p + 16);
+    v.Phase = Common_GetLE32(p + 18) & 0xFFFFFF;
+    v.Noise = Common_GetLE32(p + 22);
+    v.Output = Common_GetLE16(p + 26) & 0xFFF;
+    v.Control = p[28];
+  }
+}
+
+[[gnu::hot]] void C64_SID_Cycle() {
+  TC64SID& s = C64SID;
+  int32_t mix = 0;
+  for (TC64SIDVoice& v : s.Voice) {
+    EnvelopeStep(v);
+    v.Release = !(v.Control & 1);
+    const uint8_t rate = v.Release ? (v.SustainRelease & 0x0F)
+                                   : (v.Attack ? (v.AttackDecay >> 4) : (v.AttackDecay & 0x0F));
+    v.RateCompare = kC64SIDRates[rate];
+    WaveformStep(v);
+    mix += v.Output * v.Level;
+  }
+  const int32_t sample = ((mix >> 8) * (s.ModeVolume & 0x0F)) >> 4;
+  if (s.SampleCount < kC64SIDMaxSamples) s.Samples[s.SampleCount] = static_cast<int16_t>(sample);
+  s.SampleCount++;
+  if (s.PendingReg < 32) {
+    ApplyWrite(s.PendingReg, s.PendingValue);
+    s.PendingReg = kNoWrite;
+  }
+}
+
+// Point sampling: each host sample is the last SID sample of its stretch
+// of N / n (N samples collected, n asked for); the position carries over
+// to the next frame.
 void C64_SID_ReadSamples(int16_t* dest, int32_t count) {
-  if (count > 0) Common_ZeroBytes(dest, static_cast<size_t>(count) * 2 * sizeof(int16_t));
+  TC64SID& s = C64SID;
+  const uint32_t stored = s.SampleCount < kC64SIDMaxSamples ? s.SampleCount : kC64SIDMaxSamples;
+  uint32_t next = 0;
+  int64_t position = s.ResamplePos;
+  for (int32_t i = 0; i < count; i++) {
+    position -= stored;
+    while (position < 0) {
+      if (next < stored) s.Held = s.Samples[next++];
+      position += count;
+    }
+    dest[2 * i] = s.Held;
+    dest[2 * i + 1] = s.Held;
+  }
+  s.ResamplePos = static_cast<uint32_t>(position);
+  s.SampleCount = 0;
 }

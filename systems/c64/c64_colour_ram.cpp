@@ -1,0 +1,27 @@
+#include "systems/c64/c64_colour_ram.h"
+
+#include "frame/bus.h"
+#include "frame/common.h"
+#include "frame/state.h"
+#include "systems/c64/c64_map.h"
+
+namespace {
+
+TStateBlock stateBlock;
+
+void Read(uint32_t address) { DataBus = VideoRAM[address & 0x3FF]; }
+void Write(uint32_t address) { VideoRAM[address & 0x3FF] = DataBus; }
+
+}  // namespace
+
+void C64_ColourRAM_Attach() {
+  Common_ZeroBytes(VideoRAM, kC64ColourRAMSize);
+  Common_LoadFile(Common_DataFile("c64/vram.bin"), kC64ColourRAMSize, VideoRAM);
+  for (uint32_t page = 8; page < 12; page++) {
+    C64_IOReadTable[page] = Read;
+    C64_IOPeekTable[page] = Read;
+    C64_IOWriteTable[page] = Write;
+  }
+  State_InitBlock(stateBlock, "VRAM", VideoRAM, kC64ColourRAMSize);
+  State_RegisterBlock(stateBlock);
+}

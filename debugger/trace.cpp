@@ -21,6 +21,7 @@
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
+#include "systems/c64/c64_cpu.h"
 #include "systems/gb/dmg_cpu.h"
 #include "platform/host.h"
 #include "systems/ibmpc/ibm_cpu.h"
@@ -142,20 +143,14 @@ TSlotHooks SlotHooks[] = {
     {&SMD_TraceHook, TraceSMD, Dbg_NoTrace, Brk_CheckSMD, TraceSMDWithBreak},
     {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
     {&IBM_TraceHook, TraceIBM, Dbg_NoTrace, nullptr, nullptr},
+    {&C64_TraceHook, TraceC64, Dbg_NoTrace, nullptr, nullptr},
 };
 
-}  // namespace
-
-void TraceNES() {
-  if (!TraceFile) ConsoleColour = 7;
-  NES_CPU_GetRegisters(Disasm6502_Regs);
-  const uint32_t address = Disasm6502(TraceLine);
-  if (const uint8_t* name = Sym_Find(address)) {
-    TShortStr label;
-    Common_PStrAppendBuffer(label, name + 1, name[0]);
-    Common_PStrAppendChar(label, ':');
-    TraceOut(label);
-  }
+// The 6502 writers' start: the label line, the disassembly of the
+// instruction at the registers' PC and its effective address in brackets
+// from column 32, the line then set to 40 characters.
+void Trace6502Disassembly() {
+  LabelLine(Disasm6502(TraceLine));
   if (Disasm6502_EA > 0) {
     Common_PStrSetLength(TraceLine, 31);
     Common_PStrAppendChar(TraceLine, '[');
@@ -163,6 +158,14 @@ void TraceNES() {
     Common_PStrAppendChar(TraceLine, ']');
   }
   Common_PStrSetLength(TraceLine, 40);
+}
+
+}  // namespace
+
+void TraceNES() {
+  if (!TraceFile) ConsoleColour = 7;
+  NES_CPU_GetRegisters(Disasm6502_Regs);
+  Trace6502Disassembly();
   Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx S:xx P:xx V:    H:   ");
   const T6502Registers& r = Disasm6502_Regs;
   PutHexByte(TraceLine, 43, r.A);
@@ -172,6 +175,20 @@ void TraceNES() {
   PutHexByte(TraceLine, 63, r.P);
   PutDecimalRight(TraceLine, NESPPULine, 70, 68);
   PutDecimalRight(TraceLine, NESPPUDot, 76, 74);
+  TraceOut(TraceLine);
+}
+
+void TraceC64() {
+  if (!TraceFile) ConsoleColour = 7;
+  C64_CPU_GetRegisters(Disasm6502_Regs);
+  Trace6502Disassembly();
+  Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx SP:xx P:xx");
+  const T6502Registers& r = Disasm6502_Regs;
+  PutHexByte(TraceLine, 43, r.A);
+  PutHexByte(TraceLine, 48, r.X);
+  PutHexByte(TraceLine, 53, r.Y);
+  PutHexByte(TraceLine, 59, r.S);
+  PutHexByte(TraceLine, 64, r.P);
   TraceOut(TraceLine);
 }
 

@@ -19,6 +19,9 @@ extern TShortStr TraceLine;
 // then the disassembly, the effective address in brackets from column 32,
 // and "A:xx X:xx Y:xx S:xx P:xx V:lll H:ddd" from column 41.
 void TraceNES();
+// The Commodore 64's 6510: the label line, the disassembly, the effective
+// address as for the NES, and "A:xx X:xx Y:xx SP:xx P:xx" from column 41.
+void TraceC64();
 // The Super Famicom's 65816: the label line, the disassembly, the effective
 // address as "[bb:aaaa]" from column 29 (address 0 included), then
 // "A:xxxx X:xxxx Y:xxxx S:xxxx D:xxxx DBR:xx P:xx Ex" from column 41 with
@@ -47,7 +50,7 @@ void TraceIBM();
 
 // Resets every slot to Dbg_NoTrace, then installs the writers of the
 // processors whose tracing is on (first: the NES, Super Famicom, Game Boy,
-// Master System, Mega Drive and IBM PC main processors, and the SPC700 of
+// Master System, Mega Drive, IBM PC and Commodore 64 main processors, and the SPC700 of
 // the SPC player; second: the Super Famicom's SPC700), and the breakpoint
 // stop hooks.
 void Dbg_InstallTraceHooks();

@@ -9,7 +9,7 @@
 ; - A CIA 1 timer interrupt (50 a second) plays a three-voice tune on the
 ;   SID: a pulse melody, a sawtooth bass and a triangle arpeggio.
 ; - A frame counter runs at $0002-$0003; RESTORE (an NMI) freezes and
-;   thaws the rainbow and counts itself at $0008.
+;   thaws the rainbow and counts itself at $0009.
 ;
 ; Built with ca65 / ld65 and crt.cfg, which lay out the ".crt" header and
 ; the CHIP packet in front of the 8 KB ROM.
@@ -43,7 +43,7 @@ step:       .res 1          ; position in the tune
 row:        .res 1          ; the band whose raster interrupt comes next
 band:       .res 1          ; the joystick's band
 hue:        .res 1          ; rainbow offset
-nmis:       .res 1          ; $0008: RESTORE presses
+nmis:       .res 1          ; $0009: RESTORE presses
 frozen:     .res 1          ; non-zero: the rainbow stands still
 direction:  .res 1          ; 1 or $FF
 fire_was:   .res 1          ; the fire button at the previous frame

@@ -152,7 +152,7 @@ void WriteRegister(TC64CIA& c, uint32_t reg, uint8_t value) {
     case 8: WriteTOD(c, 3, value & 0x0F); break;
     case 9: WriteTOD(c, 2, value & 0x7F); break;
     case 10: WriteTOD(c, 1, value & 0x7F); break;
-    case 11: WriteTOD(c, 0, value & 0x8F); break;
+    case 11: WriteTOD(c, 0, value & 0x9F); break;  // PM, tens and units
     case 12: c.SDR = value; break;
     case 13:
       if (value & 0x80)

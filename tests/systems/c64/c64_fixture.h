@@ -3,6 +3,7 @@
 // ways to run the machine cycle by cycle or to put a program in RAM.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,44 @@
 namespace c64test {
 
 inline std::string DemoImage() { return testing_support::SourceFolder() + "/demo/c64/morvane-demo.crt"; }
+
+// ---- synthetic ".crt" images ----
+
+struct TChipPacket {
+  uint16_t Bank;
+  uint16_t Load;
+  uint32_t Size;
+  uint32_t Length = 0;  // 0: 16 + Size
+};
+
+inline void PutBE(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; i++) out[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
+// The byte at offset i of a packet's data: its bank and the 8 KB half.
+inline uint8_t Fill(uint16_t bank, uint32_t i) { return static_cast<uint8_t>(0x10 * (i / 0x2000) + bank + 1); }
+
+inline std::vector<uint8_t> MakeCRT(uint16_t type, uint8_t exrom, uint8_t game, const std::vector<TChipPacket>& chips,
+                             uint32_t headerLength = 0x40) {
+  std::vector<uint8_t> out(64, 0);
+  std::memcpy(out.data(), "C64 CARTRIDGE   ", 16);
+  PutBE(out, 16, headerLength, 4);
+  PutBE(out, 20, 0x0100, 2);
+  PutBE(out, 22, type, 2);
+  out[24] = exrom;
+  out[25] = game;
+  for (const TChipPacket& c : chips) {
+    const size_t at = out.size();
+    out.resize(at + 16 + c.Size);
+    std::memcpy(out.data() + at, "CHIP", 4);
+    PutBE(out, at + 4, c.Length ? c.Length : 16 + c.Size, 4);
+    PutBE(out, at + 10, c.Bank, 2);
+    PutBE(out, at + 12, c.Load, 2);
+    PutBE(out, at + 14, c.Size, 2);
+    for (uint32_t i = 0; i < c.Size; i++) out[at + 16 + i] = Fill(c.Bank, i);
+  }
+  return out;
+}
 
 // Writes the image into the temporary tree and loads it.
 inline bool LoadImage(const testing_support::TempFolders& temp, const std::string& name,

@@ -1,5 +1,6 @@
 // Trace writers and breakpoint stops of the Super Famicom (65816 and
-// SPC700), the SPC player and the Game Boy, on our own demos.
+// SPC700), the SPC player, the Game Boy and the Commodore 64, on our own
+// demos.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,6 +77,8 @@ TEST_F(MachineTraceTest, RunnerTraceOfEachDemoGivesThePinnedLines) {
       {"gb/morvane-demo.gb", "demo.gb", "1", "[labels]\nFF44 LcdYCoordinate\n0150 Main\n", "gb_demo_trace.txt", 60,
        79, 40, "af:"},
       {"spc/morvane-scale.spc", "scale.spc", "1", "", "spc_scale_trace.txt", 60, 65, 40, "A:"},
+      {"c64/morvane-demo.crt", "demo.crt", "1", "[labels]\nE000 Reset\nD020 Border\n", "c64_demo_trace.txt", 60,
+       65, 40, "A:"},
   };
   for (const TGoldenCase& c : cases) {
     SCOPED_TRACE(c.Demo);

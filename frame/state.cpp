@@ -10,22 +10,34 @@
 #include "platform/host.h"
 #include "frame/version.h"
 
-TStateBlock StateHeader;
 TStateFileHeader StateFileHeader;
+constinit TStateBlock StateHeader =
+    State_Block("BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr, State_FillHeader);
 
 namespace {
 // Largest state file read: far above every machine's blocks together.
 constexpr size_t kStateFileMax = 64u << 20;
-
-struct StateInit {
-  StateInit() {
-    State_InitBlock(StateHeader, "BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr,
-                    State_FillHeader);
-    StateHeader.Next = nullptr;
-  }
-};
-StateInit stateInit;
 }  // namespace
+
+void TStatePack::Bytes(void* bytes, uint32_t n) {
+  if (at_ + n > size_) return;
+  if (unpacking_)
+    std::memcpy(bytes, data_ + at_, n);
+  else
+    std::memcpy(data_ + at_, bytes, n);
+  at_ += n;
+}
+
+void TStatePack::Zeros(uint32_t n) {
+  if (at_ + n > size_) return;
+  if (!unpacking_) std::memset(data_ + at_, 0, n);
+  at_ += n;
+}
+
+void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack) {
+  TStatePack p(static_cast<uint8_t*>(data), size, unpacking);
+  pack(p);
+}
 
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad, TStateHook beforeSave) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 using TStateHook = void (*)();
 
@@ -28,6 +29,74 @@ static_assert(sizeof(TStateFileHeader) == 38, "state header is 38 bytes");
 
 extern TStateBlock StateHeader;
 extern TStateFileHeader StateFileHeader;
+
+// A block built at compile time: the tag cut to 4 characters and padded
+// with spaces. Blocks are declared
+// `constinit TStateBlock X = State_Block("TAG", data, size, afterLoad, beforeSave);`
+// so they hold their values from program start.
+constexpr TStateBlock State_Block(const char* tag, void* data, uint32_t size,
+                                  TStateHook afterLoad = nullptr,
+                                  TStateHook beforeSave = nullptr) {
+  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave};
+  for (int i = 0; i < 4 && tag[i] != 0; i++) b.Tag[i] = tag[i];
+  return b;
+}
+
+// Moves a state record to or from the bytes of its save block, field by
+// field in the block's order, little-endian whatever the host. A unit lists
+// its fields once, in one routine that takes a TStatePack, and calls it with
+// a packing pack before a save and an unpacking one after a load.
+class TStatePack {
+ public:
+  TStatePack(uint8_t* data, uint32_t size, bool unpacking)
+      : data_(data), size_(size), unpacking_(unpacking) {}
+  bool Unpacking() const { return unpacking_; }
+  uint32_t Offset() const { return at_; }
+
+  // An integer, enum or bool field: sizeof(T) bytes.
+  template <class T>
+  void Field(T& value) {
+    static_assert(std::is_integral_v<T> || std::is_enum_v<T>, "a field is an integer");
+    using U = typename FieldBits<T>::Type;
+    if (at_ + sizeof(U) > size_) return;
+    if (unpacking_) {
+      U v = 0;
+      for (uint32_t i = 0; i < sizeof(U); i++) v = static_cast<U>(v | (U(data_[at_ + i]) << (8 * i)));
+      if constexpr (std::is_same_v<T, bool>)
+        value = v != 0;
+      else
+        value = static_cast<T>(v);
+    } else {
+      const U v = static_cast<U>(value);
+      for (uint32_t i = 0; i < sizeof(U); i++) data_[at_ + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    at_ += sizeof(U);
+  }
+  // A byte array, as it stands.
+  void Bytes(void* bytes, uint32_t n);
+  // Bytes the block keeps for nothing: written as zeros, skipped when read.
+  void Zeros(uint32_t n);
+
+ private:
+  template <class T, bool = std::is_enum_v<T>>
+  struct FieldBits {
+    using Type = std::make_unsigned_t<std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>>;
+  };
+  template <class T>
+  struct FieldBits<T, true> {
+    using Type = std::make_unsigned_t<std::underlying_type_t<T>>;
+  };
+
+  uint8_t* data_;
+  uint32_t size_;
+  bool unpacking_;
+  uint32_t at_ = 0;
+};
+
+// Runs a unit's pack routine over its block's bytes: packing them before a
+// save, unpacking them after a load.
+using TStatePackRoutine = void (*)(TStatePack& p);
+void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack);
 
 // Sets tag, data and size and clears the hooks (does not register).
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,

@@ -1,6 +1,8 @@
 #include "nes/nes_apu.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "frame/blip_buffer.h"
 #include "frame/blip_synth.h"
@@ -9,19 +11,9 @@
 #include "nes/nes_cpu.h"
 #include "nes/nes_mapper.h"
 
-TNESPulse NESPulse1, NESPulse2;
-TNESTriangle NESTriangle;
-TNESNoise NESNoise;
-TNESDMC NESDMC;
-uint8_t NESAPUEnable = 0;
-uint8_t NESAPUFrameMode = 0;
-uint8_t NESAPUStep = 4;
-uint16_t NESAPUTimer = 0;
-uint16_t NESAPUPeriod = 3729;
-uint8_t NESAPUStatus = 0;
-uint32_t NESAPUParity = 0;
-int32_t NESAPUElapsed = 0;
 TAPUStepHook NESAPUStepHook = NESAPU_SynthStep;
+
+constinit TNESAPUState NESAPUState{};
 
 const uint8_t NESAPULengthTable[32] = {
     10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
@@ -44,17 +36,23 @@ const uint8_t NESAPUDMCLevels[128] = {
 
 namespace {
 
-// One synthesizer per channel kind; the two pulses share theirs. Their
-// volumes are applied at the first power-on (the step tables they compute
-// need the frame's equalization set up first).
-TBlip_Synth pulseSynth(3, 15);
-TBlip_Synth triangleSynth(3, 15);
-TBlip_Synth noiseSynth(2, 15);
-TBlip_Synth dmcSynth(2, 127);
-TBlip_Synth* const channelSynths[5] = {&pulseSynth, &pulseSynth, &triangleSynth, &noiseSynth,
-                                       &dmcSynth};
+// Register handlers (entries of NESIOWriteTable / NESIOReadTable).
+void NESAPU_WritePulse1(uint32_t address);  // $4000-$4003
+void NESAPU_WritePulse2(uint32_t address);  // $4004-$4007
+void NESAPU_WriteTriangle(uint32_t address);  // $4008-$400B
+void NESAPU_WriteNoise(uint32_t address);   // $400C-$400F
+void NESAPU_WriteDMC(uint32_t address);     // $4010-$4013
+void NESAPU_WriteStatus(uint32_t address);  // $4015
+void NESAPU_ReadStatus(uint32_t address);   // $4015
+void NESAPU_WriteFrame(uint32_t address);   // $4017
+
+// One synthesizer per channel kind; the two pulses share theirs. NESAPU_Init
+// builds them at program start. Their volumes are applied at the first
+// power-on (the step tables they compute need the frame's equalization set
+// up first).
+std::optional<TBlip_Synth> synths[4];
+TBlip_Synth* channelSynths[5] = {};
 double apuVolume = 1.0;
-const uint16_t* dmcRates = NESAPUDMCRatesNTSC;
 
 // Cells a step may start in and still leave room for its tail: steps past
 // this point (sound time far beyond one frame, e.g. while the debugger steps
@@ -71,18 +69,10 @@ bool FitsBuffer(int64_t time) {
   return (time >> 16) < SoundBuffer.buffer_size_ - kBufferMargin;
 }
 
-// Set whenever something a pulse or noise level depends on (length,
-// register 0, envelope volume, phase) may have changed other than by the
-// channel's own timer; cleared after every sound-unit cycle. Between such
-// changes a channel recomputes its level only when its timer moves it on.
-bool levelsDirty = true;
-bool noiseShifted = true;
-
-// Status bits 0-4 (channels whose length counter, or the DMC's bytes
-// remaining, is above 0) as the counters stand now. Every routine that
-// changes one of those counters recomputes it; the status byte takes it over
-// at the start of each CPU cycle.
-uint8_t activeChannels = 0;
+bool& levelsDirty = NESAPUState.LevelsDirty;
+bool& noiseShifted = NESAPUState.NoiseShifted;
+uint8_t& activeChannels = NESAPUState.ActiveChannels;
+const uint16_t*& dmcRates = NESAPUState.DMCRates;
 
 void UpdateActiveChannels() {
   activeChannels = static_cast<uint8_t>((NESPulse1.Length != 0) | ((NESPulse2.Length != 0) << 1) |
@@ -321,7 +311,6 @@ void WritePulse(TNESPulse& p, uint8_t channelBit, uint32_t reg) {
 }
 
 void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
-  NESAPUElapsed = 0;
   for (uint32_t i = 0; i < 0x14; i++) {
     TBusHandler h;
     if (i < 4) {
@@ -340,20 +329,13 @@ void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
   NESIOWriteTable[0x15] = NESAPU_WriteStatus;
   NESIOWriteTable[0x17] = NESAPU_WriteFrame;
   NESIOReadTable[0x15] = NESAPU_ReadStatus;
-  dmcRates = rates;
-  NESAPUPeriod = period;
   // A new machine starts from silence: no channel state and no samples of
   // the previous image carry over.
-  NESPulse1 = TNESPulse{};
-  NESPulse2 = TNESPulse{};
-  NESTriangle = TNESTriangle{};
-  NESNoise = TNESNoise{};
-  NESDMC = TNESDMC{};
+  NESAPUState = TNESAPUState{};
+  dmcRates = rates;
+  NESAPUPeriod = period;
   NESPulse1.Regs[0] = NESPulse2.Regs[0] = 0x10;
   NESTriangle.Regs[0] = NESNoise.Regs[0] = NESDMC.Regs[0] = 0x10;
-  NESAPUParity = 0;
-  levelsDirty = true;
-  noiseShifted = true;
   UpdateActiveChannels();
   NESAPU_SetVolume(apuVolume);
   SoundBuffer.set_clock_rate(clockRate);
@@ -423,12 +405,22 @@ void NESAPU_Reset() {
   for (int i = 0; i < 3; i++) NESAPU_Clock();
 }
 
+void NESAPU_Init() {
+  synths[0].emplace(3, 15);
+  synths[1].emplace(3, 15);
+  synths[2].emplace(2, 15);
+  synths[3].emplace(2, 127);
+  TBlip_Synth* const byChannel[5] = {&*synths[0], &*synths[0], &*synths[1], &*synths[2],
+                                     &*synths[3]};
+  std::copy(byChannel, byChannel + 5, channelSynths);
+}
+
 void NESAPU_SetVolume(double v) {
   apuVolume = v;
-  pulseSynth.volume(0.1128 * v);
-  triangleSynth.volume(0.12765 * v);
-  noiseSynth.volume(0.0741 * v);
-  dmcSynth.volume(0.42545 * v);
+  channelSynths[APU_PULSE1]->volume(0.1128 * v);
+  channelSynths[APU_TRIANGLE]->volume(0.12765 * v);
+  channelSynths[APU_NOISE]->volume(0.0741 * v);
+  channelSynths[APU_DMC]->volume(0.42545 * v);
 }
 
 int32_t NES_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
@@ -449,6 +441,7 @@ int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
 
 // ---- register handlers ----
 
+namespace {
 void NESAPU_WritePulse1(uint32_t address) { WritePulse(NESPulse1, 0x01, address & 3); }
 void NESAPU_WritePulse2(uint32_t address) { WritePulse(NESPulse2, 0x02, address & 3); }
 
@@ -535,3 +528,4 @@ void NESAPU_WriteFrame(uint32_t) {
   NESAPUTimer = 0;
   NESAPUStep = (v & 0x80) ? 0 : 4;
 }
+}  // namespace

@@ -65,24 +65,53 @@ struct TNESDMC {
   uint16_t Rate;
 };
 
-extern TNESPulse NESPulse1, NESPulse2;
-extern TNESTriangle NESTriangle;
-extern TNESNoise NESNoise;
-extern TNESDMC NESDMC;
-extern uint8_t NESAPUEnable;      // last $4015 write
-extern uint8_t NESAPUFrameMode;   // last $4017 write
-extern uint8_t NESAPUStep;        // sequencer step 0-3; 4 = idle until the next step
-extern uint16_t NESAPUTimer;      // sequencer timer
-extern uint16_t NESAPUPeriod;     // quarter-frame period in sound-unit cycles
-extern uint8_t NESAPUStatus;      // bits 0-4 channel active, 5 half frame now, 6-7 IRQs
-extern uint32_t NESAPUParity;     // CPU cycle counter; odd cycles clock the sound unit
-extern int32_t NESAPUElapsed;     // CPU cycles since the last NES_APU_ReadSamples
-
 extern const uint8_t NESAPULengthTable[32];
 extern const uint16_t NESAPUNoisePeriods[16];
 extern const uint16_t NESAPUDMCRatesNTSC[16];
 extern const uint16_t NESAPUDMCRatesPAL[16];
 extern const uint8_t NESAPUDMCLevels[128];
+
+// The sound unit's state: the channels and the frame sequencer.
+struct TNESAPUState {
+  TNESPulse Pulse1, Pulse2;
+  TNESTriangle Triangle;
+  TNESNoise Noise;
+  TNESDMC DMC;
+  uint8_t Enable = 0;       // last $4015 write
+  uint8_t FrameMode = 0;    // last $4017 write
+  uint8_t Step = 4;         // sequencer step 0-3; 4 = idle until the next step
+  uint16_t Timer = 0;       // sequencer timer
+  uint16_t Period = 3729;   // quarter-frame period in sound-unit cycles
+  uint8_t Status = 0;       // bits 0-4 channel active, 5 half frame now, 6-7 IRQs
+  uint32_t Parity = 0;      // CPU cycle counter; odd cycles clock the sound unit
+  int32_t Elapsed = 0;      // CPU cycles since the last NES_APU_ReadSamples
+  // Set whenever something a pulse or noise level depends on (length,
+  // register 0, envelope volume, phase) may have changed other than by the
+  // channel's own timer; cleared after every sound-unit cycle. Between such
+  // changes a channel recomputes its level only when its timer moves it on.
+  bool LevelsDirty = true;
+  bool NoiseShifted = true;
+  // Status bits 0-4 (channels whose length counter, or the DMC's bytes
+  // remaining, is above 0) as the counters stand now. Every routine that
+  // changes one of those counters recomputes it; the status byte takes it
+  // over at the start of each CPU cycle.
+  uint8_t ActiveChannels = 0;
+  const uint16_t* DMCRates = NESAPUDMCRatesNTSC;  // of the NTSC or PAL unit
+};
+extern TNESAPUState NESAPUState;
+inline TNESPulse& NESPulse1 = NESAPUState.Pulse1;
+inline TNESPulse& NESPulse2 = NESAPUState.Pulse2;
+inline TNESTriangle& NESTriangle = NESAPUState.Triangle;
+inline TNESNoise& NESNoise = NESAPUState.Noise;
+inline TNESDMC& NESDMC = NESAPUState.DMC;
+inline uint8_t& NESAPUEnable = NESAPUState.Enable;
+inline uint8_t& NESAPUFrameMode = NESAPUState.FrameMode;
+inline uint8_t& NESAPUStep = NESAPUState.Step;
+inline uint16_t& NESAPUTimer = NESAPUState.Timer;
+inline uint16_t& NESAPUPeriod = NESAPUState.Period;
+inline uint8_t& NESAPUStatus = NESAPUState.Status;
+inline uint32_t& NESAPUParity = NESAPUState.Parity;
+inline int32_t& NESAPUElapsed = NESAPUState.Elapsed;
 
 // Where each channel's level changes go: (channel, CPU clock of the frame,
 // delta). The default draws the step with the channel's synthesizer into the
@@ -91,6 +120,8 @@ using TAPUStepHook = void (*)(uint8_t channel, int32_t clock, int32_t delta);
 extern TAPUStepHook NESAPUStepHook;
 void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta);
 
+// Program start: builds the channels' synthesizers.
+void NESAPU_Init();
 // One CPU cycle of sound time; takes one clock from CycleBudget.
 void NESAPU_Clock();
 // Power-on for the NTSC or PAL machine: register handlers, rate table and
@@ -105,12 +136,3 @@ int32_t NES_APU_ClocksForSamples(int32_t samples);
 // Ends the sound frame and reads up to maxSamples stereo samples.
 int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 
-// Register handlers (entries of NESIOWriteTable / NESIOReadTable).
-void NESAPU_WritePulse1(uint32_t address);  // $4000-$4003
-void NESAPU_WritePulse2(uint32_t address);  // $4004-$4007
-void NESAPU_WriteTriangle(uint32_t address);  // $4008-$400B
-void NESAPU_WriteNoise(uint32_t address);   // $400C-$400F
-void NESAPU_WriteDMC(uint32_t address);     // $4010-$4013
-void NESAPU_WriteStatus(uint32_t address);  // $4015
-void NESAPU_ReadStatus(uint32_t address);   // $4015
-void NESAPU_WriteFrame(uint32_t address);   // $4017

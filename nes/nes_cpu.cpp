@@ -10,10 +10,7 @@
 #include "frame/ports.h"
 
 T6502State NESCPU;
-uint8_t NESNMILine = 0;
-uint16_t NESCPUBusAddress = 0;
-uint16_t NESDMAAddress = 0;
-TNESCycleProc NESCPUCycleProc = NES_CPU_StepCore;
+TNESCPUState NESCPUState;
 
 TBusHandler NESIOWriteTable[256];
 TBusHandler NESIOReadTable[256];
@@ -22,35 +19,13 @@ constinit TChipRecord NESCPUChip2A03 = Chip_Record("NES-CPU", NES_CPU_Attach2A03
 constinit TChipRecord NESCPUChip2A07 = Chip_Record("NES-CPU", NES_CPU_Attach2A07, nullptr, NES_CPU_Reset);
 
 uint8_t NESCPUStateData[kNESCPUStateSize];
-TStateBlock NESCPUStateBlock;
+constinit TStateBlock NESCPUStateBlock = State_Block("2A03", NESCPUStateData, kNESCPUStateSize,
+                                                     NES_CPU_AfterLoad, NES_CPU_BeforeSave);
 
 namespace {
 
 constexpr uint32_t kWRAMSize = 2048;
-TStateBlock wramBlock;
-
-// Offsets in the save block.
-enum : uint32_t {
-  kStateA = 0,
-  kStateX = 1,
-  kStateY = 2,
-  kStateSP = 3,
-  kStatePCLow = 4,
-  kStatePCHigh = 5,
-  kStateP = 6,
-  kStateIRQ = 7,
-  kStateNMI = 8,
-  kStatePending = 9,
-};
-
-struct NESCPUInit {
-  NESCPUInit() {
-    Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
-    Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
-    CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
-  }
-};
-NESCPUInit nesCPUInit;
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 
 // ---- sprite DMA: one idle cycle, then 256 read/write pairs ----
 
@@ -139,7 +114,6 @@ void NESWRAM_Attach() {
   Common_LoadFile(Common_DataFile("nes/wram.bin"), kWRAMSize, WorkRAM);
   Common_FillPointers<TBusHandler>(ReadHandlers, NES_WRAMRead, 0x20);
   Common_FillPointers<TBusHandler>(WriteHandlers, NES_WRAMWrite, 0x20);
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
   State_RegisterBlock(wramBlock);
 }
 
@@ -190,20 +164,23 @@ void NES_CPU_InstallIO() {
 
 // ---- module ----
 
+void NES_CPU_Init() {
+  Common_FillPointers<TBusHandler>(NESIOWriteTable, Bus_NoWrite, 256);
+  Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
+  CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
+}
+
 void NES_CPU_PowerOn() {
   DebugReadHook = NES_DebugRead;
   std::memset(NESCPUStateData, 0, sizeof(NESCPUStateData));
+  NESCPUState = TNESCPUState{};
   CPU_6502_Init(NESCPU, &NESIRQLine, &NESNMILine, &NES_TraceHook, false);
   CPU_6502_PowerOn(NESCPU);
-  NESCPUCycleProc = NES_CPU_StepCore;
-  NESCPUBusAddress = 0;
 }
 
 void NES_CPU_AttachCommon() {
   NES_CPU_PowerOn();
   NES_CPU_InstallIO();
-  State_InitBlock(NESCPUStateBlock, "2A03", NESCPUStateData, kNESCPUStateSize, NES_CPU_AfterLoad,
-                  NES_CPU_BeforeSave);
   State_RegisterBlock(NESCPUStateBlock);
 }
 
@@ -227,38 +204,37 @@ void NES_CPU_Reset() {
   NESAPU_Reset();
 }
 
+void NES_CPU_PackState(TStatePack& p) {
+  T6502Registers r;
+  if (!p.Unpacking()) NES_CPU_GetRegisters(r);
+  p.Field(r.A);
+  p.Field(r.X);
+  p.Field(r.Y);
+  p.Field(r.S);
+  p.Field(r.PC);
+  p.Field(r.P);
+  p.Field(NESIRQLine);
+  p.Field(NESNMILine);
+  p.Field(NESCPU.Pending);
+  p.Zeros(kNESCPUStateSize - p.Offset());
+  if (!p.Unpacking()) return;
+  NES_CPU_SetRegisters(r);
+  // The latch and the pending flag are flags.
+  NESNMILine = NESNMILine ? 1 : 0;
+  NESCPU.Pending = NESCPU.Pending ? 1 : 0;
+}
+
 void NES_CPU_BeforeSave() {
   NES_CPU_SyncInstruction();
-  T6502Registers r;
-  NES_CPU_GetRegisters(r);
-  NESCPUStateData[kStateA] = r.A;
-  NESCPUStateData[kStateX] = r.X;
-  NESCPUStateData[kStateY] = r.Y;
-  NESCPUStateData[kStateSP] = r.S;
-  NESCPUStateData[kStatePCLow] = static_cast<uint8_t>(r.PC);
-  NESCPUStateData[kStatePCHigh] = static_cast<uint8_t>(r.PC >> 8);
-  NESCPUStateData[kStateP] = r.P;
-  NESCPUStateData[kStateIRQ] = NESIRQLine;
-  NESCPUStateData[kStateNMI] = NESNMILine;
-  NESCPUStateData[kStatePending] = NESCPU.Pending;
+  State_RunPack(NESCPUStateData, kNESCPUStateSize, false, NES_CPU_PackState);
 }
 
 // The core always resumes with an opcode fetch at the loaded PC (no step
 // index is taken from the file); a sprite DMA in progress is abandoned.
 void NES_CPU_AfterLoad() {
   CPU_6502_ResumeFetch(NESCPU);
-  T6502Registers r;
-  r.A = NESCPUStateData[kStateA];
-  r.X = NESCPUStateData[kStateX];
-  r.Y = NESCPUStateData[kStateY];
-  r.S = NESCPUStateData[kStateSP];
-  r.PC = static_cast<uint16_t>(NESCPUStateData[kStatePCLow] | (NESCPUStateData[kStatePCHigh] << 8));
-  r.P = NESCPUStateData[kStateP];
-  NES_CPU_SetRegisters(r);
+  State_RunPack(NESCPUStateData, kNESCPUStateSize, true, NES_CPU_PackState);
   NESCPUCycleProc = NES_CPU_StepCore;
-  NESIRQLine = NESCPUStateData[kStateIRQ];
-  NESNMILine = NESCPUStateData[kStateNMI] ? 1 : 0;
-  NESCPU.Pending = NESCPUStateData[kStatePending] ? 1 : 0;
 }
 
 void NES_CPU_GetRegisters(T6502Registers& out) { CPU_6502_GetRegisters(NESCPU, out); }

@@ -17,17 +17,28 @@ using TNESCycleProc = void (*)();
 
 // The NES processor's core instance (decimal mode off, NES_TraceHook).
 extern T6502State NESCPU;
-// NMI latch of the processor: the picture unit sets it to 1, the core clears
-// it when it takes the NMI.
-extern uint8_t NESNMILine;
-// Address of the pending cycle, written by NES_CPU_StepCore (from the core)
-// and by the DMA sequence.
-extern uint16_t NESCPUBusAddress;
-// Sprite DMA source: page in the high byte, byte counter in the low byte.
-extern uint16_t NESDMAAddress;
-// What the bus event runs to produce the next cycle: NES_CPU_StepCore, or
-// the sprite DMA sequence while a DMA is in progress.
-extern TNESCycleProc NESCPUCycleProc;
+
+void NES_CPU_StepCore();
+
+// The processor unit's own state around the core.
+struct TNESCPUState {
+  // NMI latch of the processor: the picture unit sets it to 1, the core
+  // clears it when it takes the NMI.
+  uint8_t NMILine = 0;
+  // Address of the pending cycle, written by NES_CPU_StepCore (from the
+  // core) and by the DMA sequence.
+  uint16_t BusAddress = 0;
+  // Sprite DMA source: page in the high byte, byte counter in the low byte.
+  uint16_t DMAAddress = 0;
+  // What the bus event runs to produce the next cycle: NES_CPU_StepCore, or
+  // the sprite DMA sequence while a DMA is in progress.
+  TNESCycleProc CycleProc = NES_CPU_StepCore;
+};
+extern TNESCPUState NESCPUState;
+inline uint8_t& NESNMILine = NESCPUState.NMILine;
+inline uint16_t& NESCPUBusAddress = NESCPUState.BusAddress;
+inline uint16_t& NESDMAAddress = NESCPUState.DMAAddress;
+inline TNESCycleProc& NESCPUCycleProc = NESCPUState.CycleProc;
 
 // Handlers of page $40, indexed by the low address byte.
 extern TBusHandler NESIOWriteTable[256];
@@ -43,10 +54,12 @@ extern TChipRecord NESCPUChip2A07;
 constexpr uint32_t kNESCPUStateSize = 85;
 extern uint8_t NESCPUStateData[kNESCPUStateSize];
 extern TStateBlock NESCPUStateBlock;
+// Moves the registers, the interrupt lines and the pending flag to or from
+// the block's bytes.
+void NES_CPU_PackState(TStatePack& p);
 
 // One CPU cycle: the callback of CPUEvent.
 void NES_CPU_BusEvent();
-void NES_CPU_StepCore();
 // The pending access through the page tables (page = AddressBus shr 8).
 void NES_ReadByte();
 void NES_WriteByte();
@@ -72,6 +85,8 @@ void NES_CPU_InstallIO();
 // core.
 void NES_SpriteDMA();
 
+// Program start: the I/O page's tables and the core's wiring.
+void NES_CPU_Init();
 void NES_CPU_PowerOn();
 void NES_CPU_AttachCommon();
 void NES_CPU_Attach2A03();

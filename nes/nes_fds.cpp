@@ -18,12 +18,12 @@ bool* FDSSideModified[4] = {nullptr, nullptr, nullptr, nullptr};
 uint8_t* FDSSideBuffer = nullptr;
 TSchedEvent FDSEvent;
 TSchedEvent DiskEvent;
-TStateBlock FDSBlock;
+constinit TStateBlock FDSBlock = State_Block("TEMP", &FDSState, sizeof(FDSState), FDS_Resume);
 
 namespace {
 
 TFDSState& S = FDSState;
-TStateBlock RAMBlock;
+constinit TStateBlock RAMBlock = State_Block("FRAM", FDSRAM, kFDSRAMSize);
 bool* SideModified = nullptr;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -201,13 +201,6 @@ void Attach() {
   State_RegisterBlock(RAMBlock);
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(FDSBlock, "TEMP", &FDSState, sizeof(FDSState), FDS_Resume);
-    State_InitBlock(RAMBlock, "FRAM", FDSRAM, kFDSRAMSize);
-  }
-};
-Init init;
 
 }  // namespace
 

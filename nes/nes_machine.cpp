@@ -10,10 +10,22 @@
 #include "frame/sram.h"
 #include "nes/boards/boards.h"
 #include "nes/disk_writer.h"
+#include "nes/nes_apu.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_fds.h"
 #include "nes/nes_mapper.h"
 #include "nes/nes_ppu.h"
+
+namespace {
+// The board records that iNES mapper number n attaches, in attach order
+// (count 0: mapper 0 or a number without a board unit; the result is false
+// for a number that has no board unit).
+bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second);
+// The same for a NINA header's class (byte 38 bits 4-7), board code (byte 15)
+// and subtype (byte 14). False when the entry names a board without a unit.
+bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
+                    TChipRecord** second);
+}  // namespace
 
 constinit TChipRecord NESMachineNTSC = Chip_Record("NES", NES_AttachMachineNTSC);
 constinit TChipRecord NESMachinePAL = Chip_Record("NES", NES_AttachMachinePAL);
@@ -233,6 +245,7 @@ void AttachMachine(bool pal) {
 
 // ---------------------------------------------------------------- board tables
 
+namespace {
 bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second) {
   *first = nullptr;
   *second = nullptr;
@@ -316,6 +329,7 @@ bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
   *first = r;
   return true;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- loaders
 
@@ -486,3 +500,10 @@ bool NES_LoadFDS() {
 void NES_AttachMachineNTSC() { AttachMachine(false); }
 
 void NES_AttachMachinePAL() { AttachMachine(true); }
+
+void NES_Init() {
+  NESAPU_Init();
+  NES_CPU_Init();
+  NES_PPU_Init();
+  NES_ResetMapper();
+}

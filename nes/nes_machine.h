@@ -43,6 +43,10 @@ extern int16_t INESMapperNumber;
 // or (disk images) the disk-system BIOS is missing. The caller must then
 // stop the load; nothing that could run was attached and the mapping is
 // left empty.
+// Program start (the machine row's Init): the tables and event nodes of the
+// processor and the picture unit, and the mapper's default hooks.
+void NES_Init();
+
 bool NES_LoadINES();
 bool NES_LoadNINA();
 bool NES_LoadFDS();
@@ -60,15 +64,6 @@ uint32_t NES_PlaceNINACHR(uint32_t size);
 
 void NES_AttachMachineNTSC();
 void NES_AttachMachinePAL();
-
-// The board records that iNES mapper number n attaches, in attach order
-// (count 0: mapper 0 or a number without a board unit; the result is false
-// for a number that has no board unit).
-bool NES_INESBoards(int mapper, TChipRecord** first, TChipRecord** second);
-// The same for a NINA header's class (byte 38 bits 4-7), board code (byte 15)
-// and subtype (byte 14). False when the entry names a board without a unit.
-bool NES_NINABoards(int boardClass, int code, int sub, TChipRecord** first,
-                    TChipRecord** second);
 
 // The NES as the loader, the frame loop and the shell see it (nes_system.cpp).
 struct TMachineRecord;

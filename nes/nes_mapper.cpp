@@ -4,6 +4,11 @@
 
 #include "frame/sram.h"
 
+namespace {
+// The start-up pattern of CHR RAM: 256-byte runs of $FF and $00.
+void NES_FillCHRRAMPattern(uint8_t* buffer, uint32_t size);
+}  // namespace
+
 uint8_t* NESPRGBase = PageWindow;
 uint32_t NESPRGSize = 0;
 uint32_t NESPRGMask = 0;
@@ -34,25 +39,14 @@ uint32_t NESCartRAMMask = 0;
 TBusHandler NESCartRAMRead = Bus_OpenBusRead;
 TBusHandler NESCartRAMWrite = Bus_NoWrite;
 
-TStateBlock NESCHRRAMBlock;
-TStateBlock NESVRAMBlock;
-TStateBlock NESFourScreenBlock;
-TStateBlock NESCartRAMBlock;
+constinit TStateBlock NESCHRRAMBlock = State_Block("CRAM", NESCHRRAM, kNESCHRRAMSize);
+constinit TStateBlock NESVRAMBlock = State_Block("VRAM", VideoRAM + 0x2000, 2048);
+constinit TStateBlock NESFourScreenBlock = State_Block("4SCR", NESFourScreenRAM, kNESFourScreenRAMSize);
+constinit TStateBlock NESCartRAMBlock = State_Block("PRAM", NESCartRAM, 1024);
 
 void NES_NoHook() {}
 
 namespace {
-
-struct MapperInit {
-  MapperInit() {
-    State_InitBlock(NESCHRRAMBlock, "CRAM", NESCHRRAM, kNESCHRRAMSize);
-    State_InitBlock(NESVRAMBlock, "VRAM", NESNametableA, 2048);
-    State_InitBlock(NESFourScreenBlock, "4SCR", NESFourScreenRAM, kNESFourScreenRAMSize);
-    State_InitBlock(NESCartRAMBlock, "PRAM", NESCartRAM, 1024);
-    NES_ResetMapper();
-  }
-};
-MapperInit mapperInit;
 
 }  // namespace
 
@@ -243,9 +237,11 @@ void NES_MirrorFourScreen() {
 
 // ---------------------------------------------------------------- memories
 
+namespace {
 void NES_FillCHRRAMPattern(uint8_t* buffer, uint32_t size) {
   for (uint32_t i = 0; i < size; i++) buffer[i] = (i & 0x100) ? 0x00 : 0xFF;
 }
+}  // namespace
 
 uint8_t* NES_InitCHRRAM() {
   NES_FillCHRRAMPattern(NESCHRRAM, kNESCHRRAMSize);

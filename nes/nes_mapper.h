@@ -154,8 +154,6 @@ void NES_MirrorVHAB(uint8_t mode);
 // ---- memories ----
 // Fills NESCHRRAM with the start-up pattern, registers "CRAM" and returns it.
 uint8_t* NES_InitCHRRAM();
-// The start-up pattern of CHR RAM: 256-byte runs of $FF and $00.
-void NES_FillCHRRAMPattern(uint8_t* buffer, uint32_t size);
 // Registers "VRAM" (the 2 KB of nametable memory).
 void NES_RegisterVRAMBlock();
 // Clears the four-screen memory and registers "4SCR".

@@ -11,33 +11,8 @@
 constinit TChipRecord NESPPUChipNTSC = Chip_Record("NES-PPU", NES_PPU_Attach);
 constinit TChipRecord NESPPUChipPAL = Chip_Record("NES-PPU", NES_PPU_AttachPAL);
 uint8_t NESPPUStateData[kNESPPUStateSize];
-TStateBlock NESPPUStateBlock;
-
-// ---- registers ----
-uint8_t NESPPUCtrl;
-uint8_t NESPPUMask;
-uint16_t NESPPUStatus;
-uint8_t NESPPUScrollX;
-uint16_t NESPPUTemp;
-uint16_t NESPPUAddr;
-uint8_t NESOAMAddr;
-uint8_t NESOAM[256];
-uint8_t NESSecondaryOAM[32];
-uint8_t NESPPUOAMLatch;
-uint8_t NESPPUPortLatch;
-uint8_t NESPPUReadBuffer;
-uint8_t NESPaletteRAM[32];
-uint16_t NESPPUSpriteHeight = 8;
-uint16_t NESPPUSpriteTable;
-uint16_t NESPPUBGTable;
-uint8_t NESPPUBGEnableMask;
-uint16_t NESPPUGreyMask = 0x3F;
-uint16_t NESPPUEmphasis;
-uint8_t NESPPURendering;
-uint8_t NESPPUPixelIndex;
-TNESHook NESPPUPending = NES_NoHook;
-uint8_t NESNMIGate = 0x80;
-uint8_t NESNMIPrevious;
+constinit TStateBlock NESPPUStateBlock = State_Block("2C02", NESPPUStateData, kNESPPUStateSize,
+                                                     NES_PPU_AfterLoad, NES_PPU_BeforeSave);
 
 const uint8_t NESPaletteMirror[32] = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
@@ -46,30 +21,17 @@ const uint8_t NESPaletteAtPower[32] = {
     0x09, 0x01, 0x00, 0x01, 0x00, 0x02, 0x02, 0x0D, 0x08, 0x10, 0x08, 0x24, 0x00, 0x00, 0x04, 0x2C,
     0x09, 0x01, 0x34, 0x03, 0x00, 0x04, 0x00, 0x14, 0x08, 0x3A, 0x00, 0x02, 0x00, 0x20, 0x2C, 0x08};
 
-// ---- frame timing ----
-uint32_t NESPPUDot;
-int16_t NESPPULine;
-int32_t NESPPUDotsLeft = 341;
-int16_t NESPPULastLine = 261;
-uint8_t NESFrameParity;
 TSchedEvent NESPPUEvent;
 TSchedEvent NESNMIEvent;
 TSchedEvent NESFrameEvent;
-
-// ---- renderer ----
-TNESSpriteSlot NESSpriteSlots[8];
-uint8_t NESSpriteLine[256 + 7];
-uint8_t NESPPUAttributeQuadrant;
 
 // ---- debugger ----
 TPPUReadProc NES_PPU_ReadHook = NES_PPUPeek;
 uint8_t LogicFrameStart;
 
-alignas(64) uint32_t NESLineColours[256];
-
 namespace {
 
-using TDotProc = void (*)(uint32_t dot);
+using TDotProc = TNESDotProc;
 
 constexpr int kDotsPerLine = 341;
 constexpr uint16_t kToggle = 0x100;
@@ -87,44 +49,7 @@ TDotProc TestLineDots[kDotsPerLine];
 TDotProc RenderOnDots[kDotsPerLine];
 TDotProc RenderOffDots[kDotsPerLine];
 
-// The renderer's working state, touched on every dot, kept together in one
-// record so that it shares a few cache lines and its layout is fixed.
-struct alignas(64) TRenderState {
-  const TDotProc* LineDots;  // routine table of the current line
-  uint8_t* FetchTarget;      // the latch the next memory read fills
-  // The four 16-bit background shift registers (pattern low, pattern high,
-  // attribute bit 0, attribute bit 1) held as one 64-bit word with one nibble
-  // per pixel: bit i of each register is bit 4i + 0, 1, 2, 3. The high 32
-  // bits are the tile being drawn, the low 32 bits the next tile. Shifting the
-  // registers by one pixel is a shift by 4, and a pixel is one nibble.
-  uint64_t BGShift;
-  // Shift that brings the pixel at fine X ($2005) to the bottom nibble.
-  uint32_t FineShift;
-  uint32_t SecondaryStep;
-  uint16_t BGPatternAddress;
-  uint16_t SpritePatternAddress;
-  // Background fetch latches.
-  uint8_t NTLatch;
-  uint8_t ATLatch;
-  uint8_t PTLowLatch;
-  uint8_t PTHighLatch;
-  uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
-  uint8_t SpriteHitMask;
-  uint8_t LeftColumnMask;
-  // $FF while sprites are enabled ($2001 bit 4), else 0.
-  uint8_t SpriteEnableMask;
-  // The bits of a background nibble that count: the attribute bits, and
-  // the colour bits while the background is enabled ($2001 bit 3).
-  uint8_t BGPixelMask;
-  bool LineIsRendered;
-  // Set when the end of a dot has more to do than its routine: a delayed
-  // register effect is pending, or one of the NMI inputs ($2000 bit 7,
-  // vertical blank, the gate) changed since the edge detector last looked.
-  // Every place that changes them sets it; on all other dots the detector
-  // would see the same value again and do nothing.
-  bool DotFollowUp;
-};
-TRenderState R = {IdleLineDots, &R.NTLatch, 0, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, false, true};
+TNESPPURender& R = NESPPUState.Render;
 
 // Bit i of a byte spread to bit 4i, for loading pattern bytes.
 uint32_t SpreadNibbles[256];
@@ -573,26 +498,48 @@ void CancelEvents() {
   Sched_CancelEvent(NESFrameEvent);
 }
 
-void AttachCommon(const char* tag) {
+void AttachCommon(const char* tag, int16_t lastLine) {
   NES_PPU_PowerOn();
+  NESPPULastLine = lastLine;
   NES_PPU_InstallHandlers();
-  State_InitBlock(NESPPUStateBlock, tag, NESPPUStateData, kNESPPUStateSize, NES_PPU_AfterLoad,
-                  NES_PPU_BeforeSave);
+  std::memcpy(NESPPUStateBlock.Tag, tag, 4);
   State_RegisterBlock(NESPPUStateBlock);
 }
 
-struct PPUInit {
-  PPUInit() {
-    BuildDotTables();
-    NES_BuildPalette();
-    Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
-    Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
-    Sched_SetupEvent(NESFrameEvent, "FRAME", 1348, NES_PPU_FrameStart);
-  }
-};
-PPUInit ppuInit;
+}  // namespace
+
+namespace {
+
+// What the unit holds at power-on, before its register writes of $2000 and
+// $2001 and its OAM and palette contents.
+constexpr TNESPPUState PowerState() {
+  TNESPPUState s{};
+  s.SpriteHeight = 8;
+  s.GreyMask = 0x3F;
+  s.Pending = NES_NoHook;
+  s.NMIGate = 0x80;
+  s.DotsLeft = kDotsPerLine;
+  s.LastLine = 261;
+  s.Render.LineDots = IdleLineDots;
+  s.Render.FetchTarget = &NESPPUState.Render.NTLatch;
+  s.Render.FineShift = 60;
+  s.Render.BGPixelMask = 0x0C;
+  s.Render.DotFollowUp = true;
+  return s;
+}
+constexpr TNESPPUState kPowerState = PowerState();
 
 }  // namespace
+
+constinit TNESPPUState NESPPUState = kPowerState;
+
+void NES_PPU_Init() {
+  BuildDotTables();
+  NES_BuildPalette();
+  Sched_SetupEvent(NESPPUEvent, "PPU", 4, NES_PPU_DotEvent);
+  Sched_SetupEvent(NESNMIEvent, "NMI", 8, NES_PPU_OpenNMIGate);
+  Sched_SetupEvent(NESFrameEvent, "FRAME", 1348, NES_PPU_FrameStart);
+}
 
 // ---- registers ----
 
@@ -633,46 +580,17 @@ uint16_t NES_PPU_AttributeAddress(uint16_t v) {
 
 void NES_PPU_PowerOn() {
   CancelEvents();
-  NESPPUStatus = 0;
-  NESOAMAddr = 0;
-  NESPPUScrollX = 0;
-  R.FineShift = 60;
-  NESPPUReadBuffer = 0;
-  // Nothing of a previous image carries over: the address registers, the
-  // latches and the renderer's pipeline start from zero as well.
-  NESPPUTemp = 0;
-  NESPPUAddr = 0;
-  NESPPUPortLatch = 0;
-  NESPPUOAMLatch = 0;
-  NESPPURendering = 0;
-  NESPPUPixelIndex = 0;
-  NESNMIGate = 0x80;
-  NESNMIPrevious = 0;
-  R.NTLatch = R.ATLatch = R.PTLowLatch = R.PTHighLatch = 0;
-  R.FetchTarget = &R.NTLatch;
-  R.BGShift = 0;
-  R.SpriteHitMask = 0;
-  R.LeftColumnMask = 0;
-  R.SecondaryStep = 0;
-  std::memset(NESSpriteSlots, 0, sizeof(NESSpriteSlots));
-  std::memset(NESSpriteLine, 0, sizeof(NESSpriteLine));
-  std::memset(NESLineColours, 0, sizeof(NESLineColours));
+  // Nothing of a previous image carries over: the registers, the latches
+  // and the renderer's pipeline all start from the power-on record, and
+  // line 0 of the first frame is idle.
+  NESPPUState = kPowerState;
   std::memset(NESPPUStateData, 0, sizeof(NESPPUStateData));
-
-  // Line 0 of the first frame is idle.
-  R.LineDots = IdleLineDots;
-  R.LineIsRendered = false;
-  NESPPUDotsLeft = kDotsPerLine;
   Write2000(0);
   ApplyMask(0);
   std::memset(NESOAM, 0xFF, sizeof(NESOAM));
   std::memset(NESSecondaryOAM, 0xFF, sizeof(NESSecondaryOAM));
   std::memcpy(NESPaletteRAM, NESPaletteAtPower, sizeof(NESPaletteRAM));
   RefreshPaletteColours();
-  NESPPUPending = NES_NoHook;
-  R.DotFollowUp = true;
-  NESPPUDot = 0;
-  NESPPULine = 0;
   NESNMIEvent.Callback = NES_PPU_OpenNMIGate;
   std::memcpy(NESNMIEvent.Name, "NMI\0\0\0\0\0", 8);
   std::memcpy(NESPPUEvent.Name, "PPU\0\0\0\0\0", 8);
@@ -683,49 +601,37 @@ void NES_PPU_Attach() {
   NESNMIEvent.Delay = 8;
   NESPPUEvent.Delay = 4;
   NESFrameEvent.Delay = 1348;
-  NESPPULastLine = 261;
-  AttachCommon("2C02");
+  AttachCommon("2C02", 261);
 }
 
 void NES_PPU_AttachPAL() {
   NESNMIEvent.Delay = 10;
   NESPPUEvent.Delay = 5;
   NESFrameEvent.Delay = 1685;
-  NESPPULastLine = 311;
-  AttachCommon("2C07");
+  AttachCommon("2C07", 311);
 }
 
-void NES_PPU_BeforeSave() {
-  uint8_t* d = NESPPUStateData;
-  d[0] = NESPPUCtrl;
-  d[1] = NESPPUMask;
-  d[2] = static_cast<uint8_t>(NESPPUStatus);
-  d[3] = static_cast<uint8_t>(NESPPUStatus >> 8);
-  d[4] = NESPPUScrollX;
-  d[5] = static_cast<uint8_t>(NESPPUTemp);
-  d[6] = static_cast<uint8_t>(NESPPUTemp >> 8);
-  d[7] = NESPPUReadBuffer;
-  d[8] = NESOAMAddr;
-  std::memcpy(d + 9, NESOAM, 256);
-  std::memset(d + 265, 0, 32);
-  std::memcpy(d + 297, NESPaletteRAM, 32);
-}
-
-void NES_PPU_AfterLoad() {
-  const uint8_t* d = NESPPUStateData;
+void NES_PPU_PackState(TStatePack& p) {
+  // $2000 and $2001 come back through their field routines, not their write
+  // routines: a $2000 write would overwrite the nametable bits of t.
+  uint8_t ctrl = NESPPUCtrl, mask = NESPPUMask;
+  p.Field(ctrl);
+  p.Field(mask);
+  p.Field(NESPPUStatus);
+  p.Field(NESPPUScrollX);
+  p.Field(NESPPUTemp);
+  p.Field(NESPPUReadBuffer);
+  p.Field(NESOAMAddr);
+  p.Bytes(NESOAM, sizeof(NESOAM));
+  p.Zeros(32);
+  p.Bytes(NESPaletteRAM, sizeof(NESPaletteRAM));
+  if (!p.Unpacking()) return;
   // Only the flag bits and the toggle exist in the status word; t has 15 bits.
-  NESPPUStatus = static_cast<uint16_t>((d[2] | (d[3] << 8)) & 0x1E0);
-  NESOAMAddr = d[8];
-  NESPPUScrollX = d[4];
+  NESPPUStatus &= 0x1E0;
+  NESPPUTemp &= 0x7FFF;
   R.FineShift = 60 - 4 * (NESPPUScrollX & 7);
-  // $2000's fields come back without its write routine, which would
-  // overwrite the nametable bits of the t just restored.
-  NESPPUTemp = static_cast<uint16_t>((d[5] | (d[6] << 8)) & 0x7FFF);
-  ApplyCtrl(d[0]);
-  ApplyMask(d[1]);
-  std::memcpy(NESOAM, d + 9, 256);
-  NESPPUReadBuffer = d[7];
-  std::memcpy(NESPaletteRAM, d + 297, 32);
+  ApplyCtrl(ctrl);
+  ApplyMask(mask);
   RefreshPaletteColours();
   // A delayed register effect belongs to the timeline before the load, and
   // the NMI edge detector starts from the loaded levels so that the load
@@ -733,6 +639,14 @@ void NES_PPU_AfterLoad() {
   NESPPUPending = NES_NoHook;
   R.DotFollowUp = true;
   NESNMIPrevious = NESPPUCtrl & static_cast<uint8_t>(NESPPUStatus) & NESNMIGate;
+}
+
+void NES_PPU_BeforeSave() {
+  State_RunPack(NESPPUStateData, kNESPPUStateSize, false, NES_PPU_PackState);
+}
+
+void NES_PPU_AfterLoad() {
+  State_RunPack(NESPPUStateData, kNESPPUStateSize, true, NES_PPU_PackState);
 }
 
 // ---- renderer ----

@@ -24,64 +24,149 @@ extern TChipRecord NESPPUChipPAL;
 constexpr uint32_t kNESPPUStateSize = 329;
 extern uint8_t NESPPUStateData[kNESPPUStateSize];
 extern TStateBlock NESPPUStateBlock;  // "2C02" or "2C07"
+// Moves the block's fields (control, mask, status, fine X, t, read buffer,
+// OAM address, OAM, 32 unused bytes, palette) to or from its bytes; an
+// unpack then applies them and checks what it restored.
+void NES_PPU_PackState(TStatePack& p);
 
-// ---- registers ----
-extern uint8_t NESPPUCtrl;           // last $2000 value
-extern uint8_t NESPPUMask;           // last $2001 value
-extern uint16_t NESPPUStatus;        // bits 5-7 overflow, sprite-0 hit, vblank; bit 8 write toggle
-extern uint8_t NESPPUScrollX;        // first $2005 value (bits 0-2 fine X)
-extern uint16_t NESPPUTemp;          // t
-extern uint16_t NESPPUAddr;          // v
-extern uint8_t NESOAMAddr;           // OAMADDR
-extern uint8_t NESOAM[256];
-extern uint8_t NESSecondaryOAM[32];  // sprites of the next line
-extern uint8_t NESPPUOAMLatch;       // byte moved by sprite evaluation
-extern uint8_t NESPPUPortLatch;      // last byte written to or read from a register
-extern uint8_t NESPPUReadBuffer;     // $2007 read buffer
-extern uint8_t NESPaletteRAM[32];    // stored as written
-extern uint16_t NESPPUSpriteHeight;  // 8 or 16
-extern uint16_t NESPPUSpriteTable;   // $0000 or $1000 ($2000 bit 3)
-extern uint16_t NESPPUBGTable;       // $0000 or $1000 ($2000 bit 4)
-extern uint8_t NESPPUBGEnableMask;   // 3 with the background on, else 0
-extern uint16_t NESPPUGreyMask;      // $30 in greyscale mode, else $3F
-extern uint16_t NESPPUEmphasis;      // colour emphasis in bits 6-8 of a colour index
-extern uint8_t NESPPURendering;      // 1 while the current line is rendered
-extern uint8_t NESPPUPixelIndex;     // palette address of the pixel being output
-extern TNESHook NESPPUPending;       // delayed part of a register access, run once per dot
-extern uint8_t NESNMIGate;           // $80 when an NMI may be raised
-extern uint8_t NESNMIPrevious;       // last ($2000 AND status AND gate)
-
-extern const uint8_t NESPaletteMirror[32];
-extern const uint8_t NESPaletteAtPower[32];
-
-// ---- frame timing ----
-extern uint32_t NESPPUDot;       // 0-340, position within the line
-extern int16_t NESPPULine;       // -1 from the frame start until line 0 begins
-extern int32_t NESPPUDotsLeft;   // dots left in the current line
-extern int16_t NESPPULastLine;   // the pre-render line: 261 NTSC, 311 PAL
-extern uint8_t NESFrameParity;   // counts frames
-extern TSchedEvent NESPPUEvent;  // "PPU": one dot
-extern TSchedEvent NESNMIEvent;  // "NMI": opens the NMI gate two dots into vblank
-extern TSchedEvent NESFrameEvent;  // frame start, 337 dots into the pre-render line
-
-// ---- renderer ----
+// ---- the unit's state: one record ----
 struct TNESSpriteSlot {
   uint8_t PatternLow;
   uint8_t PatternHigh;
   uint8_t Attributes;
   uint8_t X;
 };
-extern TNESSpriteSlot NESSpriteSlots[8];
-// One byte per pixel of the current line (7 spare bytes take sprites at
-// X > 248): bits 0-1 colour, 2-3 palette, bit 4 set, bit 6 sprite 0,
-// bit 7 behind the background; 0 = no sprite pixel.
-extern uint8_t NESSpriteLine[256 + 7];
-// The current line as 32-bit colours; copied into its frame row when the
-// line is finished.
-extern uint32_t NESLineColours[256];
-// Quadrant q (0-3) stored by the last NES_PPU_AttributeAddress call; the
-// tile's attribute bits are (byte shr 2q) AND 3.
-extern uint8_t NESPPUAttributeQuadrant;
+
+// One routine per dot of a line (the renderer's dot tables).
+using TNESDotProc = void (*)(uint32_t dot);
+
+// The renderer's working state, touched on every dot, kept together so that
+// it shares a few cache lines.
+struct alignas(64) TNESPPURender {
+  const TNESDotProc* LineDots;  // routine table of the current line
+  uint8_t* FetchTarget;         // the latch the next memory read fills
+  // The four 16-bit background shift registers (pattern low, pattern high,
+  // attribute bit 0, attribute bit 1) held as one 64-bit word with one nibble
+  // per pixel: bit i of each register is bit 4i + 0, 1, 2, 3. The high 32
+  // bits are the tile being drawn, the low 32 bits the next tile. Shifting the
+  // registers by one pixel is a shift by 4, and a pixel is one nibble.
+  uint64_t BGShift;
+  // Shift that brings the pixel at fine X ($2005) to the bottom nibble.
+  uint32_t FineShift;
+  uint32_t SecondaryStep;
+  uint16_t BGPatternAddress;
+  uint16_t SpritePatternAddress;
+  // Background fetch latches.
+  uint8_t NTLatch;
+  uint8_t ATLatch;
+  uint8_t PTLowLatch;
+  uint8_t PTHighLatch;
+  uint8_t BGAttrQuadrant;  // the renderer's own copy; viewers may move the shared one
+  uint8_t SpriteHitMask;
+  uint8_t LeftColumnMask;
+  // $FF while sprites are enabled ($2001 bit 4), else 0.
+  uint8_t SpriteEnableMask;
+  // The bits of a background nibble that count: the attribute bits, and
+  // the colour bits while the background is enabled ($2001 bit 3).
+  uint8_t BGPixelMask;
+  bool LineIsRendered;
+  // Set when the end of a dot has more to do than its routine: a delayed
+  // register effect is pending, or one of the NMI inputs ($2000 bit 7,
+  // vertical blank, the gate) changed since the edge detector last looked.
+  // Every place that changes them sets it; on all other dots the detector
+  // would see the same value again and do nothing.
+  bool DotFollowUp;
+};
+
+struct TNESPPUState {
+  // registers
+  uint8_t Ctrl;           // last $2000 value
+  uint8_t Mask;           // last $2001 value
+  uint16_t Status;        // bits 5-7 overflow, sprite-0 hit, vblank; bit 8 write toggle
+  uint8_t ScrollX;        // first $2005 value (bits 0-2 fine X)
+  uint16_t Temp;          // t
+  uint16_t Addr;          // v
+  uint8_t OAMAddr;        // OAMADDR
+  uint8_t OAM[256];
+  uint8_t SecondaryOAM[32];  // sprites of the next line
+  uint8_t OAMLatch;       // byte moved by sprite evaluation
+  uint8_t PortLatch;      // last byte written to or read from a register
+  uint8_t ReadBuffer;     // $2007 read buffer
+  uint8_t PaletteRAM[32];  // stored as written
+  uint16_t SpriteHeight;  // 8 or 16
+  uint16_t SpriteTable;   // $0000 or $1000 ($2000 bit 3)
+  uint16_t BGTable;       // $0000 or $1000 ($2000 bit 4)
+  uint8_t BGEnableMask;   // 3 with the background on, else 0
+  uint16_t GreyMask;      // $30 in greyscale mode, else $3F
+  uint16_t Emphasis;      // colour emphasis in bits 6-8 of a colour index
+  uint8_t Rendering;      // 1 while the current line is rendered
+  uint8_t PixelIndex;     // palette address of the pixel being output
+  TNESHook Pending;       // delayed part of a register access, run once per dot
+  uint8_t NMIGate;        // $80 when an NMI may be raised
+  uint8_t NMIPrevious;    // last ($2000 AND status AND gate)
+  // frame timing
+  uint32_t Dot;           // 0-340, position within the line
+  int16_t Line;           // -1 from the frame start until line 0 begins
+  int32_t DotsLeft;       // dots left in the current line
+  int16_t LastLine;       // the pre-render line: 261 NTSC, 311 PAL
+  uint8_t FrameParity;    // counts frames
+  // renderer
+  TNESSpriteSlot SpriteSlots[8];
+  // One byte per pixel of the current line (7 spare bytes take sprites at
+  // X > 248): bits 0-1 colour, 2-3 palette, bit 4 set, bit 6 sprite 0,
+  // bit 7 behind the background; 0 = no sprite pixel.
+  uint8_t SpriteLine[256 + 7];
+  // Quadrant q (0-3) stored by the last NES_PPU_AttributeAddress call; the
+  // tile's attribute bits are (byte shr 2q) AND 3.
+  uint8_t AttributeQuadrant;
+  // The current line as 32-bit colours; copied into its frame row when the
+  // line is finished.
+  alignas(64) uint32_t LineColours[256];
+  TNESPPURender Render;
+};
+extern TNESPPUState NESPPUState;
+
+// The fields under the names the rest of the machine and the debugger use.
+inline uint8_t& NESPPUCtrl = NESPPUState.Ctrl;
+inline uint8_t& NESPPUMask = NESPPUState.Mask;
+inline uint16_t& NESPPUStatus = NESPPUState.Status;
+inline uint8_t& NESPPUScrollX = NESPPUState.ScrollX;
+inline uint16_t& NESPPUTemp = NESPPUState.Temp;
+inline uint16_t& NESPPUAddr = NESPPUState.Addr;
+inline uint8_t& NESOAMAddr = NESPPUState.OAMAddr;
+inline uint8_t (&NESOAM)[256] = NESPPUState.OAM;
+inline uint8_t (&NESSecondaryOAM)[32] = NESPPUState.SecondaryOAM;
+inline uint8_t& NESPPUOAMLatch = NESPPUState.OAMLatch;
+inline uint8_t& NESPPUPortLatch = NESPPUState.PortLatch;
+inline uint8_t& NESPPUReadBuffer = NESPPUState.ReadBuffer;
+inline uint8_t (&NESPaletteRAM)[32] = NESPPUState.PaletteRAM;
+inline uint16_t& NESPPUSpriteHeight = NESPPUState.SpriteHeight;
+inline uint16_t& NESPPUSpriteTable = NESPPUState.SpriteTable;
+inline uint16_t& NESPPUBGTable = NESPPUState.BGTable;
+inline uint8_t& NESPPUBGEnableMask = NESPPUState.BGEnableMask;
+inline uint16_t& NESPPUGreyMask = NESPPUState.GreyMask;
+inline uint16_t& NESPPUEmphasis = NESPPUState.Emphasis;
+inline uint8_t& NESPPURendering = NESPPUState.Rendering;
+inline uint8_t& NESPPUPixelIndex = NESPPUState.PixelIndex;
+inline TNESHook& NESPPUPending = NESPPUState.Pending;
+inline uint8_t& NESNMIGate = NESPPUState.NMIGate;
+inline uint8_t& NESNMIPrevious = NESPPUState.NMIPrevious;
+inline uint32_t& NESPPUDot = NESPPUState.Dot;
+inline int16_t& NESPPULine = NESPPUState.Line;
+inline int32_t& NESPPUDotsLeft = NESPPUState.DotsLeft;
+inline int16_t& NESPPULastLine = NESPPUState.LastLine;
+inline uint8_t& NESFrameParity = NESPPUState.FrameParity;
+inline TNESSpriteSlot (&NESSpriteSlots)[8] = NESPPUState.SpriteSlots;
+inline uint8_t (&NESSpriteLine)[256 + 7] = NESPPUState.SpriteLine;
+inline uint8_t& NESPPUAttributeQuadrant = NESPPUState.AttributeQuadrant;
+inline uint32_t (&NESLineColours)[256] = NESPPUState.LineColours;
+
+extern const uint8_t NESPaletteMirror[32];
+extern const uint8_t NESPaletteAtPower[32];
+
+extern TSchedEvent NESPPUEvent;  // "PPU": one dot
+extern TSchedEvent NESNMIEvent;  // "NMI": opens the NMI gate two dots into vblank
+extern TSchedEvent NESFrameEvent;  // frame start, 337 dots into the pre-render line
 
 // ---- debugger ----
 // Side-effect-free read of the picture unit's address space for the viewers.
@@ -93,6 +178,8 @@ extern uint8_t LogicFrameStart;
 void NES_PPU_RegRead(uint32_t address);   // pages $20-$3F
 void NES_PPU_RegWrite(uint32_t address);
 void NES_PPU_InstallHandlers();
+// Program start: the dot tables, the colour table and the event nodes.
+void NES_PPU_Init();
 void NES_PPU_PowerOn();
 void NES_PPU_Attach();     // NTSC
 void NES_PPU_AttachPAL();

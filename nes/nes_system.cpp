@@ -106,6 +106,7 @@ void PrintHeader() {
 constinit const TMachineRecord NESMachineRecord = {
     .System = sysNES,
     .Name = "NES / Famicom",
+    .Init = NES_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

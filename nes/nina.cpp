@@ -4,6 +4,10 @@
 #include "nes/nes_machine.h"
 
 namespace {
+// The three-letter code of a licensee number ("" when unknown).
+const char* NINA_LicenseeCode(uint8_t licensee);
+// Text of a region code 0-15 (code 0: the licensee's own code).
+void NINA_RegionText(uint8_t region, TShortStr& out);
 
 struct TLicensee {
   uint8_t Number;
@@ -59,8 +63,6 @@ void AppendSize(TShortStr& out, uint32_t code) {
   }
 }
 
-}  // namespace
-
 const char* NINA_LicenseeCode(uint8_t licensee) {
   for (const TLicensee& l : kLicensees)
     if (l.Number == licensee) return l.Code;
@@ -72,6 +74,7 @@ void NINA_RegionText(uint8_t region, TShortStr& out) {
   region &= 15;
   Common_PStrAppendPChar(out, region == 0 ? NINA_LicenseeCode(LicenseeNumber()) : kRegions[region]);
 }
+}  // namespace
 
 void NINA_Header_TitleText(TShortStr& out) { Common_PStrFromBuffer(out, Header() + 16, 21); }
 

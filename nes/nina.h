@@ -14,7 +14,3 @@ void NINA_Header_ManufacturerText(TShortStr& out);
 void NINA_Header_MaskROMVersionText(TShortStr& out, int shift);
 void NINA_Header_CheckSumText(TShortStr& out);
 
-// The three-letter code of a licensee number ("" when unknown).
-const char* NINA_LicenseeCode(uint8_t licensee);
-// Text of a region code 0-15 (code 0: the licensee's own code).
-void NINA_RegionText(uint8_t region, TShortStr& out);

@@ -19,7 +19,7 @@ TBoardRecord PCBTable[kPCBTableRoom];
 int PCBCount = 0;
 TBoardRecord CurrentBoard;
 alignas(64) uint8_t SFCDRAM[kSFCDRAMSize];
-TStateBlock SFCDRAMBlock;
+constinit TStateBlock SFCDRAMBlock = State_Block("DRAM", SFCDRAM, kSFCDRAMSize);
 
 namespace {
 constexpr uint8_t R = '/';  // ROM, 16 banks
@@ -153,11 +153,6 @@ void Name16(const char* name, char (&out)[16]) {
   size_t n = std::strlen(name);
   std::memcpy(out, name, n > sizeof(out) ? sizeof(out) : n);
 }
-
-struct PCBInit {
-  PCBInit() { PCB_BuildTable(); }
-};
-PCBInit pcbInit;
 
 void DSPBoard(void (*portMap)()) {
   portMap();
@@ -375,6 +370,5 @@ void SFC_DRAM_Map() {
 
 void SFC_DRAM_Attach() {
   SFC_DRAM_Map();
-  State_InitBlock(SFCDRAMBlock, "DRAM", SFCDRAM, kSFCDRAMSize);
   State_RegisterBlock(SFCDRAMBlock);
 }

@@ -17,7 +17,7 @@ constinit TChipRecord SPCPlayerChip =
     Chip_Record("SPC-PLAYER", SPC_Player_Start, nullptr, SPC_Player_Load);
 
 namespace {
-TStateBlock APUStateBlock;
+constinit TStateBlock APUStateBlock = State_Block("SAPU", APURAM, kAPURAMSize);
 const uint8_t* SPCFile = nullptr;
 uint32_t SPCFileSize = 0;
 
@@ -34,7 +34,6 @@ void SFC_APU_Start() {
   Common_LoadFile(Common_DataFile("sfc/apuram.bin"), kAPURAMSize, APURAM);
   Sched_SetupEvent(SFCAPUEvent, "SFC-APU", kSFCAPUDelay, SFC_APU_Tick);
   Sched_AddEvent(SFCAPUEvent);
-  State_InitBlock(APUStateBlock, "SAPU", APURAM, kAPURAMSize);
   State_RegisterBlock(APUStateBlock);
 }
 

@@ -37,10 +37,6 @@ const TBusHandler MapRegionWriteHandlers[8] = {
 };
 
 namespace {
-struct SFCBusInit {
-  SFCBusInit() { SFC_InitBusTables(); }
-};
-SFCBusInit sfcBusInit;
 
 inline uint32_t BankHalfIndex(uint32_t address24) { return (address24 >> 15) & 0x1FF; }
 

@@ -16,6 +16,13 @@
 #include "sfc/sfc_wram.h"
 #include "frame/ports.h"
 
+namespace {
+// Untimed read for memory views: the registers whose reads have side effects
+// ($4210, $4211, the work-RAM port $2180) are peeked without them.
+void SFC_CPU_DebugRead(uint32_t address24);
+uint8_t SFC_CPU_PeekRegister(uint8_t low42);
+}  // namespace
+
 T65816 SFCCPU;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
@@ -25,48 +32,30 @@ TSFCHook SFCHDMAHook = SFC_CPU_Idle;
 TSFCHook SFCMulDivHook = SFC_CPU_Idle;
 
 bool SFCSingleClocks = false;
-uint8_t SFCNMILine = 0;
-uint8_t SFCIRQLines = 0;
-uint8_t SFCClockCounter = 0;
-uint8_t SFCVMatch = 0;
-uint16_t SFCDotCounter = 0, SFCVCounterCPU = 0;
+constinit TSFCCPUState SFCCPUState{};
 
-uint8_t NMITIMEN, WRIO, WRMPYA, WRMPYB, WRDIVB, MDMAEN, HDMAEN, MEMSEL;
-uint16_t WRDIV, HTIME, VTIME;
-uint8_t RDNMI, TIMEUP, HVBJOY, RDIO;
-uint16_t RDDIV, RDMPY;
-uint16_t SFCJoy[4];
-uint32_t MulDivOperand;
-uint8_t MulDivKind, MulDivStepsLeft;
-
-uint8_t SFCCPURegisterImage[32];
 uint8_t SFCCPUStateData[kSFCCPUStateSize];
 
 namespace {
 
-
-uint8_t timerCondition = 0;  // remembered H/V timer condition
-uint8_t nmiCondition = 0;    // remembered NMI condition
-uint8_t dotPhase = 0;
+uint8_t& timerCondition = SFCCPUState.TimerCondition;
+uint8_t& nmiCondition = SFCCPUState.NMICondition;
+uint8_t& dotPhase = SFCCPUState.DotPhase;
 
 void PowerOnState();
+void PackExtra();
+void ExtraAfterLoad();
 
-TStateBlock cpuBlock;
+constinit TStateBlock cpuBlock =
+    State_Block("CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad, SFC_CPU_PackState);
 // Values the block "CPU1" lacks: the work-RAM port address and the DMA unit
 // index. A file without this block loads as before.
 constexpr uint32_t kExtraSize = 8;
 uint8_t extraData[kExtraSize];
-TStateBlock extraBlock;
-
-struct SFCCPUInit {
-  SFCCPUInit() {
-    CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
-  }
-};
-SFCCPUInit sfcCPUInit;
+constinit TStateBlock extraBlock =
+    State_Block("CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
 
 }  // namespace
-
 
 void SFC_CPU_Idle() {}
 
@@ -266,136 +255,75 @@ void SFC_CPU_InstallHandlers() {
   SFC_DMA_InstallHandlers();
 }
 
+// ---- the blocks "CPU1" and "CPUX" ----
+
+void SFC_CPU_PackBlock(TStatePack& p) {
+  T65816& c = SFCCPU;
+  const bool unpacking = p.Unpacking();
+  if (!unpacking) CPU_65816_PackP(c);
+  // The operand-size selector follows from P and E, the channel bit and the
+  // unit index from the channel and "CPUX": saved, not taken back.
+  uint8_t selector = c.Selector, unitIndex = DMAUnitIndex, channelBit = DMAChannelBit;
+  p.Field(c.Step);
+  p.Field(c.EA);
+  for (uint16_t* r : {&c.R.A, &c.R.X, &c.R.Y, &c.R.D, &c.R.S, &c.R.PC}) p.Field(*r);
+  for (uint8_t* r : {&c.R.PB, &c.R.DB, &c.R.P, &c.R.E}) p.Field(*r);
+  p.Field(c.AA);
+  p.Field(c.Data);
+  for (uint8_t* r : {&c.Opcode, &selector, &c.Op, &c.Latch, &c.Pending}) p.Field(*r);
+  p.Zeros(15);
+  p.Field(DMAState);
+  for (uint8_t* r : {&DMAChannel, &unitIndex, &HDMADoTransfer, &channelBit}) p.Field(*r);
+  p.Zeros(2);
+  for (uint8_t* r : {&SFCClockCounter, &SFCAccessCountdown, &SFCDMACountdown, &SFCDMAActive,
+                     &HDMAEnabledMask, &HDMAActiveMask})
+    p.Field(*r);
+  p.Bytes(DMARegs, sizeof(DMARegs));
+  for (uint8_t* r : {&NMITIMEN, &WRIO, &WRMPYA, &WRMPYB}) p.Field(*r);
+  p.Field(WRDIV);
+  p.Field(WRDIVB);
+  p.Field(HTIME);
+  p.Field(VTIME);
+  for (uint8_t* r : {&MDMAEN, &HDMAEN, &MEMSEL, &RDNMI, &TIMEUP, &HVBJOY, &RDIO}) p.Field(*r);
+  p.Field(RDDIV);
+  p.Field(RDMPY);
+  for (uint16_t& joy : SFCJoy) p.Field(joy);
+  p.Field(SFCDotCounter);
+  p.Field(SFCVCounterCPU);
+  p.Field(MulDivOperand);
+  p.Field(MulDivKind);
+  p.Field(MulDivStepsLeft);
+  if (!unpacking) return;
+  c.R.E = c.R.E ? 1 : 0;
+  SFCDMAActive = SFCDMAActive ? 1 : 0;
+  CPU_65816_UnpackP(c);
+}
+
+void SFC_CPU_PackExtraBlock(TStatePack& p) {
+  p.Field(WRAMPortAddress);
+  p.Field(DMAUnitIndex);
+  p.Zeros(3);
+}
+
 namespace {
 
-// ---- the block "CPU1" ----
-
-void Put16(uint8_t* p, uint16_t v) { Common_PutLE16(p, v); }
-uint16_t Get16(const uint8_t* p) { return Common_GetLE16(p); }
-
 void PackExtra() {
-  Common_PutLE32(extraData, WRAMPortAddress);
-  extraData[4] = DMAUnitIndex;
-  extraData[5] = extraData[6] = extraData[7] = 0;
+  State_RunPack(extraData, kExtraSize, false, SFC_CPU_PackExtraBlock);
 }
 void ExtraAfterLoad() {
-  WRAMPortAddress = Common_GetLE32(extraData);
-  DMAUnitIndex = extraData[4];
+  State_RunPack(extraData, kExtraSize, true, SFC_CPU_PackExtraBlock);
 }
 
 }  // namespace
 
 void SFC_CPU_PackState() {
-  uint8_t* d = SFCCPUStateData;
-  T65816& c = SFCCPU;
-  std::memset(d, 0, kSFCCPUStateSize);
-  CPU_65816_PackP(c);
-  Common_PutLE32(d + 0, c.Step);
-  Common_PutLE32(d + 4, c.EA);
-  Put16(d + 8, c.R.A);
-  Put16(d + 10, c.R.X);
-  Put16(d + 12, c.R.Y);
-  Put16(d + 14, c.R.D);
-  Put16(d + 16, c.R.S);
-  Put16(d + 18, c.R.PC);
-  d[20] = c.R.PB;
-  d[21] = c.R.DB;
-  d[22] = c.R.P;
-  d[23] = c.R.E;
-  Put16(d + 24, c.AA);
-  Put16(d + 26, c.Data);
-  d[28] = c.Opcode;
-  d[29] = c.Selector;
-  d[30] = c.Op;
-  d[31] = c.Latch;
-  d[32] = c.Pending;
-  Common_PutLE32(d + 48, DMAState);
-  d[52] = DMAChannel;
-  d[53] = DMAUnitIndex;
-  d[54] = HDMADoTransfer;
-  d[55] = DMAChannelBit;
-  d[58] = SFCClockCounter;
-  d[59] = SFCAccessCountdown;
-  d[60] = SFCDMACountdown;
-  d[61] = SFCDMAActive;
-  d[62] = HDMAEnabledMask;
-  d[63] = HDMAActiveMask;
-  std::memcpy(d + 64, DMARegs, 128);
-  const uint8_t w[14] = {NMITIMEN, WRIO, WRMPYA, WRMPYB, static_cast<uint8_t>(WRDIV),
-                         static_cast<uint8_t>(WRDIV >> 8), WRDIVB, static_cast<uint8_t>(HTIME),
-                         static_cast<uint8_t>(HTIME >> 8), static_cast<uint8_t>(VTIME),
-                         static_cast<uint8_t>(VTIME >> 8), MDMAEN, HDMAEN, MEMSEL};
-  std::memcpy(d + 192, w, 14);
-  d[206] = RDNMI;
-  d[207] = TIMEUP;
-  d[208] = HVBJOY;
-  d[209] = RDIO;
-  Put16(d + 210, RDDIV);
-  Put16(d + 212, RDMPY);
-  for (int i = 0; i < 4; i++) Put16(d + 214 + 2 * i, SFCJoy[i]);
-  Put16(d + 222, SFCDotCounter);
-  Put16(d + 224, SFCVCounterCPU);
-  Common_PutLE32(d + 226, MulDivOperand);
-  d[230] = MulDivKind;
-  d[231] = MulDivStepsLeft;
+  State_RunPack(SFCCPUStateData, kSFCCPUStateSize, false, SFC_CPU_PackBlock);
   PackExtra();
 }
 
 void SFC_CPU_AfterLoad() {
-  const uint8_t* d = SFCCPUStateData;
+  State_RunPack(SFCCPUStateData, kSFCCPUStateSize, true, SFC_CPU_PackBlock);
   T65816& c = SFCCPU;
-  c.Step = Common_GetLE32(d + 0);
-  c.EA = Common_GetLE32(d + 4);
-  c.R.A = Get16(d + 8);
-  c.R.X = Get16(d + 10);
-  c.R.Y = Get16(d + 12);
-  c.R.D = Get16(d + 14);
-  c.R.S = Get16(d + 16);
-  c.R.PC = Get16(d + 18);
-  c.R.PB = d[20];
-  c.R.DB = d[21];
-  c.R.P = d[22];
-  c.R.E = d[23] ? 1 : 0;
-  c.AA = Get16(d + 24);
-  c.Data = Get16(d + 26);
-  c.Opcode = d[28];
-  c.Op = d[30];
-  c.Latch = d[31];
-  c.Pending = d[32];
-  CPU_65816_UnpackP(c);
-  DMAState = Common_GetLE32(d + 48);
-  DMAChannel = d[52];
-  HDMADoTransfer = d[54];
-  SFCClockCounter = d[58];
-  SFCAccessCountdown = d[59];
-  SFCDMACountdown = d[60];
-  SFCDMAActive = d[61] ? 1 : 0;
-  HDMAEnabledMask = d[62];
-  HDMAActiveMask = d[63];
-  std::memcpy(DMARegs, d + 64, 128);
-  NMITIMEN = d[192];
-  WRIO = d[193];
-  WRMPYA = d[194];
-  WRMPYB = d[195];
-  WRDIV = Get16(d + 196);
-  WRDIVB = d[198];
-  HTIME = Get16(d + 199);
-  VTIME = Get16(d + 201);
-  MDMAEN = d[203];
-  HDMAEN = d[204];
-  MEMSEL = d[205];
-  RDNMI = d[206];
-  TIMEUP = d[207];
-  HVBJOY = d[208];
-  RDIO = d[209];
-  RDDIV = Get16(d + 210);
-  RDMPY = Get16(d + 212);
-  for (int i = 0; i < 4; i++) SFCJoy[i] = Get16(d + 214 + 2 * i);
-  SFCDotCounter = Get16(d + 222);
-  SFCVCounterCPU = Get16(d + 224);
-  MulDivOperand = Common_GetLE32(d + 226);
-  MulDivKind = d[230];
-  MulDivStepsLeft = d[231];
   // Every index a crafted file could set is checked before anything calls
   // through a table with it; a bad one resets the unit.
   bool valid = CPU_65816_StateValid(c) && SFC_DMA_StateValid() &&
@@ -423,35 +351,13 @@ namespace {
 // a bad state file resets the unit.
 void PowerOnState() {
   std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
-  NMITIMEN = WRMPYA = WRMPYB = WRDIVB = MDMAEN = HDMAEN = MEMSEL = 0;
-  RDNMI = TIMEUP = HVBJOY = 0;
-  RDMPY = 0;
-  for (uint16_t& j : SFCJoy) j = 0;
-  SFCDotCounter = SFCVCounterCPU = 0;
-  MulDivOperand = 0;
-  MulDivKind = MulDivStepsLeft = 0;
-  SFCClockCounter = 0;
+  SFCCPUState = TSFCCPUState{};
+  SFC_DMA_PowerOn();
   SFCAccessCountdown = 1;
-  DMAState = 0;
-  DMAChannel = DMAUnitIndex = HDMADoTransfer = DMAChannelBit = 0;
-  SFCDMACountdown = 1;
-  SFCDMAActive = HDMAEnabledMask = HDMAActiveMask = 0;
-  std::memset(DMARegs, 0xFF, sizeof(DMARegs));
   DebugReadHook = SFC_CPU_DebugRead;
   SFCCPU = T65816{};
   CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
   CPU_65816_PowerOn(SFCCPU);
-  WRIO = 0xFF;
-  HTIME = 0x1FF;
-  VTIME = 0x1FF;
-  WRMPYA = 0xFF;
-  WRMPYB = 0xFF;
-  WRDIV = 0xFFFF;
-  WRDIVB = 0xFF;
-  RDDIV = 0x00FF;
-  RDIO = 0xFF;
-  SFCIRQLines = 0;
-  SFCNMILine = 0;
 }
 }  // namespace
 
@@ -464,10 +370,7 @@ void SFC_CPU_PowerOn() {
 void SFC_CPU_Start() {
   SFC_CPU_PowerOn();
   SFC_CPU_InstallHandlers();
-  State_InitBlock(cpuBlock, "CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad,
-                  SFC_CPU_PackState);
   State_RegisterBlock(cpuBlock);
-  State_InitBlock(extraBlock, "CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
   State_RegisterBlock(extraBlock);
 }
 
@@ -689,6 +592,7 @@ void SFC_CPU_GetRegisters(T65816Registers& out) { CPU_65816_GetRegisters(SFCCPU,
 void SFC_CPU_SetRegisters(const T65816Registers& in) { CPU_65816_SetRegisters(SFCCPU, in); }
 bool SFC_CPU_StepInstruction() { return CPU_65816_StepInstruction(SFCCPU); }
 
+namespace {
 uint8_t SFC_CPU_PeekRegister(uint8_t low) {
   switch (low) {
     case 0x10: return RDNMI & 0x8F;
@@ -722,4 +626,9 @@ void SFC_CPU_DebugRead(uint32_t address24) {
     return;
   }
   SFC_DebugRead(address24);
+}
+}  // namespace
+
+void SFC_CPU_Init() {
+  CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
 }

@@ -13,6 +13,7 @@
 
 #include "cpu/cpu_65816.h"
 #include "frame/chip.h"
+#include "frame/state.h"
 #include "sfc/sfc_ppu.h"
 
 using TSFCHook = void (*)();
@@ -30,28 +31,69 @@ extern TChipRecord SFCCPUChip;
 // the HDMA and multiply/divide steps after it.
 extern TSFCHook SFCClockHook, SFCStepProc, SFCHDMAHook, SFCMulDivHook;
 
-extern uint8_t SFCNMILine;   // 1: NMI pending for the core
-extern uint8_t SFCIRQLines;  // bit 7 the H/V timer, bits 0-3 cartridge chips
-extern uint8_t SFCClockCounter;
-extern uint8_t SFCVMatch;
-extern uint16_t SFCDotCounter, SFCVCounterCPU;
+// The S-CPU's chip logic around the core: one record.
+struct TSFCCPUState {
+  uint8_t NMILine = 0;   // 1: NMI pending for the core
+  uint8_t IRQLines = 0;  // bit 7 the H/V timer, bits 0-3 cartridge chips
+  uint8_t ClockCounter = 0;
+  uint8_t VMatch = 0;
+  uint16_t DotCounter = 0, VCounter = 0;
+  // Written values of $4200-$420D.
+  uint8_t NMITIMEN = 0, WRIO = 0xFF, WRMPYA = 0xFF, WRMPYB = 0xFF, WRDIVB = 0xFF, MDMAEN = 0,
+          HDMAEN = 0, MEMSEL = 0;
+  uint16_t WRDIV = 0xFFFF, HTIME = 0x1FF, VTIME = 0x1FF;
+  // $4210-$421F.
+  uint8_t RDNMI = 0, TIMEUP = 0, HVBJOY = 0, RDIO = 0xFF;
+  uint16_t RDDIV = 0x00FF, RDMPY = 0;
+  uint16_t Joy[4] = {};
+  // Multiplier and divider in progress.
+  uint32_t MulDivOperand = 0;
+  uint8_t MulDivKind = 0, MulDivStepsLeft = 0;
+  uint8_t TimerCondition = 0;  // remembered H/V timer condition
+  uint8_t NMICondition = 0;    // remembered NMI condition
+  uint8_t DotPhase = 0;
+  uint8_t RegisterImage[32] = {};  // $4200-$421F as the debugger shows them
+};
+extern TSFCCPUState SFCCPUState;
+inline uint8_t& SFCNMILine = SFCCPUState.NMILine;
+inline uint8_t& SFCIRQLines = SFCCPUState.IRQLines;
+inline uint8_t& SFCClockCounter = SFCCPUState.ClockCounter;
+inline uint8_t& SFCVMatch = SFCCPUState.VMatch;
+inline uint16_t& SFCDotCounter = SFCCPUState.DotCounter;
+inline uint16_t& SFCVCounterCPU = SFCCPUState.VCounter;
+inline uint8_t& NMITIMEN = SFCCPUState.NMITIMEN;
+inline uint8_t& WRIO = SFCCPUState.WRIO;
+inline uint8_t& WRMPYA = SFCCPUState.WRMPYA;
+inline uint8_t& WRMPYB = SFCCPUState.WRMPYB;
+inline uint8_t& WRDIVB = SFCCPUState.WRDIVB;
+inline uint8_t& MDMAEN = SFCCPUState.MDMAEN;
+inline uint8_t& HDMAEN = SFCCPUState.HDMAEN;
+inline uint8_t& MEMSEL = SFCCPUState.MEMSEL;
+inline uint16_t& WRDIV = SFCCPUState.WRDIV;
+inline uint16_t& HTIME = SFCCPUState.HTIME;
+inline uint16_t& VTIME = SFCCPUState.VTIME;
+inline uint8_t& RDNMI = SFCCPUState.RDNMI;
+inline uint8_t& TIMEUP = SFCCPUState.TIMEUP;
+inline uint8_t& HVBJOY = SFCCPUState.HVBJOY;
+inline uint8_t& RDIO = SFCCPUState.RDIO;
+inline uint16_t& RDDIV = SFCCPUState.RDDIV;
+inline uint16_t& RDMPY = SFCCPUState.RDMPY;
+inline uint16_t (&SFCJoy)[4] = SFCCPUState.Joy;
+inline uint32_t& MulDivOperand = SFCCPUState.MulDivOperand;
+inline uint8_t& MulDivKind = SFCCPUState.MulDivKind;
+inline uint8_t& MulDivStepsLeft = SFCCPUState.MulDivStepsLeft;
+inline uint8_t (&SFCCPURegisterImage)[32] = SFCCPUState.RegisterImage;
 
-// Written values of $4200-$420D.
-extern uint8_t NMITIMEN, WRIO, WRMPYA, WRMPYB, WRDIVB, MDMAEN, HDMAEN, MEMSEL;
-extern uint16_t WRDIV, HTIME, VTIME;
-// $4210-$421F.
-extern uint8_t RDNMI, TIMEUP, HVBJOY, RDIO;
-extern uint16_t RDDIV, RDMPY;
-extern uint16_t SFCJoy[4];
-// Multiplier and divider in progress.
-extern uint32_t MulDivOperand;
-extern uint8_t MulDivKind, MulDivStepsLeft;
-
-extern uint8_t SFCCPURegisterImage[32];
-
+// The block "CPU1" (232 bytes): the core, the DMA machine and this record,
+// little-endian; the block "CPUX" (8 bytes): the work-RAM port address and
+// the DMA unit index, which "CPU1" lacks.
 constexpr uint32_t kSFCCPUStateSize = 232;
 extern uint8_t SFCCPUStateData[kSFCCPUStateSize];
+void SFC_CPU_PackBlock(TStatePack& p);
+void SFC_CPU_PackExtraBlock(TStatePack& p);
 
+// Program start: wires the 65816 core to the bus and the interrupt lines.
+void SFC_CPU_Init();
 void SFC_CPU_Start();
 void SFC_CPU_Reset();
 void SFC_CPU_PowerOn();
@@ -83,11 +125,7 @@ void SFC_CPU_UpdateRegisterImage(int full);
 void SFC_CPU_GetRegisters(T65816Registers& out);
 void SFC_CPU_SetRegisters(const T65816Registers& in);
 bool SFC_CPU_StepInstruction();
-// Untimed read for memory views: the registers whose reads have side effects
-// ($4210, $4211, the work-RAM port $2180) are peeked without them.
-void SFC_CPU_DebugRead(uint32_t address24);
-uint8_t SFC_CPU_PeekRegister(uint8_t low42);
 
-// State block packing (before save) and checking (after load).
+// State block packing (before save) and unpacking and checking (after load).
 void SFC_CPU_PackState();
 void SFC_CPU_AfterLoad();

@@ -4,11 +4,9 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 
-uint8_t DMARegs[128];
-uint32_t DMAState = 0;
-uint8_t DMAChannel = 0, DMAChannelBit = 1, DMAUnitIndex = 0;
-uint8_t SFCDMACountdown = 1, SFCDMAActive = 0;
-uint8_t HDMADoTransfer = 0, HDMAEnabledMask = 0, HDMAActiveMask = 0;
+#include <cstring>
+
+constinit TSFCDMAState SFCDMAState{};
 
 // B-bus offset of each byte of a unit in bits 1-0, bit 7 on the unit's last.
 const uint8_t DMAPatternTable[8][4] = {
@@ -229,6 +227,11 @@ inline int RegisterIndex(uint32_t low) {
   return static_cast<int>(16 * n + (r == 15 ? 11 : r));
 }
 }  // namespace
+
+void SFC_DMA_PowerOn() {
+  SFCDMAState = TSFCDMAState{};
+  std::memset(DMARegs, 0xFF, sizeof(DMARegs));
+}
 
 // One slot of 4 S-CPU clocks, aligned to the clock counter.
 void SFC_DMA_Clock() {

@@ -6,12 +6,30 @@
 
 #include <cstdint>
 
-extern uint8_t DMARegs[128];
-extern uint32_t DMAState;  // 0-6
-extern uint8_t DMAChannel, DMAChannelBit, DMAUnitIndex;
-extern uint8_t SFCDMACountdown, SFCDMAActive;
-extern uint8_t HDMADoTransfer, HDMAEnabledMask, HDMAActiveMask;
+// The DMA machine's state. Which transfer routine and byte pattern the
+// current channel uses follows from the channel and its registers.
+struct TSFCDMAState {
+  uint8_t Regs[128];  // $4300-$437F as written (16 per channel)
+  uint32_t State = 0;  // 0-6
+  uint8_t Channel = 0, ChannelBit = 0, UnitIndex = 0;
+  uint8_t Countdown = 1, Active = 0;
+  uint8_t HDMADoTransfer = 0, HDMAEnabledMask = 0, HDMAActiveMask = 0;
+};
+extern TSFCDMAState SFCDMAState;
+inline uint8_t (&DMARegs)[128] = SFCDMAState.Regs;
+inline uint32_t& DMAState = SFCDMAState.State;
+inline uint8_t& DMAChannel = SFCDMAState.Channel;
+inline uint8_t& DMAChannelBit = SFCDMAState.ChannelBit;
+inline uint8_t& DMAUnitIndex = SFCDMAState.UnitIndex;
+inline uint8_t& SFCDMACountdown = SFCDMAState.Countdown;
+inline uint8_t& SFCDMAActive = SFCDMAState.Active;
+inline uint8_t& HDMADoTransfer = SFCDMAState.HDMADoTransfer;
+inline uint8_t& HDMAEnabledMask = SFCDMAState.HDMAEnabledMask;
+inline uint8_t& HDMAActiveMask = SFCDMAState.HDMAActiveMask;
 extern const uint8_t DMAPatternTable[8][4];
+
+// Power-on: the record reset, every register $FF.
+void SFC_DMA_PowerOn();
 
 void SFC_DMA_Request();
 // The clock slot while a transfer runs: the machine's next state every

@@ -66,7 +66,8 @@ const uint16_t DSPRateOffsets[32] = {536, 0, 1040, 536, 0, 1040, 536, 0, 1040, 5
 
 namespace {
 
-TStateBlock DSPStateBlock;
+constinit TStateBlock DSPStateBlock =
+    State_Block("SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock, SFC_DSP_PackBlock);
 int16_t PrevSample[2];
 uint32_t ResamplePhase = 0;
 int16_t ResampleLast[2];
@@ -564,8 +565,6 @@ void SFC_DSP_Start() {
   ResamplePhase = 0;
   SFCDSPOutputCount = 0;
   Common_ZeroBytes(DSPBlock, kDSPBlockSize);
-  State_InitBlock(DSPStateBlock, "SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock,
-                  SFC_DSP_PackBlock);
   State_RegisterBlock(DSPStateBlock);
 }
 

@@ -4,10 +4,10 @@
 
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
-#include "sfc/sfc_ppu.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 #include "frame/video.h"
@@ -154,4 +154,10 @@ void SFC_RunFrame() {
   frameOpen = false;
   STAT78 ^= 0x80;
   Video_BlitFrame();
+}
+
+void SFC_Init() {
+  SFC_InitBusTables();
+  PCB_BuildTable();
+  SFC_CPU_Init();
 }

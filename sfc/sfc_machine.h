@@ -23,6 +23,10 @@ extern bool SFCRunEnded;
 // the form that can end early, else in the plain one.
 extern bool SFCRunStoppable;
 
+// Program start (the Init of both the console's and the SPC player's row;
+// running it again changes nothing): the bus and board tables and the
+// processor's wiring.
+void SFC_Init();
 void SFC_StartMachineNTSC();
 void SFC_StartMachinePAL();
 void SFC_CDROM_Start();

@@ -10,6 +10,15 @@
 #include "sfc/sfc_ppu_render.h"
 #include "frame/video.h"
 
+namespace {
+// ---- derivation on an explicit state (restores; a second program's copy) ----
+// Everything derived from the registers and memories of s: palette, fixed
+// colour, colour-math and window slots, backgrounds, Mode 7, sprite name base
+// and size cache, masks, tile tags; the line-position values from SETINI.
+void SFC_PPU_DeriveAll(TSFCPPUState& s);
+void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s);
+}  // namespace
+
 TSFCPPUState SFCPPU;
 TSFCPPU1Block& SFCPPU1Block = SFCPPU.P1;
 TSFCPPU2Block& SFCPPU2Block = SFCPPU.P2;
@@ -765,6 +774,7 @@ void SFC_PPU_RestoreBackgrounds(TSFCPPUState& s) {
   for (uint16_t& w : s.P1.BGOFS) w &= 0x7FF;
 }
 
+namespace {
 void SFC_PPU_DeriveAll(TSFCPPUState& s) {
   for (int i = 0; i < 256; i++) s.Palette[i] = SFC_PPU_ConvertColour(s.P2.CGRAM[i]);
   s.FixedColour = SFC_PPU_ConvertColour(s.P2.FixedColourWord);
@@ -794,6 +804,7 @@ void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s) {
   }
   s.OBJSizesDirty = 0;
 }
+}  // namespace
 
 void SFC_PPU_RebuildOBJSizes() { SFC_PPU_RebuildOBJSizesOf(SFCPPU); }
 

@@ -289,10 +289,4 @@ uint16_t SFC_PPU_PeekCGRAM(uint32_t n);
 uint16_t SFC_PPU_PeekVRAM(uint32_t word);
 void SFC_PPU_UpdateRegisterImage(uint8_t full);
 
-// ---- derivation on an explicit state (restores; a second program's copy) ----
-// Everything derived from the registers and memories of s: palette, fixed
-// colour, colour-math and window slots, backgrounds, Mode 7, sprite name base
-// and size cache, masks, tile tags; the line-position values from SETINI.
-void SFC_PPU_DeriveAll(TSFCPPUState& s);
 void SFC_PPU_RestoreBackgrounds(TSFCPPUState& s);
-void SFC_PPU_RebuildOBJSizesOf(TSFCPPUState& s);

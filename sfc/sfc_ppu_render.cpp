@@ -4,6 +4,19 @@
 #include <type_traits>
 
 namespace {
+// The composing part of SFC_PPU_DrawLine, without the copy into frame rows.
+void SFC_PPU_ComposeCurrentLine(TSFCPPUState& s, const uint8_t* brightnessRow);
+// OutputLine to rows 2p and 2p + 1 (two rows), or to row 2p + field (modes 5
+// and 6, one row of the field).
+void SFC_PPU_OutputLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCount, int width);
+// Whether the current mode writes one row of the field.
+bool SFC_PPU_LineIsHiRes(const TSFCPPUState& s);
+void SFC_PPU_FetchMapRow32x32(TSFCPPUState& s, int bg, uint32_t row);
+void SFC_PPU_FetchMapRow64x32(TSFCPPUState& s, int bg, uint32_t row);
+void SFC_PPU_FetchMapRow32x64(TSFCPPUState& s, int bg, uint32_t row);
+void SFC_PPU_FetchMapRow64x64(TSFCPPUState& s, int bg, uint32_t row);
+void SFC_PPU_RenderBGHiRes(TSFCPPUState& s, int bg, int bpp);
+void SFC_PPU_RenderBGOffset(TSFCPPUState& s, int bg, int bpp, bool mode4);
 
 using S = TSFCPPUState;
 
@@ -901,10 +914,12 @@ const TSFCLineProc SFCModeLineTable[16] = {
 const TSFCRowFetch SFCRowFetchTable[4] = {
     SFC_PPU_FetchMapRow32x32, SFC_PPU_FetchMapRow64x32, SFC_PPU_FetchMapRow32x64, SFC_PPU_FetchMapRow64x64};
 
+namespace {
 void SFC_PPU_FetchMapRow32x32(TSFCPPUState& s, int bg, uint32_t row) { FetchRow<32, 32>(s, bg, row); }
 void SFC_PPU_FetchMapRow64x32(TSFCPPUState& s, int bg, uint32_t row) { FetchRow<64, 32>(s, bg, row); }
 void SFC_PPU_FetchMapRow32x64(TSFCPPUState& s, int bg, uint32_t row) { FetchRow<32, 64>(s, bg, row); }
 void SFC_PPU_FetchMapRow64x64(TSFCPPUState& s, int bg, uint32_t row) { FetchRow<64, 64>(s, bg, row); }
+}  // namespace
 
 void SFC_PPU_DecodeTile(TSFCPPUState& s, uint32_t t, int bpp) {
   t &= kWordMask;
@@ -931,6 +946,7 @@ void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp) {
     RenderNormal<8>(s, bg);
 }
 
+namespace {
 void SFC_PPU_RenderBGHiRes(TSFCPPUState& s, int bg, int bpp) {
   if (bpp == 2)
     RenderHiRes<2>(s, bg);
@@ -946,6 +962,7 @@ void SFC_PPU_RenderBGOffset(TSFCPPUState& s, int bg, int bpp, bool mode4) {
   else
     RenderOffset<8>(s, bg, mode4);
 }
+}  // namespace
 
 void SFC_PPU_FetchOffsetRowsMode2(TSFCPPUState& s) {
   const bool big = s.P1.BGMODE & 0x40;
@@ -1071,6 +1088,7 @@ uint32_t SFC_PPU_MathSubHalf(uint32_t m, uint32_t s) {
   return ((d >> 1) & 0x7F7F7F) | (d & 0x808080);
 }
 
+namespace {
 bool SFC_PPU_LineIsHiRes(const TSFCPPUState& s) {
   uint8_t mode = s.P1.BGMODE & 7;
   return mode == 5 || mode == 6;
@@ -1082,7 +1100,6 @@ void SFC_PPU_ComposeCurrentLine(TSFCPPUState& s, const uint8_t* brightnessRow) {
   s.ModeLineProc(s, brightnessRow);
 }
 
-namespace {
 // Row pair of the current line, or -1 when it lies outside the picture.
 int RowPair(const TSFCPPUState& s) {
   int32_t p = s.OutputLineOffset / 8;
@@ -1104,6 +1121,7 @@ void SFC_PPU_OutputBlankLine(const TSFCPPUState& s, uint32_t* const* lines, int 
   CopyRow(lines, rowCount, 2 * p + 1, black, width);
 }
 
+namespace {
 void SFC_PPU_OutputLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCount, int width) {
   int p = RowPair(s);
   if (p < 0) return;
@@ -1114,6 +1132,7 @@ void SFC_PPU_OutputLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCo
     CopyRow(lines, rowCount, 2 * p + 1, s.OutputLine, width);
   }
 }
+}  // namespace
 
 void SFC_PPU_DrawLine(TSFCPPUState& s, const uint8_t* brightnessRow, uint32_t* const* lines, int rowCount,
                       int width) {

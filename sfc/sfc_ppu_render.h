@@ -24,35 +24,22 @@ extern const uint32_t SFCDirectColourTable[256];
 // most width (up to 512) pixels go into a row.
 void SFC_PPU_DrawLine(TSFCPPUState& s, const uint8_t* brightnessRow, uint32_t* const* lines,
                       int rowCount, int width);
-// The composing part of SFC_PPU_DrawLine, without the copy into frame rows.
-void SFC_PPU_ComposeCurrentLine(TSFCPPUState& s, const uint8_t* brightnessRow);
 // Black rows 2p and 2p + 1 for the current line.
 void SFC_PPU_OutputBlankLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCount, int width);
-// OutputLine to rows 2p and 2p + 1 (two rows), or to row 2p + field (modes 5
-// and 6, one row of the field).
-void SFC_PPU_OutputLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCount, int width);
-// Whether the current mode writes one row of the field.
-bool SFC_PPU_LineIsHiRes(const TSFCPPUState& s);
 
 // ---- mode line routines (table of 16 by BGMODE and 15) ----
 extern const TSFCLineProc SFCModeLineTable[16];
 
 // ---- backgrounds ----
 extern const TSFCRowFetch SFCRowFetchTable[4];  // by map size
-void SFC_PPU_FetchMapRow32x32(TSFCPPUState& s, int bg, uint32_t row);
-void SFC_PPU_FetchMapRow64x32(TSFCPPUState& s, int bg, uint32_t row);
-void SFC_PPU_FetchMapRow32x64(TSFCPPUState& s, int bg, uint32_t row);
-void SFC_PPU_FetchMapRow64x64(TSFCPPUState& s, int bg, uint32_t row);
 // Decodes the tile starting at word t (2, 4 or 8 bits per pixel) into the
 // cache; the caller sets the tags.
 void SFC_PPU_DecodeTile(TSFCPPUState& s, uint32_t t, int bpp);
 // The current line of BG bg (0-3) at 2, 4 or 8 bits per pixel: normal form,
 // hi-res form (modes 5 and 6) and offset-per-tile form (modes 2 and 4).
 void SFC_PPU_RenderBG(TSFCPPUState& s, int bg, int bpp);
-void SFC_PPU_RenderBGHiRes(TSFCPPUState& s, int bg, int bpp);
 void SFC_PPU_FetchOffsetRowsMode2(TSFCPPUState& s);
 void SFC_PPU_FetchOffsetRowMode4(TSFCPPUState& s);
-void SFC_PPU_RenderBGOffset(TSFCPPUState& s, int bg, int bpp, bool mode4);
 void SFC_PPU_MosaicLine(TSFCPPUState& s, uint8_t* line);
 void SFC_PPU_MosaicLineHiRes(TSFCPPUState& s, uint8_t* line);
 

@@ -62,7 +62,8 @@ const uint8_t SMPBootROM[64] = {
 
 namespace {
 
-TStateBlock SMPStateBlock;
+constinit TStateBlock SMPStateBlock =
+    State_Block("SMP2", SMPBlock, kSMPBlockSize, SFC_SMP_UnpackBlock, SFC_SMP_PackBlock);
 
 // ---- $F0-$FF ----
 
@@ -107,12 +108,6 @@ inline void TickTimer(int n) {
     SMPIO.TimerStage[n] = 0;
   }
 }
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -174,66 +169,48 @@ void SFC_APU_PortWrite(uint32_t address) {
 
 // ---- save block ----
 
-void SFC_SMP_PackBlock() {
-  uint8_t* b = SMPBlock;
-  Common_ZeroBytes(b, kSMPBlockSize);
-  const TSPC700State& s = SMPCore;
-  b[0] = static_cast<uint8_t>(s.StepIndex);
-  b[1] = static_cast<uint8_t>(s.StepIndex >> 8);
-  b[2] = static_cast<uint8_t>(s.StepIndex >> 16);
-  b[3] = static_cast<uint8_t>(s.StepIndex >> 24);
-  b[4] = s.A;
-  b[5] = s.Y;
-  b[6] = s.X;
-  b[7] = s.SP;
-  Put16(b + 8, s.PC);
-  b[10] = CPU_SPC700_PackPSW(s);
-  b[11] = s.Opcode;
-  Put16(b + 12, s.Address);
-  b[14] = s.Data;
-  b[20] = SMPIO.Test;
-  b[21] = SMPIO.Control;
-  for (int i = 0; i < 4; i++) b[22 + i] = SMPIO.PortOut[i];
-  b[26] = SMPIO.Aux[0];
-  b[27] = SMPIO.Aux[1];
-  for (int i = 0; i < 4; i++) b[28 + i] = SMPIO.PortIn[i];
+void SFC_SMP_PackState(TStatePack& p) {
+  // Unpacked into copies first: a step index out of range changes nothing
+  // but resets the processor.
+  TSPC700State s = SMPCore;
+  TSMPIO io = SMPIO;
+  uint8_t psw = CPU_SPC700_PackPSW(s);
+  p.Field(s.StepIndex);
+  for (uint8_t* r : {&s.A, &s.Y, &s.X, &s.SP}) p.Field(*r);
+  p.Field(s.PC);
+  p.Field(psw);
+  p.Field(s.Opcode);
+  p.Field(s.Address);
+  p.Field(s.Data);
+  p.Zeros(5);
+  p.Field(io.Test);
+  p.Field(io.Control);
+  p.Bytes(io.PortOut, sizeof(io.PortOut));
+  p.Bytes(io.Aux, sizeof(io.Aux));
+  p.Bytes(io.PortIn, sizeof(io.PortIn));
   for (int n = 0; n < 3; n++) {
-    b[32 + 2 * n] = SMPIO.TimerStage[n];
-    b[33 + 2 * n] = SMPIO.TimerOutput[n];
-    b[38 + n] = SMPIO.Target[n];
+    p.Field(io.TimerStage[n]);
+    p.Field(io.TimerOutput[n]);
   }
-}
-
-void SFC_SMP_UnpackBlock() {
-  const uint8_t* b = SMPBlock;
-  const uint32_t step = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  if (step >= SPC700StepCount) {
+  p.Bytes(io.Target, sizeof(io.Target));
+  if (!p.Unpacking()) return;
+  if (s.StepIndex >= SPC700StepCount) {
     Log_ColourLine(12, TShortStr("SMP2 block: step index out of range; the SPC700 is reset."));
     SFC_SMP_Reset();
     return;
   }
-  TSPC700State& s = SMPCore;
-  s.StepIndex = step;
-  s.A = b[4];
-  s.Y = b[5];
-  s.X = b[6];
-  s.SP = b[7];
-  s.PC = Get16(b + 8);
-  CPU_SPC700_UnpackPSW(s, b[10]);
-  s.Opcode = b[11];
-  s.Address = Get16(b + 12);
-  s.Data = b[14];
-  SMPIO.Test = b[20];
-  SMPIO.Control = b[21];
-  for (int i = 0; i < 4; i++) SMPIO.PortOut[i] = b[22 + i];
-  SMPIO.Aux[0] = b[26];
-  SMPIO.Aux[1] = b[27];
-  for (int i = 0; i < 4; i++) SMPIO.PortIn[i] = b[28 + i];
-  for (int n = 0; n < 3; n++) {
-    SMPIO.TimerStage[n] = b[32 + 2 * n];
-    SMPIO.TimerOutput[n] = b[33 + 2 * n] & 15;
-    SMPIO.Target[n] = b[38 + n];
-  }
+  CPU_SPC700_UnpackPSW(s, psw);
+  for (uint8_t& output : io.TimerOutput) output &= 15;
+  SMPCore = s;
+  SMPIO = io;
+}
+
+void SFC_SMP_PackBlock() {
+  State_RunPack(SMPBlock, kSMPBlockSize, false, SFC_SMP_PackState);
+}
+
+void SFC_SMP_UnpackBlock() {
+  State_RunPack(SMPBlock, kSMPBlockSize, true, SFC_SMP_PackState);
 }
 
 // ---- module ----
@@ -249,8 +226,6 @@ void SFC_SMP_Start() {
     SFCBBusReadTable[low] = SFC_APU_PortRead;
     SFCBBusWriteTable[low] = SFC_APU_PortWrite;
   }
-  State_InitBlock(SMPStateBlock, "SMP2", SMPBlock, kSMPBlockSize, SFC_SMP_UnpackBlock,
-                  SFC_SMP_PackBlock);
   State_RegisterBlock(SMPStateBlock);
 }
 

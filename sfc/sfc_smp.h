@@ -8,6 +8,7 @@
 
 #include "cpu/cpu_spc700.h"
 #include "frame/chip.h"
+#include "frame/state.h"
 
 // Registers and latches of the unit around the core.
 struct TSMPIO {
@@ -61,6 +62,10 @@ void SFC_SMP_SetRegisters(const TSPC700Registers& in);
 extern uint8_t SMPBlock[kSMPBlockSize];
 void SFC_SMP_PackBlock();
 void SFC_SMP_UnpackBlock();
+// The block's one field list: step index, A, Y, X, SP, PC, PSW, opcode,
+// address and data latches, 5 zero bytes, then the registers, ports and
+// timers of TSMPIO (stage and output interleaved per timer).
+void SFC_SMP_PackState(TStatePack& p);
 
 // ---- the S-CPU side of the ports ----
 // Plain latches: a write is seen by the SPC700's next read of that port and

@@ -105,6 +105,7 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
     .Name = "Super Famicom",
+    .Init = SFC_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
@@ -118,6 +119,7 @@ constinit const TMachineRecord SFCMachineRecord = {
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
     .Name = "SPC music file",
+    .Init = SFC_Init,
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,

@@ -8,7 +8,7 @@ uint32_t WRAMPortAddress = 0;
 
 namespace {
 
-TStateBlock wramBlock;
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kSFCWorkRAMSize);
 
 inline uint8_t& PortByte() { return WorkRAM[WRAMPortAddress & 0x1FFFF]; }
 
@@ -64,6 +64,5 @@ void SFC_WRAM_Attach() {
   SFCBBusWriteTable[0x82] = WriteWRAMAddress<1>;
   SFCBBusWriteTable[0x83] = WriteWRAMAddress<2>;
   SFCBBusReadTable[0x80] = SFC_ReadWRAMData;
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kSFCWorkRAMSize);
   State_RegisterBlock(wramBlock);
 }

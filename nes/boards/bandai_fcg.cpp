@@ -20,7 +20,6 @@ void (*FCG3EEPROMHook)(uint8_t value) = nullptr;
 
 namespace {
 
-TStateBlock Block;
 bool Jump2 = false;
 
 void NoEEPROM(uint8_t) {}
@@ -63,10 +62,7 @@ void ApplyAll() {
   NESCPUCycleHook = Start;
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "FCG3", &FCG3Regs, sizeof(FCG3Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("FCG3", &FCG3Regs, sizeof(FCG3Regs), ApplyAll);
 
 void Write(uint32_t address) {
   const uint8_t v = DataBus;

@@ -13,7 +13,6 @@ uint8_t CamericaRegs[2];  // BF9093: PRG; BF9096: block, page; BF9097: mirroring
 
 namespace {
 
-TStateBlock BF9093Block, BF9096Block, BF9097Block;
 
 void BF9093Apply() {
   NES_MapPRG((CamericaRegs[0] & 0x1Fu) * 0x4000u, 0x80, 0x40);
@@ -36,14 +35,9 @@ void BF9097Apply() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(BF9093Block, "BF93", CamericaRegs, 1, BF9093Apply);
-    State_InitBlock(BF9096Block, "BF96", CamericaRegs, 2, BF9096Apply);
-    State_InitBlock(BF9097Block, "9097", CamericaRegs, 2, BF9097Apply);
-  }
-};
-Init init;
+constinit TStateBlock BF9093Block = State_Block("BF93", CamericaRegs, 1, BF9093Apply);
+constinit TStateBlock BF9096Block = State_Block("BF96", CamericaRegs, 2, BF9096Apply);
+constinit TStateBlock BF9097Block = State_Block("9097", CamericaRegs, 2, BF9097Apply);
 
 void BF9093Write(uint32_t) {
   CamericaRegs[0] = DataBus;

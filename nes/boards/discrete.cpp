@@ -5,8 +5,18 @@
 #include "frame/bus.h"
 #include "nes/boards/boards.h"
 
+namespace {
+// The attach of a latch board: register 0, write handler on pages $80-$FF,
+// mirroring hook (when the board has one), "CART" block.
+void Latch_Attach(const TLatchBoard& board);
+// Reset hook and after-load action: applies the register as it stands.
+void Latch_Apply();
+void Latch_Write(uint32_t address);
+// Single-screen mirroring from register bit 4 (the AxROM boards).
+void Latch_MirrorAxROM();
+}  // namespace
+
 uint8_t LatchRegister = 0;
-TStateBlock LatchBlock;
 alignas(64) uint8_t CPROMRAM[kCPROMRAMSize];
 
 // clang-format off
@@ -29,15 +39,13 @@ const TLatchBoard LatchBoards[kLatchBoardCount] = {
 namespace {
 
 const TLatchBoard* Board = nullptr;
-TStateBlock CPROMBlock;
 
-struct LatchInit {
-  LatchInit() {
-    State_InitBlock(LatchBlock, "CART", &LatchRegister, 1, Latch_Apply);
-    State_InitBlock(CPROMBlock, "CPRM", CPROMRAM, kCPROMRAMSize);
-  }
-};
-LatchInit latchInit;
+}  // namespace
+
+constinit TStateBlock LatchBlock = State_Block("CART", &LatchRegister, 1, Latch_Apply);
+
+namespace {
+constinit TStateBlock CPROMBlock = State_Block("CPRM", CPROMRAM, kCPROMRAMSize);
 
 void MapCPROM(uint8_t bank) {
   uint32_t slot = 0;
@@ -78,6 +86,7 @@ constinit TChipRecord AMROMChip = LatchRecord<kLatchAMROM>("AMROM");
 constinit TChipRecord ANROMChip = LatchRecord<kLatchANROM>("ANROM");
 constinit TChipRecord AN1ROMChip = LatchRecord<kLatchAN1ROM>("AN1ROM");
 
+namespace {
 void Latch_Attach(const TLatchBoard& board) {
   Board = &board;
   LatchRegister = 0;
@@ -113,6 +122,7 @@ void Latch_Apply() {
   }
   if (Board->SingleScreen) NESMirrorHook();
 }
+}  // namespace
 
 uint8_t Latch_ConflictValue(uint32_t address) {
   uint8_t value = DataBus;
@@ -122,6 +132,7 @@ uint8_t Latch_ConflictValue(uint32_t address) {
   return value & rom;
 }
 
+namespace {
 void Latch_Write(uint32_t address) {
   if (!Board) return;
   uint8_t value = Board->BusConflict ? Latch_ConflictValue(address) : DataBus;
@@ -137,3 +148,4 @@ void Latch_MirrorAxROM() {
   else
     NES_MirrorSingleA();
 }
+}  // namespace

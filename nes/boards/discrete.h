@@ -63,14 +63,6 @@ extern uint8_t CPROMRAM[kCPROMRAMSize];  // CPROM's CHR RAM, saved as "CPRM"
 extern uint8_t LatchRegister;
 extern TStateBlock LatchBlock;  // "CART", 1 byte
 
-// The attach of a latch board: register 0, write handler on pages $80-$FF,
-// mirroring hook (when the board has one), "CART" block.
-void Latch_Attach(const TLatchBoard& board);
-// Reset hook and after-load action: applies the register as it stands.
-void Latch_Apply();
-void Latch_Write(uint32_t address);
 // The written byte (DataBus) ANDed with the ROM byte at the same address, read
 // through the page's read handler. DataBus keeps the written byte.
 uint8_t Latch_ConflictValue(uint32_t address);
-// Single-screen mirroring from register bit 4 (the AxROM boards).
-void Latch_MirrorAxROM();

@@ -13,13 +13,9 @@ TG101Regs G101Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "G101", &G101Regs, sizeof(G101Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("G101", &G101Regs, sizeof(G101Regs), ApplyAll);
 
 void ApplyPRG() {
   const bool swap = (G101Regs.Control & 2) != 0;

@@ -13,14 +13,10 @@ TH3001Regs H3001Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 void AfterLoad();
 
-struct Init {
-  Init() { State_InitBlock(Block, "H301", &H3001Regs, sizeof(H3001Regs), AfterLoad); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("H301", &H3001Regs, sizeof(H3001Regs), AfterLoad);
 
 void Tick() {
   uint16_t c = static_cast<uint16_t>(H3001Regs.Counter[0] | (H3001Regs.Counter[1] << 8));

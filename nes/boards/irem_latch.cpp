@@ -17,7 +17,6 @@ alignas(64) uint8_t IF09RAM[kIF09RAMSize];
 
 namespace {
 
-TStateBlock TAMS1Block, IF09Block, IF12Block, IF09RAMBlock;
 
 void TAMS1Mirror() {
   if (IremLatch & 0x80)
@@ -63,15 +62,10 @@ void IF12Apply() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(TAMS1Block, "TAM1", &IremLatch, 1, TAMS1Apply);
-    State_InitBlock(IF09Block, "IF09", &IremLatch, 1, IF09Apply);
-    State_InitBlock(IF12Block, "IF12", &IremLatch, 1, IF12Apply);
-    State_InitBlock(IF09RAMBlock, "IF9R", IF09RAM, kIF09RAMSize);
-  }
-};
-Init init;
+constinit TStateBlock TAMS1Block = State_Block("TAM1", &IremLatch, 1, TAMS1Apply);
+constinit TStateBlock IF09Block = State_Block("IF09", &IremLatch, 1, IF09Apply);
+constinit TStateBlock IF12Block = State_Block("IF12", &IremLatch, 1, IF12Apply);
+constinit TStateBlock IF09RAMBlock = State_Block("IF9R", IF09RAM, kIF09RAMSize);
 
 void TAMS1Write(uint32_t) {
   IremLatch = DataBus;

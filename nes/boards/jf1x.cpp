@@ -13,7 +13,6 @@ uint8_t JalecoJFRegs[3];
 
 namespace {
 
-TStateBlock JF11Block, JF13Block, JF16Block, JF17Block, JF19Block;
 
 void JF11Apply() {
   NES_MapPRG(((JalecoJFRegs[0] >> 4) & 3u) * 0x8000u, 0x80, 0x80);
@@ -46,16 +45,11 @@ void JF19Apply() {
   NES_MapCHR((JalecoJFRegs[1] & 0x0Fu) * 0x2000u, 0, 8);
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(JF11Block, "JF11", JalecoJFRegs, 1, JF11Apply);
-    State_InitBlock(JF13Block, "JF13", JalecoJFRegs, 2, JF13Apply);
-    State_InitBlock(JF16Block, "JF16", JalecoJFRegs, 1, JF16Apply);
-    State_InitBlock(JF17Block, "JF17", JalecoJFRegs, 3, JF17Apply);
-    State_InitBlock(JF19Block, "JF19", JalecoJFRegs, 3, JF19Apply);
-  }
-};
-Init init;
+constinit TStateBlock JF11Block = State_Block("JF11", JalecoJFRegs, 1, JF11Apply);
+constinit TStateBlock JF13Block = State_Block("JF13", JalecoJFRegs, 2, JF13Apply);
+constinit TStateBlock JF16Block = State_Block("JF16", JalecoJFRegs, 1, JF16Apply);
+constinit TStateBlock JF17Block = State_Block("JF17", JalecoJFRegs, 3, JF17Apply);
+constinit TStateBlock JF19Block = State_Block("JF19", JalecoJFRegs, 3, JF19Apply);
 
 void JF11Write(uint32_t) {
   const uint8_t v = DataBus & 0x3F;

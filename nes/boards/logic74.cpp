@@ -25,21 +25,15 @@ uint8_t Logic74Latch[2];
 
 namespace {
 
-TStateBlock CartBlock1, CartBlock2, GameBlock;
 void (*Apply)() = nullptr;  // the attached board's apply routine
 
 void Reapply() {
   if (Apply) Apply();
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(CartBlock1, "CART", Logic74Latch, 1, Reapply);
-    State_InitBlock(CartBlock2, "CART", Logic74Latch, 2, Reapply);
-    State_InitBlock(GameBlock, "GAME", Logic74Latch, 2, Reapply);
-  }
-};
-Init init;
+constinit TStateBlock CartBlock1 = State_Block("CART", Logic74Latch, 1, Reapply);
+constinit TStateBlock CartBlock2 = State_Block("CART", Logic74Latch, 2, Reapply);
+constinit TStateBlock GameBlock = State_Block("GAME", Logic74Latch, 2, Reapply);
 
 void MapPRG32(uint32_t bank) { NES_MapPRG(bank * 0x8000u, 0x80, 0x80); }
 void MapCHR8(uint32_t bank) { NES_MapCHR(bank * 0x2000u, 0, 8); }

@@ -3,8 +3,15 @@
 #include "frame/bus.h"
 #include "nes/boards/boards.h"
 
+namespace {
+void MMC1_WriteControl(uint32_t address);
+void MMC1_WriteCHR0(uint32_t address);
+void MMC1_WriteCHR1(uint32_t address);
+void MMC1_WritePRG(uint32_t address);
+}  // namespace
+
 TMMC1Regs MMC1Regs;
-TStateBlock MMC1Block;
+constinit TStateBlock MMC1Block = State_Block("MMC1", &MMC1Regs.Control, 5);
 
 namespace {
 
@@ -17,11 +24,6 @@ void AfterLoad() {
   if (s == 0 || (s & static_cast<uint8_t>(-s)) > 0x10) MMC1Regs.Shift = 0x10;
   MMC1_ApplyAll();
 }
-
-struct Init {
-  Init() { State_InitBlock(MMC1Block, "MMC1", &MMC1Regs.Control, 5); }
-};
-Init init;
 
 void ApplyPRG() {
   if (Board) Board->ApplyPRG();
@@ -119,10 +121,12 @@ void MMC1_Mirror() {
   }
 }
 
+namespace {
 void MMC1_WriteControl(uint32_t) { SerialWrite(StoreControl); }
 void MMC1_WriteCHR0(uint32_t) { SerialWrite(StoreCHR0); }
 void MMC1_WriteCHR1(uint32_t) { SerialWrite(StoreCHR1); }
 void MMC1_WritePRG(uint32_t) { SerialWrite(StorePRG); }
+}  // namespace
 
 void MMC1_GenericPRG(uint32_t outer) {
   uint32_t lo, hi;

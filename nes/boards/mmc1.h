@@ -45,10 +45,6 @@ void MMC1_AttachBoard(const TMMC1Board& board);
 void MMC1_ApplyAll();
 void MMC1_CycleWatch();
 void MMC1_Mirror();
-void MMC1_WriteControl(uint32_t address);
-void MMC1_WriteCHR0(uint32_t address);
-void MMC1_WriteCHR1(uint32_t address);
-void MMC1_WritePRG(uint32_t address);
 
 // Generic banking. PRG: 16 KB banks (bank number AND $F) plus outer, a
 // multiple of 16 that selects a 256 KB half. CHR: 4 KB banks ANDed with mask.

@@ -5,20 +5,12 @@
 #include "nes/nes_mapper.h"
 
 TMMC2Regs MMC2Regs;
-TStateBlock MMC2Block;
-TStateBlock MMC4Block;
+constinit TStateBlock MMC2Block = State_Block("MMC2", &MMC2Regs, 6, MMC2_ApplyAll);
+constinit TStateBlock MMC4Block = State_Block("MMC4", &MMC2Regs, 6, MMC2_ApplyAll);
 
 namespace {
 
 bool IsMMC4 = false;
-
-struct Init {
-  Init() {
-    State_InitBlock(MMC2Block, "MMC2", &MMC2Regs, 6, MMC2_ApplyAll);
-    State_InitBlock(MMC4Block, "MMC4", &MMC2Regs, 6, MMC2_ApplyAll);
-  }
-};
-Init init;
 
 void ApplyPRG() {
   if (IsMMC4) {

@@ -3,17 +3,23 @@
 #include "frame/bus.h"
 #include "nes/boards/boards.h"
 
+namespace {
+void MMC3_WriteBank(uint32_t address);       // $8000-$9FFF
+void MMC3_WriteMirror(uint32_t address);     // $A000-$BFFF
+void MMC3_WriteIRQLatch(uint32_t address);   // $C000-$DFFF
+void MMC3_WriteIRQEnable(uint32_t address);  // $E000-$FFFF
+void MMC3_ClockCounter();
+// The $6000-$7FFF battery RAM guarded by RAMProtect (TKEPROM, TKSROM).
+void MMC3_RAMRead(uint32_t address);
+void MMC3_RAMWrite(uint32_t address);
+}  // namespace
+
 TMMC3Regs MMC3Regs;
-TStateBlock MMC3Block;
+constinit TStateBlock MMC3Block = State_Block("MMC3", &MMC3Regs, 14);
 
 namespace {
 
 const TMMC3Board* Board = nullptr;
-
-struct Init {
-  Init() { State_InitBlock(MMC3Block, "MMC3", &MMC3Regs, 14); }
-};
-Init init;
 
 void MapWindow(uint32_t bank, uint32_t window) {
   if (Board && Board->MapCHRWindow)
@@ -101,6 +107,7 @@ void MMC3_A12Watch() {
   if (MMC3Regs.A12History == 0x0007) MMC3_ClockCounter();
 }
 
+namespace {
 void MMC3_ClockCounter() {
   if (MMC3Regs.Counter == 0)
     MMC3Regs.Counter = MMC3Regs.Latch;
@@ -158,6 +165,7 @@ void MMC3_RAMRead(uint32_t address) {
 void MMC3_RAMWrite(uint32_t address) {
   if ((MMC3Regs.RAMProtect & 0xC0) == 0x80) NES_SRAMWrite8K(address);
 }
+}  // namespace
 
 void MMC3_InstallRAM() {
   Bus_SetHandlers(0x60, 0x7F, MMC3_RAMRead, MMC3_RAMWrite);

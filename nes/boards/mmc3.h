@@ -53,14 +53,5 @@ void MMC3_ApplyPRG();
 void MMC3_ApplyCHR();
 void MMC3_Mirror();
 void MMC3_A12Watch();
-void MMC3_ClockCounter();
 
-void MMC3_WriteBank(uint32_t address);       // $8000-$9FFF
-void MMC3_WriteMirror(uint32_t address);     // $A000-$BFFF
-void MMC3_WriteIRQLatch(uint32_t address);   // $C000-$DFFF
-void MMC3_WriteIRQEnable(uint32_t address);  // $E000-$FFFF
-
-// The $6000-$7FFF battery RAM guarded by RAMProtect (TKEPROM, TKSROM).
-void MMC3_RAMRead(uint32_t address);
-void MMC3_RAMWrite(uint32_t address);
 void MMC3_InstallRAM();

@@ -1,6 +1,8 @@
 #include "nes/boards/mmc5.h"
 
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "frame/bus.h"
 #include "frame/sram.h"
@@ -9,7 +11,8 @@
 #include "nes/nes_ppu.h"
 
 TMMC5Regs MMC5Regs;
-TStateBlock MMC5Block;
+// The block keeps the layout the record had in memory.
+static_assert(sizeof(TMMC5Regs) == kMMC5BlockSize && offsetof(TMMC5Regs, MulProduct) == 2102);
 
 namespace {
 
@@ -19,11 +22,32 @@ uint32_t RAMOffset[256];  // RAM slots: the RAM offset of each CPU page
 
 void ApplyAll();
 void AfterLoad();
+void BeforeSave();
+uint8_t BlockBytes[kMMC5BlockSize];
 
-struct Init {
-  Init() { State_InitBlock(MMC5Block, "MMC5", &MMC5Regs, sizeof(MMC5Regs), AfterLoad); }
-};
-Init init;
+}  // namespace
+
+constinit TStateBlock MMC5Block =
+    State_Block("MMC5", BlockBytes, kMMC5BlockSize, AfterLoad, BeforeSave);
+
+void MMC5_PackState(TStatePack& p) {
+  p.Bytes(R.FillTable, sizeof(R.FillTable));
+  p.Bytes(R.ExRAM, sizeof(R.ExRAM));
+  for (uint16_t& bank : R.CHRBank) p.Field(bank);
+  p.Field(R.A13History);
+  for (uint8_t* b : {&R.FetchKind, &R.LastExRAM, &R.InFrame, &R.Armed, &R.PRGRAMBank})
+    p.Field(*b);
+  p.Bytes(R.PRGBank, sizeof(R.PRGBank));
+  for (uint8_t* b : {&R.CHRUpper, &R.PRGMode, &R.CHRMode, &R.RAMProtect1, &R.RAMProtect2,
+                     &R.ExRAMMode, &R.NTMapping, &R.FillTile, &R.FillColour, &R.SplitMode,
+                     &R.SplitScroll, &R.SplitBank, &R.LineCounter, &R.IRQCompare, &R.IRQEnable,
+                     &R.Multiplicand, &R.Multiplier, &R.Pad})
+    p.Field(*b);
+  p.Zeros(1);
+  p.Field(R.MulProduct);
+}
+
+namespace {
 
 // ---- PRG ----
 void RAMRead(uint32_t address) {
@@ -230,8 +254,13 @@ void ApplyAll() {
   CHRRemap = kRemaps[R.CHRMode & 3];
 }
 
+void BeforeSave() {
+  State_RunPack(BlockBytes, kMMC5BlockSize, false, MMC5_PackState);
+}
+
 // Cut restored values that index something to their range.
 void AfterLoad() {
+  State_RunPack(BlockBytes, kMMC5BlockSize, true, MMC5_PackState);
   R.ExRAMMode &= 3;
   R.FillColour &= 3;
   R.A13History &= 0xF;

@@ -35,9 +35,13 @@ struct TMMC5Regs {
   uint16_t MulProduct;
 };
 extern TMMC5Regs MMC5Regs;
-// "MMC5": the whole register record with the extended RAM, the fill table
-// and the IRQ state. A state file without it leaves the MMC5 as it was.
+// "MMC5" (2104 bytes): the whole register record with the extended RAM, the
+// fill table and the IRQ state, in the record's order, 16-bit fields
+// little-endian, one zero byte before MulProduct. A state file without it
+// leaves the MMC5 as it was.
+constexpr uint32_t kMMC5BlockSize = 2104;
 extern TStateBlock MMC5Block;
+void MMC5_PackState(TStatePack& p);
 
 // The picture unit's memory read while the MMC5 is attached.
 uint8_t MMC5_FetchWatch(uint32_t address);

@@ -4,19 +4,20 @@
 #include "nes/boards/boards.h"
 #include "frame/sram.h"
 
-TStateBlock MMC6Block;
+namespace {
+// Chip part of the board's attach: power-on values, A12 watch, mirroring,
+// 1 KB battery RAM, the "MMC6" block.
+void MMC6_Attach();
+void MMC6_RAMRead(uint32_t address);
+void MMC6_RAMWrite(uint32_t address);
+}  // namespace
+
+constinit TStateBlock MMC6Block = State_Block("MMC6", &MMC3Regs, 14);
 
 namespace {
 
-struct Init {
-  Init() { State_InitBlock(MMC6Block, "MMC6", &MMC3Regs, 14); }
-};
-Init init;
-
 // RAM control bits: 7 upper read, 6 upper write, 5 lower read, 4 lower write.
 bool UpperHalf(uint32_t address) { return (address & 0x200) != 0; }
-
-}  // namespace
 
 void MMC6_Attach() {
   MMC3_PowerOn();
@@ -50,6 +51,7 @@ void MMC6_RAMWrite(uint32_t address) {
   uint8_t need = UpperHalf(address) ? 0xC0 : 0x30;
   if ((MMC3Regs.RAMProtect & need) == need) SRAMWriteHandler(address & 0x3FF);
 }
+}  // namespace
 
 // ---- HKROM: the MMC6 board ("Nintendo MMC6") ----
 

@@ -9,8 +9,3 @@
 
 extern TStateBlock MMC6Block;  // "MMC6", 14 bytes
 
-// Chip part of the board's attach: power-on values, A12 watch, mirroring,
-// 1 KB battery RAM, the "MMC6" block.
-void MMC6_Attach();
-void MMC6_RAMRead(uint32_t address);
-void MMC6_RAMWrite(uint32_t address);

@@ -21,16 +21,12 @@ namespace {
 
 enum : uint8_t { kPlain, kMT, kDM, kDB };
 
-TStateBlock Block;
 uint8_t Wiring = kPlain;
 bool MirrorOnSelect = false;
 
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "N108", &N108Regs, sizeof(N108Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("N108", &N108Regs, sizeof(N108Regs), ApplyAll);
 
 void ApplyRegister(uint32_t r) {
   const uint8_t v = N108Regs.R[r];

@@ -12,13 +12,9 @@ TN163Regs N163Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "N163", &N163Regs, sizeof(N163Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("N163", &N163Regs, sizeof(N163Regs), ApplyAll);
 
 // Slot s (0-15) from register value v; nametable RAM when allowed and v >= $E0.
 void MapSlot(uint32_t s, uint8_t v, bool ramAllowed) {

@@ -15,14 +15,10 @@ TN175Regs N175Regs;
 
 namespace {
 
-TStateBlock Block;
 bool Is340 = false;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "N175", &N175Regs, sizeof(N175Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("N175", &N175Regs, sizeof(N175Regs), ApplyAll);
 
 void MapPRG(uint32_t i) {
   NES_MapPRG((N175Regs.PRG[i] & 0x3Fu) * 0x2000u, 0x80 + 0x20 * i, 0x20);

@@ -1,7 +1,8 @@
 // NES-EVENT: an MMC1 driving two 128 KB PRG chips and a free-running CPU
 // cycle counter that raises the IRQ once bits 29 and 27 are both set.
 // CHR0 bit 4 holds the counter in reset, bit 3 picks the chip, bits 2-1 the
-// first chip's 32 KB bank. The counter is saved as "CART" (4 bytes).
+// first chip's 32 KB bank. The counter is saved as "CART" (4 bytes,
+// little-endian).
 #include "frame/bus.h"
 #include "frame/state.h"
 #include "nes/boards/boards.h"
@@ -12,7 +13,6 @@ uint32_t EventCounter = 0;
 
 namespace {
 
-TStateBlock Block;
 uint8_t* FirstChip = nullptr;
 uint8_t* SecondChip = nullptr;
 
@@ -37,10 +37,20 @@ void ApplyAll() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "CART", &EventCounter, 4, ApplyAll); }
-};
-Init init;
+uint8_t CounterBytes[4];
+
+void BeforeSave() {
+  TStatePack p(CounterBytes, sizeof(CounterBytes), false);
+  p.Field(EventCounter);
+}
+
+void AfterLoad() {
+  TStatePack p(CounterBytes, sizeof(CounterBytes), true);
+  p.Field(EventCounter);
+  ApplyAll();
+}
+
+constinit TStateBlock Block = State_Block("CART", CounterBytes, 4, AfterLoad, BeforeSave);
 
 void CycleWatch() {
   MMC1_CycleWatch();

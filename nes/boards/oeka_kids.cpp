@@ -14,7 +14,6 @@ alignas(64) uint8_t OekaKidsRAM[kOekaKidsRAMSize];
 
 namespace {
 
-TStateBlock Block, RAMBlock;
 
 void MapLow() {
   uint32_t slot = 0;
@@ -37,13 +36,8 @@ void AfterLoad() {
   Apply();
 }
 
-struct Init {
-  Init() {
-    State_InitBlock(Block, "CART", &OekaKidsRegs, sizeof(OekaKidsRegs), AfterLoad);
-    State_InitBlock(RAMBlock, "OEKA", OekaKidsRAM, kOekaKidsRAMSize);
-  }
-};
-Init init;
+constinit TStateBlock Block = State_Block("CART", &OekaKidsRegs, sizeof(OekaKidsRegs), AfterLoad);
+constinit TStateBlock RAMBlock = State_Block("OEKA", OekaKidsRAM, kOekaKidsRAMSize);
 
 void Write(uint32_t) {
   const uint8_t v = DataBus & 7;

@@ -13,13 +13,9 @@ TRambo1Internal Rambo1Internal;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "RMB1", &Rambo1Regs, sizeof(Rambo1Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("RMB1", &Rambo1Regs, sizeof(Rambo1Regs), ApplyAll);
 
 TRambo1Regs& R = Rambo1Regs;
 TRambo1Internal& I = Rambo1Internal;

@@ -22,8 +22,6 @@ uint8_t SmallBoardRegs[12];
 
 namespace {
 
-TStateBlock M193Block, PT8154Block, M112Block, M246Block, M47Block;
-
 // ---- TC-112 ----
 void TC112Apply() {
   const uint8_t* r = SmallBoardRegs;
@@ -39,6 +37,9 @@ void TC112Write(uint32_t address) {
   SmallBoardRegs[address & 3] = DataBus;
   TC112Apply();
 }
+
+constinit TStateBlock M193Block = State_Block("M193", SmallBoardRegs, 4, TC112Apply);
+
 void TC112Attach() {
   std::memset(SmallBoardRegs, 0, sizeof(SmallBoardRegs));
   Bus_SetHandlers(0x60, 0x7F, nullptr, TC112Write);
@@ -86,6 +87,9 @@ void PT8154MirrorWrite(uint32_t address) {
     NESMirrorHook();
   }
 }
+
+constinit TStateBlock PT8154Block = State_Block("8154", SmallBoardRegs, 12, PT8154Apply);
+
 // Every register starts from 0, not only PRG: nothing of an earlier image carries over.
 void PT8154Attach() {
   std::memset(SmallBoardRegs, 0, sizeof(SmallBoardRegs));
@@ -129,6 +133,9 @@ void M112MirrorWrite(uint32_t) {
   SmallBoardRegs[9] = DataBus;
   NESMirrorHook();
 }
+
+constinit TStateBlock M112Block = State_Block("CART", SmallBoardRegs, 10, M112Apply);
+
 void M112Attach() {
   std::memset(SmallBoardRegs, 0, sizeof(SmallBoardRegs));
   Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
@@ -152,6 +159,9 @@ void M246Write(uint32_t address) {
   SmallBoardRegs[address & 7] = DataBus;
   M246Apply();
 }
+
+constinit TStateBlock M246Block = State_Block("CART", SmallBoardRegs, 8, M246Apply);
+
 void M246Attach() {
   std::memset(SmallBoardRegs, 0, sizeof(SmallBoardRegs));
   for (int i = 0; i < 4; i++) SmallBoardRegs[i] = 0xFF;
@@ -174,6 +184,9 @@ void M47Write(uint32_t) {
   Outer = DataBus;
   M47Apply();
 }
+
+constinit TStateBlock M47Block = State_Block("CART", &Outer, 1, M47Apply);
+
 void M47Attach() {
   Outer = 0;
   SRAMWriteHandler = M47Write;
@@ -186,17 +199,6 @@ void M47Attach() {
   NESCHRMask &= 0x1FFFF;
   State_RegisterBlock(M47Block);
 }
-
-struct Init {
-  Init() {
-    State_InitBlock(M193Block, "M193", SmallBoardRegs, 4, TC112Apply);
-    State_InitBlock(PT8154Block, "8154", SmallBoardRegs, 12, PT8154Apply);
-    State_InitBlock(M112Block, "CART", SmallBoardRegs, 10, M112Apply);
-    State_InitBlock(M246Block, "CART", SmallBoardRegs, 8, M246Apply);
-    State_InitBlock(M47Block, "CART", &Outer, 1, M47Apply);
-  }
-};
-Init init;
 
 }  // namespace
 

@@ -14,14 +14,10 @@ TSS88006Regs SS88006Regs;
 
 namespace {
 
-TStateBlock Block;
 uint16_t CounterMask = 0xFFFF;  // derived from the control byte, not saved
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "SS06", &SS88006Regs, sizeof(SS88006Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("SS06", &SS88006Regs, sizeof(SS88006Regs), ApplyAll);
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 void Set16(uint8_t* p, uint32_t v) {

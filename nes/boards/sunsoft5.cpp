@@ -16,13 +16,9 @@ TSunsoft5Regs Sunsoft5Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "SSF5", &Sunsoft5Regs, sizeof(Sunsoft5Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("SSF5", &Sunsoft5Regs, sizeof(Sunsoft5Regs), ApplyAll);
 
 void Count() {
   uint16_t c = static_cast<uint16_t>(Sunsoft5Regs.Cmd[14] | (Sunsoft5Regs.Cmd[15] << 8));

@@ -14,8 +14,6 @@ TSunsoft4Regs Sunsoft4Regs;
 
 namespace {
 
-TStateBlock SSF1CBlock, SSF1PBlock, SSF2Block, SSF3Block, SSF4Block;
-
 // ---- Sunsoft-1 ----
 void S1CApply() {
   NES_MapCHR((Sunsoft12Reg & 7u) * 0x1000u, 0, 4);
@@ -33,11 +31,17 @@ void S1PWrite(uint32_t) {
   Sunsoft12Reg = DataBus;
   S1PApply();
 }
+
+constinit TStateBlock SSF1CBlock = State_Block("SSF1", &Sunsoft12Reg, 1, S1CApply);
+
 void S1CAttach() {
   Sunsoft12Reg = 0;
   Bus_SetHandlers(0x60, 0x7F, nullptr, S1CWrite);
   State_RegisterBlock(SSF1CBlock);
 }
+
+constinit TStateBlock SSF1PBlock = State_Block("SSF1", &Sunsoft12Reg, 1, S1PApply);
+
 void S1PAttach() {
   Sunsoft12Reg = 0;
   Bus_SetHandlers(0x60, 0x7F, nullptr, S1PWrite);
@@ -65,6 +69,9 @@ void S2Write(uint32_t) {
   NESMirrorHook();
   S2Banks();
 }
+
+constinit TStateBlock SSF2Block = State_Block("SSF2", &Sunsoft12Reg, 1, S2Apply);
+
 void S2Attach() {
   Sunsoft12Reg = 0;
   Bus_SetHandlers(0x80, 0xFF, nullptr, S2Write);
@@ -123,6 +130,9 @@ void S3Write(uint32_t address) {
       break;
   }
 }
+
+constinit TStateBlock SSF3Block = State_Block("SSF3", &Sunsoft3Regs, sizeof(Sunsoft3Regs), S3Apply);
+
 void S3Attach() {
   std::memset(&Sunsoft3Regs, 0, sizeof(Sunsoft3Regs));
   Bus_SetHandlers(0x80, 0xFF, nullptr, S3Write);
@@ -178,6 +188,9 @@ void S4Write(uint32_t address) {
       break;
   }
 }
+
+constinit TStateBlock SSF4Block = State_Block("SSF4", &Sunsoft4Regs, sizeof(Sunsoft4Regs), S4Apply);
+
 void S4Attach() {
   std::memset(&Sunsoft4Regs, 0, sizeof(Sunsoft4Regs));
   Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
@@ -185,17 +198,6 @@ void S4Attach() {
   NESMirrorHook = S4Mirror;
   State_RegisterBlock(SSF4Block);
 }
-
-struct Init {
-  Init() {
-    State_InitBlock(SSF1CBlock, "SSF1", &Sunsoft12Reg, 1, S1CApply);
-    State_InitBlock(SSF1PBlock, "SSF1", &Sunsoft12Reg, 1, S1PApply);
-    State_InitBlock(SSF2Block, "SSF2", &Sunsoft12Reg, 1, S2Apply);
-    State_InitBlock(SSF3Block, "SSF3", &Sunsoft3Regs, sizeof(Sunsoft3Regs), S3Apply);
-    State_InitBlock(SSF4Block, "SSF4", &Sunsoft4Regs, sizeof(Sunsoft4Regs), S4Apply);
-  }
-};
-Init init;
 
 }  // namespace
 

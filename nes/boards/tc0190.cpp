@@ -14,17 +14,13 @@ TTC0190Regs TC0190Regs;
 
 namespace {
 
-TStateBlock Block;
 
 void ApplyAll() {
   TC0190_ApplyBanks();
   NESMirrorHook();
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "T190", &TC0190Regs, 8, ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("T190", &TC0190Regs, 8, ApplyAll);
 
 void MapCHR(uint32_t reg) {
   if (reg < 2)

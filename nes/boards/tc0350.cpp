@@ -12,7 +12,6 @@
 
 namespace {
 
-TStateBlock Block;
 uint8_t History = 0;  // (A13, A12) of the last four fetches, oldest in bits 7-6; not saved
 
 void ApplyAll() {
@@ -20,10 +19,7 @@ void ApplyAll() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "T350", &TC0190Regs, 12, ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("T350", &TC0190Regs, 12, ApplyAll);
 
 void Watch() {
   if (NESPPUFetchFlag) return;  // the previous dot fetched nothing

@@ -12,7 +12,6 @@
 
 namespace {
 
-TStateBlock Block;
 uint8_t A12 = 0;       // the last two pattern fetches' A12, newest in bit 0; not saved
 uint8_t Pending = 0;   // not saved
 
@@ -21,10 +20,7 @@ void ApplyAll() {
   NESMirrorHook();
 }
 
-struct Init {
-  Init() { State_InitBlock(Block, "T690", &TC0190Regs, 12, ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("T690", &TC0190Regs, 12, ApplyAll);
 
 void Mirror() {
   if (TC0190Regs.Mirror & 0x40)

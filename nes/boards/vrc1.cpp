@@ -11,13 +11,9 @@ TVRC1Regs VRC1Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC1", &VRC1Regs, sizeof(VRC1Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC1", &VRC1Regs, sizeof(VRC1Regs), ApplyAll);
 
 void MapPRG(uint32_t i) { NES_MapPRG((VRC1Regs.PRG[i] & 0x0Fu) * 0x2000u, 0x80 + 0x20 * i, 0x20); }
 

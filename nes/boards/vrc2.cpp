@@ -12,15 +12,11 @@ TVRC2Regs VRC2Regs;
 
 namespace {
 
-TStateBlock Block;
 uint8_t CHRShift = 0;  // the iNES 22 wiring drops CHR register bit 0
 
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC2", &VRC2Regs, sizeof(VRC2Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC2", &VRC2Regs, sizeof(VRC2Regs), ApplyAll);
 
 void MapCHR(uint32_t n) { NES_MapCHR((VRC2Regs.CHR[n] >> CHRShift) * 1024u, n, 1); }
 

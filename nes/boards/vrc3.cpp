@@ -12,13 +12,9 @@ TVRC3Regs VRC3Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC3", &VRC3Regs, sizeof(VRC3Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC3", &VRC3Regs, sizeof(VRC3Regs), ApplyAll);
 
 void Tick16() {
   if (++VRC3Regs.Counter[0] == 0 && ++VRC3Regs.Counter[1] == 0) {

@@ -13,14 +13,10 @@ TVRC4Regs VRC4Regs;
 
 namespace {
 
-TStateBlock Block;
 
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC4", &VRC4Regs, sizeof(VRC4Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC4", &VRC4Regs, sizeof(VRC4Regs), ApplyAll);
 
 uint32_t CHRReg(uint32_t n) { return VRC4Regs.CHR[2 * n] | (VRC4Regs.CHR[2 * n + 1] << 8); }
 void MapCHR(uint32_t n) { NES_MapCHR((CHRReg(n) & 0x1FFu) * 1024u, n, 1); }

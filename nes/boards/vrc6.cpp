@@ -14,13 +14,9 @@ TVRC6Regs VRC6Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC6", &VRC6Regs, sizeof(VRC6Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC6", &VRC6Regs, sizeof(VRC6Regs), ApplyAll);
 
 void ApplyPRG() {
   NES_MapPRG((VRC6Regs.PRG16 & 0x0Fu) * 0x4000u, 0x80, 0x40);

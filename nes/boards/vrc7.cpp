@@ -14,13 +14,9 @@ TVRC7Regs VRC7Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "VRC7", &VRC7Regs, sizeof(VRC7Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("VRC7", &VRC7Regs, sizeof(VRC7Regs), ApplyAll);
 
 void MapPRG(uint32_t i) { NES_MapPRG((VRC7Regs.PRG[i] & 0x3Fu) * 0x2000u, 0x80 + 0x20 * i, 0x20); }
 

@@ -15,15 +15,11 @@ TX1005Regs X1005Regs;
 
 namespace {
 
-TStateBlock Block;
 bool FMBoard = false;
 
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "X105", &X1005Regs, sizeof(X1005Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("X105", &X1005Regs, sizeof(X1005Regs), ApplyAll);
 
 void MapPRG(uint32_t i) { NES_MapPRG((X1005Regs.PRG[i] & 0x1Fu) * 0x2000u, 0x80 + 0x20 * i, 0x20); }
 

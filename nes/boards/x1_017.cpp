@@ -15,13 +15,9 @@ TX1017Regs X1017Regs;
 
 namespace {
 
-TStateBlock Block;
 void ApplyAll();
 
-struct Init {
-  Init() { State_InitBlock(Block, "X117", &X1017Regs, sizeof(X1017Regs), ApplyAll); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("X117", &X1017Regs, sizeof(X1017Regs), ApplyAll);
 
 void MapPRG(uint32_t i) { NES_MapPRG((X1017Regs.PRG[i] >> 2) * 0x2000u, 0x80 + 0x20 * i, 0x20); }
 

@@ -16,12 +16,8 @@ TEEPROM EEPROM;
 
 namespace {
 
-TStateBlock Block;
 
-struct Init {
-  Init() { State_InitBlock(Block, "EEPR", EEPROM.Memory, kEEPROMSize); }
-};
-Init init;
+constinit TStateBlock Block = State_Block("EEPR", EEPROM.Memory, kEEPROMSize);
 
 void Idle() {}
 void AddressBit();

@@ -9,6 +9,11 @@
 #include "frame/bus.h"
 #include "frame/video.h"
 
+namespace {
+// The shade colours: the defaults, then "dmg/palette.bin" over them.
+void DMG_LoadShades();
+}  // namespace
+
 constinit TChipRecord DMGMachine = Chip_Record("DMG-001", DMG_AttachMachine);
 
 TBusHandler DMGHighReadHandlers[512];
@@ -19,7 +24,7 @@ uint32_t DMGShadeColors[4] = {kDMGDefaultShades[0], kDMGDefaultShades[1], kDMGDe
 
 namespace {
 constexpr uint32_t kWRAMSize = 0x2000;
-TStateBlock wramBlock;
+constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 }  // namespace
 
 // ---- machine ----
@@ -40,6 +45,7 @@ void DMG_AttachMachine() {
   Chip_Attach(DMGBootChip);
 }
 
+namespace {
 void DMG_LoadShades() {
   for (int i = 0; i < 4; i++) DMGShadeColors[i] = kDMGDefaultShades[i];
   uint8_t bytes[16];
@@ -47,6 +53,7 @@ void DMG_LoadShades() {
   Common_LoadFile(Common_DataFile("dmg/palette.bin"), sizeof(bytes), bytes);
   for (int i = 0; i < 4; i++) DMGShadeColors[i] = Common_GetLE32(bytes + 4 * i) & 0xFFFFFF;
 }
+}  // namespace
 
 // ---- high tables ----
 
@@ -118,6 +125,7 @@ void DMG_WRAM_Attach() {
     ReadHandlers[page] = DMG_WRAM_Read;
     WriteHandlers[page] = DMG_WRAM_Write;
   }
-  State_InitBlock(wramBlock, "WRAM", WorkRAM, kWRAMSize);
   State_RegisterBlock(wramBlock);
 }
+
+void DMG_Init() { DMG_APU_Init(); }

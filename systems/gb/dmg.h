@@ -37,6 +37,9 @@ extern TDMGDMABus DMGDMABus;
 extern uint32_t DMGShadeColors[4];
 constexpr uint32_t kDMGDefaultShades[4] = {0xF0F080, 0xD0D060, 0xA0A040, 0x000000};
 
+// Program start (the machine row's Init): builds the sound unit's
+// synthesizers.
+void DMG_Init();
 void DMG_AttachMachine();
 // Reads the pad once per host frame; defined by the CPU I/O unit.
 void DMG_PollJoypad();
@@ -58,8 +61,6 @@ void DMG_WRAM_Write(uint32_t address);
 // Loads "dmg/wram.bin" (when present) into the work RAM, installs the
 // handlers on pages $C0-$FF and registers "WRAM".
 void DMG_WRAM_Attach();
-// The shade colours: the defaults, then "dmg/palette.bin" over them.
-void DMG_LoadShades();
 
 // The Game Boy as the loader, the frame loop and the shell see it
 // (dmg_system.cpp).

@@ -1,6 +1,8 @@
 #include "systems/gb/dmg_apu.h"
 
 #include <cstring>
+#include <optional>
+#include <initializer_list>
 
 #include "frame/blip_buffer.h"
 #include "frame/blip_synth.h"
@@ -10,10 +12,15 @@
 #include "frame/state.h"
 #include "systems/gb/dmg.h"
 
+namespace {
+// Brings the channels up to the current clock.
+void DMG_APU_Sync();
+// NR52 and the channel-on bits, as $FF26 reads.
+uint8_t DMG_APU_ReadNR52();
+}  // namespace
+
 constinit TChipRecord DMGAPUChip = Chip_Record("DMG-APU", DMG_APU_Attach, nullptr, DMG_APU_PowerOff);
-int32_t DMGSoundClock = 0;
-uint8_t DMGAPUPowered = 0;
-uint16_t DMGAPUSeqCount = 0;
+constinit TDMGAPUState DMGAPUState{};
 uint8_t DMGAPUStateData[kDMGAPUStateSize];
 
 namespace {
@@ -33,74 +40,24 @@ enum : int {
   kRegCount
 };
 
-struct TSquare {
-  uint16_t Reserved;  // 2048 after a reset
-  uint16_t Counter;   // counts up; reloads when its low 11 bits wrap to 0
-  uint16_t Freq;
-  uint16_t Length;
-  uint8_t LenEnable;
-  int8_t Last;        // level last sent to the buffer
-  uint8_t Volume;
-  uint8_t Muted;
-  uint8_t Enabled;
-  uint16_t EnvPeriod;
-  uint16_t EnvCounter;
-  uint8_t EnvDir;
-  uint8_t SweepPeriod;
-  uint8_t SweepCounter;
-  uint16_t Shadow;
-  uint8_t Shift;
-  uint8_t Negate;
-  uint8_t SweepEnabled;
-  uint8_t DutyThreshold;  // 1, 2, 4 or 6
-  uint8_t DutyStep;
-};
-
-struct TNoise {
-  uint16_t Period;
-  uint16_t Counter;  // counts down
-  uint16_t Reserved;
-  uint16_t Length;
-  uint8_t LenEnable;
-  int8_t Last;
-  uint8_t Volume;
-  uint8_t Muted;
-  uint8_t Enabled;
-  uint16_t EnvPeriod;
-  uint16_t EnvCounter;
-  uint8_t EnvDir;
-  uint16_t LFSR;
-  uint8_t FeedbackShift;  // 13, or 6 for the 7-bit register
-};
-
-struct TWave {
-  uint16_t Reserved;
-  uint16_t Counter;
-  uint16_t Freq;
-  uint16_t Length;
-  uint8_t LenEnable;
-  int8_t Last;
-  uint8_t VolumeCode;  // NR32 bits 6-5
-  uint8_t Muted;
-  uint8_t Enabled;
-  uint8_t Sample;
-  uint8_t SampleShift;  // 7, 0, 1, 2 for codes 0-3
-  uint8_t Position;     // 0-31
-  uint8_t RAM[16];
-};
-
-uint8_t regs[kRegCount];
-TSquare sq1, sq2;
-TNoise noise;
-TWave wave;
-uint8_t seqStep = 0;
-uint8_t volRight = 0, volLeft = 0;
-int32_t apuTime = 0;  // clocks of this frame the channels have run
+static_assert(kRegCount == kDMGAPURegisterCount);
+uint8_t (&regs)[kRegCount] = DMGAPUState.Registers;
+TDMGSquare& sq1 = DMGAPUState.Square1;
+TDMGSquare& sq2 = DMGAPUState.Square2;
+TDMGNoise& noise = DMGAPUState.Noise;
+TDMGWave& wave = DMGAPUState.Wave;
+uint8_t& seqStep = DMGAPUState.SequencerStep;
+uint8_t& volRight = DMGAPUState.VolumeRight;
+uint8_t& volLeft = DMGAPUState.VolumeLeft;
+int32_t& apuTime = DMGAPUState.ChannelTime;
 bool synthReady = false;
 
-TBlip_Synth squareSynth(3, 15);
-TBlip_Synth waveNoiseSynth(3, 15);
-TStateBlock apuBlock;
+// Built by DMG_APU_Init at program start.
+std::optional<TBlip_Synth> squareSynth, waveNoiseSynth;
+void AfterLoad();
+void BeforeSave();
+constinit TStateBlock apuBlock =
+    State_Block("APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave);
 
 constexpr uint8_t kInitialWave[16] = {0x0C, 0x9E, 0x6C, 0xCC, 0x20, 0xFF, 0x83, 0xFF,
                                       0x72, 0x95, 0x2E, 0xDF, 0x10, 0x0E, 0xB8, 0xCD};
@@ -121,14 +78,14 @@ inline void Emit(const TBlip_Synth& synth, int8_t& last, int level, int32_t cloc
 
 // ---- channel spans ----
 
-void RunSquare(TSquare& c, int32_t t, int32_t n) {
+void RunSquare(TDMGSquare& c, int32_t t, int32_t n) {
   if (!c.Enabled) {
-    Emit(squareSynth, c.Last, 0, t);
+    Emit(*squareSynth, c.Last, 0, t);
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
   while (n > 0) {
-    Emit(squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
+    Emit(*squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
     const int32_t k = 2048 - (c.Counter & 0x7FF);
     if (k > n) {
       c.Counter = static_cast<uint16_t>(c.Counter + n);
@@ -143,15 +100,15 @@ void RunSquare(TSquare& c, int32_t t, int32_t n) {
 
 // Two steps per clock; both steps of a clock emit at that clock.
 void RunWave(int32_t t, int32_t n) {
-  TWave& c = wave;
+  TDMGWave& c = wave;
   if (!c.Enabled) {
-    Emit(waveNoiseSynth, c.Last, 0, t);
+    Emit(*waveNoiseSynth, c.Last, 0, t);
     return;
   }
   int32_t halves = 2 * n;
   int32_t h = 0;
   while (halves > 0) {
-    Emit(waveNoiseSynth, c.Last, c.Muted ? 0 : (c.Sample >> c.SampleShift), t + (h >> 1));
+    Emit(*waveNoiseSynth, c.Last, c.Muted ? 0 : (c.Sample >> c.SampleShift), t + (h >> 1));
     const int32_t k = 2048 - (c.Counter & 0x7FF);
     if (k > halves) {
       c.Counter = static_cast<uint16_t>(c.Counter + halves);
@@ -169,15 +126,15 @@ void RunWave(int32_t t, int32_t n) {
 inline uint16_t NoiseStep(uint16_t r, bool narrow) { return DMG_APU_NoiseStep(r, narrow); }
 
 void RunNoise(int32_t t, int32_t n) {
-  TNoise& c = noise;
+  TDMGNoise& c = noise;
   if (!c.Enabled) {
-    Emit(waveNoiseSynth, c.Last, 0, t);
+    Emit(*waveNoiseSynth, c.Last, 0, t);
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
   const bool narrow = c.FeedbackShift == 6;
   while (n > 0) {
-    Emit(waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
+    Emit(*waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
     const int32_t k = c.Counter;  // clocks that only count down
     if (k >= n) {
       c.Counter = static_cast<uint16_t>(c.Counter - n);
@@ -254,11 +211,11 @@ void SequencerStep() {
 
 // ---- resets ----
 
-void ResetSquare(TSquare& c, bool emit) {
-  if (emit) Emit(squareSynth, c.Last, 0, DMGSoundClock);
+void ResetSquare(TDMGSquare& c, bool emit) {
+  if (emit) Emit(*squareSynth, c.Last, 0, DMGSoundClock);
   const uint16_t length = c.Length;
   const uint8_t sweepEnabled = c.SweepEnabled, muted = c.Muted;
-  c = TSquare{};
+  c = TDMGSquare{};
   c.Length = length;
   c.SweepEnabled = sweepEnabled;
   c.Muted = muted;
@@ -267,12 +224,12 @@ void ResetSquare(TSquare& c, bool emit) {
 }
 
 void ResetWave(bool emit) {
-  if (emit) Emit(waveNoiseSynth, wave.Last, 0, DMGSoundClock);
+  if (emit) Emit(*waveNoiseSynth, wave.Last, 0, DMGSoundClock);
   uint8_t ram[16];
   std::memcpy(ram, wave.RAM, 16);
   const uint16_t length = wave.Length;
   const uint8_t muted = wave.Muted;
-  wave = TWave{};
+  wave = TDMGWave{};
   std::memcpy(wave.RAM, ram, 16);
   wave.Length = length;
   wave.Muted = muted;
@@ -280,10 +237,10 @@ void ResetWave(bool emit) {
 }
 
 void ResetNoise(bool emit) {
-  if (emit) Emit(waveNoiseSynth, noise.Last, 0, DMGSoundClock);
+  if (emit) Emit(*waveNoiseSynth, noise.Last, 0, DMGSoundClock);
   const uint16_t length = noise.Length;
   const uint8_t muted = noise.Muted;
-  noise = TNoise{};
+  noise = TDMGNoise{};
   noise.Length = length;
   noise.Muted = muted;
   noise.LFSR = 1;
@@ -317,12 +274,12 @@ bool WriteControl(C& c, uint8_t v, uint16_t fullLength) {
   return true;
 }
 
-void TriggerSquare(TSquare& c, uint8_t envelopeReg) {
+void TriggerSquare(TDMGSquare& c, uint8_t envelopeReg) {
   c.EnvCounter = c.EnvPeriod;
   c.Enabled = (envelopeReg & 0xF8) != 0;
 }
 
-void WriteSquare(TSquare& c, int base, int which, uint8_t v) {
+void WriteSquare(TDMGSquare& c, int base, int which, uint8_t v) {
   // which: 1 NRx1, 2 NRx2, 3 NRx3, 4 NRx4
   switch (which) {
     case 1:
@@ -489,135 +446,60 @@ void ReadRegister(uint32_t address) {
 
 // ---- state block ----
 
-template <typename C>
-void PutCommon(uint8_t* p, const C& c, uint16_t first, uint16_t second, uint16_t third) {
-  Common_PutLE16(p + 0, first);
-  Common_PutLE16(p + 2, second);
-  Common_PutLE16(p + 4, third);
-  Common_PutLE16(p + 6, c.Length);
-  p[8] = c.LenEnable;
-  p[9] = static_cast<uint8_t>(c.Last);
-  p[11] = c.Muted;
-  p[12] = c.Enabled;
-}
-
-void PutEnvelope(uint8_t* p, uint16_t period, uint16_t counter, uint8_t dir) {
-  Common_PutLE16(p + 13, period);
-  Common_PutLE16(p + 15, counter);
-  p[17] = dir;
-}
-
-// The fields PutCommon and PutEnvelope write, read back and kept in range
+// The fields every channel shares, each kept in range after an unpack
 // (each channel limits its length itself).
 template <class C>
-void GetCommon(const uint8_t* p, C& c) {
-  c.Length = Common_GetLE16(p + 6);
-  c.LenEnable = p[8] & 1;
-  c.Last = static_cast<int8_t>(p[9]);
-  c.Muted = p[11] & 1;
-  c.Enabled = p[12] & 1;
+void CheckCommon(C& c) {
+  c.LenEnable &= 1;
+  c.Muted &= 1;
+  c.Enabled &= 1;
 }
 
 template <class C>
-void GetEnvelope(const uint8_t* p, C& c) {
-  c.EnvPeriod = Common_GetLE16(p + 13) & 7;
-  c.EnvCounter = Common_GetLE16(p + 15) & 7;
-  c.EnvDir = p[17] & 1;
+void CheckEnvelope(C& c) {
+  c.EnvPeriod &= 7;
+  c.EnvCounter &= 7;
+  c.EnvDir &= 1;
 }
 
-void PackSquare(uint8_t* p, const TSquare& c) {
-  PutCommon(p, c, c.Reserved, c.Counter, c.Freq);
-  p[10] = c.Volume;
-  PutEnvelope(p, c.EnvPeriod, c.EnvCounter, c.EnvDir);
-  p[18] = c.SweepPeriod;
-  p[19] = c.SweepCounter;
-  Common_PutLE16(p + 20, c.Shadow);
-  p[22] = c.Shift;
-  p[23] = c.Negate;
-  p[24] = c.SweepEnabled;
-  p[25] = c.DutyThreshold;
-  p[26] = c.DutyStep;
-}
-
-void UnpackSquare(const uint8_t* p, TSquare& c) {
-  c.Reserved = Common_GetLE16(p + 0);
-  c.Counter = Common_GetLE16(p + 2);
-  c.Freq = Common_GetLE16(p + 4) & 0x7FF;
-  GetCommon(p, c);
+void CheckSquare(TDMGSquare& c) {
+  c.Freq &= 0x7FF;
+  CheckCommon(c);
   c.Length &= 0x7F;
-  c.Volume = p[10] & 15;
-  GetEnvelope(p, c);
-  c.SweepPeriod = p[18] & 7;
-  c.SweepCounter = p[19];
-  c.Shadow = Common_GetLE16(p + 20);
-  c.Shift = p[22] & 7;
-  c.Negate = p[23] & 1;
-  c.SweepEnabled = p[24] & 1;
-  c.DutyThreshold = p[25];
+  c.Volume &= 15;
+  CheckEnvelope(c);
+  c.SweepPeriod &= 7;
+  c.Shift &= 7;
+  c.Negate &= 1;
+  c.SweepEnabled &= 1;
   if (c.DutyThreshold != 1 && c.DutyThreshold != 2 && c.DutyThreshold != 4 && c.DutyThreshold != 6)
     c.DutyThreshold = 1;
-  c.DutyStep = p[26] & 7;
-}
-
-void PackState() {
-  uint8_t* d = DMGAPUStateData;
-  std::memset(d, 0, kDMGAPUStateSize);
-  std::memcpy(d, regs, kRegCount);
-  PackSquare(d + 21, sq1);
-  PackSquare(d + 48, sq2);
-  uint8_t* n = d + 75;
-  PutCommon(n, noise, noise.Period, noise.Counter, noise.Reserved);
-  n[10] = noise.Volume;
-  PutEnvelope(n, noise.EnvPeriod, noise.EnvCounter, noise.EnvDir);
-  Common_PutLE16(n + 18, noise.LFSR);
-  n[20] = noise.FeedbackShift;
-  uint8_t* w = d + 96;
-  PutCommon(w, wave, wave.Reserved, wave.Counter, wave.Freq);
-  w[10] = wave.VolumeCode;
-  w[13] = wave.Sample;
-  w[14] = wave.SampleShift;
-  w[15] = wave.Position;
-  std::memcpy(w + 16, wave.RAM, 16);
-  d[128] = seqStep;
-  Common_PutLE16(d + 129, DMGAPUSeqCount);
-  d[131] = volRight;
-  d[132] = volLeft;
+  c.DutyStep &= 7;
 }
 
 // Every restored index and level is checked: duty step 0-7, sample position
 // 0-31, sample shift 0-7, levels and volumes 0-15.
-void UnpackState() {
-  const uint8_t* d = DMGAPUStateData;
-  std::memcpy(regs, d, kRegCount);
+void CheckState() {
   DMGAPUPowered = (regs[NR52] & 0x80) ? 1 : 0;
-  UnpackSquare(d + 21, sq1);
-  UnpackSquare(d + 48, sq2);
-  const uint8_t* n = d + 75;
-  noise.Period = Common_GetLE16(n + 0);
+  CheckSquare(sq1);
+  CheckSquare(sq2);
   if (noise.Period == 0) noise.Period = 2048;
-  noise.Counter = Common_GetLE16(n + 2);
-  noise.Reserved = Common_GetLE16(n + 4);
-  GetCommon(n, noise);
+  CheckCommon(noise);
   noise.Length &= 0x7F;
-  noise.Volume = n[10] & 15;
-  GetEnvelope(n, noise);
-  noise.LFSR = Common_GetLE16(n + 18) & 0x7FFF;
-  noise.FeedbackShift = n[20] == 6 ? 6 : 13;
-  const uint8_t* w = d + 96;
-  wave.Reserved = Common_GetLE16(w + 0);
-  wave.Counter = Common_GetLE16(w + 2);
-  wave.Freq = Common_GetLE16(w + 4) & 0x7FF;
-  GetCommon(w, wave);
+  noise.Volume &= 15;
+  CheckEnvelope(noise);
+  noise.LFSR &= 0x7FFF;
+  noise.FeedbackShift = noise.FeedbackShift == 6 ? 6 : 13;
+  wave.Freq &= 0x7FF;
+  CheckCommon(wave);
   if (wave.Length > 256) wave.Length = 256;
-  wave.VolumeCode = w[10] & 3;
-  wave.Sample = w[13] & 15;
-  wave.SampleShift = w[14] & 7;
-  wave.Position = w[15] & 31;
-  std::memcpy(wave.RAM, w + 16, 16);
-  seqStep = d[128];
-  DMGAPUSeqCount = Common_GetLE16(d + 129) & 0x7FF;
-  volRight = d[131] & 7;
-  volLeft = d[132] & 7;
+  wave.VolumeCode &= 3;
+  wave.Sample &= 15;
+  wave.SampleShift &= 7;
+  wave.Position &= 31;
+  DMGAPUSeqCount &= 0x7FF;
+  volRight &= 7;
+  volLeft &= 7;
   int8_t* levels[4] = {&sq1.Last, &sq2.Last, &wave.Last, &noise.Last};
   for (int i = 0; i < 4; i++) {
     if (*levels[i] < 0 || *levels[i] > 15) *levels[i] = 0;
@@ -627,21 +509,60 @@ void UnpackState() {
   // loaded levels are stepped up from silence.
   SoundBuffer.clear(true);
   int8_t before[4] = {0, 0, 0, 0};
-  const TBlip_Synth* synths[4] = {&squareSynth, &squareSynth, &waveNoiseSynth, &waveNoiseSynth};
+  const TBlip_Synth* synths[4] = {&*squareSynth, &*squareSynth, &*waveNoiseSynth, &*waveNoiseSynth};
   for (int i = 0; i < 4; i++) Emit(*synths[i], before[i], *levels[i], DMGSoundClock);
   apuTime = DMGSoundClock;
 }
 
 void BeforeSave() {
   DMG_APU_Sync();
-  PackState();
+  State_RunPack(DMGAPUStateData, kDMGAPUStateSize, false, DMG_APU_PackState);
 }
 
-void AfterLoad() { UnpackState(); }
+void AfterLoad() {
+  State_RunPack(DMGAPUStateData, kDMGAPUStateSize, true, DMG_APU_PackState);
+  CheckState();
+}
 
 }  // namespace
 
 // ---- public routines ----
+
+void DMG_APU_PackState(TStatePack& p) {
+  p.Bytes(regs, sizeof(regs));
+  for (TDMGSquare* c : {&sq1, &sq2}) {
+    for (uint16_t* f : {&c->Reserved, &c->Counter, &c->Freq, &c->Length}) p.Field(*f);
+    p.Field(c->LenEnable);
+    p.Field(c->Last);
+    for (uint8_t* f : {&c->Volume, &c->Muted, &c->Enabled}) p.Field(*f);
+    p.Field(c->EnvPeriod);
+    p.Field(c->EnvCounter);
+    for (uint8_t* f : {&c->EnvDir, &c->SweepPeriod, &c->SweepCounter}) p.Field(*f);
+    p.Field(c->Shadow);
+    for (uint8_t* f : {&c->Shift, &c->Negate, &c->SweepEnabled, &c->DutyThreshold, &c->DutyStep})
+      p.Field(*f);
+  }
+  for (uint16_t* f : {&noise.Period, &noise.Counter, &noise.Reserved, &noise.Length}) p.Field(*f);
+  p.Field(noise.LenEnable);
+  p.Field(noise.Last);
+  for (uint8_t* f : {&noise.Volume, &noise.Muted, &noise.Enabled}) p.Field(*f);
+  p.Field(noise.EnvPeriod);
+  p.Field(noise.EnvCounter);
+  p.Field(noise.EnvDir);
+  p.Field(noise.LFSR);
+  p.Field(noise.FeedbackShift);
+  for (uint16_t* f : {&wave.Reserved, &wave.Counter, &wave.Freq, &wave.Length}) p.Field(*f);
+  p.Field(wave.LenEnable);
+  p.Field(wave.Last);
+  for (uint8_t* f : {&wave.VolumeCode, &wave.Muted, &wave.Enabled, &wave.Sample, &wave.SampleShift,
+                     &wave.Position})
+    p.Field(*f);
+  p.Bytes(wave.RAM, sizeof(wave.RAM));
+  p.Field(seqStep);
+  p.Field(DMGAPUSeqCount);
+  p.Field(volRight);
+  p.Field(volLeft);
+}
 
 // 15-bit register: bit 0 xor bit 1 into bit 14. 7-bit register (feedback
 // shift 6): the same bit also into bit 6, which gives the period 127 (taking
@@ -653,6 +574,7 @@ uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow) {
   return r;
 }
 
+namespace {
 void DMG_APU_Sync() {
   const int32_t n = DMGSoundClock - apuTime;
   if (n <= 0) return;
@@ -663,6 +585,7 @@ void DMG_APU_Sync() {
   RunNoise(t, n);
   apuTime = DMGSoundClock;
 }
+}  // namespace
 
 void DMG_APU_SequencerStep() { SequencerStep(); }
 
@@ -677,11 +600,13 @@ void DMG_APU_Advance(int32_t clocks) {
   CycleBudget -= clocks;
 }
 
+namespace {
 uint8_t DMG_APU_ReadNR52() {
   return static_cast<uint8_t>((regs[NR52] & 0x80) | 0x70 | (sq1.Enabled ? 1 : 0) |
                               (sq2.Enabled ? 2 : 0) | (wave.Enabled ? 4 : 0) |
                               (noise.Enabled ? 8 : 0));
 }
+}  // namespace
 
 void DMG_APU_PowerOff() {
   DMG_APU_Sync();
@@ -695,29 +620,24 @@ void DMG_APU_PowerOff() {
   DMGAPUSeqCount = 0;
 }
 
+void DMG_APU_Init() {
+  squareSynth.emplace(3, 15);
+  waveNoiseSynth.emplace(3, 15);
+}
+
 void DMG_APU_Attach() {
   if (!synthReady) {
-    squareSynth.volume(0.125);
-    waveNoiseSynth.volume(0.125);
+    squareSynth->volume(0.125);
+    waveNoiseSynth->volume(0.125);
     synthReady = true;
   }
-  std::memset(regs, 0, sizeof(regs));
-  DMGAPUPowered = 0;
-  sq1 = TSquare{};
-  sq2 = TSquare{};
-  noise = TNoise{};
-  wave = TWave{};
+  DMGAPUState = TDMGAPUState{};
   ResetSquare(sq1, false);
   ResetSquare(sq2, false);
   ResetWave(false);
   ResetNoise(false);
   UpdateMuted();
   std::memcpy(wave.RAM, kInitialWave, 16);
-  seqStep = 0;
-  DMGAPUSeqCount = 0;
-  volRight = volLeft = 0;
-  DMGSoundClock = 0;
-  apuTime = 0;
   for (uint32_t a = 0xFF10; a <= 0xFF3F; a++) {
     if (a >= 0xFF27 && a <= 0xFF2F) continue;
     DMGHighReadHandlers[a & 0x1FF] = ReadRegister;
@@ -729,7 +649,6 @@ void DMG_APU_Attach() {
   DMGHighWriteHandlers[0xFF1F & 0x1FF] = Bus_DefaultWrite;
   SoundBuffer.set_clock_rate(kClockRate);
   SoundBuffer.clear(true);
-  State_InitBlock(apuBlock, "APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave);
   State_RegisterBlock(apuBlock);
 }
 

@@ -17,19 +17,97 @@
 
 #include "frame/chip.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 
 extern TChipRecord DMGAPUChip;
-// Clocks of the current host frame (SoundClock).
-extern int32_t DMGSoundClock;
 
+struct TDMGSquare {
+  uint16_t Reserved;  // 2048 after a reset
+  uint16_t Counter;   // counts up; reloads when its low 11 bits wrap to 0
+  uint16_t Freq;
+  uint16_t Length;
+  uint8_t LenEnable;
+  int8_t Last;        // level last sent to the buffer
+  uint8_t Volume;
+  uint8_t Muted;
+  uint8_t Enabled;
+  uint16_t EnvPeriod;
+  uint16_t EnvCounter;
+  uint8_t EnvDir;
+  uint8_t SweepPeriod;
+  uint8_t SweepCounter;
+  uint16_t Shadow;
+  uint8_t Shift;
+  uint8_t Negate;
+  uint8_t SweepEnabled;
+  uint8_t DutyThreshold;  // 1, 2, 4 or 6
+  uint8_t DutyStep;
+};
+
+struct TDMGNoise {
+  uint16_t Period;
+  uint16_t Counter;  // counts down
+  uint16_t Reserved;
+  uint16_t Length;
+  uint8_t LenEnable;
+  int8_t Last;
+  uint8_t Volume;
+  uint8_t Muted;
+  uint8_t Enabled;
+  uint16_t EnvPeriod;
+  uint16_t EnvCounter;
+  uint8_t EnvDir;
+  uint16_t LFSR;
+  uint8_t FeedbackShift;  // 13, or 6 for the 7-bit register
+};
+
+struct TDMGWave {
+  uint16_t Reserved;
+  uint16_t Counter;
+  uint16_t Freq;
+  uint16_t Length;
+  uint8_t LenEnable;
+  int8_t Last;
+  uint8_t VolumeCode;  // NR32 bits 6-5
+  uint8_t Muted;
+  uint8_t Enabled;
+  uint8_t Sample;
+  uint8_t SampleShift;  // 7, 0, 1, 2 for codes 0-3
+  uint8_t Position;     // 0-31
+  uint8_t RAM[16];
+};
+
+constexpr int kDMGAPURegisterCount = 21;  // NR10-NR52 without the gaps
+
+// The unit's state: one record.
+struct TDMGAPUState {
+  uint8_t Registers[kDMGAPURegisterCount];  // register copies, NR10 first
+  TDMGSquare Square1, Square2;
+  TDMGNoise Noise;
+  TDMGWave Wave;
+  uint8_t SequencerStep;
+  uint8_t VolumeRight, VolumeLeft;
+  int32_t ChannelTime;  // clocks of this frame the channels have run
+  uint8_t Powered;      // NR52 bit 7
+  uint16_t SeqCount;    // the frame sequencer's clock count (low 11 bits)
+  int32_t SoundClock;   // clocks of the current host frame
+};
+extern TDMGAPUState DMGAPUState;
+inline int32_t& DMGSoundClock = DMGAPUState.SoundClock;
+inline uint8_t& DMGAPUPowered = DMGAPUState.Powered;
+inline uint16_t& DMGAPUSeqCount = DMGAPUState.SeqCount;
+
+// "APU1" (133 bytes): the register copies, then each channel's fields in
+// its record's order (16-bit fields little-endian), the sequencer step and
+// count and the two master volumes.
 constexpr uint32_t kDMGAPUStateSize = 133;
 extern uint8_t DMGAPUStateData[kDMGAPUStateSize];
+void DMG_APU_PackState(TStatePack& p);
 
+// Program start: builds the synthesizers.
+void DMG_APU_Init();
 void DMG_APU_Attach();
 void DMG_APU_PowerOff();
-// NR52 bit 7, and the frame sequencer's clock count (low 11 bits).
-extern uint8_t DMGAPUPowered;
-extern uint16_t DMGAPUSeqCount;
 void DMG_APU_SequencerStep();
 // One sound clock: the frame sequencer (512 Hz), SoundClock + 1 and
 // CycleBudget - 1.
@@ -47,10 +125,6 @@ int32_t DMG_APU_ClocksToSequencer();
 void DMG_APU_Advance(int32_t clocks);
 int32_t DMG_APU_ClocksForSamples(int32_t samples);
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
-// Brings the channels up to the current clock.
-void DMG_APU_Sync();
-// NR52 and the channel-on bits, as $FF26 reads.
-uint8_t DMG_APU_ReadNR52();
 // One step of the noise channel's shift register (narrow: the 7-bit form).
 uint16_t DMG_APU_NoiseStep(uint16_t r, bool narrow);
 // The registers the boot program leaves (channel 1 on and silent).

@@ -8,6 +8,14 @@
 #include "systems/gb/dmg_header.h"
 #include "systems/gb/dmg_mbc.h"
 
+namespace {
+// The one place where the cartridge RAM size is decided: the header's size
+// (DMG_RAMBytes), limited to the battery store (SRAMBuffer, 256 KB); code 5
+// (512 KB) and anything larger get the whole store. SRAMSize and SRAMMask
+// follow from it.
+uint32_t DMG_CartRAMBytes(uint8_t code);
+}  // namespace
+
 uint32_t DMGPageBank[256];
 std::string DMGControllerFile;
 uint8_t DMGBatteryFlag = 0;
@@ -16,12 +24,12 @@ uint8_t DMGBootImage[256];
 namespace {
 void NoRAMRead(uint32_t) {}
 void NoRAMWrite(uint32_t) {}
-}  // namespace
 
 uint32_t DMG_CartRAMBytes(uint8_t code) {
   const uint32_t bytes = DMG_RAMBytes(code);
   return bytes > kSRAMBufferSize ? kSRAMBufferSize : bytes;
 }
+}  // namespace
 
 void DMG_Header_Refresh() {
   const uint8_t* block = ImageBase + (CartImage.Mask & 0x3F8000);

@@ -14,12 +14,6 @@ extern uint8_t DMGBatteryFlag;
 // power-on); zero at program start.
 extern uint8_t DMGBootImage[256];
 
-// The one place where the cartridge RAM size is decided: the header's size
-// (DMG_RAMBytes), limited to the battery store (SRAMBuffer, 256 KB); code 5
-// (512 KB) and anything larger get the whole store. SRAMSize and SRAMMask
-// follow from it.
-uint32_t DMG_CartRAMBytes(uint8_t code);
-
 // Sets up the cartridge for the loaded image from its header.
 void DMG_AttachCartridge();
 // Copies the header of the block the controller shows at reset when that

@@ -13,12 +13,24 @@
 #include "systems/gb/dmg_cart.h"
 #include "systems/gb/dmg_ppu.h"
 
+namespace {
+// The post-boot state (registers, boot page off, I/O registers of every
+// unit); the reset hook of "DMG-BOOT" runs it when no boot image was found.
+void DMG_ApplyPostBootState();
+// The event block: saves and restores the pending Game Boy events.
+void DMG_Events_BeforeSave();
+void DMG_Events_AfterLoad();
+// Runs events until the picture unit is outside its drawing mode (no dot
+// event pending), at most 2,000 events.
+void DMG_SyncToLineState();
+}  // namespace
+
 TSM83State DMGCPU;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
 TDMGIO DMGIO;
 uint8_t DMGCPUStateData[kDMGCPUStateSize];
-TStateBlock DMGCPUStateBlock;
+constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
 uint8_t DMGPadKeys = 0;
 TSchedEvent DMGSerialEvent;
 
@@ -28,22 +40,11 @@ namespace {
 
 TSchedEvent cpuEvent;
 
-// Offsets in "CPU1".
+// Where "CPU1" keeps the registers and high RAM: a reset takes the
+// registers back from the block (the snapshot of the last save or load).
 enum : uint32_t {
-  kStep = 0,
   kRegisters = 4,
   kHighRAM = 20,
-  kP1 = 148,
-  kSB = 149,
-  kSC = 150,
-  kCounter = 151,
-  kTIMA = 153,
-  kTMA = 155,
-  kTAC = 156,
-  kIF = 157,
-  kIE = 158,
-  kBootOff = 159,
-  kTimerLevel = 160,
 };
 
 // High RAM at power-on: a fixed pseudo-random pattern whose first and last
@@ -298,8 +299,6 @@ void DMG_CPU_PowerOn() {
   Sched_AddEvent(cpuEvent);
   Sched_SetupEvent(DMGSerialEvent, "", kDMGSerialTicks, DMG_SerialDone);
   InstallIO();
-  State_InitBlock(DMGCPUStateBlock, "CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad,
-                  DMG_CPU_BeforeSave);
   State_RegisterBlock(DMGCPUStateBlock);
 }
 
@@ -311,46 +310,43 @@ void DMG_CPU_Reset() {
   CPU_SM83_ResetCore(DMGCPU);
 }
 
-void DMG_CPU_BeforeSave() {
-  DMG_SyncToLineState();
-  uint8_t* d = DMGCPUStateData;
-  Common_PutLE32(d + kStep, static_cast<uint32_t>(DMGCPU.Step));
+void DMG_CPU_PackState(TStatePack& p) {
+  uint32_t step = static_cast<uint32_t>(DMGCPU.Step);
+  uint8_t registers[16];
+  if (!p.Unpacking()) {
+    TSM83Registers r;
+    DMG_CPU_GetRegisters(r);
+    CPU_SM83_StoreRegisters(r, registers);
+  }
+  p.Field(step);
+  p.Bytes(registers, sizeof(registers));
+  p.Bytes(DMGIO.HighRAM, sizeof(DMGIO.HighRAM));
+  for (uint8_t* r : {&DMGIO.P1, &DMGIO.SB, &DMGIO.SC}) p.Field(*r);
+  p.Field(DMGIO.Counter);
+  p.Field(DMGIO.TIMA);
+  for (uint8_t* r : {&DMGIO.TMA, &DMGIO.TAC, &DMGIO.IF, &DMGIO.IE, &DMGIO.BootOff, &DMGIO.TimerLevel})
+    p.Field(*r);
+  if (!p.Unpacking()) return;
+  // Every restored index is checked: a step counter outside the micro-step
+  // slots resumes at an opcode fetch, TIMA keeps at most its pending
+  // overflow.
   TSM83Registers r;
-  DMG_CPU_GetRegisters(r);
-  CPU_SM83_StoreRegisters(r, d + kRegisters);
-  std::memcpy(d + kHighRAM, DMGIO.HighRAM, 128);
-  d[kP1] = DMGIO.P1;
-  d[kSB] = DMGIO.SB;
-  d[kSC] = DMGIO.SC;
-  Common_PutLE16(d + kCounter, DMGIO.Counter);
-  Common_PutLE16(d + kTIMA, DMGIO.TIMA);
-  d[kTMA] = DMGIO.TMA;
-  d[kTAC] = DMGIO.TAC;
-  d[kIF] = DMGIO.IF;
-  d[kIE] = DMGIO.IE;
-  d[kBootOff] = DMGIO.BootOff;
-  d[kTimerLevel] = DMGIO.TimerLevel;
+  CPU_SM83_LoadRegisters(r, registers);
+  DMG_CPU_SetRegisters(r);
+  DMGCPU.Step = CPU_SM83_StepValid(static_cast<int32_t>(step)) ? static_cast<int32_t>(step)
+                                                                : SM83_STEP_FETCH;
+  DMGIO.TIMA = std::min<uint16_t>(DMGIO.TIMA, 0x100);
+  DMGIO.BootOff &= 1;
+  DMGIO.TimerLevel &= 1;
 }
 
-// Every restored index is checked: a step counter outside the micro-step
-// slots resumes at an opcode fetch, TIMA keeps at most its pending overflow.
+void DMG_CPU_BeforeSave() {
+  DMG_SyncToLineState();
+  State_RunPack(DMGCPUStateData, kDMGCPUStateSize, false, DMG_CPU_PackState);
+}
+
 void DMG_CPU_AfterLoad() {
-  const uint8_t* d = DMGCPUStateData;
-  LoadSnapshot();
-  const int32_t step = static_cast<int32_t>(Common_GetLE32(d + kStep));
-  DMGCPU.Step = CPU_SM83_StepValid(step) ? step : SM83_STEP_FETCH;
-  std::memcpy(DMGIO.HighRAM, d + kHighRAM, 128);
-  DMGIO.P1 = d[kP1];
-  DMGIO.SB = d[kSB];
-  DMGIO.SC = d[kSC];
-  DMGIO.Counter = Common_GetLE16(d + kCounter);
-  DMGIO.TIMA = std::min<uint16_t>(Common_GetLE16(d + kTIMA), 0x100);
-  DMGIO.TMA = d[kTMA];
-  DMGIO.TAC = d[kTAC];
-  DMGIO.IF = d[kIF];
-  DMGIO.IE = d[kIE];
-  DMGIO.BootOff = d[kBootOff] & 1;
-  DMGIO.TimerLevel = d[kTimerLevel] & 1;
+  State_RunPack(DMGCPUStateData, kDMGCPUStateSize, true, DMG_CPU_PackState);
   Reattach();
   // A transfer in progress completes a full transfer time after the load
   // (the event block, when the file has one, restores the exact time).
@@ -360,6 +356,7 @@ void DMG_CPU_AfterLoad() {
 
 // ---- post-boot state ----
 
+namespace {
 void DMG_ApplyPostBootState() {
   TSM83Registers r{};
   r.AF = 0x01B0;
@@ -387,6 +384,7 @@ void DMG_ApplyPostBootState() {
   DMG_APU_PostBoot();
   Log_ColourLine(14, "No boot ROM: the machine starts in the post-boot state at $0100.");
 }
+}  // namespace
 
 // ---- "DMG-BOOT" and the event block ----
 
@@ -395,7 +393,7 @@ namespace {
 constexpr uint32_t kEventBlockSize = 64;
 constexpr uint8_t kEventBlockVersion = 1;
 uint8_t eventData[kEventBlockSize];
-TStateBlock eventBlock;
+constinit TStateBlock eventBlock = State_Block("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave);
 
 // The machine's events in a fixed order.
 TSchedEvent* const kEvents[] = {&cpuEvent,         &DMGSerialEvent,  &DMGDotEvent,
@@ -406,8 +404,6 @@ constexpr uint32_t kWorkOffset = 2 + 5 * kEventCount;
 static_assert(kWorkOffset + 8 <= kEventBlockSize, "the event block holds every event");
 
 void BootAttach() {
-  State_InitBlock(eventBlock, "DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad,
-                  DMG_Events_BeforeSave);
   State_RegisterBlock(eventBlock);
 }
 
@@ -419,6 +415,7 @@ void BootReset() {
 
 constinit TChipRecord DMGBootChip = Chip_Record("DMG-BOOT", BootAttach, nullptr, BootReset);
 
+namespace {
 void DMG_SyncToLineState() {
   for (int i = 0; i < 2000 && DMG_PPU_Drawing() && EventList; i++) Sched_RunNext();
 }
@@ -468,3 +465,4 @@ void DMG_Events_AfterLoad() {
     e->Delay = delay;
   }
 }
+}  // namespace

@@ -69,6 +69,9 @@ void DMG_CPU_Reset();
 void DMG_CPU_Event();
 void DMG_CPU_AfterLoad();
 void DMG_CPU_BeforeSave();
+// "CPU1": the micro-step index, the registers (16 bytes), high RAM and the
+// I/O registers of TDMGIO but TimerMask, little-endian.
+void DMG_CPU_PackState(TStatePack& p);
 
 void DMG_RequestInterrupt(uint8_t mask);
 void DMG_UpdatePending();
@@ -83,13 +86,3 @@ void DMG_CPU_StepInstruction();
 void DMG_CPU_GetRegisters(TSM83Registers& out);
 void DMG_CPU_SetRegisters(const TSM83Registers& in);
 
-// The post-boot state (registers, boot page off, I/O registers of every
-// unit); the reset hook of "DMG-BOOT" runs it when no boot image was found.
-void DMG_ApplyPostBootState();
-
-// The event block: saves and restores the pending Game Boy events.
-void DMG_Events_BeforeSave();
-void DMG_Events_AfterLoad();
-// Runs events until the picture unit is outside its drawing mode (no dot
-// event pending), at most 2,000 events.
-void DMG_SyncToLineState();

@@ -17,7 +17,6 @@ uint8_t MBC3Block[11];
 namespace {
 
 TStateBlock sharedBlock;  // MBC1, MBC2, MBC3, MBC5, MBC6, MBC7, Camera
-TStateBlock mmm01Block, tama5Block, huc1Block, huc3Block;
 uint8_t mmm01Regs[6];     // control, bank, RAM bank, mode, base, mask complement
 uint8_t cameraRegs[4];    // enable, bank, RAM bank / register select, last $6000 value
 uint8_t tama5Regs[4];     // register 0, register 1, reserved, selected register
@@ -337,10 +336,12 @@ void MMM01RAMRead(uint32_t address) {
 void MMM01RAMWrite(uint32_t address) {
   if (RAMEnabled(mmm01Regs[0])) RAMWrite(Offset(address));
 }
+
+constinit TStateBlock mmm01Block = State_Block("MMMO", mmm01Regs, sizeof(mmm01Regs), MMM01AfterLoad);
+
 void MMM01Attach() {
   InstallROMWrites(MMM01Write);
   InstallRAMWindow(MMM01RAMRead, MMM01RAMWrite);
-  State_InitBlock(mmm01Block, "MMMO", mmm01Regs, sizeof(mmm01Regs), MMM01AfterLoad);
   State_RegisterBlock(mmm01Block);
 }
 void MMM01Reset() {
@@ -408,18 +409,21 @@ void TAMA5RAMRead(uint32_t address) {
   if (address & 1) OpenRead();
   else DataBus = tama5Regs[3] == 10 ? 0xF1 : 0xF0;
 }
+
+constinit TStateBlock tama5Block = State_Block("TAMA", tama5Regs, sizeof(tama5Regs), TAMA5Remap);
+
 void TAMA5Attach() {
   std::memset(tama5Regs, 0, sizeof(tama5Regs));
   InstallRAMWindow(TAMA5RAMRead, TAMA5RAMWrite);
-  State_InitBlock(tama5Block, "TAMA", tama5Regs, sizeof(tama5Regs), TAMA5Remap);
   State_RegisterBlock(tama5Block);
 }
 
 // ---- HuC1 ----
 
+constinit TStateBlock huc1Block = State_Block("HUC1", huc1Regs, sizeof(huc1Regs));
+
 void HUC1Attach() {
   huc1Regs[0] = 0;
-  State_InitBlock(huc1Block, "HUC1", huc1Regs, sizeof(huc1Regs));
   State_RegisterBlock(huc1Block);
 }
 
@@ -451,12 +455,14 @@ void HUC3RAMRead(uint32_t) {
     default: DataBus = 0xFF; break;
   }
 }
+
+constinit TStateBlock huc3Block = State_Block("HUC3", huc3Regs, sizeof(huc3Regs), HUC3Remap);
+
 void HUC3Attach() {
   std::memset(huc3Regs, 0, sizeof(huc3Regs));
   huc3Regs[6] = 1;
   InstallROMWrites(HUC3Write);
   InstallRAMWindow(HUC3RAMRead, HUC3RAMWrite);
-  State_InitBlock(huc3Block, "HUC3", huc3Regs, sizeof(huc3Regs), HUC3Remap);
   State_RegisterBlock(huc3Block);
 }
 

@@ -38,8 +38,8 @@ enum : uint8_t {
   kWindowDiscard = 0x80  // first fetch after a window start still to be discarded
 };
 
-TStateBlock ppuBlock;
-TStateBlock vramBlock;
+constinit TStateBlock ppuBlock = State_Block("PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad);
+constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
 
 // ---- working state (rebuilt every line; not in "PPU1") ----
 
@@ -651,7 +651,6 @@ void DMG_VRAM_Write(uint16_t address, uint8_t value) {
 }
 
 void DMG_VRAM_RegisterState() {
-  State_InitBlock(vramBlock, "VRAM", VideoRAM, kVRAMSize);
   State_RegisterBlock(vramBlock);
 }
 
@@ -662,7 +661,6 @@ void DMG_PPU_PowerOn() {
   InstallHandlers();
   SetupEvents();
   Video_SetFrameSize(kFrameWidth, kFrameHeight);
-  State_InitBlock(ppuBlock, "PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad);
   State_RegisterBlock(ppuBlock);
 }
 

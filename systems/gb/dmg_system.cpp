@@ -46,6 +46,7 @@ void PrintHeader() {
 constinit const TMachineRecord DMGMachineRecord = {
     .System = sysDMG,
     .Name = "Game Boy",
+    .Init = DMG_Init,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

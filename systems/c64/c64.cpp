@@ -26,25 +26,42 @@ const uint32_t kC64Palette[16] = {
 
 namespace {
 
-TStateBlock ramBlock;
+constinit TStateBlock ramBlock = State_Block("WRAM", WorkRAM, kC64WorkRAMSize);
 
 // ---- the event-time block "C64E" ----
 
+void EventsAfterLoad();
+void EventsBeforeSave();
+
 constexpr uint32_t kEventsSize = 24;
 uint8_t eventData[kEventsSize];
-TStateBlock eventBlock;
+constinit TStateBlock eventBlock = State_Block("C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave);
+
+// What the block holds: the ticks until each event's next run, the NMI
+// lines and latch, the resampler's place and held sample.
+struct TEvents {
+  uint32_t CPU, Line, TOD1, TOD2;
+  uint8_t NMILines, NMIPending;
+  uint32_t ResamplePos;
+  int16_t Held;
+};
+TEvents Events;
+
+void PackEvents(TStatePack& p) {
+  for (uint32_t* t : {&Events.CPU, &Events.Line, &Events.TOD1, &Events.TOD2}) p.Field(*t);
+  p.Field(Events.NMILines);
+  p.Field(Events.NMIPending);
+  p.Field(Events.ResamplePos);
+  p.Field(Events.Held);
+}
 
 uint32_t TicksLeft(const TSchedEvent& ev) { return ev.Due - SchedTime; }
 
 void EventsBeforeSave() {
-  Common_PutLE32(eventData, TicksLeft(CPUEvent));
-  Common_PutLE32(eventData + 4, C64_VIC_TicksToLineEnd());
-  Common_PutLE32(eventData + 8, TicksLeft(C64CIATODEvent[0]));
-  Common_PutLE32(eventData + 12, TicksLeft(C64CIATODEvent[1]));
-  eventData[16] = C64CPU.NMILines;
-  eventData[17] = C64CPU.NMIPending;
-  Common_PutLE32(eventData + 18, C64SID.ResamplePos);
-  Common_PutLE16(eventData + 22, static_cast<uint16_t>(C64SID.Held));
+  Events = TEvents{TicksLeft(CPUEvent), C64_VIC_TicksToLineEnd(), TicksLeft(C64CIATODEvent[0]),
+                   TicksLeft(C64CIATODEvent[1]), C64CPU.NMILines, C64CPU.NMIPending, C64SID.ResamplePos,
+                   C64SID.Held};
+  State_RunPack(eventData, kEventsSize, false, PackEvents);
 }
 
 void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
@@ -59,10 +76,11 @@ void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
 // before the processor, as while the machine runs: they are put back in that
 // order.
 void EventsAfterLoad() {
-  uint32_t cpu = Common_GetLE32(eventData);
-  uint32_t line = Common_GetLE32(eventData + 4);
-  uint32_t tod1 = Common_GetLE32(eventData + 8);
-  uint32_t tod2 = Common_GetLE32(eventData + 12);
+  State_RunPack(eventData, kEventsSize, true, PackEvents);
+  uint32_t cpu = Events.CPU;
+  uint32_t line = Events.Line;
+  uint32_t tod1 = Events.TOD1;
+  uint32_t tod2 = Events.TOD2;
   if (cpu > kC64CycleTicks || line > kC64LineTicks || tod1 > kC64TODTicks || tod2 > kC64TODTicks) {
     Log_ColourLine(12, "C64-EMU: event times out of range, events restarted");
     cpu = kC64CycleTicks;
@@ -73,10 +91,12 @@ void EventsAfterLoad() {
   Restart(C64CIATODEvent[1], tod2);
   C64_VIC_RestartLineEvent(line);
   Restart(CPUEvent, cpu);
-  C64CPU.NMILines = eventData[16] & (C64_NMI_CIA2 | C64_NMI_RESTORE);
-  C64CPU.NMIPending = eventData[17] & 1;
-  C64SID.ResamplePos = Common_GetLE32(eventData + 18) % static_cast<uint32_t>(kC64FrameCycles + 1);
-  C64SID.Held = static_cast<int16_t>(Common_GetLE16(eventData + 22));
+  C64CPU.NMILines = Events.NMILines & (C64_NMI_CIA2 | C64_NMI_RESTORE);
+  C64CPU.NMIPending = Events.NMIPending & 1;
+  // Any place works; one within a frame's samples keeps the next frame's
+  // sound in step.
+  C64SID.ResamplePos = Events.ResamplePos % static_cast<uint32_t>(kC64FrameCycles + 1);
+  C64SID.Held = Events.Held;
 }
 
 // ---- loader step ----
@@ -127,14 +147,12 @@ void C64_AttachMachine() {
   Chip_Attach(C64CPUChip);
   Common_ZeroBytes(WorkRAM, kC64WorkRAMSize);
   Common_LoadFile(Common_DataFile("c64/wram.bin"), kC64WorkRAMSize, WorkRAM);
-  State_InitBlock(ramBlock, "WRAM", WorkRAM, kC64WorkRAMSize);
   State_RegisterBlock(ramBlock);
   Chip_Attach(C64PPUChip);
   C64_ColourRAM_Attach();
   Chip_Attach(C64APUChip);
   Chip_Attach(C64CIA1Chip);
   Chip_Attach(C64CIA2Chip);
-  State_InitBlock(eventBlock, "C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave);
   State_RegisterBlock(eventBlock);
 }
 

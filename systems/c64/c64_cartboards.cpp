@@ -8,7 +8,15 @@ TC64CartBoard C64CartBoard;
 
 namespace {
 
-TStateBlock stateBlock;
+void ApplyBank();
+void ApplyDinamicBank();
+void ApplyEasyFlash();
+
+// The "CART" block of each board: the bank register, or the whole record.
+constinit TStateBlock bankBlock = State_Block("CART", &C64CartBoard.Bank, 1, ApplyBank);
+constinit TStateBlock dinamicBlock = State_Block("CART", &C64CartBoard.Bank, 1, ApplyDinamicBank);
+constinit TStateBlock easyFlashBlock = State_Block("CART", &C64CartBoard, sizeof(TC64CartBoard), ApplyEasyFlash);
+constinit TStateBlock zaxxonBlock = State_Block("CART", &C64CartBoard.Bank, 1);
 
 constexpr uint32_t kIOPage1 = 14;  // $DE
 constexpr uint32_t kIOPage2 = 15;  // $DF
@@ -19,11 +27,6 @@ void Install(uint32_t entry, TBusHandler read, TBusHandler write) {
   C64_IOReadTable[entry] = read;
   C64_IOPeekTable[entry] = read;
   C64_IOWriteTable[entry] = write;
-}
-
-void RegisterBlock(uint32_t size, TStateHook afterLoad) {
-  State_InitBlock(stateBlock, "CART", &C64CartBoard, size, afterLoad);
-  State_RegisterBlock(stateBlock);
 }
 
 // ---- Ocean, Domark: the value selects the bank ----
@@ -39,13 +42,13 @@ void AttachOcean() {
   C64CartBoard.Bank = 0;
   Install(kIOPage1, C64_IONoRead, ValueBankWrite);
   Install(kIOPage2, C64_IONoRead, ValueBankWrite);
-  RegisterBlock(1, ApplyBank);
+  State_RegisterBlock(bankBlock);
 }
 
 void AttachDomark() {
   C64CartBoard.Bank = 0;
   Install(kIOPage1, C64_IONoRead, ValueBankWrite);
-  RegisterBlock(1, ApplyBank);
+  State_RegisterBlock(bankBlock);
 }
 
 // ---- Dinamic: the address selects the bank ----
@@ -61,7 +64,7 @@ void AttachDinamic() {
   C64CartBoard.Bank = 0;
   Install(kIOPage1, C64_IONoRead, AddressBankWrite);
   Install(kIOPage2, C64_IONoRead, AddressBankWrite);
-  RegisterBlock(1, ApplyDinamicBank);
+  State_RegisterBlock(dinamicBlock);
 }
 
 // ---- EasyFlash: bank and control registers, 256 bytes of RAM ----
@@ -93,7 +96,7 @@ void EasyFlashRAMWrite(uint32_t address) { C64CartBoard.RAM[address & 0xFF] = Da
 void AttachEasyFlash() {
   Install(kIOPage1, C64_IONoRead, EasyFlashWrite);
   Install(kIOPage2, EasyFlashRAMRead, EasyFlashRAMWrite);
-  RegisterBlock(sizeof(TC64CartBoard), ApplyEasyFlash);
+  State_RegisterBlock(easyFlashBlock);
 }
 
 // Starts in Ultimax mode on bank 0.
@@ -105,7 +108,7 @@ void ResetEasyFlash() {
 
 // ---- Zaxxon: only its block ----
 
-void AttachZaxxon() { RegisterBlock(1, nullptr); }
+void AttachZaxxon() { State_RegisterBlock(zaxxonBlock); }
 
 }  // namespace
 

@@ -17,8 +17,16 @@ namespace {
 // I/O pages of the two chips.
 constexpr uint32_t kIOEntry[2] = {12, 13};
 
+void AfterLoad1();
+void AfterLoad2();
+void BeforeSave1();
+void BeforeSave2();
+
 uint8_t stateData[2][kC64CIAStateSize];
-TStateBlock stateBlock[2];
+constinit TStateBlock stateBlock[2] = {
+    State_Block("CIA1", stateData[0], kC64CIAStateSize, AfterLoad1, BeforeSave1),
+    State_Block("CIA2", stateData[1], kC64CIAStateSize, AfterLoad2, BeforeSave2),
+};
 
 int IndexOf(const TC64CIA& cia) { return &cia == &C64CIA[0] ? 0 : 1; }
 
@@ -183,14 +191,16 @@ void TODEvent2() {
   C64_CIA_TODStep(C64CIA[1]);
 }
 
-void BeforeSave1() { C64_CIA_PackState(C64CIA[0], stateData[0]); }
-void BeforeSave2() { C64_CIA_PackState(C64CIA[1], stateData[1]); }
+void Pack1(TStatePack& p) { C64_CIA_PackState(p, C64CIA[0]); }
+void Pack2(TStatePack& p) { C64_CIA_PackState(p, C64CIA[1]); }
+void BeforeSave1() { State_RunPack(stateData[0], kC64CIAStateSize, false, Pack1); }
+void BeforeSave2() { State_RunPack(stateData[1], kC64CIAStateSize, false, Pack2); }
 void AfterLoad1() {
-  C64_CIA_UnpackState(C64CIA[0], stateData[0]);
+  State_RunPack(stateData[0], kC64CIAStateSize, true, Pack1);
   Output(C64CIA[0], false);
 }
 void AfterLoad2() {
-  C64_CIA_UnpackState(C64CIA[1], stateData[1]);
+  State_RunPack(stateData[1], kC64CIAStateSize, true, Pack2);
   Output(C64CIA[1], false);
   UpdateVICBank();
 }
@@ -210,10 +220,8 @@ void Attach(int index) {
   C64_IOReadTable[kIOEntry[index]] = index == 0 ? Read1 : Read2;
   C64_IOPeekTable[kIOEntry[index]] = index == 0 ? Peek1 : Peek2;
   C64_IOWriteTable[kIOEntry[index]] = index == 0 ? Write1 : Write2;
-  C64_CIA_PackState(c, stateData[index]);
-  State_InitBlock(stateBlock[index], index == 0 ? "CIA1" : "CIA2", stateData[index], kC64CIAStateSize,
-                  index == 0 ? AfterLoad1 : AfterLoad2, index == 0 ? BeforeSave1 : BeforeSave2);
   State_RegisterBlock(stateBlock[index]);
+  if (index == 0) C64Input = TC64Input{};  // no joystick line held yet
   if (index == 1) C64_VICBank = 0;
 }
 
@@ -226,42 +234,13 @@ void Attach2() { Attach(1); }
 constinit TChipRecord C64CIA1Chip = Chip_Record("C64-CIA1", Attach1);
 constinit TChipRecord C64CIA2Chip = Chip_Record("C64-CIA2", Attach2);
 
-void C64_CIA_PackState(const TC64CIA& c, uint8_t out[kC64CIAStateSize]) {
-  const uint8_t bytes[9] = {c.PRA, c.PRB, c.DDRA, c.DDRB, c.SDR, c.Flags, c.Mask, c.CRA, c.CRB};
-  for (int i = 0; i < 9; i++) out[i] = bytes[i];
-  Common_PutLE16(out + 9, c.TimerA);
-  Common_PutLE16(out + 11, c.LatchA);
-  Common_PutLE16(out + 13, c.TimerB);
-  Common_PutLE16(out + 15, c.LatchB);
-  for (int i = 0; i < 4; i++) {
-    out[17 + i] = c.TOD[i];
-    out[21 + i] = c.Alarm[i];
-    out[25 + i] = c.TODLatch[i];
-  }
-  out[29] = c.LatchFlag;
-}
-
-// Every byte of the block is a valid value of its field.
-void C64_CIA_UnpackState(TC64CIA& c, const uint8_t in[kC64CIAStateSize]) {
-  c.PRA = in[0];
-  c.PRB = in[1];
-  c.DDRA = in[2];
-  c.DDRB = in[3];
-  c.SDR = in[4];
-  c.Flags = in[5];
-  c.Mask = in[6];
-  c.CRA = in[7];
-  c.CRB = in[8];
-  c.TimerA = Common_GetLE16(in + 9);
-  c.LatchA = Common_GetLE16(in + 11);
-  c.TimerB = Common_GetLE16(in + 13);
-  c.LatchB = Common_GetLE16(in + 15);
-  for (int i = 0; i < 4; i++) {
-    c.TOD[i] = in[17 + i];
-    c.Alarm[i] = in[21 + i];
-    c.TODLatch[i] = in[25 + i];
-  }
-  c.LatchFlag = in[29];
+void C64_CIA_PackState(TStatePack& p, TC64CIA& c) {
+  for (uint8_t* b : {&c.PRA, &c.PRB, &c.DDRA, &c.DDRB, &c.SDR, &c.Flags, &c.Mask, &c.CRA, &c.CRB}) p.Field(*b);
+  for (uint16_t* w : {&c.TimerA, &c.LatchA, &c.TimerB, &c.LatchB}) p.Field(*w);
+  p.Bytes(c.TOD, sizeof(c.TOD));
+  p.Bytes(c.Alarm, sizeof(c.Alarm));
+  p.Bytes(c.TODLatch, sizeof(c.TODLatch));
+  p.Field(c.LatchFlag);
 }
 
 // Timer A counts processor cycles; timer B counts cycles or timer A's

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/state.h"
 
 struct TC64CIA {
   uint8_t PRA, PRB, DDRA, DDRB;
@@ -47,8 +48,8 @@ extern TChipRecord C64CIA2Chip;
 constexpr uint32_t kC64TODTicks = 3272736;
 
 constexpr uint32_t kC64CIAStateSize = 30;
-void C64_CIA_PackState(const TC64CIA& cia, uint8_t out[kC64CIAStateSize]);
-void C64_CIA_UnpackState(TC64CIA& cia, const uint8_t in[kC64CIAStateSize]);
+// The "CIA1"/"CIA2" block's fields of one chip. Every byte is a valid value.
+void C64_CIA_PackState(TStatePack& p, TC64CIA& cia);
 
 // One processor cycle of the timers (CIA 1 first).
 void C64_CIA_RunTimers(TC64CIA& cia);

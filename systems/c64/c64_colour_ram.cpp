@@ -7,7 +7,7 @@
 
 namespace {
 
-TStateBlock stateBlock;
+constinit TStateBlock stateBlock = State_Block("VRAM", VideoRAM, kC64ColourRAMSize);
 
 void Read(uint32_t address) { DataBus = VideoRAM[address & 0x3FF]; }
 void Write(uint32_t address) { VideoRAM[address & 0x3FF] = DataBus; }
@@ -22,6 +22,5 @@ void C64_ColourRAM_Attach() {
     C64_IOPeekTable[page] = Read;
     C64_IOWriteTable[page] = Write;
   }
-  State_InitBlock(stateBlock, "VRAM", VideoRAM, kC64ColourRAMSize);
   State_RegisterBlock(stateBlock);
 }

@@ -13,8 +13,11 @@ namespace {
 void Attach();
 void Reset();
 
+void SaveRegisters();
+void LoadRegisters();
+
 uint8_t stateData[kC64CPUStateSize];
-TStateBlock stateBlock;
+constinit TStateBlock stateBlock = State_Block("6510", stateData, kC64CPUStateSize, LoadRegisters, SaveRegisters);
 
 void PowerOn() {
   C64CPU = TC64CPU{};
@@ -25,13 +28,13 @@ void PowerOn() {
 // The registers are read at an instruction boundary.
 void SaveRegisters() {
   C64_CPU_SyncInstruction();
-  C64_CPU_PackState(C64CPU, stateData);
+  State_RunPack(stateData, kC64CPUStateSize, false, C64_CPU_PackState);
 }
 
 // The next cycle fetches the opcode at the loaded PC.
 void LoadRegisters() {
   CPU_6502_ResumeFetch(C64CPU.Core);
-  C64_CPU_UnpackState(C64CPU, stateData);
+  State_RunPack(stateData, kC64CPUStateSize, true, C64_CPU_PackState);
   C64_UpdateMemoryMap();
 }
 
@@ -40,7 +43,6 @@ void Attach() {
   Common_ZeroBytes(stateData, sizeof(stateData));
   DebugReadHook = C64_DebugRead;
   PowerOn();
-  State_InitBlock(stateBlock, "6510", stateData, kC64CPUStateSize, LoadRegisters, SaveRegisters);
   State_RegisterBlock(stateBlock);
 }
 
@@ -57,24 +59,15 @@ void Reset() {
 
 constinit TChipRecord C64CPUChip = Chip_Record("C64-CPU", Attach, nullptr, Reset);
 
-void C64_CPU_PackState(const TC64CPU& cpu, uint8_t out[kC64CPUStateSize]) {
-  T6502Registers r;
-  CPU_6502_GetRegisters(cpu.Core, r);
-  out[0] = r.A;
-  out[1] = r.X;
-  out[2] = r.Y;
-  out[3] = r.S;
-  Common_PutLE16(out + 4, r.PC);
-  out[6] = r.P;
-  out[7] = cpu.PortDDR;
-  out[8] = cpu.PortData;
-}
-
-void C64_CPU_UnpackState(TC64CPU& cpu, const uint8_t in[kC64CPUStateSize]) {
-  const T6502Registers r{in[0], in[1], in[2], in[3], Common_GetLE16(in + 4), in[6]};
-  CPU_6502_SetRegisters(cpu.Core, r);
-  cpu.PortDDR = in[7];
-  cpu.PortData = in[8];
+void C64_CPU_PackState(TStatePack& p) {
+  T6502Registers r{};
+  if (!p.Unpacking()) C64_CPU_GetRegisters(r);
+  for (uint8_t* b : {&r.A, &r.X, &r.Y, &r.S}) p.Field(*b);
+  p.Field(r.PC);
+  p.Field(r.P);
+  p.Field(C64CPU.PortDDR);
+  p.Field(C64CPU.PortData);
+  if (p.Unpacking()) C64_CPU_SetRegisters(r);
 }
 
 void C64_SetIRQ(uint8_t source, bool active) {

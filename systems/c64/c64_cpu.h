@@ -45,10 +45,9 @@ extern TTraceHook C64_TraceHook;
 extern TChipRecord C64CPUChip;
 
 constexpr uint32_t kC64CPUStateSize = 9;
-// The "6510" block from the registers (the processor's state at an opcode
-// fetch) and back. Unpacking cannot fail: every byte is a valid value.
-void C64_CPU_PackState(const TC64CPU& cpu, uint8_t out[kC64CPUStateSize]);
-void C64_CPU_UnpackState(TC64CPU& cpu, const uint8_t in[kC64CPUStateSize]);
+// The "6510" block's fields: the registers (the processor's state at an
+// opcode fetch) and the port. Every byte is a valid value.
+void C64_CPU_PackState(TStatePack& p);
 
 // The port's value as the processor and the memory map see it: data bits
 // where the direction is output, 1 where it is input; bits 6 and 7 read 1.

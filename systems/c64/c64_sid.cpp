@@ -14,8 +14,11 @@ const uint16_t kC64SIDRates[16] = {127,  12288, 7680, 1632, 386,  21875, 14,    
 
 namespace {
 
+void AfterLoad();
+void BeforeSave();
+
 uint8_t stateData[kC64SIDStateSize];
-TStateBlock stateBlock;
+constinit TStateBlock stateBlock = State_Block("SID1", stateData, kC64SIDStateSize, AfterLoad, BeforeSave);
 
 constexpr uint8_t kNoWrite = 0xFF;
 constexpr uint8_t kHold = 0xFF;
@@ -136,12 +139,12 @@ void Read(uint32_t address) {
   }
 }
 
-void BeforeSave() { C64_SID_PackState(C64SID, stateData); }
+void BeforeSave() { State_RunPack(stateData, kC64SIDStateSize, false, C64_SID_PackState); }
 
 // The sample list belongs to the host frame: a loaded state starts a new
 // one (the resampler's place comes with the machine's block).
 void AfterLoad() {
-  C64_SID_UnpackState(C64SID, stateData);
+  State_RunPack(stateData, kC64SIDStateSize, true, C64_SID_PackState);
   C64SID.SampleCount = 0;
 }
 
@@ -152,7 +155,6 @@ void Attach() {
     C64_IOPeekTable[page] = Read;
     C64_IOWriteTable[page] = Write;
   }
-  State_InitBlock(stateBlock, "SID1", stateData, kC64SIDStateSize, AfterLoad, BeforeSave);
   State_RegisterBlock(stateBlock);
 }
 
@@ -176,67 +178,30 @@ void Reset() {
 
 constinit TChipRecord C64APUChip = Chip_Record("C64-APU", Attach, nullptr, Reset);
 
-void C64_SID_PackState(const TC64SID& s, uint8_t out[kC64SIDStateSize]) {
-  const uint8_t head[8] = {s.FilterLow, s.FilterHigh, s.ResonanceRouting, s.ModeVolume,
-                           s.PaddleX,   s.PaddleY,    s.PendingReg,       s.PendingValue};
-  for (int i = 0; i < 8; i++) out[i] = head[i];
-  for (int n = 0; n < 3; n++) {
-    const TC64SIDVoice& v = s.Voice[n];
-    uint8_t* p = out + 8 + 29 * n;
-    p[0] = v.AttackDecay;
-    p[1] = v.SustainRelease;
-    Common_PutLE16(p + 2, v.RateCounter);
-    Common_PutLE16(p + 4, v.RateCompare);
-    p[6] = v.ExpCounter;
-    p[7] = v.ExpCompare;
-    p[8] = v.Level;
-    p[9] = v.GateSeen;
-    p[10] = v.Attack;
-    p[11] = v.Release;
-    p[12] = v.EnvStep;
-    p[13] = v.RateMatch;
-    Common_PutLE16(p + 14, v.Frequency);
-    Common_PutLE16(p + 16, v.PulseWidth);
-    Common_PutLE32(p + 18, v.Phase);
-    Common_PutLE32(p + 22, v.Noise);
-    Common_PutLE16(p + 26, v.Output);
-    p[28] = v.Control;
-  }
-}
-
-// Every value of the block is one the chip can run with: flags are tested
-// for non-zero, the phase is masked to its 24 bits as it advances, and the
-// pending register is applied only below 32.
-void C64_SID_UnpackState(TC64SID& s, const uint8_t in[kC64SIDStateSize]) {
-  s.FilterLow = in[0];
-  s.FilterHigh = in[1];
-  s.ResonanceRouting = in[2];
-  s.ModeVolume = in[3];
-  s.PaddleX = in[4];
-  s.PaddleY = in[5];
-  s.PendingReg = in[6];
-  s.PendingValue = in[7];
-  for (int n = 0; n < 3; n++) {
-    TC64SIDVoice& v = s.Voice[n];
-    const uint8_t* p = in + 8 + 29 * n;
-    v.AttackDecay = p[0];
-    v.SustainRelease = p[1];
-    v.RateCounter = Common_GetLE16(p + 2);
-    v.RateCompare = Common_GetLE16(p + 4);
-    v.ExpCounter = p[6];
-    v.ExpCompare = p[7];
-    v.Level = p[8];
-    v.GateSeen = p[9] & 1;
-    v.Attack = p[10] & 1;
-    v.Release = p[11] & 1;
-    v.EnvStep = p[12] & 1;
-    v.RateMatch = p[13] & 1;
-    v.Frequency = Common_GetLE16(p + 14);
-    v.PulseWidth = Common_GetLE16(p + 16);
-    v.Phase = Common_GetLE32(p + 18) & 0xFFFFFF;
-    v.Noise = Common_GetLE32(p + 22);
-    v.Output = Common_GetLE16(p + 26) & 0xFFF;
-    v.Control = p[28];
+void C64_SID_PackState(TStatePack& p) {
+  TC64SID& s = C64SID;
+  for (uint8_t* b : {&s.FilterLow, &s.FilterHigh, &s.ResonanceRouting, &s.ModeVolume, &s.PaddleX, &s.PaddleY,
+                     &s.PendingReg, &s.PendingValue})
+    p.Field(*b);
+  for (TC64SIDVoice& v : s.Voice) {
+    p.Field(v.AttackDecay);
+    p.Field(v.SustainRelease);
+    p.Field(v.RateCounter);
+    p.Field(v.RateCompare);
+    for (uint8_t* b : {&v.ExpCounter, &v.ExpCompare, &v.Level, &v.GateSeen, &v.Attack, &v.Release, &v.EnvStep,
+                       &v.RateMatch})
+      p.Field(*b);
+    p.Field(v.Frequency);
+    p.Field(v.PulseWidth);
+    p.Field(v.Phase);
+    p.Field(v.Noise);
+    p.Field(v.Output);
+    p.Field(v.Control);
+    if (p.Unpacking()) {
+      for (uint8_t* flag : {&v.GateSeen, &v.Attack, &v.Release, &v.EnvStep, &v.RateMatch}) *flag &= 1;
+      v.Phase &= 0xFFFFFF;
+      v.Output &= 0xFFF;
+    }
   }
 }
 

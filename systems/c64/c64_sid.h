@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/state.h"
 
 struct TC64SIDVoice {
   uint8_t AttackDecay, SustainRelease;
@@ -60,8 +61,9 @@ extern TChipRecord C64APUChip;
 extern const uint16_t kC64SIDRates[16];
 
 constexpr uint32_t kC64SIDStateSize = 95;
-void C64_SID_PackState(const TC64SID& sid, uint8_t out[kC64SIDStateSize]);
-void C64_SID_UnpackState(TC64SID& sid, const uint8_t in[kC64SIDStateSize]);
+// The "SID1" block's fields. Every value is one the chip runs with: flags
+// are kept to their bit, the phase to its 24 bits and the output to 12.
+void C64_SID_PackState(TStatePack& p);
 
 // One SID cycle (the processor event runs it once per cycle).
 void C64_SID_Cycle();

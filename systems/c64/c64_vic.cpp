@@ -18,8 +18,11 @@ namespace {
 // line's events mid-line: it counts on until the line ends.
 constexpr uint16_t kMaxBeamPos = 2 * kC64LineTicks / kC64PixelTicks;
 
+void AfterLoad();
+void BeforeSave();
+
 uint8_t stateData[kC64VICStateSize];
-TStateBlock stateBlock;
+constinit TStateBlock stateBlock = State_Block("VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave);
 
 uint8_t& Flags() { return C64VIC.Regs[kC64VICFlags]; }
 uint8_t& Mask() { return C64VIC.Regs[kC64VICMask]; }
@@ -181,11 +184,12 @@ void StartLineEvent(uint32_t ticksLeft, uint32_t beam, uint32_t span) {
 void BeforeSave() {
   const uint32_t beam = BeamAt(SchedTime);
   C64VIC.BeamPos = static_cast<uint16_t>(beam > kMaxBeamPos ? kMaxBeamPos : beam);
-  C64_VIC_PackState(C64VIC, stateData);
+  State_RunPack(stateData, kC64VICStateSize, false, C64_VIC_PackState);
 }
 
 void AfterLoad() {
-  if (!C64_VIC_UnpackState(C64VIC, stateData)) {
+  State_RunPack(stateData, kC64VICStateSize, true, C64_VIC_PackState);
+  if (C64VIC.BeamPos > kMaxBeamPos || C64VIC.RasterLine >= kC64LinesPerFrame) {
     Log_ColourLine(12, "C64-PPU: beam or raster line out of range, picture restarted");
     PowerOn();
     StartLineEvent(kC64LineTicks, 0, kC64LineTicks - kC64PixelTicks);
@@ -209,8 +213,6 @@ void Attach() {
     C64_IOPeekTable[page] = Peek;
     C64_IOWriteTable[page] = Write;
   }
-  C64_VIC_PackState(C64VIC, stateData);
-  State_InitBlock(stateBlock, "VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave);
   State_RegisterBlock(stateBlock);
 }
 
@@ -229,38 +231,20 @@ void Reset() {
 
 constinit TChipRecord C64PPUChip = Chip_Record("C64-PPU", Attach, nullptr, Reset);
 
-void C64_VIC_PackState(const TC64VIC& v, uint8_t out[kC64VICStateSize]) {
-  Common_PutLE16(out, v.BeamPos);
-  Common_PutLE16(out + 2, v.RasterLine);
-  out[4] = v.SpriteX8;
-  out[5] = v.Control1;
-  Common_PutLE16(out + 6, v.Compare);
-  out[8] = v.LightPenX;
-  out[9] = v.LightPenY;
-  for (int i = 0; i < 10; i++) out[10 + i] = v.Regs[i];
-  out[20] = v.SpriteBgCollision;
-  for (int i = 0; i < 7; i++) out[21 + i] = v.Colours[i];
-  for (int n = 0; n < 8; n++)
-    for (int i = 0; i < 4; i++) out[28 + 4 * n + i] = v.Sprites[n][i];
-}
-
-bool C64_VIC_UnpackState(TC64VIC& v, const uint8_t in[kC64VICStateSize]) {
-  const uint16_t beam = Common_GetLE16(in);
-  const uint16_t line = Common_GetLE16(in + 2);
-  if (beam > kMaxBeamPos || line >= kC64LinesPerFrame) return false;
-  v.BeamPos = beam;
-  v.RasterLine = line;
-  v.SpriteX8 = in[4];
-  v.Control1 = in[5];
-  v.Compare = Common_GetLE16(in + 6) & 0x1FF;
-  v.LightPenX = in[8];
-  v.LightPenY = in[9];
-  for (int i = 0; i < 10; i++) v.Regs[i] = in[10 + i];
-  v.SpriteBgCollision = in[20];
-  for (int i = 0; i < 7; i++) v.Colours[i] = in[21 + i];
-  for (int n = 0; n < 8; n++)
-    for (int i = 0; i < 4; i++) v.Sprites[n][i] = in[28 + 4 * n + i];
-  return true;
+void C64_VIC_PackState(TStatePack& p) {
+  TC64VIC& v = C64VIC;
+  p.Field(v.BeamPos);
+  p.Field(v.RasterLine);
+  p.Field(v.SpriteX8);
+  p.Field(v.Control1);
+  p.Field(v.Compare);
+  p.Field(v.LightPenX);
+  p.Field(v.LightPenY);
+  p.Bytes(v.Regs, sizeof(v.Regs));
+  p.Field(v.SpriteBgCollision);
+  p.Bytes(v.Colours, sizeof(v.Colours));
+  p.Bytes(v.Sprites, sizeof(v.Sprites));
+  if (p.Unpacking()) v.Compare &= 0x1FF;
 }
 
 uint8_t C64_VIC_GetDisplayEnable() { return (C64VIC.Control1 >> 4) & 1; }

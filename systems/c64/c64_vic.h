@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/state.h"
 
 constexpr int32_t kC64FrameWidth = 368;
 constexpr int32_t kC64FrameHeight = 242;
@@ -53,10 +54,9 @@ extern TC64VIC C64VIC;
 extern TChipRecord C64PPUChip;
 
 constexpr uint32_t kC64VICStateSize = 60;
-void C64_VIC_PackState(const TC64VIC& vic, uint8_t out[kC64VICStateSize]);
-// False (nothing changed) when the beam position or raster line is out of
-// range.
-bool C64_VIC_UnpackState(TC64VIC& vic, const uint8_t in[kC64VICStateSize]);
+// The "VIC2" block's fields; a load checks the beam position and the raster
+// line afterwards.
+void C64_VIC_PackState(TStatePack& p);
 
 // Index of $D019 and $D01A in Regs.
 constexpr int kC64VICFlags = 0x19 - 0x15;

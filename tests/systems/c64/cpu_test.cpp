@@ -4,6 +4,7 @@
 
 #include "frame/chip.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "systems/c64/c64_cpu.h"
 #include "systems/c64/c64_map.h"
 #include "tests/systems/c64/c64_fixture.h"
@@ -101,18 +102,18 @@ TEST_F(C64CPUTest, TheBlockHoldsTheRegistersAndThePort) {
   C64CPU.PortDDR = 0x2F;
   C64CPU.PortData = 0x35;
   uint8_t block[kC64CPUStateSize];
-  C64_CPU_PackState(C64CPU, block);
+  State_RunPack(block, kC64CPUStateSize, false, C64_CPU_PackState);
   const uint8_t expected[kC64CPUStateSize] = {0x11, 0x22, 0x33, 0xEE, 0xEF, 0xBE, 0xC3 | 0x20, 0x2F, 0x35};
   for (uint32_t i = 0; i < kC64CPUStateSize; i++) EXPECT_EQ(block[i], expected[i]) << "byte " << i;
-  TC64CPU other{};
-  CPU_6502_Init(other.Core, &other.IRQLines, &other.NMIPending, nullptr, true);
-  C64_CPU_UnpackState(other, block);
+  C64_CPU_SetRegisters(T6502Registers{});
+  C64CPU.PortData = 0;
+  State_RunPack(block, kC64CPUStateSize, true, C64_CPU_PackState);
   T6502Registers r;
-  CPU_6502_GetRegisters(other.Core, r);
+  C64_CPU_GetRegisters(r);
   EXPECT_EQ(r.PC, 0xBEEF);
   EXPECT_EQ(r.S, 0xEE);
-  EXPECT_EQ(other.Core.S, 0x1EE);
-  EXPECT_EQ(other.PortData, 0x35);
+  EXPECT_EQ(C64CPU.Core.S, 0x1EE);
+  EXPECT_EQ(C64CPU.PortData, 0x35);
 }
 
 // The reset starts through $FFFC and keeps the port, whose memory

@@ -18,6 +18,7 @@ using c64test::Write;
 class C64KeyboardTable : public ::testing::Test {
  protected:
   void SetUp() override {
+    Port_ResetHooks();  // no joystick on either port
     ASSERT_TRUE(c64test::LoadMachine(temp));
     const std::vector<uint8_t> bytes = testing_support::ReadFile(MORVANE_C64_KEYBOARD_BIN);
     ASSERT_EQ(bytes.size(), 768u);

@@ -36,3 +36,14 @@ void Port_ResetHooks() {
   PortPauseRead = Port_NoExtra;
   Port1Joystick = Port2Joystick = 0;
 }
+
+uint8_t Port_ReadPadReport(TPortStrobe strobe, TPortRead read) {
+  const uint8_t latch = PortLatch;
+  PortLatch = 1;
+  strobe();
+  PortLatch = 0;
+  uint8_t report = 0;
+  for (int i = 0; i < 8; i++) report |= static_cast<uint8_t>((read(0) & 1) << i);
+  PortLatch = latch;
+  return report;
+}

@@ -54,3 +54,8 @@ void Port_NoWrite(uint32_t changed);
 uint32_t Port_NoDevice(uint32_t value);
 // Every hook back to its empty routine, both joystick flags off.
 void Port_ResetHooks();
+// A pad's 8-bit report through a port's hooks, for machines that take their
+// buttons once a frame: a strobe with the latch set, then 8 reads, the
+// first in bit 0 (the NES pad's order: A, B, Select, Start, Up, Down, Left,
+// Right). The latch keeps its value.
+uint8_t Port_ReadPadReport(TPortStrobe strobe, TPortRead read);

@@ -21,20 +21,8 @@ uint8_t MatrixLine(uint32_t first) {
 uint8_t ColumnRows(uint32_t c) { return MatrixLine(8 * c); }
 uint8_t RowColumns(uint32_t r) { return MatrixLine(64 + 8 * r); }
 
-// A pad's report (A, B, Select, Start, Up, Down, Left, Right in bits 0-7,
-// 1 = held) read through a controller port's hooks.
-uint8_t PadReport(TPortStrobe strobe, TPortRead read) {
-  const uint8_t latch = PortLatch;
-  PortLatch = 1;
-  strobe();
-  PortLatch = 0;
-  uint8_t report = 0;
-  for (int i = 0; i < 8; i++) report |= static_cast<uint8_t>((read(0) & 1) << i);
-  PortLatch = latch;
-  return report;
-}
-
-// The joystick's lines from a pad's report: fire is the pad's A button.
+// The joystick's lines from a pad's report (A, B, Select, Start, Up, Down,
+// Left, Right in bits 0-7): fire is the pad's A button.
 uint8_t JoystickLines(uint8_t report) {
   return static_cast<uint8_t>((report & 1) << 4 | ((report >> 7) & 1) << 3 | ((report >> 6) & 1) << 2 |
                               ((report >> 5) & 1) << 1 | ((report >> 4) & 1));
@@ -90,6 +78,6 @@ void C64_UpdateInput() {
     RawKeyState[shift] = shift;
   }
   C64_SetNMI(C64_NMI_RESTORE, RawKeyState[kRestoreKey] != 0);
-  C64Input.Joystick[0] = Port1Joystick ? JoystickLines(PadReport(Port1Strobe, Port1Read)) : 0;
-  C64Input.Joystick[1] = Port2Joystick ? JoystickLines(PadReport(Port2Strobe, Port2Read)) : 0;
+  C64Input.Joystick[0] = Port1Joystick ? JoystickLines(Port_ReadPadReport(Port1Strobe, Port1Read)) : 0;
+  C64Input.Joystick[1] = Port2Joystick ? JoystickLines(Port_ReadPadReport(Port2Strobe, Port2Read)) : 0;
 }

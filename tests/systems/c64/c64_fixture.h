@@ -11,7 +11,9 @@
 #include "frame/bus.h"
 #include "frame/common.h"
 #include "frame/sched.h"
+#include "bench/runner_harness.h"
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 #include "systems/c64/c64_cpu.h"
 #include "tests/support/test_support.h"
 
@@ -98,6 +100,23 @@ inline void StartCode(uint16_t address, const std::vector<uint8_t>& code) {
   r.P = 0x24;
   C64_CPU_SetRegisters(r);
   CPU_6502_ResumeFetch(C64CPU.Core);
+}
+
+// Frames through the frame loop: each one's picture and sound CRC, and the
+// work RAM after the last.
+struct TFrames {
+  std::vector<uint32_t> Picture, Sound;
+  std::vector<uint8_t> RAM;
+};
+inline TFrames RunFrames(int n) {
+  TFrames f;
+  for (int i = 0; i < n; i++) {
+    Main_RunFrame();
+    f.Picture.push_back(Runner_FrameCRC());
+    f.Sound.push_back(Runner_SoundBlockCRC(0));
+  }
+  f.RAM.assign(WorkRAM, WorkRAM + 0x10000);
+  return f;
 }
 
 }  // namespace c64test

@@ -86,19 +86,8 @@ TEST(C64Demo, PageUpIsRestore) {
   EXPECT_EQ(DemoRestores(), 2);
 }
 
-struct TFrames {
-  std::vector<uint32_t> Picture, Sound;
-};
-
-TFrames RunFrames(int n) {
-  TFrames f;
-  for (int i = 0; i < n; i++) {
-    Main_RunFrame();
-    f.Picture.push_back(Runner_FrameCRC());
-    f.Sound.push_back(Runner_SoundBlockCRC(0));
-  }
-  return f;
-}
+using c64test::RunFrames;
+using c64test::TFrames;
 
 TEST(C64Demo, SaveLoadGivesTheSameFrames) {
   testing_support::TempFolders temp;

@@ -26,21 +26,8 @@ using c64test::Fill;
 using c64test::Read;
 using c64test::Write;
 
-struct TFrames {
-  std::vector<uint32_t> Picture, Sound;
-  std::vector<uint8_t> RAM;
-};
-
-TFrames RunFrames(int n) {
-  TFrames f;
-  for (int i = 0; i < n; i++) {
-    Main_RunFrame();
-    f.Picture.push_back(Runner_FrameCRC());
-    f.Sound.push_back(Runner_SoundBlockCRC(0));
-  }
-  f.RAM.assign(WorkRAM, WorkRAM + kC64WorkRAMSize);
-  return f;
-}
+using c64test::RunFrames;
+using c64test::TFrames;
 
 class C64State : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-// The Lorenz 6510 instruction programs (shared test programs, c64/
+// The 6510 instruction programs of the shared test programs (c64/
 // lorenz-2.15/) through the runner's harness, on a machine started as for a
 // ".d64" image. The firmware is not ours to ship: the KERNAL and BASIC
 // buffers hold test-only stand-ins as the suite's notes describe (every
@@ -112,9 +112,9 @@ void InstallStandIns() {
   C64_BasicROM[0x0003] = 0x80;
 }
 
-class C64Lorenz : public ::testing::TestWithParam<const char*> {};
+class C64InstructionPrograms : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(C64Lorenz, ProgramPasses) {
+TEST_P(C64InstructionPrograms, ProgramPasses) {
   const std::string folder = testing_support::TestRomsFolder();
   const std::string path = folder + "/c64/lorenz-2.15/" + GetParam() + ".prg";
   if (folder.empty() || !testing_support::FileExists(path)) MORVANE_TESTROMS_MISSING(path);
@@ -162,7 +162,7 @@ TEST_P(C64Lorenz, ProgramPasses) {
                                  << std::dec << r.Frames << " frames; the last instructions:" << recent;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, C64Lorenz, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Programs, C64InstructionPrograms, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "shell/keymaps.h"
 #include "shell/png.h"
 #include "shell/sound.h"
+#include "shell/transfer.h"
 #include "shell/video.h"
 #include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
@@ -274,6 +275,10 @@ const char kRunnerUsage[] =
     "  --cart-ram                   8 KB of RAM at $6000-$7FFF for NES boards without any\n"
     "  --until-status               run until a test program reports its result (at most\n"
     "                               --frames frames) and print status and text\n"
+    "  --transfer swc:FOLDER        write the image's copier files into FOLDER\n"
+    "  --transfer gd3:FOLDER        (Super Wildcard or Game Doctor); no frames run\n"
+    "  --transfer-port N            send it to a Super Wildcard on /dev/parportN\n"
+    "  --transfer-ram               with a transfer, the battery RAM too\n"
     "  --help                       this text\n"
     "Exit code: 0 when the image loaded (and, with --until-status, reported 00),\n"
     "1 otherwise, 2 for a command line the runner does not understand.\n";
@@ -343,6 +348,28 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
       o.CartRAM = true;
     } else if (a == "--until-status") {
       o.UntilStatus = true;
+    } else if (a == "--transfer") {
+      if (!value(v)) return false;
+      bool swc = v.rfind("swc:", 0) == 0, gd3 = v.rfind("gd3:", 0) == 0;
+      if ((!swc && !gd3) || v.size() == 4 || o.Transfer) {
+        error = o.Transfer ? "only one transfer can be made" : "--transfer wants swc:FOLDER or gd3:FOLDER";
+        return false;
+      }
+      o.Transfer = true;
+      o.TransferDevice = swc ? COPIER_SWC : COPIER_GD3;
+      o.TransferFolder = v.substr(4);
+    } else if (a == "--transfer-port") {
+      uint32_t n = 0;
+      if (!value(v)) return false;
+      if (!ParseNumber(v, n) || n > 3 || o.Transfer) {
+        error = o.Transfer ? "only one transfer can be made" : "--transfer-port wants 0-3";
+        return false;
+      }
+      o.Transfer = true;
+      o.TransferDevice = COPIER_SWC;
+      o.TransferPort = static_cast<int32_t>(n);
+    } else if (a == "--transfer-ram") {
+      o.TransferRAM = true;
     } else if (a == "--help" || a == "-h") {
       o.Help = true;
       return true;
@@ -358,6 +385,10 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
   }
   if (o.Image.empty()) {
     error = "no image given";
+    return false;
+  }
+  if (o.TransferRAM && !o.Transfer) {
+    error = "--transfer-ram needs --transfer or --transfer-port";
     return false;
   }
   return true;
@@ -492,6 +523,17 @@ int Runner_Main(const std::vector<std::string>& args) {
     Dbg_CloseTraceFile();
     std::fprintf(stderr, "runner: %s\n", error.c_str());
     return 1;
+  }
+  if (o.Transfer) {
+    TTransferRequest request;
+    request.Device = o.TransferDevice;
+    request.Port = o.TransferPort;
+    request.Folder = o.TransferFolder;
+    request.BackupRAM = o.TransferRAM;
+    bool sent = Transfer_RunHeadless(request, stdout, error);
+    Dbg_CloseTraceFile();
+    if (!sent) std::fprintf(stderr, "runner: %s\n", error.c_str());
+    return sent ? 0 : 1;
   }
   TRunnerResult r;
   Runner_RunFrames(o, r);

@@ -28,6 +28,12 @@
 //                           cartridge RAM, or serial text (the byte in SB at
 //                           each $81 written to SC): "Passed" is status 00,
 //                           "Failed" status 01
+//   --transfer swc:FOLDER | gd3:FOLDER
+//                           instead of running frames, write the image's
+//                           copier files into FOLDER (Auto Detect volume)
+//   --transfer-port N       instead of running frames, send the image to a
+//                           Super Wildcard on /dev/parportN (LPT N+1)
+//   --transfer-ram          with either, the battery RAM too
 #pragma once
 
 #include <cstdint>
@@ -60,6 +66,12 @@ struct TRunnerOptions {
   bool CartRAM = false;
   bool UntilStatus = false;
   bool Help = false;  // --help: print the options and run nothing
+  // Copier transfer in place of the frames (shell/transfer.h).
+  bool Transfer = false;
+  int32_t TransferDevice = 0;
+  int32_t TransferPort = 4;
+  std::string TransferFolder;
+  bool TransferRAM = false;
 };
 
 struct TRunnerResult {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,20 @@ bool Host_FileIsReadOnly(const std::string& path) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   return !BitsAllow(st, S_IWUSR);
+}
+
+bool Host_BitsAllowReadWrite(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  return BitsAllow(st, S_IRUSR) && BitsAllow(st, S_IWUSR);
+}
+
+bool Host_FolderSpace(const std::string& folder, uint64_t& size, uint64_t& free) {
+  struct statvfs vfs;
+  if (folder.empty() || statvfs(folder.c_str(), &vfs) != 0) return false;
+  size = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+  free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+  return true;
 }
 
 // ---- reading ----

@@ -60,6 +60,12 @@ uint32_t Host_FileDosDateTime(const std::string& path);
 // writing: the owner's bits when the user owns it, else the group's when the
 // user is in its group, else the others'.
 bool Host_FileIsReadOnly(const std::string& path);
+// True when path exists (a file or a device) and its permission bits give
+// this user both reading and writing, by the same rule.
+bool Host_BitsAllowReadWrite(const std::string& path);
+// Size and free bytes of the file system that holds a folder (the bytes an
+// unprivileged user may still use); false when it cannot be examined.
+bool Host_FolderSpace(const std::string& folder, uint64_t& size, uint64_t& free);
 
 // ---- reading ----
 

@@ -10,6 +10,7 @@
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
+#include "shell/ui/transfer_dialog.h"
 #include "frame/version.h"
 #include "loader/gamepak.h"
 
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   frmInspector.setAttribute(Qt::WA_QuitOnClose, false);
   frmConsole.setAttribute(Qt::WA_QuitOnClose, false);
   frmMain.SetDebuggerWindows(&frmInspector, &frmConsole);
+  // Created at start-up and kept for the whole run; Morvane's menu item
+  // "Transfer..." stays disabled, so it is never shown here.
+  TfrmTransfer frmTransfer(TTransferChoice(), &frmMain);
 
   // kill, Ctrl+C and logging out end the program like File > Exit, from
   // before the command line's image is loaded: a message box of that load

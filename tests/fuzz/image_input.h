@@ -25,6 +25,7 @@
 #include "loader/gamepak.h"
 #include "frame/rom.h"
 #include "platform/host.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace fuzz_image {
 
@@ -54,37 +55,13 @@ inline THostAnswer SilentBox(const std::string&, const std::string&, THostIcon, 
 }
 
 inline void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  fuzz_folder::WriteAll(path, data, size);
 }
 
-inline void RemoveFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(Folder, ec);
-}
-
-// A private folder for the files (in memory when /dev/shm is there, so the
-// flushes of battery files cost nothing), per-user folders inside it, no
-// message boxes.
-// MORVANE_FUZZ_FOLDER names a fixed folder instead (the test suite's runs
-// use one, so that paths compared by the loader are the same every run).
+// A private folder for the files (fuzz_folder.h), no message boxes.
 inline void Setup(const char* target) {
   Machine_InitAll();
-  const char* fixed = std::getenv("MORVANE_FUZZ_FOLDER");
-  if (fixed && *fixed) {
-    Folder = std::string(fixed) + "/";
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder);
-  } else {
-    std::string base = Host_FolderExists("/dev/shm") ? "/dev/shm" : "/tmp";
-    std::string tmpl = base + "/morvane-fuzz-" + target + "-XXXXXX";
-    char* dir = mkdtemp(tmpl.data());
-    Folder = std::string(dir ? dir : "/tmp") + "/";
-  }
-  setenv("XDG_DATA_HOME", (Folder + "data").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (Folder + "config").c_str(), 1);
+  Folder = fuzz_folder::Make(target);
   Common_SetProgramFolder(Folder + "program/");
   Folders_Create();
   // A stand-in disk-system BIOS, so that ".fds" inputs reach the disk drive
@@ -93,7 +70,6 @@ inline void Setup(const char* target) {
   const std::vector<uint8_t> bios(8192, 0xEA);
   WriteAll(Folder + "program/nes/disksys.rom", bios.data(), bios.size());
   Host_SetMessageBoxProc(SilentBox);
-  std::atexit(RemoveFolder);
 }
 
 struct TInputFiles {

@@ -1,0 +1,39 @@
+// Battery: the files of the cartridge's battery RAM. The battery file is
+// named after the image, in BackupPath or beside the image, with the
+// extension of BackupFormat: ".srm" (plain), ".bbd" (a 512-byte copier
+// header in front) or ".b01". Reading takes any of them: a file whose size
+// is 512 more than a multiple of 32 KB has its header skipped. The
+// Satellaview base unit keeps its 32 KB in "BS-X.SRM".
+//
+// Every file is written whole through a temporary file and renamed over the
+// old one; when that fails the old file stays and the failure is reported.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brovel {
+
+constexpr const char* kBsxSramName = "BS-X.SRM";
+constexpr uint32_t kBsxSramSize = 32768;
+constexpr uint32_t kCopierFormatSize = 32768;  // ".bbd" and ".b01" hold at least this
+
+// The battery file of image name under the current settings.
+std::string Cart_BatteryFileName(const std::string& imageName);
+// Bytes an ".srm" holds: the larger of SramSize and the smallest power of
+// two covering the last byte of BatteryRAM that is not $FF (byte 0
+// included; at least 1 KB when anything is written).
+uint32_t Cart_TrimmedSRAMSize();
+// Writes the battery file of the loaded cartridge. True when it was
+// written or the user chose to go on without it (Cancel); false when the
+// user answered OK to the error message: the caller stops.
+bool Cart_SaveBackupRAM();
+// Reads the battery file (Cart.BatteryFileName) into BatteryRAM at a load;
+// a missing file is silent.
+void Cart_LoadBackupRAM();
+// "BS-X.SRM": in BackupPath, else in Super Brovel's configuration folder.
+std::string Cart_BsxSramName();
+void Cart_LoadBsxSram();
+void Cart_SaveBsxSram();
+
+}  // namespace brovel

@@ -1,0 +1,166 @@
+#include "brovel/core/state_file.h"
+
+#include <vector>
+
+#include "brovel/core/cpu.h"
+#include "brovel/core/gamepak.h"
+#include "brovel/core/pcb.h"
+#include "brovel/core/settings.h"
+#include "platform/host.h"
+
+namespace brovel {
+
+TStateFileInfo StateInfo{};
+
+namespace {
+
+constexpr const char kProduct[] = "Super Brovel <Personal Edition>";
+// Larger files are not states of this machine.
+constexpr size_t kStateFileLimit = 64u << 20;
+
+bool IsSa1() { return Cart.CartChipType == kChipSa1; }
+bool Thumbnail() { return Settings.BitmapTransfer; }
+bool SramTaken() { return Settings.SRAMTransfer || IsSa1(); }
+bool SramWritten() { return SramTaken() && Cart.CartBattery; }
+
+void SaveSram(uint8_t* out) {
+  Common_MoveBytes(out, "SRAM", 4);
+  Common_PutLE32(out + 4, Cart.SramSize);
+  Common_MoveBytes(out + kStateChunkHeaderSize, BatteryRAM, Cart.SramSize);
+}
+// At most BatteryRAM's size; the rest of a longer chunk is skipped.
+void LoadSram(const uint8_t* body, uint32_t length) {
+  Common_MoveBytes(BatteryRAM, body, length < kBatteryRAMSize ? length : kBatteryRAMSize);
+}
+void LoadCpu(const uint8_t* body, uint32_t) { CPU_LoadState(body); }
+
+void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
+  const size_t at = data.size();
+  data.resize(at + kStateChunkHeaderSize);
+  Common_MoveBytes(data.data() + at, tag, 4);
+  Common_PutLE32(data.data() + at + 4, length);
+}
+
+const TStateChunkRow* FindRow(const uint8_t* tag) {
+  for (uint32_t i = 0; i < kStateChunkCount; i++)
+    if (Common_SameBytes(kStateChunks[i].Tag, tag, 4)) return &kStateChunks[i];
+  return nullptr;
+}
+
+}  // namespace
+
+// The chunks in the order they are written. The rows without routines
+// belong to the units still to come: "SBMP" the picture unit's thumbnail
+// (never read back here: the state manager reads it for its preview),
+// "SDMA" DMA, "WRAM" work RAM, "SPPU" the picture unit, "VRAM" video
+// memory, "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1.
+constinit const TStateChunkRow kStateChunks[] = {
+    {"SBMP", 46088, Thumbnail, nullptr, nullptr, nullptr},
+    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
+    {"SDMA", 128, nullptr, nullptr, nullptr, nullptr},
+    {"WRAM", 131075, nullptr, nullptr, nullptr, nullptr},
+    {"SPPU", 1128, nullptr, nullptr, nullptr, nullptr},
+    {"VRAM", 65536, nullptr, nullptr, nullptr, nullptr},
+    {"SAPU", 65563, nullptr, nullptr, nullptr, nullptr},
+    {"SDSP", 128, nullptr, nullptr, nullptr, nullptr},
+    {"SAS1", 2148, IsSa1, IsSa1, nullptr, nullptr},
+    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
+};
+constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);
+
+void StateFile_PutInfo(const TStateFileInfo& info, uint8_t* out) {
+  out[0] = info.VersionMinor;
+  out[1] = info.VersionMajor;
+  Common_MoveBytes(out + 2, info.Product, 64);
+  Common_MoveBytes(out + 66, info.Description, 64);
+  Common_MoveBytes(out + 130, info.Author, 32);
+  Common_PutLE32(out + 162, info.FileDate);
+}
+
+TStateFileInfo StateFile_GetInfo(const uint8_t* in) {
+  TStateFileInfo info{};
+  info.VersionMinor = in[0];
+  info.VersionMajor = in[1];
+  Common_MoveBytes(info.Product, in + 2, 64);
+  Common_MoveBytes(info.Description, in + 66, 64);
+  Common_MoveBytes(info.Author, in + 130, 32);
+  info.FileDate = Common_GetLE32(in + 162);
+  return info;
+}
+
+bool StateFile_Write(const std::string& name) {
+  if (!Cart.GameLoaded) return false;
+  StateInfo.VersionMinor = 2;
+  StateInfo.VersionMajor = 1;
+  Common_ZeroBytes(StateInfo.Product, sizeof(StateInfo.Product));
+  Common_MoveBytes(StateInfo.Product, kProduct, sizeof(kProduct) - 1);
+  StateInfo.FileDate = Host_DosDateTimeNow();
+
+  std::vector<uint8_t> data;
+  PutHeader(data, "BPS2", kStateFileInfoSize);
+  data.resize(data.size() + kStateFileInfoSize);
+  StateFile_PutInfo(StateInfo, data.data() + kStateChunkHeaderSize);
+  for (uint32_t i = 0; i < kStateChunkCount; i++) {
+    const TStateChunkRow& row = kStateChunks[i];
+    if (!row.Save || (row.Written && !row.Written())) continue;
+    const uint32_t length = row.Length == kStateLengthSram ? Cart.SramSize : row.Length;
+    const size_t at = data.size();
+    data.resize(at + kStateChunkHeaderSize + length);
+    row.Save(data.data() + at);
+  }
+  PutHeader(data, "SRST", 0);
+  if (Host_WriteFileAtomic(name, data.data(), data.size())) return true;
+  Host_LogFileFailure(HOST_FILE_WRITE, "Unable to write state file", name);
+  return false;
+}
+
+bool StateFile_Read(const std::string& name) {
+  if (!Cart.GameLoaded) return false;
+  std::vector<uint8_t> data;
+  const THostRead result = Host_ReadFileAll(name, data, kStateFileLimit);
+  if (result != HOST_READ_OK) {
+    if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Unable to read state file", name);
+    return false;
+  }
+  // The whole file is checked before anything is applied.
+  struct TTaken {
+    const TStateChunkRow* Row;
+    size_t Body;
+    uint32_t Length;
+  };
+  std::vector<TTaken> taken;
+  const size_t size = data.size();
+  bool whole = size >= kStateChunkHeaderSize && Common_SameBytes(data.data(), "BPS2", 4) &&
+               Common_GetLE32(data.data() + 4) <= size - kStateChunkHeaderSize;
+  bool closed = false;
+  size_t at = whole ? kStateChunkHeaderSize + Common_GetLE32(data.data() + 4) : size;
+  while (whole && size - at >= kStateChunkHeaderSize) {
+    const uint8_t* header = data.data() + at;
+    const uint32_t length = Common_GetLE32(header + 4);
+    const size_t body = at + kStateChunkHeaderSize;
+    if (length > size - body) {
+      whole = false;
+      break;
+    }
+    if (Common_SameBytes(header, "SRST", 4)) {
+      closed = true;
+      break;
+    }
+    const TStateChunkRow* row = FindRow(header);
+    if (row && row->Load && (!row->Taken || row->Taken())) {
+      if (row->Length != kStateLengthSram && length != row->Length) {
+        whole = false;
+        break;
+      }
+      taken.push_back({row, body, length});
+    }
+    at = body + length;
+  }
+  const bool good = whole && closed;
+  if (good)
+    for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
+  CartShell.RefreshInspector();
+  return good;
+}
+
+}  // namespace brovel

@@ -1,0 +1,69 @@
+// StateFile: Super Brovel's "BPS2" state files. A file is a chain of chunks,
+// each an 8-byte TStateChunkHeader (tag, body length, little-endian) and
+// its body: "BPS2" with the 166-byte TStateFileInfo first, then the units'
+// chunks in the order of kStateChunks, then "SRST" with no body.
+//
+// Each unit owns one chunk over its one state record: a row of
+// kStateChunks names its tag, body length, when it is written and taken,
+// and its routines (save: header and body into the buffer; load: from the
+// body). A row whose unit is not built yet has no routines: nothing is
+// written for it and a chunk of its tag is skipped. Later units fill their
+// rows (and add rows of their own, with new tags, for values a load needs
+// beyond a block whose layout is fixed).
+//
+// The reader checks the whole file before it applies anything: the header,
+// every chunk's length against the file, each fixed-size chunk it takes at
+// its exact length, and the closing "SRST"; a short or corrupt file
+// changes nothing. Unknown tags are skipped by their length; the chunks
+// may come in any order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brovel {
+
+constexpr uint32_t kStateChunkHeaderSize = 8;
+constexpr uint32_t kStateFileInfoSize = 166;
+
+struct TStateChunkHeader {
+  char Tag[4];
+  uint32_t Length;
+};
+
+struct TStateFileInfo {
+  uint8_t VersionMinor;    // 2
+  uint8_t VersionMajor;    // 1
+  char Product[64];        // "Super Brovel <Personal Edition>", zero-padded
+  char Description[64];    // the user's, zero-padded
+  char Author[32];
+  uint32_t FileDate;       // DOS date-time of the save
+};
+// Filled by the state manager (Description, Author) before a write, and by
+// the writer (versions, product, date); the reader leaves it alone.
+extern TStateFileInfo StateInfo;
+void StateFile_PutInfo(const TStateFileInfo& info, uint8_t* out);  // 166 bytes
+TStateFileInfo StateFile_GetInfo(const uint8_t* in);
+
+// Body length of the variable "SRAM" row.
+constexpr uint32_t kStateLengthSram = 0xFFFFFFFF;
+
+struct TStateChunkRow {
+  const char* Tag;               // four characters
+  uint32_t Length;               // body bytes (kStateLengthSram: SramSize)
+  bool (*Written)();             // written when true (nullptr: always)
+  bool (*Taken)();               // read when true (nullptr: always)
+  void (*Save)(uint8_t* out);    // chunk header and body
+  void (*Load)(const uint8_t* body, uint32_t length);
+};
+extern const TStateChunkRow kStateChunks[];
+extern const uint32_t kStateChunkCount;
+
+// Writes a state of the running machine; false when no image is loaded or
+// the file could not be written (the old file then stays).
+bool StateFile_Write(const std::string& name);
+// Restores the machine from a state; false (nothing changed) when no image
+// is loaded, the file cannot be read, or it is not a whole "BPS2" file.
+bool StateFile_Read(const std::string& name);
+
+}  // namespace brovel

@@ -146,10 +146,13 @@ TSlotHooks SlotHooks[] = {
     {&C64_TraceHook, TraceC64, Dbg_NoTrace, nullptr, nullptr},
 };
 
-// The 6502 writers' start: the label line, the disassembly of the
-// instruction at the registers' PC and its effective address in brackets
-// from column 32, the line then set to 40 characters.
-void Trace6502Disassembly() {
+// The 6502 writers' line up to the registers (Disasm6502_Regs): the label
+// line, the disassembly of the instruction at PC and its effective address
+// in brackets from column 32, the line set to 40 characters, then the
+// register columns: A, X and Y at 43, 48 and 53, S at sColumn and P five
+// columns after it.
+void Trace6502Line(const char* columns, int sColumn) {
+  if (!TraceFile) ConsoleColour = 7;
   LabelLine(Disasm6502(TraceLine));
   if (Disasm6502_EA > 0) {
     Common_PStrSetLength(TraceLine, 31);
@@ -158,37 +161,28 @@ void Trace6502Disassembly() {
     Common_PStrAppendChar(TraceLine, ']');
   }
   Common_PStrSetLength(TraceLine, 40);
+  Common_PStrAppend(TraceLine, columns);
+  const T6502Registers& r = Disasm6502_Regs;
+  PutHexByte(TraceLine, 43, r.A);
+  PutHexByte(TraceLine, 48, r.X);
+  PutHexByte(TraceLine, 53, r.Y);
+  PutHexByte(TraceLine, sColumn, r.S);
+  PutHexByte(TraceLine, sColumn + 5, r.P);
 }
 
 }  // namespace
 
 void TraceNES() {
-  if (!TraceFile) ConsoleColour = 7;
   NES_CPU_GetRegisters(Disasm6502_Regs);
-  Trace6502Disassembly();
-  Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx S:xx P:xx V:    H:   ");
-  const T6502Registers& r = Disasm6502_Regs;
-  PutHexByte(TraceLine, 43, r.A);
-  PutHexByte(TraceLine, 48, r.X);
-  PutHexByte(TraceLine, 53, r.Y);
-  PutHexByte(TraceLine, 58, r.S);
-  PutHexByte(TraceLine, 63, r.P);
+  Trace6502Line("A:xx X:xx Y:xx S:xx P:xx V:    H:   ", 58);
   PutDecimalRight(TraceLine, NESPPULine, 70, 68);
   PutDecimalRight(TraceLine, NESPPUDot, 76, 74);
   TraceOut(TraceLine);
 }
 
 void TraceC64() {
-  if (!TraceFile) ConsoleColour = 7;
   C64_CPU_GetRegisters(Disasm6502_Regs);
-  Trace6502Disassembly();
-  Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx SP:xx P:xx");
-  const T6502Registers& r = Disasm6502_Regs;
-  PutHexByte(TraceLine, 43, r.A);
-  PutHexByte(TraceLine, 48, r.X);
-  PutHexByte(TraceLine, 53, r.Y);
-  PutHexByte(TraceLine, 59, r.S);
-  PutHexByte(TraceLine, 64, r.P);
+  Trace6502Line("A:xx X:xx Y:xx SP:xx P:xx", 59);
   TraceOut(TraceLine);
 }
 

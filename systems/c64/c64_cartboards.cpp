@@ -23,11 +23,7 @@ constexpr uint32_t kIOPage2 = 15;  // $DF
 
 void SelectBank(uint32_t bank) { C64Cart.ROMLBank = C64Cart.ROMHBank = (bank & 0x3F) * kC64BankSize; }
 
-void Install(uint32_t entry, TBusHandler read, TBusHandler write) {
-  C64_IOReadTable[entry] = read;
-  C64_IOPeekTable[entry] = read;
-  C64_IOWriteTable[entry] = write;
-}
+void Install(uint32_t entry, TBusHandler read, TBusHandler write) { C64_InstallIO(entry, entry, read, read, write); }
 
 // ---- Ocean, Domark: the value selects the bank ----
 

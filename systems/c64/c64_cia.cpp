@@ -217,9 +217,10 @@ void Attach(int index) {
   Sched_SetupEvent(C64CIATODEvent[index], index == 0 ? "CIA1-TOD" : "CIA2-TOD", kC64TODTicks,
                    index == 0 ? TODEvent1 : TODEvent2);
   Sched_AddEvent(C64CIATODEvent[index]);
-  C64_IOReadTable[kIOEntry[index]] = index == 0 ? Read1 : Read2;
-  C64_IOPeekTable[kIOEntry[index]] = index == 0 ? Peek1 : Peek2;
-  C64_IOWriteTable[kIOEntry[index]] = index == 0 ? Write1 : Write2;
+  if (index == 0)
+    C64_InstallIO(kIOEntry[0], kIOEntry[0], Read1, Peek1, Write1);
+  else
+    C64_InstallIO(kIOEntry[1], kIOEntry[1], Read2, Peek2, Write2);
   State_RegisterBlock(stateBlock[index]);
   if (index == 0) C64Input = TC64Input{};  // no joystick line held yet
   if (index == 1) C64_VICBank = 0;

@@ -17,10 +17,6 @@ void Write(uint32_t address) { VideoRAM[address & 0x3FF] = DataBus; }
 void C64_ColourRAM_Attach() {
   Common_ZeroBytes(VideoRAM, kC64ColourRAMSize);
   Common_LoadFile(Common_DataFile("c64/vram.bin"), kC64ColourRAMSize, VideoRAM);
-  for (uint32_t page = 8; page < 12; page++) {
-    C64_IOReadTable[page] = Read;
-    C64_IOPeekTable[page] = Read;
-    C64_IOWriteTable[page] = Write;
-  }
+  C64_InstallIO(8, 11, Read, Read, Write);
   State_RegisterBlock(stateBlock);
 }

@@ -61,14 +61,20 @@ void C64_RAMWrite(uint32_t address) { WorkRAM[address & 0xFFFF] = DataBus; }
 void C64_IONoRead(uint32_t) { AccessClass = 0; }
 void C64_IONoWrite(uint32_t) {}
 
+void C64_InstallIO(uint32_t first, uint32_t last, TBusHandler read, TBusHandler peek, TBusHandler write) {
+  for (uint32_t entry = first; entry <= last; entry++) {
+    C64_IOReadTable[entry] = read;
+    C64_IOPeekTable[entry] = peek;
+    C64_IOWriteTable[entry] = write;
+  }
+}
+
 void C64_InitMemoryMap() {
   C64Cart = TC64Cartridge{};
   Bus_SetHandlers(0, 2 * 256 - 1, C64_RAMRead, C64_RAMWrite);
   Bus_SetHandlers(kVICView + 0x10, kVICView + 0x1F, CharRead, nullptr);
   Bus_SetHandlers(kVICView + 0x90, kVICView + 0x9F, CharRead, nullptr);
-  Common_FillPointers<TBusHandler>(C64_IOReadTable, C64_IONoRead, 16);
-  Common_FillPointers<TBusHandler>(C64_IOPeekTable, C64_IONoRead, 16);
-  Common_FillPointers<TBusHandler>(C64_IOWriteTable, C64_IONoWrite, 16);
+  C64_InstallIO(0, 15, C64_IONoRead, C64_IONoRead, C64_IONoWrite);
 }
 
 void C64_UpdateMemoryMap() {

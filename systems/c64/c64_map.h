@@ -60,6 +60,10 @@ extern TBusHandler C64_IOReadTable[16];
 extern TBusHandler C64_IOWriteTable[16];
 extern TBusHandler C64_IOPeekTable[16];
 
+// A chip's routines in I/O entries first to last: the processor's read, the
+// debugger's read and the write.
+void C64_InstallIO(uint32_t first, uint32_t last, TBusHandler read, TBusHandler peek, TBusHandler write);
+
 // Cartridge mode 0; every processor and VIC-II page RAM, the VIC-II's view
 // with the character ROM at $1000-$1FFF and $9000-$9FFF; the cartridge I/O
 // pages to their defaults (writes ignored, reads leave the bus as it was).

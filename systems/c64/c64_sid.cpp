@@ -150,11 +150,7 @@ void AfterLoad() {
 
 void Attach() {
   C64SID = TC64SID{};
-  for (uint32_t page = 4; page < 8; page++) {
-    C64_IOReadTable[page] = Read;
-    C64_IOPeekTable[page] = Read;
-    C64_IOWriteTable[page] = Write;
-  }
+  C64_InstallIO(4, 7, Read, Read, Write);
   State_RegisterBlock(stateBlock);
 }
 

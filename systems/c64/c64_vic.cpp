@@ -208,11 +208,7 @@ void AfterLoad() {
 void Attach() {
   Video_SetFrameSize(kC64FrameWidth, kC64FrameHeight);
   PowerOn();
-  for (uint32_t page = 0; page < 4; page++) {
-    C64_IOReadTable[page] = Read;
-    C64_IOPeekTable[page] = Peek;
-    C64_IOWriteTable[page] = Write;
-  }
+  C64_InstallIO(0, 3, Read, Peek, Write);
   State_RegisterBlock(stateBlock);
 }
 

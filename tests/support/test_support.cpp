@@ -173,4 +173,12 @@ MachineFrameOverride::~MachineFrameOverride() {
   CurrentSystem = savedSystem_;
 }
 
+TRunnerResult RunImage(const TRunnerOptions& o) {
+  std::string error;
+  TRunnerResult r;
+  EXPECT_TRUE(Runner_Load(o, error)) << error;
+  Runner_RunFrames(o, r);
+  return r;
+}
+
 }  // namespace testing_support

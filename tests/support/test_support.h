@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/runner_harness.h"
 #include "frame/machine.h"
 #include "tests/support/testroms.h"
 
@@ -72,5 +73,9 @@ bool FileExists(const std::string& path);
 std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, uint32_t& height);
 
 std::string SourceFolder();
+
+// Loads the image the options name through the runner (a failed load fails
+// the test) and runs the frames they ask for.
+TRunnerResult RunImage(const TRunnerOptions& o);
 
 }  // namespace testing_support

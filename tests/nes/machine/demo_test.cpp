@@ -17,14 +17,6 @@ namespace {
 
 std::string DemoImage() { return testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes"; }
 
-TRunnerResult RunDemo(const TRunnerOptions& o) {
-  std::string error;
-  TRunnerResult r;
-  EXPECT_TRUE(Runner_Load(o, error)) << error;
-  Runner_RunFrames(o, r);
-  return r;
-}
-
 // Golden values: the picture and sound of the demo after 120 frames with no
 // button held. A change here means the machine's output changed.
 constexpr uint32_t kDemoFrameCRC = 0x15E1DEB3;
@@ -35,12 +27,12 @@ TEST(Demo, GoldenFrameAndSoundAreStable) {
   TRunnerOptions o;
   o.Image = DemoImage();
   o.Frames = 120;
-  TRunnerResult first = RunDemo(o);
+  TRunnerResult first = testing_support::RunImage(o);
   EXPECT_EQ(first.System, 1);
   EXPECT_EQ(INESMapperNumber, 0);
   EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
-  TRunnerResult second = RunDemo(o);
+  TRunnerResult second = testing_support::RunImage(o);
   EXPECT_EQ(second.FrameCRC, first.FrameCRC);
   EXPECT_EQ(second.SoundCRC, first.SoundCRC);
 }
@@ -52,7 +44,7 @@ TEST(Demo, ReactsToThePad) {
   ASSERT_TRUE(Runner_ParseOptions({"--press", "30:R:40", "--press", "80:A", DemoImage()}, o, error))
       << error;
   o.Frames = 120;
-  TRunnerResult r = RunDemo(o);
+  TRunnerResult r = testing_support::RunImage(o);
   EXPECT_NE(r.FrameCRC, kDemoFrameCRC) << "the ship moved and the backdrop changed";
   EXPECT_NE(r.SoundCRC, kDemoSoundCRC) << "A fired a noise burst";
   // Sprite 0 is the ship (its X in the sprite buffer at $0203): 2 pixels per
@@ -81,7 +73,7 @@ TEST(Demo, NINAImageOfTheSameProgramBoots) {
   TRunnerOptions o;
   o.Image = file;
   o.Frames = 120;
-  TRunnerResult r = RunDemo(o);
+  TRunnerResult r = testing_support::RunImage(o);
   EXPECT_EQ(r.System, 1);
   EXPECT_EQ(r.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(r.SoundCRC, kDemoSoundCRC);

@@ -31,26 +31,18 @@ uint8_t DemoRestores() { return Bus_DebugRead(0x0009); }
 constexpr uint32_t kDemoFrameCRC = 0x4166605C;
 constexpr uint32_t kDemoSoundCRC = 0x796C9563;
 
-TRunnerResult RunDemo(const TRunnerOptions& o) {
-  std::string error;
-  TRunnerResult r;
-  EXPECT_TRUE(Runner_Load(o, error)) << error;
-  Runner_RunFrames(o, r);
-  return r;
-}
-
 TEST(C64Demo, GoldenFrameAndSoundAreStable) {
   testing_support::TempFolders temp;
   TRunnerOptions o;
   o.Image = c64test::DemoImage();
   o.Frames = 240;
-  const TRunnerResult first = RunDemo(o);
+  const TRunnerResult first = testing_support::RunImage(o);
   EXPECT_EQ(first.System, 12);
   EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
   // 240 host frames of 16421 cycles are 194 frames of the VIC-II's 20280.
   EXPECT_EQ(DemoFrames(), 194);
-  const TRunnerResult second = RunDemo(o);
+  const TRunnerResult second = testing_support::RunImage(o);
   EXPECT_EQ(second.FrameCRC, first.FrameCRC);
   EXPECT_EQ(second.SoundCRC, first.SoundCRC);
 }
@@ -61,7 +53,7 @@ TEST(C64Demo, TheJoystickMovesTheBand) {
   std::string error;
   ASSERT_TRUE(Runner_ParseOptions({"--press", "10:D:100", c64test::DemoImage()}, o, error)) << error;
   o.Frames = 120;
-  const TRunnerResult r = RunDemo(o);
+  const TRunnerResult r = testing_support::RunImage(o);
   EXPECT_NE(r.FrameCRC, kDemoFrameCRC);
   // One row every 4 of the demo's frames while down is held (100 host
   // frames are 81 of its frames), from row 12.

@@ -30,24 +30,16 @@ uint8_t DemoFrame() { return Bus_DebugRead(0xC119); }
 constexpr uint32_t kDemoFrameCRC = 0x517DB823;
 constexpr uint32_t kDemoSoundCRC = 0x97908009;
 
-TRunnerResult RunDemo(const TRunnerOptions& o) {
-  std::string error;
-  TRunnerResult r;
-  EXPECT_TRUE(Runner_Load(o, error)) << error;
-  Runner_RunFrames(o, r);
-  return r;
-}
-
 TEST(GBDemo, GoldenFrameAndSoundAreStable) {
   testing_support::TempFolders temp;
   TRunnerOptions o;
   o.Image = DemoImage();
   o.Frames = 240;
-  const TRunnerResult first = RunDemo(o);
+  const TRunnerResult first = testing_support::RunImage(o);
   EXPECT_EQ(first.System, 6);
   EXPECT_EQ(first.FrameCRC, kDemoFrameCRC);
   EXPECT_EQ(first.SoundCRC, kDemoSoundCRC);
-  const TRunnerResult second = RunDemo(o);
+  const TRunnerResult second = testing_support::RunImage(o);
   EXPECT_EQ(second.FrameCRC, first.FrameCRC);
   EXPECT_EQ(second.SoundCRC, first.SoundCRC);
 }
@@ -59,7 +51,7 @@ TEST(GBDemo, ReactsToThePad) {
   ASSERT_TRUE(Runner_ParseOptions({"--press", "30:R:40", "--press", "100:A:4", DemoImage()}, o, error))
       << error;
   o.Frames = 240;
-  const TRunnerResult r = RunDemo(o);
+  const TRunnerResult r = testing_support::RunImage(o);
   EXPECT_NE(r.FrameCRC, kDemoFrameCRC);
   EXPECT_NE(r.SoundCRC, kDemoSoundCRC) << "A fired a noise shot";
   // The ship starts at x 80 and moves a pixel per frame of Right; host and

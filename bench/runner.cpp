@@ -3,7 +3,8 @@
 // It is the tool for benchmarks and for running test programs headless.
 //
 //   runner [--frames N] [--dump ADDR:LEN]... [--png FILE] [--wav FILE]
-//          [--press FRAME:BUTTONS[:COUNT]]... [--cart-ram] [--until-status] IMAGE
+//          [--press FRAME:BUTTONS[:COUNT]]... [--reset FRAME]... [--disasm ADDR:N]
+//          [--trace FILE] [--cart-ram] [--until-status] IMAGE
 //
 // Output, one item per line:
 //   system: <CurrentSystem>

@@ -14,6 +14,7 @@
 #include "frame/sram.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
+#include "frame/machine.h"
 #include "nes/nes_palette.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
@@ -23,10 +24,6 @@
 #include "shell/sound.h"
 #include "shell/transfer.h"
 #include "shell/video.h"
-#include "systems/gb/dmg.h"
-#include "systems/gb/dmg_cpu.h"
-
-uint8_t RunnerCartRAM[0x2000];
 
 namespace {
 
@@ -74,103 +71,38 @@ void Runner_HoldButtons(uint8_t buttons) {
 
 namespace {
 
-// ---- the status watch at $6000-$7FFF ----
+// ---- the status protocol of the loaded machine's test programs ----
 
-TBusHandler BoardWrite[0x20];
 bool Watching = false;
+// A request for Reset is answered kResetDelay frames after it was seen (at
+// least 100 ms), once; a new request is a new write of $81.
+constexpr uint32_t kResetDelay = 8;
+uint32_t RequestsSeen = 0;
+bool ResetPending = false;
 uint32_t ResetAt = 0;
 
-void CartRead(uint32_t address) { DataBus = RunnerCartRAM[address & 0x1FFF]; }
-void CartWrite(uint32_t address) { RunnerCartRAM[address & 0x1FFF] = DataBus; }
-void RecordingWrite(uint32_t address) {
-  RunnerCartRAM[address & 0x1FFF] = DataBus;
-  BoardWrite[(address >> 8) & 0x1F](address);
-}
-
-// Every write to $6000-$7FFF is recorded (and still handed to the board);
-// a board without anything there gets the copy as its RAM when asked.
-void WatchCartridgeRAM(bool provide) {
-  std::memset(RunnerCartRAM, 0, sizeof(RunnerCartRAM));
-  bool unmapped = ReadHandlers[0x60] == Bus_DefaultRead;
-  for (uint32_t page = 0x60; page <= 0x7F; page++) {
-    BoardWrite[page & 0x1F] = WriteHandlers[page];
-    if (unmapped && provide) {
-      ReadHandlers[page] = CartRead;
-      WriteHandlers[page] = CartWrite;
-    } else {
-      WriteHandlers[page] = RecordingWrite;
+// True once the program reported its final status.
+bool PollReport(uint32_t frame, TRunnerResult& r) {
+  TTestReport report;
+  const bool reported = CurrentMachine->ReadReport(report);
+  r.Text = report.Text;
+  if (!reported) return false;
+  if (report.Status == 0x81) {
+    if (report.ResetRequests != RequestsSeen) {
+      RequestsSeen = report.ResetRequests;
+      ResetPending = true;
+      ResetAt = frame + kResetDelay;
     }
-  }
-}
-
-bool StatusSigned(const uint8_t* ram) {
-  return ram[1] == 0xDE && ram[2] == 0xB0 && ram[3] == 0x61;
-}
-
-std::string StatusText(const uint8_t* ram, uint32_t size) {
-  std::string text;
-  for (uint32_t i = 4; i < size && ram[i]; i++) {
-    uint8_t c = ram[i];
-    text += (c < 32 || c > 126) ? ' ' : static_cast<char>(c);
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// The NES form: the status protocol in the recorded copy of $6000-$7FFF;
-// $81 asks for the reset button.
-bool PollNES(uint32_t frame, TRunnerResult& r) {
-  if (!StatusSigned(RunnerCartRAM)) return false;
-  uint8_t status = RunnerCartRAM[0];
-  if (status == 0x81) {
-    // Press reset a few frames after the request (at least 100 ms).
-    if (ResetAt == 0) ResetAt = frame + 8;
-    if (frame == ResetAt) {
+    if (ResetPending && frame >= ResetAt) {
       Chip_ResetAll();
-      ResetAt = 0;
+      ResetPending = false;
     }
     return false;
   }
-  if (status >= 0x80) return false;
+  ResetPending = false;
+  if (report.Status >= 0x80) return false;
   r.StatusFound = true;
-  r.Status = status;
-  r.Text = StatusText(RunnerCartRAM, sizeof(RunnerCartRAM));
-  return true;
-}
-
-// The Game Boy's two forms: the status protocol at $A000 in the cartridge
-// RAM itself (read even while the program has switched its RAM off), or
-// serial text, every byte in SB when $81 is written to SC: "Passed" gives
-// status 0, "Failed" status 1.
-std::string SerialText;
-TBusHandler SerialWrite = nullptr;
-
-void WatchSerial(uint32_t address) {
-  if (DataBus == 0x81) SerialText.push_back(static_cast<char>(DMGIO.SB));
-  SerialWrite(address);
-}
-
-void WatchDMG() {
-  SerialText.clear();
-  SerialWrite = DMGHighWriteHandlers[0xFF02 & 0x1FF];
-  DMGHighWriteHandlers[0xFF02 & 0x1FF] = WatchSerial;
-}
-
-bool PollDMG(TRunnerResult& r) {
-  uint32_t size = SRAMSize > 0 ? static_cast<uint32_t>(SRAMSize) : 0;
-  if (size > kSRAMBufferSize) size = kSRAMBufferSize;
-  if (size >= 4 && StatusSigned(SRAMBuffer)) {
-    r.Text = StatusText(SRAMBuffer, size);
-    if (SRAMBuffer[0] >= 0x80) return false;
-    r.StatusFound = true;
-    r.Status = SRAMBuffer[0];
-    return true;
-  }
-  r.Text = SerialText;
-  bool passed = SerialText.find("Passed") != std::string::npos;
-  if (!passed && SerialText.find("Failed") == std::string::npos) return false;
-  r.StatusFound = true;
-  r.Status = passed ? 0 : 1;
+  r.Status = report.Status;
   return true;
 }
 
@@ -266,8 +198,11 @@ const char kRunnerUsage[] =
     "                               for COUNT frames (1 by default); buttons from\n"
     "                               A B s S U D L R (A, B, Select, Start, Up, Down,\n"
     "                               Left, Right)\n"
+    "  --reset FRAME                press the machine's Reset before frame FRAME\n"
+    "                               (counted from 0)\n"
     "  --dump ADDR:LEN              print LEN bytes from the hex address ADDR after the run\n"
-    "  --png FILE                   write the last frame as a PNG\n"
+    "  --png FILE                   write the last frame as a PNG (none for a machine\n"
+    "                               without a picture)\n"
     "  --wav FILE                   write all the sound as a WAV\n"
     "  --disasm ADDR:N              list N instructions from the hex address ADDR\n"
     "                               after the run\n"
@@ -344,6 +279,13 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
     } else if (a == "--trace") {
       if (!value(v)) return false;
       o.TraceFile = v;
+    } else if (a == "--reset") {
+      uint32_t frame = 0;
+      if (!value(v) || !ParseNumber(v, frame)) {
+        if (error.empty()) error = "--reset needs a frame number";
+        return false;
+      }
+      o.Resets.push_back(frame);
     } else if (a == "--cart-ram") {
       o.CartRAM = true;
     } else if (a == "--until-status") {
@@ -411,22 +353,25 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
   Keymaps_SetDefaults();
   std::memset(KeyState, 0, sizeof(KeyState));
   Input_AttachDevices(0);
-  // The status forms of the NES and the Game Boy test programs.
-  Watching = (o.CartRAM || o.UntilStatus) && (CurrentSystem == sysNES || CurrentSystem == sysDMG);
-  if (Watching && CurrentSystem == sysNES) WatchCartridgeRAM(o.CartRAM);
-  if (Watching && CurrentSystem == sysDMG) WatchDMG();
-  ResetAt = 0;
+  // The status protocol of the machine's test programs, when it has one.
+  Watching = (o.CartRAM || o.UntilStatus) && CurrentMachine->WatchReport && CurrentMachine->ReadReport;
+  if (Watching) CurrentMachine->WatchReport(o.CartRAM);
+  RequestsSeen = 0;
+  ResetPending = false;
   return true;
 }
 
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
+  // The machine's Reset, as the window's command presses it.
+  for (uint32_t at : o.Resets)
+    if (at == frame) Chip_ResetAll();
   Runner_HoldButtons(ButtonsAt(o, frame));
   Main_RunFrame();
   r.Frames = frame + 1;
   r.SoundCRC = Runner_SoundBlockCRC(r.SoundCRC);
   if (!o.WavFile.empty()) r.Sound.insert(r.Sound.end(), MixBuffer, MixBuffer + SamplesPerFrame * 2);
   if (!Watching) return false;
-  return CurrentSystem == sysNES ? PollNES(frame, r) : PollDMG(r);
+  return PollReport(frame, r);
 }
 
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
@@ -439,6 +384,8 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.FrameCRC = Runner_FrameCRC();
 }
+
+namespace {
 
 void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   const char* name = Machine_ForSystem(r.System)->Name;
@@ -464,6 +411,8 @@ void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out) {
   }
 }
 
+}  // namespace
+
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples) {
   uint64_t dataBytes = samples.size() * 2ull;
   if (dataBytes > 0xFFFFFFFFull - 36) return false;
@@ -485,10 +434,18 @@ bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& sample
   return Host_WriteFileAtomic(name, out.data(), out.size());
 }
 
+namespace {
+
 bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error) {
-  if (!o.PngFile.empty() && !WritePNG(o.PngFile, Png_FrameBitmap())) {
-    error = "could not write " + o.PngFile;
-    return false;
+  if (!o.PngFile.empty()) {
+    if (CurrentMachine->FrameWidth <= 0) {
+      // Nothing to write, but the rest of the run is still of use.
+      std::fprintf(stderr, "runner: the %s has no picture; %s not written\n", CurrentMachine->Name,
+                   o.PngFile.c_str());
+    } else if (!WritePNG(o.PngFile, Png_FrameBitmap())) {
+      error = "could not write " + o.PngFile;
+      return false;
+    }
   }
   if (!o.WavFile.empty() && !Runner_WriteWav(o.WavFile, r.Sound)) {
     error = "could not write " + o.WavFile;
@@ -497,8 +454,10 @@ bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::str
   return true;
 }
 
+}  // namespace
+
 int Runner_Main(const std::vector<std::string>& args) {
-  Machine_InitAll();
+  Shell_Init();
   TRunnerOptions o;
   std::string error;
   if (!Runner_ParseOptions(args, o, error)) {

@@ -1,7 +1,8 @@
 // The headless runner's engine, shared by the runner program and the tests:
 // load an image, bind the product's own pad devices, run frames as fast as
-// the machine goes while pressing buttons, follow the status protocol that
-// test programs write at $6000, and report what came out.
+// the machine goes while pressing buttons, follow the status protocol of the
+// machine's test programs (its row's WatchReport and ReadReport), and report
+// what came out.
 //
 // Options (Runner_ParseOptions):
 //   --frames N              frames to run (at most N with --until-status)
@@ -10,7 +11,11 @@
 //                           hold buttons of player 1's pad from frame FRAME
 //                           (counted from 0) for COUNT frames (default 1);
 //                           BUTTONS from A B s(elect) S(tart) U D L R
-//   --png FILE, --wav FILE  the last frame as PNG, all the sound as WAV
+//   --reset FRAME           press the machine's Reset before frame FRAME
+//                           (counted from 0), as the window's command does
+//   --png FILE, --wav FILE  the last frame as PNG, all the sound as WAV; a
+//                           machine without a picture (the SPC player)
+//                           writes no PNG and says so
 //   --disasm ADDR:N         after the run, N instructions from ADDR (hex)
 //                           through the machine's main-processor
 //                           disassembler, with the symbols of the image's
@@ -22,8 +27,9 @@
 //                           board keeps its RAM disabled
 //   --until-status          stop once the test program reports a final
 //                           status. NES: $00-$7F at $6000, trusted only once
-//                           $DE $B0 $61 stands at $6001-$6003; $81 asks for
-//                           the reset button, pressed 8 frames later.
+//                           $DE $B0 $61 stands at $6001-$6003; each write of
+//                           $81 asks for the reset button, pressed once 8
+//                           frames later unless the status moved on.
 //                           Game Boy: the same protocol at $A000 in the
 //                           cartridge RAM, or serial text (the byte in SB at
 //                           each $81 written to SC): "Passed" is status 00,
@@ -57,6 +63,7 @@ struct TRunnerOptions {
   uint32_t Frames = 600;
   std::vector<TRunnerDump> Dumps;
   std::vector<TRunnerPress> Presses;
+  std::vector<uint32_t> Resets;  // frames before which Reset is pressed
   std::string PngFile;
   std::string WavFile;
   std::string TraceFile;
@@ -83,7 +90,7 @@ struct TRunnerResult {
   std::vector<int16_t> Sound;  // kept only when a WAV file is asked for
   bool StatusFound = false;    // a final status was reported
   uint8_t Status = 0;
-  std::string Text;            // the program's text (NES: once a status was found)
+  std::string Text;            // the program's text so far
 };
 
 // What --help prints.
@@ -98,18 +105,14 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
 // (the message box the window would show, else the log's error lines), and
 // nothing else was printed.
 bool Runner_Load(const TRunnerOptions& o, std::string& error);
-// Runs one frame (number frame, counted from 0) with the buttons pressed
-// that the options hold then, adds its sound to the result and follows the
-// status protocol. True once a final status has been reported.
+// Runs one frame (number frame, counted from 0): presses Reset first when
+// the options ask for it then, holds the buttons they hold, adds the frame's
+// sound to the result and follows the status protocol. True once a final
+// status has been reported.
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r);
 // Runs the frames of the options on the loaded machine (stopping at a final
 // status with --until-status) and fills the result.
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r);
-// The lines the runner prints: system, frames, seconds, fps, the two CRCs,
-// the status lines when a status protocol was followed, and the dumps.
-void Runner_Print(const TRunnerOptions& o, const TRunnerResult& r, FILE* out);
-// Writes the PNG and WAV files asked for; false with a message on failure.
-bool Runner_WriteFiles(const TRunnerOptions& o, const TRunnerResult& r, std::string& error);
 // A plain RIFF / WAVE file: 44100 Hz, 16-bit, stereo.
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples);
 // The whole program; the exit code: 0 when the image loaded and (with
@@ -124,5 +127,3 @@ uint32_t Runner_FrameCRC();
 // crc carried on over this frame's block of sound (16-bit little-endian).
 uint32_t Runner_SoundBlockCRC(uint32_t crc);
 
-// The copy of $6000-$7FFF that the status watch keeps (8 KB).
-extern uint8_t RunnerCartRAM[0x2000];

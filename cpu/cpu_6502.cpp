@@ -10,6 +10,11 @@ namespace {
 
 using S = T6502State;
 
+// Pending := NMI latched, or IRQ asserted with I clear.
+void CPU_6502_PollInterrupts(T6502State& s);
+// Status := P (all eight bits); C, Z, V, N from bits 0, 1, 6, 7.
+void CPU_6502_UnpackStatus(T6502State& s, uint8_t p);
+
 // ---- cycle set-up ----
 
 inline void Setup(S& s, uint8_t kind, uint16_t address, T6502Step next) {
@@ -801,14 +806,20 @@ void CPU_6502_ResumeFetch(T6502State& s) {
   s.Step = CPU_6502_Fetch;
 }
 
+namespace {
+
 void CPU_6502_PollInterrupts(T6502State& s) {
   s.Pending = (*s.NMILine != 0) || (*s.IRQLines != 0 && !(s.Status & kFlagI));
 }
+
+}  // namespace
 
 uint8_t CPU_6502_PackFlags(const T6502State& s) {
   return static_cast<uint8_t>((s.N << 7) | (s.V << 6) | 0x20 | (s.Status & 0x1C) | (s.Z << 1) |
                               s.C);
 }
+
+namespace {
 
 void CPU_6502_UnpackStatus(T6502State& s, uint8_t p) {
   s.Status = p;
@@ -817,6 +828,8 @@ void CPU_6502_UnpackStatus(T6502State& s, uint8_t p) {
   s.V = (p >> 6) & 1;
   s.N = p >> 7;
 }
+
+}  // namespace
 
 void CPU_6502_GetRegisters(const T6502State& s, T6502Registers& out) {
   out.A = s.A;

@@ -77,14 +77,10 @@ void CPU_6502_PowerOn(T6502State& s);
 void CPU_6502_Reset(T6502State& s);
 // Clears Pending; the next step is an opcode fetch at PC (after a state load).
 void CPU_6502_ResumeFetch(T6502State& s);
-// Pending := NMI latched, or IRQ asserted with I clear.
-void CPU_6502_PollInterrupts(T6502State& s);
 // P as N V 1 B D I Z C (B, D, I from Status).
 uint8_t CPU_6502_PackFlags(const T6502State& s);
-// Status := P (all eight bits); C, Z, V, N from bits 0, 1, 6, 7.
-void CPU_6502_UnpackStatus(T6502State& s, uint8_t p);
 void CPU_6502_GetRegisters(const T6502State& s, T6502Registers& out);
-// S := $100 + stack pointer; P unpacked with CPU_6502_UnpackStatus.
+// S := $100 + stack pointer; P unpacked into Status and C, Z, V, N.
 void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
 
 // The step that sets up an opcode fetch at PC, and the step that runs after

@@ -299,7 +299,8 @@ void FetchOpcode(C& c) {
   }
   c.Opcode = v;
   c.Op = W65OpIndex[v];
-  if (c.TraceSlot) (*c.TraceSlot)();
+  const TTraceHook trace = *c.TraceSlot;
+  if (trace != Dbg_NoTrace) trace();
   c.R.PC++;
 }
 
@@ -1121,11 +1122,6 @@ void BuildTables() {
   BuildDispatch();
 }
 
-struct TablesInit {
-  TablesInit() { BuildTables(); }
-};
-TablesInit tablesInit;
-
 }  // namespace
 
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,
@@ -1135,7 +1131,8 @@ void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiL
   c.Write = write;
   c.NMILine = nmiLine;
   c.IRQLines = irqLines;
-  c.TraceSlot = traceSlot;
+  static TTraceHook noTrace = Dbg_NoTrace;
+  c.TraceSlot = traceSlot ? traceSlot : &noTrace;
 }
 
 void CPU_65816_PowerOn(T65816& c) {

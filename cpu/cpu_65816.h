@@ -56,7 +56,7 @@ struct T65816 {
   T65816Write Write;
   uint8_t* NMILine;   // non-zero: NMI requested; cleared when taken
   uint8_t* IRQLines;  // non-zero: IRQ requested (level)
-  TTraceHook* TraceSlot;  // called at every opcode fetch; nullptr: none
+  TTraceHook* TraceSlot;  // compared with Dbg_NoTrace and called at every opcode fetch
 };
 
 // Number of entries of the shared step table; a saved index must be below it.
@@ -67,7 +67,8 @@ extern T65816Step W65DispatchTable[5 * 256];
 // Operation index of every opcode (set by the opcode fetch).
 extern uint8_t W65OpIndex[256];
 
-// Sets the instance parameters (trace slot nullptr: none).
+// Sets the instance parameters (trace slot nullptr: none); the first call
+// builds the shared step and dispatch tables.
 void CPU_65816_Init(T65816& c, T65816Read read, T65816Write write, uint8_t* nmiLine,
                     uint8_t* irqLines, TTraceHook* traceSlot);
 // One micro-step.

@@ -979,7 +979,8 @@ void M68K_Sequence(TM68000State& s, uint16_t address) {
 void M68K_EndStep(TM68000State& s) {
   if (s.InstrStart) {
     s.InstrStart = false;
-    if (s.TraceHook) (*s.TraceHook)();
+    const TTraceHook trace = *s.TraceHook;
+    if (trace != Dbg_NoTrace) trace();
   }
   M68K_Sequence(s, s.NextMicroAddress);
 }
@@ -1011,7 +1012,8 @@ void CPU_68000_Init(TM68000State& s, TM68000Read read, TM68000Write write, TTrac
   s.A7 = M68K_USP;
   s.Read = read;
   s.Write = write;
-  s.TraceHook = traceSlot;
+  static TTraceHook noTrace = Dbg_NoTrace;
+  s.TraceHook = traceSlot ? traceSlot : &noTrace;
 }
 
 void CPU_68000_Reset(TM68000State& s) {

@@ -64,7 +64,7 @@ struct TM68000State {
   uint32_t MicroStep;  // step slot the next event runs (0-1050)
   TM68000Read Read;
   TM68000Write Write;
-  TTraceHook* TraceHook;  // called once per instruction; nullptr: none
+  TTraceHook* TraceHook;  // compared with Dbg_NoTrace and called once per instruction
 };
 
 // The register file as the debugger and the state block see it, in this

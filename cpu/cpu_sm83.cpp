@@ -13,6 +13,9 @@
 
 namespace {
 
+// F := Z shl 7 or N shl 6 or H shl 5 or C shl 4.
+void CPU_SM83_PackF(TSM83State& s);
+
 using S = TSM83State;
 
 // ---- bus ----
@@ -819,10 +822,14 @@ void CPU_SM83_ResetCore(TSM83State& s) {
   s.Step = 0;
 }
 
+namespace {
+
 void CPU_SM83_PackF(TSM83State& s) {
   s.F = static_cast<uint8_t>((s.FlagZ & 1) << 7 | (s.FlagN & 1) << 6 | (s.FlagH & 1) << 5 |
                              (s.FlagC & 1) << 4);
 }
+
+}  // namespace
 
 void CPU_SM83_UnpackF(TSM83State& s, uint8_t f) {
   s.F = f & 0xF0;

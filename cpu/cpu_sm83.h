@@ -31,8 +31,8 @@ using TSM83Acknowledge = uint8_t (*)();
 struct TSM83State {
   // The register file, in the byte order of TSM83Registers: AF, BC, DE and
   // HL little-endian with the first-named register in the high byte. F is
-  // up to date only after CPU_SM83_PackF; the flag bytes below are the live
-  // flags.
+  // up to date only after a register snapshot; the flag bytes below are the
+  // live flags.
   uint8_t F, A, C, B, E, D, L, H;
   uint16_t SP, PC;
   uint8_t Z, W;        // operand latch (Z low, W high)
@@ -95,8 +95,6 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
 
 // Interrupts off, PC $0000, step 0 (the reset of the Game Boy processor).
 void CPU_SM83_ResetCore(TSM83State& s);
-// F := Z shl 7 or N shl 6 or H shl 5 or C shl 4.
-void CPU_SM83_PackF(TSM83State& s);
 // The flag bytes from F's bits 7-4 (F keeps the value given, low bits cut).
 void CPU_SM83_UnpackF(TSM83State& s, uint8_t f);
 // Packs F and copies the register file out.

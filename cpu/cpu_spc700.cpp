@@ -112,7 +112,8 @@ inline uint8_t Modify(S& s, uint8_t v) {
 void Halt(S& s) { s.StepIndex = SPC700_STEP_HALT; }
 
 void Fetch(S& s) {
-  if (s.TraceHook) (*s.TraceHook)();
+  const TTraceHook trace = *s.TraceHook;
+  if (trace != Dbg_NoTrace) trace();
   s.Opcode = s.Read(s.PC);
   s.PC++;
 }
@@ -770,7 +771,8 @@ void CPU_SPC700_Init(TSPC700State& s, TSPC700Read read, TSPC700Write write, TTra
   s.StepIndex = SPC700_STEP_HALT;
   s.Read = read;
   s.Write = write;
-  s.TraceHook = trace;
+  static TTraceHook noTrace = Dbg_NoTrace;
+  s.TraceHook = trace ? trace : &noTrace;
 }
 
 uint32_t CPU_SPC700_StepInstruction(TSPC700State& s, uint32_t limit) {

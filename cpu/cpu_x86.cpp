@@ -4,6 +4,9 @@
 
 namespace {
 
+// The FLAGS word of the live flags: bits 12-15 set, 3 and 5 clear.
+uint16_t CPU_X86_PackFlags(const TX86State& s);
+
 using TOpcode = void (*)(TX86State& s);
 
 // ---- registers ----
@@ -513,7 +516,8 @@ void CPU_X86_Init(TX86State& s, TX86Read read, TX86Write write, TX86PortRead por
   s.Write = write;
   s.PortRead = portRead;
   s.PortWrite = portWrite;
-  s.TraceHook = traceSlot;
+  static TTraceHook noTrace = Dbg_NoTrace;
+  s.TraceHook = traceSlot ? traceSlot : &noTrace;
 }
 
 void CPU_X86_Reset(TX86State& s) {
@@ -533,7 +537,7 @@ namespace {
   s.Phase = phase + 1;
   switch (phase) {
     case X86_PHASE_FETCH:
-      if (s.TraceHook) (*s.TraceHook)();
+      if (*s.TraceHook != Dbg_NoTrace) (*s.TraceHook)();
       s.Opcode = Fetch(s);
       return;
     case X86_PHASE_EXECUTE:
@@ -579,7 +583,7 @@ void CPU_X86_Step(TX86State& s) { Step(s); }
 [[gnu::hot]] void CPU_X86_Run(TX86State& s, int32_t count) {
   while (count > 0) {
     if (s.Phase == X86_PHASE_FETCH && count >= 2) {
-      if (s.TraceHook) (*s.TraceHook)();
+      if (*s.TraceHook != Dbg_NoTrace) (*s.TraceHook)();
       s.Opcode = Fetch(s);
       s.Taken = s.Prefix;
       s.Prefix = 0;
@@ -592,10 +596,14 @@ void CPU_X86_Step(TX86State& s) { Step(s); }
   }
 }
 
+namespace {
+
 uint16_t CPU_X86_PackFlags(const TX86State& s) {
   return static_cast<uint16_t>(0xF000 | s.CF | s.Bit1 << 1 | s.PF << 2 | s.AF << 4 | s.ZF << 6 |
                                s.SF << 7 | s.TF << 8 | s.IF << 9 | s.DF << 10 | s.OF << 11);
 }
+
+}  // namespace
 
 void CPU_X86_UnpackFlags(TX86State& s, uint16_t f) {
   s.CF = f & 1;

@@ -74,7 +74,7 @@ struct TX86State {
   TX86Write Write;
   TX86PortRead PortRead;
   TX86PortWrite PortWrite;
-  TTraceHook* TraceHook;  // called at every opcode fetch (nullptr: none)
+  TTraceHook* TraceHook;  // compared with Dbg_NoTrace and called at every opcode fetch
 };
 
 // The register snapshot: 52 bytes, the debugger's view and bytes 4-55 of a
@@ -100,8 +100,6 @@ void CPU_X86_Step(TX86State& s);
 // count steps in a row (the machine's run up to its next event).
 void CPU_X86_Run(TX86State& s, int32_t count);
 
-// The FLAGS word of the live flags: bits 12-15 set, 3 and 5 clear.
-uint16_t CPU_X86_PackFlags(const TX86State& s);
 void CPU_X86_UnpackFlags(TX86State& s, uint16_t flags);
 void CPU_X86_GetRegisters(const TX86State& s, TX86Registers& out);
 void CPU_X86_SetRegisters(TX86State& s, const TX86Registers& in);

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Power-on: the register file's first 32 bytes $FF (every flag set), the
+// work bytes, bus record and lines cleared, step 0.
+void CPU_Z80_PowerOn(TZ80State& s);
+
 using S = TZ80State;
 
 // ---- the register file ----
@@ -1323,6 +1327,8 @@ void CPU_Z80_Init(TZ80State& s, const TZ80Links& links) {
   CPU_Z80_PowerOn(s);
 }
 
+namespace {
+
 void CPU_Z80_PowerOn(TZ80State& s) {
   const TZ80Links links = s.Links;
   s = TZ80State{};
@@ -1330,6 +1336,8 @@ void CPU_Z80_PowerOn(TZ80State& s) {
   std::memset(&s, 0xFF, 32);
   Z80_UnpackF(s);
 }
+
+}  // namespace
 
 void CPU_Z80_Reset(TZ80State& s) {
   s.IFF = 0;

@@ -128,9 +128,6 @@ void CPU_Z80_Init(TZ80State& s, const TZ80Links& links);
   s.IntSampled = *s.Links.IntLine;
 }
 
-// Power-on: the register file's first 32 bytes $FF (every flag set), the
-// work bytes, bus record and lines cleared, step 0.
-void CPU_Z80_PowerOn(TZ80State& s);
 // Reset: IFF1 = IFF2 = 0, R = I = 0, PC = 0, interrupt mode 0, kind
 // internal, step 0; the other registers keep their values.
 void CPU_Z80_Reset(TZ80State& s);

@@ -1,17 +1,11 @@
 #include "debugger/breakpoints.h"
 
+#include "cpu/processor.h"
 #include "debugger/disasm/disasm.h"
 #include "debugger/symbols.h"
 #include "debugger/trace.h"
 #include "frame/bus.h"
-#include "loader/gamepak.h"
-#include "frame/sched.h"
-#include "nes/nes_cpu.h"
-#include "sfc/sfc_cpu.h"
-#include "sega/smd/smd_cpu.h"
-#include "sega/sms/sms_cpu.h"
-#include "sfc/sfc_machine.h"
-#include "systems/gb/dmg_cpu.h"
+#include "frame/machine.h"
 
 TBreakpoint BreakpointTable[kBreakpointCount];
 int32_t BreakpointCount = 0;
@@ -84,36 +78,9 @@ void Brk_SetEnabled(int32_t index, bool enabled) {
 
 int32_t Brk_EnabledCount() { return EnabledCount; }
 
-// The sound unit takes this cycle's clock after the step, so the budget runs
-// out at the end of this scheduler event.
-void Brk_CheckNES() {
-  if (StopsAt(NESCPU.PC)) CycleBudget = 1;
-}
-
-// Called after the opcode fetch, PC still on the opcode. The frame routine
-// returns after this clock and resumes the line where it stopped at the next
-// frame.
-void Brk_CheckSFC() {
-  if (StopsAt((static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC)) SFC_EndRun();
-}
-
-// The processor's event has already taken this cycle's sound clock, so the
-// scheduler stops after it.
-void Brk_CheckDMG() {
-  if (StopsAt(DMGCPU.PC)) CycleBudget = 0;
-}
-
-// Called at T2 of the opcode fetch, PC still on the opcode; the event has
-// taken this T-state's clock, so the scheduler stops after it.
-void Brk_CheckSMS() {
-  if (StopsAt(SMSCPU.PC)) CycleBudget = 0;
-}
-
-// Called at the end of the step before the instruction's first word; the
-// processor's PC is two bytes past the opcode. The event has counted its step
-// already: the scheduler stops after it.
-void Brk_CheckSMD() {
-  if (StopsAt((SMDCPU.PC - 2) & 0xFFFFFF)) CycleBudget = 0;
+void Brk_CheckMain() {
+  const TMachineProcessor& p = CurrentMachine->Processors[0];
+  if (StopsAt(p.OpcodeAddress())) p.EndRun();
 }
 
 // ---- interrupt vectors ----
@@ -124,7 +91,8 @@ int32_t Int_ReadVectors(TInterruptVector out[16]) {
       {0xFFFE, 0, "brk"},   {0xFFF4, 0, "cop"},   {0xFFF2, 0, "---"}, {0xFFF0, 0, "---"},
       {0xFFEE, 0, "irq"},   {0xFFEC, 0, "---"},   {0xFFEA, 0, "nmi"}, {0xFFE8, 0, "abort"},
       {0xFFE6, 0, "brk"},   {0xFFE4, 0, "cop"},   {0xFFE2, 0, "---"}, {0xFFE0, 0, "---"}};
-  const int32_t count = CurrentSystem == sysSFC ? 16 : 8;
+  // The 65816 has a second set for its native mode.
+  const int32_t count = CurrentMachine->Processors[0].Kind == PROCESSOR_65816 ? 16 : 8;
   for (int32_t i = 0; i < count; i++) {
     out[i] = kRows[i];
     // Through the loaded machine's own debug read, whatever machine it is.

@@ -4,10 +4,11 @@
 // Stopping: when the table holds enabled entries, the main processor's hook
 // slot compares each instruction's address with them and, on a hit, ends the
 // frame's budget and raises BreakpointHit; the frame loop then pauses. With
-// no enabled entry nothing is installed and the cores pay nothing. The NES,
-// Super Famicom, Game Boy, Master System and Mega Drive main processors stop
-// this way, in the cycle that fetched the opcode (the instruction has not run
-// to its end); the pass count is kept and shown, not counted down.
+// no enabled entry nothing is installed and the cores pay nothing. The main
+// processor of every machine whose row gives its opcode address and how its
+// run ends stops this way (the NES, Super Famicom, Game Boy, Master System
+// and Mega Drive), in the cycle that fetched the opcode (the instruction has
+// not run to its end); the pass count is kept and shown, not counted down.
 #pragma once
 
 #include <cstdint>
@@ -41,15 +42,13 @@ void Brk_SetEnabled(int32_t index, bool enabled);
 // Enabled entries, in table order (what the stop hooks compare with).
 int32_t Brk_EnabledCount();
 
-// The stop hooks of the main processors (each processor's slot calls its
-// hook at each opcode). The NES and Game Boy ones end the frame's
-// CycleBudget; the Super Famicom's ends the frame routine's run after the
-// current clock (SFC_EndRun), and the next frame goes on from there.
-void Brk_CheckNES();
-void Brk_CheckSFC();
-void Brk_CheckDMG();
-void Brk_CheckSMS();
-void Brk_CheckSMD();
+// The stop of the loaded machine's main processor, which its slot calls at
+// each opcode: on an enabled address it raises BreakpointHit and ends the
+// machine's run after the current step through the processor's EndRun (the
+// NES, the Game Boy, the Master System and the Mega Drive end the frame's
+// CycleBudget; the Super Famicom ends the frame routine's run after the
+// current clock, and the next frame goes on from there).
+void Brk_CheckMain();
 
 // ---- interrupt vectors ----
 
@@ -59,8 +58,8 @@ struct TInterruptVector {
   const char* Name;  // "irq", "reset", "nmi", ...
 };
 
-// The emulation-mode vectors, and for the Super Famicom also the native
-// ones, each read through the loaded machine's debug read. Returns the
+// The emulation-mode vectors, and when the main processor is a 65816 also
+// the native ones, each read through the loaded machine's debug read. Returns the
 // number of rows (8 or 16).
 int32_t Int_ReadVectors(TInterruptVector out[16]);
 // A row's text: the target as 6 hex digits, a blank and its symbol, else

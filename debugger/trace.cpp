@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "cpu/processor.h"
 #include "debugger/breakpoints.h"
-#include "frame/console.h"
 #include "debugger/disasm/disasm_6502.h"
 #include "debugger/disasm/disasm_65816.h"
 #include "debugger/disasm/disasm_68000.h"
@@ -12,19 +12,10 @@
 #include "debugger/disasm/disasm_x86.h"
 #include "debugger/disasm/disasm_z80.h"
 #include "debugger/symbols.h"
+#include "frame/console.h"
 #include "frame/log.h"
 #include "frame/machine.h"
-#include "nes/nes_cpu.h"
-#include "nes/nes_ppu.h"
-#include "sega/smd/smd_cpu.h"
-#include "sega/sms/sms_cpu.h"
-#include "sfc/sfc_cpu.h"
-#include "sfc/sfc_machine.h"
-#include "sfc/sfc_smp.h"
-#include "systems/c64/c64_cpu.h"
-#include "systems/gb/dmg_cpu.h"
 #include "platform/host.h"
-#include "systems/ibmpc/ibm_cpu.h"
 
 uint8_t TraceEnabled = 0;
 bool TraceFirstCPU = false;
@@ -94,66 +85,79 @@ void LabelLine(uint32_t address) {
   }
 }
 
-// The sound processor's memory as it sees it, without the side effects of
-// its own read (a timer counter read by a trace line would be cleared).
-uint8_t SMPPeek(uint32_t address) { return SFC_SMP_PeekByte(static_cast<uint16_t>(address)); }
+// The machine whose slots the switches filled last; their slots and flags
+// are emptied before the next machine's are filled.
+const TMachineRecord* Installed = &NoMachine;
+// The writers the switches chose for its two processors (nullptr: none).
+TTraceHook Chosen[2] = {nullptr, nullptr};
 
-void TraceNESWithBreak() {
-  TraceNES();
-  Brk_CheckNES();
+// The processor of a kind in the loaded machine (a writer finds its own
+// processor so: the SPC700 is the Super Famicom's second processor and the
+// SPC player's first).
+const TMachineProcessor& ProcessorOf(uint8_t kind) {
+  static constexpr TMachineProcessor kNone{};
+  for (const TMachineProcessor& p : CurrentMachine->Processors)
+    if (p.Kind == kind) return p;
+  return kNone;
 }
-void TraceSFCWithBreak() {
-  TraceSFC();
-  Brk_CheckSFC();
-}
-void TraceDMGWithBreak() {
-  TraceDMG();
-  Brk_CheckDMG();
-}
-void TraceSMSWithBreak() {
-  TraceSMS();
-  Brk_CheckSMS();
-}
-void TraceSMDWithBreak() {
-  TraceSMD();
-  Brk_CheckSMD();
-}
-
 void PutHexLong(TShortStr& line, int column, uint32_t value) {
   PutHexWord(line, column, value >> 16);
   PutHexWord(line, column + 4, value);
 }
 
-// One row per processor with a writer: its slot, the writer the switches
-// chose (Dbg_NoTrace when off), the breakpoint stop of a main processor
-// (nullptr: none) and the writer followed by the stop.
-struct TSlotHooks {
-  TTraceHook* Slot;
-  TTraceHook Writer;
-  TTraceHook Chosen;
-  TTraceHook Stop;
-  TTraceHook WriterAndStop;
+TCPURegisters RegistersOf(const TMachineProcessor& p) {
+  TCPURegisters r{};
+  if (p.Registers) p.Registers(r);
+  return r;
+}
+
+template <TTraceHook Writer>
+void WriteAndStop() {
+  Writer();
+  Brk_CheckMain();
+}
+
+// The trace writer of each processor kind, alone and followed by the
+// breakpoint stop.
+struct TKindWriter {
+  uint8_t Kind;
+  TTraceHook Write;
+  TTraceHook WriteThenStop;
 };
 
-TSlotHooks SlotHooks[] = {
-    {&NES_TraceHook, TraceNES, Dbg_NoTrace, Brk_CheckNES, TraceNESWithBreak},
-    {&SFC_TraceHook, TraceSFC, Dbg_NoTrace, Brk_CheckSFC, TraceSFCWithBreak},
-    {&DMG_TraceHook, TraceDMG, Dbg_NoTrace, Brk_CheckDMG, TraceDMGWithBreak},
-    {&SMS_TraceHook, TraceSMS, Dbg_NoTrace, Brk_CheckSMS, TraceSMSWithBreak},
-    {&SMD_TraceHook, TraceSMD, Dbg_NoTrace, Brk_CheckSMD, TraceSMDWithBreak},
-    {&SMP_TraceHook, TraceSMP, Dbg_NoTrace, nullptr, nullptr},
-    {&IBM_TraceHook, TraceIBM, Dbg_NoTrace, nullptr, nullptr},
-    {&C64_TraceHook, TraceC64, Dbg_NoTrace, nullptr, nullptr},
+constexpr TKindWriter kWriters[] = {
+    {PROCESSOR_2A03, TraceNES, WriteAndStop<TraceNES>},
+    {PROCESSOR_6502, TraceC64, WriteAndStop<TraceC64>},
+    {PROCESSOR_65816, TraceSFC, WriteAndStop<TraceSFC>},
+    {PROCESSOR_SPC700, TraceSMP, WriteAndStop<TraceSMP>},
+    {PROCESSOR_SM83, TraceDMG, WriteAndStop<TraceDMG>},
+    {PROCESSOR_Z80, TraceSMS, WriteAndStop<TraceSMS>},
+    {PROCESSOR_68000, TraceSMD, WriteAndStop<TraceSMD>},
+    {PROCESSOR_X86, TraceIBM, WriteAndStop<TraceIBM>},
 };
 
-// The 6502 writers' line up to the registers (Disasm6502_Regs): the label
-// line, the disassembly of the instruction at PC and its effective address
-// in brackets from column 32, the line set to 40 characters, then the
-// register columns: A, X and Y at 43, 48 and 53, S at sColumn and P five
-// columns after it.
-void Trace6502Line(const char* columns, int sColumn) {
+const TKindWriter* WriterOf(uint8_t kind) {
+  for (const TKindWriter& w : kWriters)
+    if (w.Kind == kind) return &w;
+  return nullptr;
+}
+
+// The 6502 writers' line up to the registers of the processor of a kind:
+// the label line, the disassembly of the instruction at PC (read through
+// the processor's read routine) and its effective address in brackets from
+// column 32, the line set to 40 characters, then the register columns: A,
+// X and Y at 43, 48 and 53, S at sColumn and P five columns after it.
+const TMachineProcessor& Trace6502Line(uint8_t kind, const char* columns, int sColumn) {
   if (!TraceFile) ConsoleColour = 7;
-  LabelLine(Disasm6502(TraceLine));
+  const TMachineProcessor& p = ProcessorOf(kind);
+  const T6502Registers r = RegistersOf(p).R6502;
+  Disasm6502_Regs = r;
+  uint32_t address;
+  {
+    TDisasmReadScope read(Disasm6502_Read, p.Read);
+    address = Disasm6502(TraceLine);
+  }
+  LabelLine(address);
   if (Disasm6502_EA > 0) {
     Common_PStrSetLength(TraceLine, 31);
     Common_PStrAppendChar(TraceLine, '[');
@@ -162,42 +166,45 @@ void Trace6502Line(const char* columns, int sColumn) {
   }
   Common_PStrSetLength(TraceLine, 40);
   Common_PStrAppend(TraceLine, columns);
-  const T6502Registers& r = Disasm6502_Regs;
   PutHexByte(TraceLine, 43, r.A);
   PutHexByte(TraceLine, 48, r.X);
   PutHexByte(TraceLine, 53, r.Y);
   PutHexByte(TraceLine, sColumn, r.S);
   PutHexByte(TraceLine, sColumn + 5, r.P);
+  return p;
 }
 
 }  // namespace
 
 void TraceNES() {
-  NES_CPU_GetRegisters(Disasm6502_Regs);
-  Trace6502Line("A:xx X:xx Y:xx S:xx P:xx V:    H:   ", 58);
-  PutDecimalRight(TraceLine, NESPPULine, 70, 68);
-  PutDecimalRight(TraceLine, NESPPUDot, 76, 74);
+  const TMachineProcessor& p = Trace6502Line(PROCESSOR_2A03, "A:xx X:xx Y:xx S:xx P:xx V:    H:   ", 58);
+  if (p.Beam) {
+    int32_t line = 0, dot = 0;
+    p.Beam(line, dot);
+    PutDecimalRight(TraceLine, line, 70, 68);
+    PutDecimalRight(TraceLine, dot, 76, 74);
+  }
   TraceOut(TraceLine);
 }
 
 void TraceC64() {
-  C64_CPU_GetRegisters(Disasm6502_Regs);
-  Trace6502Line("A:xx X:xx Y:xx SP:xx P:xx", 59);
+  Trace6502Line(PROCESSOR_6502, "A:xx X:xx Y:xx SP:xx P:xx", 59);
   TraceOut(TraceLine);
 }
 
 void TraceSFC() {
   if (!TraceFile) ConsoleColour = 7;
-  T65816Registers r;
-  SFC_CPU_GetRegisters(r);
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_65816);
+  const T65816Registers r = RegistersOf(p).R65816;
   Disasm65816_Regs = TDisasm65816Registers{r.A, r.X, r.Y, r.D, r.S, r.PC, r.PB, r.DB, r.P, r.E};
   // The machine's debug read: pointers of indirect operands are read
   // without the side effects of registers such as $4210.
-  const TDisasmRead read = Disasm65816_ReadHook;
-  Disasm65816_ReadHook = Disasm_DebugRead;
-  Disasm65816_TrackFlags = 0;
-  const uint32_t address = Disasm65816(TraceLine);
-  Disasm65816_ReadHook = read;
+  uint32_t address;
+  {
+    TDisasmReadScope read(Disasm65816_ReadHook, p.Read ? p.Read : Disasm_DebugRead);
+    Disasm65816_TrackFlags = 0;
+    address = Disasm65816(TraceLine);
+  }
   LabelLine(address);
   if (Disasm65816_EA >= 0) {
     Common_PStrSetLength(TraceLine, 28);
@@ -222,13 +229,15 @@ void TraceSFC() {
 
 void TraceSMP() {
   if (!TraceFile) ConsoleColour = 7;
-  TSPC700Registers r;
-  SFC_SMP_GetRegisters(r);
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_SPC700);
+  const TSPC700Registers r = RegistersOf(p).RSPC700;
   DisasmSPC700_Regs = TDisasmSPC700Registers{r.A, r.Y, r.X, r.SP, r.PC, r.PSW};
-  const TDisasmRead read = DisasmSPC700_Read;
-  DisasmSPC700_Read = SMPPeek;
-  DisasmSPC700(TraceLine);
-  DisasmSPC700_Read = read;
+  {
+    // The sound processor's memory as it sees it, without the side effects
+    // of its own read (a timer counter read by a trace line would be cleared).
+    TDisasmReadScope read(DisasmSPC700_Read, p.Read);
+    DisasmSPC700(TraceLine);
+  }
   Common_PStrSetLength(TraceLine, 40);
   Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx SP:xx P:xx");
   PutHexByte(TraceLine, 43, r.A);
@@ -241,10 +250,13 @@ void TraceSMP() {
 
 void TraceDMG() {
   if (!TraceFile) ConsoleColour = 7;
-  TSM83Registers r;
-  DMG_CPU_GetRegisters(r);
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_SM83);
+  const TSM83Registers r = RegistersOf(p).RSM83;
   DisasmLR35902_Regs = TDisasmLR35902Registers{r.AF, r.BC, r.DE, r.HL, r.SP, r.PC};
-  DisasmLR35902(TraceLine);
+  {
+    TDisasmReadScope read(DisasmLR35902_Read, p.Read);
+    DisasmLR35902(TraceLine);
+  }
   if (DisasmLR35902_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmLR35902_EA), false);
   PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
@@ -252,10 +264,13 @@ void TraceDMG() {
 
 void TraceSMS() {
   if (!TraceFile) ConsoleColour = 7;
-  TZ80Registers r;
-  SMS_CPU_GetRegisters(r);
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_Z80);
+  const TZ80Registers r = RegistersOf(p).RZ80;
   DisasmZ80_Regs = TDisasmZ80Registers{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.SP, r.PC};
-  DisasmZ80(TraceLine);
+  {
+    TDisasmReadScope read(DisasmZ80_Read, p.Read);
+    DisasmZ80(TraceLine);
+  }
   if (DisasmZ80_EA > 0) PutAddressName(TraceLine, static_cast<uint32_t>(DisasmZ80_EA), true);
   PutPairs(TraceLine, r.AF, r.BC, r.DE, r.HL, r.SP);
   TraceOut(TraceLine);
@@ -263,15 +278,11 @@ void TraceSMS() {
 
 void TraceSMD() {
   if (!TraceFile) ConsoleColour = 7;
-  T68000Registers r;
-  SMD_CPU_GetRegisters(r);
-  TDisasm68000Registers& d = Disasm68000_Regs;
-  for (int i = 0; i < 8; i++) d.D[i] = r.D[i];
-  for (int i = 0; i < 7; i++) d.A[i] = r.A[i];
-  d.A[7] = r.USP;
-  d.OtherSP = r.SSP;
-  d.PC = r.PC - 2;  // the core's PC is two bytes past the opcode here
-  d.SR = r.SR;
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_68000);
+  const T68000Registers r = RegistersOf(p).R68000;
+  // The core's PC is two bytes past the opcode here.
+  Disasm68000_Regs = Disasm68000_RegistersOf(r, r.PC - 2);
+  const TDisasm68000Registers& d = Disasm68000_Regs;
   TShortStr lines[4] = {TShortStr("D0:xxxxxxxx D1:xxxxxxxx D2:xxxxxxxx D3:xxxxxxxx PC:xxxxxxxx"),
                         TShortStr("D4:xxxxxxxx D5:xxxxxxxx D6:xxxxxxxx D7:xxxxxxxx SP:xxxxxxxx"),
                         TShortStr("A0:xxxxxxxx A1:xxxxxxxx A2:xxxxxxxx A3:xxxxxxxx SR:xxxx"),
@@ -285,7 +296,10 @@ void TraceSMD() {
   PutHexLong(lines[0], 52, d.PC);
   PutHexLong(lines[1], 52, d.OtherSP);
   PutHexWord(lines[2], 52, d.SR);
-  Disasm68000(TraceLine);
+  {
+    TDisasmReadScope read(Disasm68000_Read, p.Read);
+    Disasm68000(TraceLine);
+  }
   TraceOut(TShortStr());
   for (const TShortStr& l : lines) TraceOut(l);
   TraceOut(TShortStr());
@@ -294,14 +308,9 @@ void TraceSMD() {
 
 void TraceIBM() {
   if (!TraceFile) ConsoleColour = 7;
-  TX86Registers r;
-  IBM_CPU_GetRegisters(r);
-  DisasmX86_Regs = TDisasmX86Registers{
-      static_cast<uint16_t>(r.R[X86_AX]), static_cast<uint16_t>(r.R[X86_BX]),
-      static_cast<uint16_t>(r.R[X86_CX]), static_cast<uint16_t>(r.R[X86_DX]),
-      static_cast<uint16_t>(r.R[X86_SP]), static_cast<uint16_t>(r.R[X86_BP]),
-      static_cast<uint16_t>(r.R[X86_SI]), static_cast<uint16_t>(r.R[X86_DI]),
-      r.DS, r.ES, r.SS, r.CS, r.IP, r.Flags};
+  const TMachineProcessor& p = ProcessorOf(PROCESSOR_X86);
+  const TX86Registers r = RegistersOf(p).RX86;
+  DisasmX86_Regs = DisasmX86_RegistersOf(r);
   TraceLine = "ax=xxxx  bx=xxxx  cx=xxxx  dx=xxxx  sp=xxxx  bp=xxxx  si=xxxx  di=xxxx";
   const int regs[8] = {X86_AX, X86_BX, X86_CX, X86_DX, X86_SP, X86_BP, X86_SI, X86_DI};
   for (int i = 0; i < 8; i++) PutHexWord(TraceLine, 4 + 9 * i, r.R[regs[i]]);
@@ -322,35 +331,41 @@ void TraceIBM() {
     TraceLine.Chars[47 + 3 * i] = kFlags[i].Set[1];
   }
   TraceOut(TraceLine);
-  DisasmX86(TraceLine);
+  {
+    TDisasmReadScope read(DisasmX86_Read, p.Read);
+    DisasmX86(TraceLine);
+  }
   TraceOut(TraceLine);
   TraceOut(TShortStr());
 }
 
 void Dbg_UpdateHookSlots() {
   const bool stops = Brk_EnabledCount() > 0;
-  SFCRunStoppable = stops;
-  for (const TSlotHooks& h : SlotHooks) {
-    const bool stop = stops && h.Stop != nullptr;
-    if (h.Chosen != Dbg_NoTrace)
-      *h.Slot = stop ? h.WriterAndStop : h.Chosen;
+  for (int i = 0; i < 2; i++) {
+    const TMachineProcessor& p = Installed->Processors[i];
+    // Only the main processor stops.
+    const bool stop = stops && i == 0 && p.OpcodeAddress && p.EndRun;
+    if (p.StopArmed) *p.StopArmed = stop;
+    if (!p.Slot) continue;
+    const TKindWriter* w = Chosen[i] ? WriterOf(p.Kind) : nullptr;
+    if (w)
+      *p.Slot = stop ? w->WriteThenStop : w->Write;
     else
-      *h.Slot = stop ? h.Stop : Dbg_NoTrace;
+      *p.Slot = stop ? Brk_CheckMain : Dbg_NoTrace;
   }
 }
 
 void Dbg_InstallTraceHooks() {
-  TTraceHook* slots[] = {&SFC_TraceHook, &SMP_TraceHook, &NES_TraceHook, &DMG_TraceHook,
-                         &SMS_TraceHook, &SMD_TraceHook, &PCE_TraceHook, &VCS_TraceHook,
-                         &APL_TraceHook, &IBM_TraceHook, &C64_TraceHook};
-  for (TTraceHook* s : slots) *s = Dbg_NoTrace;
-  // The SPC700 is the Super Famicom's second processor, but the one and
-  // only processor of the SPC player, whose first slot it is.
-  const bool smpFirst = CurrentMachine && CurrentMachine->TraceSlots[0] == &SMP_TraceHook;
-  for (TSlotHooks& h : SlotHooks) {
-    const bool second = h.Slot == &SMP_TraceHook && !smpFirst;
-    const bool on = TraceEnabled != 0 && (second ? TraceSecondCPU : TraceFirstCPU);
-    h.Chosen = on ? h.Writer : Dbg_NoTrace;
+  for (const TMachineProcessor& p : Installed->Processors) {
+    if (p.Slot) *p.Slot = Dbg_NoTrace;
+    if (p.StopArmed) *p.StopArmed = false;
+  }
+  Installed = CurrentMachine ? CurrentMachine : &NoMachine;
+  for (int i = 0; i < 2; i++) {
+    const TMachineProcessor& p = Installed->Processors[i];
+    const bool on = TraceEnabled != 0 && (i == 0 ? TraceFirstCPU : TraceSecondCPU);
+    const TKindWriter* w = on && p.Slot ? WriterOf(p.Kind) : nullptr;
+    Chosen[i] = w ? w->Write : nullptr;
   }
   Dbg_UpdateHookSlots();
 }

@@ -1,5 +1,8 @@
-// The trace writers and the switches that choose them. The writers and the
-// breakpoint stop hooks go into the processors' trace slots (frame/trace.h).
+// The trace writers and the switches that choose them. The loaded machine's
+// row names its processors (frame/machine.h): their slots, kinds and
+// register snapshots. A processor kind has its writer here; the switches put
+// the writers and the breakpoint stop into the slots of the machine's
+// processors (frame/trace.h).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +22,9 @@ extern TShortStr TraceLine;
 // then the disassembly, the effective address in brackets from column 32,
 // and "A:xx X:xx Y:xx S:xx P:xx V:lll H:ddd" from column 41.
 void TraceNES();
-// The Commodore 64's 6510: the label line, the disassembly, the effective
-// address as for the NES, and "A:xx X:xx Y:xx SP:xx P:xx" from column 41.
+// A plain 6502 (the Commodore 64's 6510): the label line, the disassembly,
+// the effective address as for the NES, and "A:xx X:xx Y:xx SP:xx P:xx"
+// from column 41.
 void TraceC64();
 // The Super Famicom's 65816: the label line, the disassembly, the effective
 // address as "[bb:aaaa]" from column 29 (address 0 included), then
@@ -48,11 +52,11 @@ void TraceSMD();
 // with the names of the flags set, the long disassembly and an empty line.
 void TraceIBM();
 
-// Resets every slot to Dbg_NoTrace, then installs the writers of the
-// processors whose tracing is on (first: the NES, Super Famicom, Game Boy,
-// Master System, Mega Drive, IBM PC and Commodore 64 main processors, and the SPC700 of
-// the SPC player; second: the Super Famicom's SPC700), and the breakpoint
-// stop hooks.
+// Empties the slots of the machine installed before, then fills those of
+// the loaded machine: its first processor's writer when the first switch is
+// on, its second's when the second is (the SPC700 is the Super Famicom's
+// second processor and the SPC player's first), and the main processor's
+// breakpoint stop.
 void Dbg_InstallTraceHooks();
 // Re-fills the slots that the breakpoint table decides (called when the
 // table changes), keeping the writers installed.

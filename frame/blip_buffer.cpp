@@ -11,11 +11,6 @@ TBlip_Buffer& SoundBuffer = SharedBlipBuffer;
 
 namespace {
 
-struct BlipBufferInit {
-  BlipBufferInit() { SharedBlipBuffer.set_sample_rate(44100, 0); }
-};
-BlipBufferInit blipBufferInit;  // after SharedBlipBuffer: same unit, declared later
-
 // The integer part towards zero, kept in 32 bits the way a 32-bit store
 // keeps it (larger values wrap instead of being undefined).
 int32_t TruncInt32(double value) {

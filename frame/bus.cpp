@@ -16,13 +16,6 @@ alignas(64) uint8_t VideoRAM[kVideoRAMSize];
 alignas(64) uint8_t PageWindow[kPageWindowSize];
 uint32_t ColorTable[512];
 
-namespace {
-struct BusInit {
-  BusInit() { Bus_ResetHandlers(); }
-};
-BusInit busInit;
-}  // namespace
-
 void Bus_DefaultRead(uint32_t) { AccessClass = 0; }
 void Bus_DefaultWrite(uint32_t) {}
 void Bus_OpenBusRead(uint32_t) { AccessClass = 0; }
@@ -41,22 +34,17 @@ void Bus_SetHandlers(uint32_t first, uint32_t last, TBusHandler read, TBusHandle
   }
 }
 
-uint8_t Bus_DebugRead(uint32_t address24) {
+uint8_t Bus_DebugRead(uint32_t address24) { return Bus_DebugReadFull(address24 & 0xFFFFFF); }
+
+uint8_t Bus_DebugReadFull(uint32_t address) {
   uint8_t savedBus = DataBus;
   uint32_t savedAddress = AddressBus;
   uint8_t savedCycle = BusCycle;
   DataBus = 0;
-  DebugReadHook(address24 & 0xFFFFFF);
+  DebugReadHook(address);
   uint8_t result = DataBus;
   DataBus = savedBus;
   AddressBus = savedAddress;
   BusCycle = savedCycle;
   return result;
-}
-
-void Bus_DebugWrite(uint32_t address24, uint8_t value) {
-  uint8_t savedBus = DataBus;
-  DataBus = value;
-  DebugWriteHook(address24 & 0xFFFFFF);
-  DataBus = savedBus;
 }

@@ -46,7 +46,9 @@ void Bus_DefaultWrite(uint32_t address);
 void Bus_OpenBusRead(uint32_t address);
 void Bus_NoWrite(uint32_t address);
 uint8_t Bus_DebugRead(uint32_t address24);
-void Bus_DebugWrite(uint32_t address24, uint8_t value);
+// The same at the whole 32-bit address, for processors with 32-bit
+// addresses (the ARM).
+uint8_t Bus_DebugReadFull(uint32_t address);
 
 // Shared buffers of whichever machine is loaded.
 constexpr uint32_t kWorkRAMSize = 0x40000;   // 256 KB

@@ -1,5 +1,7 @@
 #include "frame/chip.h"
 
+#include <cstring>
+
 #include "frame/common.h"
 
 TChipRecord* ChipList = nullptr;
@@ -9,6 +11,12 @@ void Chip_NoHook() {}
 bool Chip_IsAttached(const TChipRecord& chip) {
   for (TChipRecord* c = ChipList; c; c = c->Next)
     if (c == &chip) return true;
+  return false;
+}
+
+bool Chip_IsAttachedByName(const char* name) {
+  for (TChipRecord* c = ChipList; c; c = c->Next)
+    if (std::strncmp(c->Name, name, sizeof(c->Name)) == 0) return true;
   return false;
 }
 

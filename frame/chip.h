@@ -39,3 +39,5 @@ void Chip_DetachAll();
 void Chip_ResetAll();
 TChipRecord* Chip_ActiveList();
 bool Chip_IsAttached(const TChipRecord& chip);
+// True while a record of that name (up to 16 characters) is attached.
+bool Chip_IsAttachedByName(const char* name);

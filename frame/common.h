@@ -15,7 +15,7 @@ struct TShortStr {
   uint8_t Len;
   char Chars[255];
 
-  TShortStr() : Len(0) {}
+  constexpr TShortStr() : Len(0) {}
   TShortStr(const char* text);  // NOLINT: built from literals everywhere
   TShortStr(std::string_view text);
 

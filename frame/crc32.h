@@ -1,10 +1,12 @@
 // CRC-32 (reflected polynomial 0xEDB88320, as in zlib and PNG).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-extern uint32_t CRC32Table[256];
+// Built at compile time; CRC32_InitTable builds it again (the same values).
+extern std::array<uint32_t, 256> CRC32Table;
 
 void CRC32_InitTable();
 // Continues crc over length bytes; inverts on entry and on exit, so the CRC

@@ -9,11 +9,6 @@ std::string DisksFolder;
 std::string ConfigFolder;
 
 namespace {
-struct FoldersInit {
-  FoldersInit() { Folders_Create(); }
-};
-FoldersInit foldersInit;
-
 std::string MakeFolder(const std::string& path) {
   Host_CreateFolder(path);
   return path + "/";

@@ -1,7 +1,6 @@
 #include "frame/image.h"
 
 #include "frame/log.h"
-#include "frame/machine.h"
 #include "frame/sram.h"
 
 std::string ImageName;
@@ -18,11 +17,6 @@ TShortStr GameTitle;
 std::string RTCFileName;
 int32_t VideoFormat = 2;
 
-constinit const TMachineRecord NoMachine = {
-    .System = sysNone,
-    .Name = "none",
-};
-const TMachineRecord* CurrentMachine = &NoMachine;
 
 void GamePak_SkipHeader(uint32_t count) {
   // A file shorter than its header leaves no image data, never a negative size.

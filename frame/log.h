@@ -26,7 +26,7 @@ extern std::string LogMissingFile;
 // Logs what followed by the file name (cut at 255 characters) in colour 12.
 void Log_FileError(const char* what, const std::string& name);
 // Sends the file layer's failure reports (platform/host_file.h) into the
-// log; called once at program start (Machine_InitAll).
+// log; called once at program start (Frame_Init).
 void Log_ConnectFileLayer();
 // ConsoleColour := colour, then Log_Line.
 void Log_ColourLine(uint8_t colour, const TShortStr& text);

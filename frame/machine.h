@@ -1,20 +1,23 @@
-// A machine kind as the loader, the frame loop, the shell and the debugger
-// see it: one constant record per kind, defined in the machine's own folder
-// and listed in the loader's machine table (loader/machines.cpp), the one
-// place that knows every machine.
+// A machine kind as the loader, the frame loop, the shell, the runner and
+// the debugger see it: one constant record per kind, defined in the
+// machine's own folder and listed in the loader's machine table
+// (loader/machines.cpp), the one place that knows every machine. Everything
+// that differs between machines outside their folders is a field here.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "frame/common.h"
 #include "frame/image.h"
 #include "frame/trace.h"
 
 // What a machine's first two controller ports take when the user's device is
-// a joypad.
+// a joypad (the shell's pad bindings are indexed by it).
 enum : uint8_t {
   PADS_NONE = 0,      // no pad on this machine
   PADS_NES = 1,       // the NES's two pads ($4016/$4017)
-  PADS_SFC = 2,       // the Super Famicom's two pads
+  PADS_SFC = 2,       // the Super Famicom's two pads; the Super Scope aims every frame
   PADS_JOYSTICK = 3,  // a Commodore 64 joystick flag per port
   PADS_DMG = 4,       // the Game Boy's buttons, on port 1
 };
@@ -22,6 +25,50 @@ enum : uint8_t {
 // One frame of a machine: runs it and writes its sound into samples (count
 // stereo pairs); returns the pairs it produced.
 using TMachineFrame = int32_t (*)(int16_t* samples, int32_t count);
+
+// The register snapshot of any processor (cpu/processor.h).
+union TCPURegisters;
+
+// One processor of a machine as the debugger sees it. A machine whose
+// processor has no core yet names only its kind, so that its code lists.
+struct TMachineProcessor {
+  uint8_t Kind;  // PROCESSOR_... (cpu/processor.h): its disassembler and trace line
+  // The slot its core calls at every opcode fetch; nullptr: no core calls one.
+  TTraceHook* Slot;
+  // Its current registers; nullptr: a listing starts from cleared registers.
+  void (*Registers)(TCPURegisters& out);
+  // Its memory as the debugger reads it, without side effects, at a full
+  // address; nullptr: the machine's debug read (Bus_DebugRead, 24 bits).
+  uint8_t (*Read)(uint32_t address);
+  // The picture unit's line and dot that its trace line shows; nullptr: none.
+  void (*Beam)(int32_t& line, int32_t& dot);
+  // The breakpoint stop: the full address of the opcode being fetched, and
+  // how the machine's run ends after the current step. nullptr: it does not
+  // stop at breakpoints.
+  uint32_t (*OpcodeAddress)();
+  void (*EndRun)();
+  // Set while a breakpoint stop sits in the slot (the machine's frame routine
+  // then runs in its stoppable form); nullptr: nothing to tell.
+  bool* StopArmed;
+};
+
+// A file name that picks a machine: a pattern ("*.fds": the extension,
+// compared without regard to case; "sf*": the start of the name) and the
+// ImageSelector it gives (SELECT_BY_KIND: the first bytes still decide).
+struct TMachineName {
+  const char* Pattern;
+  uint8_t Selector;
+};
+
+// What a test program reported through its machine's status protocol: a
+// status byte ($80 still running, $81 asks for the Reset button, below $80
+// the result, 0 passed) and its text.
+struct TTestReport {
+  uint8_t Status = 0x80;
+  // How often the program has asked for Reset ($81 written) since the load.
+  uint32_t ResetRequests = 0;
+  std::string Text;
+};
 
 // Rows are written with designated initialisers, so every field a row sets
 // is named and the others stay empty.
@@ -32,6 +79,21 @@ struct TMachineRecord {
   // Run once at program start (Machine_InitAll): builds the machine's tables
   // and sets up its event nodes and state blocks. nullptr: nothing to do.
   void (*Init)();
+
+  // ---- recognition (the loader walks the table in order) ----
+  // The names its images usually carry (the open dialog lists them) and the
+  // ImageSelector each gives.
+  TMachineName Names[10];
+  // A logo test on the image's first bytes that picks this machine whatever
+  // the extension, giving LogoSelector; rows later in the table override
+  // earlier ones. nullptr: none.
+  bool (*LogoTest)(const uint8_t* image);
+  uint8_t LogoSelector;
+  // The ImageKinds this machine takes when no extension decided (bit n:
+  // kind n).
+  uint8_t Kinds;
+
+  // ---- loading and running ----
   // The per-system loader: sets CurrentSystem, the battery-file name and the
   // machine's set-up from the image in the arena. False when it refused the
   // image (it logged why).
@@ -42,17 +104,52 @@ struct TMachineRecord {
   // One frame; nullptr: the machine does not run in the frame loop (the
   // debugger steps it).
   TMachineFrame RunFrame;
+  // What the game database says of the image, run after the look-up
+  // whether it found the image or not (GameDBFound); nullptr: nothing.
+  void (*UseDatabase)();
   // The header report in the log; nullptr: none.
   void (*PrintHeader)();
-  uint8_t Pads;           // PADS_...
-  uint8_t SymbolSection;  // the symbol table's section of this machine, 0 none
-  // Trace slots of the first and second processor (nullptr: none).
-  TTraceHook* TraceSlots[2];
   // Frame size its picture unit sets at power-on (0 x 0: the machine has no
-  // picture yet).
+  // picture).
   int16_t FrameWidth, FrameHeight;
+
+  // ---- the shell ----
+  uint8_t Pads;  // PADS_...
+  // Keys 1-4 put a disk side in the drive while one is part of the machine
+  // (nullptr: the machine never has one).
+  bool (*HasDiskDrive)();
+  void (*InsertDisk)(int32_t side);
+  // The properties window: the Format text ("" none) and the serial text
+  // (nullptr: "Not Available").
+  const char* Format;
+  void (*VersionText)(TShortStr& out);
+  // The copier transfer lists the image's blocks through the machine's
+  // memory map (the Super Famicom); false: no block list is made.
+  bool CopierTransfer;
+
+  // ---- the debugger ----
+  uint8_t SymbolSection;  // the symbol table's section of this machine, 0 none
+  // The main processor first (listings, the first trace switch), then a
+  // second one that the second trace switch follows.
+  TMachineProcessor Processors[2];
+
+  // ---- the headless runner ----
+  // The status protocol of the machine's test programs: WatchReport starts
+  // following it after the load (provideRAM: memory for the report where the
+  // cartridge has none), ReadReport gives what was reported so far and false
+  // while no report is there. nullptr: the machine's programs report nothing
+  // the runner reads.
+  void (*WatchReport)(bool provideRAM);
+  bool (*ReadReport)(TTestReport& report);
 };
 
 // The record of the loaded machine; the empty record while none is loaded.
 extern const TMachineRecord* CurrentMachine;
 extern const TMachineRecord NoMachine;
+
+// The status block of the protocol: the signature $DE $B0 $61 at bytes 1-3
+// (until it stands there the other bytes mean nothing), and the text from
+// byte 4 up to a zero byte or the end, non-printing bytes as blanks and
+// trailing blanks dropped.
+bool TestReport_Signed(const uint8_t* block);
+std::string TestReport_Text(const uint8_t* block, uint32_t size);

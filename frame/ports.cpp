@@ -5,7 +5,6 @@ uint8_t Port1Joystick = 0;
 uint8_t Port2Joystick = 0;
 
 uint32_t Port_NoRead(uint32_t value) { return value & ~0xFF00u; }
-uint32_t Port_NoDevice(uint32_t value) { return Port_NoRead(value); }
 uint32_t Port_NoExtra(uint32_t value) { return value; }
 void Port_NoStrobe() {}
 void Port_NoWrite(uint32_t) {}

@@ -50,8 +50,6 @@ uint32_t Port_NoRead(uint32_t value);
 uint32_t Port_NoExtra(uint32_t value);
 void Port_NoStrobe();
 void Port_NoWrite(uint32_t changed);
-// Same as Port_NoRead (the name the first callers used).
-uint32_t Port_NoDevice(uint32_t value);
 // Every hook back to its empty routine, both joystick flags off.
 void Port_ResetHooks();
 // A pad's 8-bit report through a port's hooks, for machines that take their

@@ -1,19 +1,13 @@
 // The program folder and the data files: read from the user's data folder
 // ($XDG_DATA_HOME/morvane/) when there, else from the program folder. Kept apart from
 // the rest of Common so that programs linking only the Common helpers (the
-// console tools) carry no start-up work and no frame state.
+// console tools) carry no frame state. Frame_Init sets the folder at
+// program start.
 #include "frame/common.h"
 #include "platform/host.h"
 
 std::string ProgramFolder;
 std::string DataFilePath;
-
-namespace {
-struct ProgramFolderInit {
-  ProgramFolderInit() { ProgramFolder = Host_ExecutableFolder(); }
-};
-ProgramFolderInit programFolderInit;
-}  // namespace
 
 void Common_SetProgramFolder(const std::string& folder) {
   ProgramFolder = folder;

@@ -11,22 +11,13 @@ uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
 TRAMFILE RAMFile{"sram", false, 0};
-TStateBlock SRAMStateBlock;
+constinit TStateBlock SRAMStateBlock = {nullptr, {'S', 'R', 'A', 'M'}, 1, SRAMBuffer, nullptr, nullptr};
 
 namespace {
 void DetachRAMFile() { SRAM_SaveFile(); }
 }  // namespace
 
 constinit TChipRecord RAMFileChip = Chip_Record("RAMFILE", SRAM_LoadFile, DetachRAMFile);
-
-namespace {
-struct SRAMInit {
-  SRAMInit() {
-    State_InitBlock(SRAMStateBlock, "SRAM", SRAMBuffer, 1);
-  }
-};
-SRAMInit sramInit;
-}  // namespace
 
 void SRAM_Reset() {
   SRAMSize = 1;

@@ -1,6 +1,5 @@
 #include "loader/gamepak.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,14 +17,10 @@
 #include "frame/sched.h"
 #include "frame/sram.h"
 #include "frame/state.h"
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "loader/ips.h"
 #include "platform/host.h"
 #include "sfc/copier.h"
-#include "sfc/pcb.h"
-#include "sfc/sfc_header.h"
-#include "systems/agb/agb_header.h"
-#include "systems/gb/dmg_header.h"
 
 std::vector<std::string> RecentFiles;
 TGamePakHook InspectorResetHook = nullptr;
@@ -191,14 +186,6 @@ void AbandonLoad() {
   NoteArenaUse(RomNext);
 }
 
-void LookUpDatabase() {
-  GameDBFound = GameDB_Lookup(ImageCRC, static_cast<uint32_t>(ImageSize));
-  if (!GameDBFound) return;
-  SFCHeaderCopy.Destination = GameDBRecord.Region;
-  if (GameDBRecord.GameCode[0] != 0) std::memcpy(SFCHeaderCopy.GameCode, GameDBRecord.GameCode, 4);
-  if (PCB_Find(GameDBRecord.BoardName, GameDBRecord.BoardPrefix, CurrentBoard))
-    PCB_Setup(CurrentBoard.Code, GameDBRecord.BoardOption);
-}
 }  // namespace
 
 // Split images whose parts carry the $AA $BB block header: each part's
@@ -265,66 +252,6 @@ void GamePak_LoadGameDoctorParts() {
   GamePak_SkipHeader(kCopierHeaderSize);
 }
 
-namespace {
-
-// The names of the images the loader takes, with the machine each usually
-// holds. A row with a selector of its own picks that machine by the name
-// alone; SELECT_BY_KIND rows name images whose machine the logo tests and the
-// first bytes decide (cartridges of the NES and the Game Boys, and the Super
-// Famicom's own and its copiers' names). Patterns are "*.ext" or a name's
-// start followed by '*', matched without regard to case.
-struct TImagePattern {
-  const char* Pattern;
-  uint8_t Selector;
-  TSystemCode System;
-};
-constexpr TImagePattern kImagePatterns[] = {
-    {"*.crt", SELECT_CRT, sysC64},     {"*.d64", SELECT_D64, sysC64},
-    {"*.fds", SELECT_FDS, sysNES},     {"*.nds", SELECT_NDS, sysNDS},
-    {"*.sms", SELECT_SMS, sysSMS},     {"*.sc", SELECT_SMS, sysSMS},
-    {"*.sg", SELECT_SMS, sysSMS},      {"*.spc", SELECT_SPC, sysSPC},
-    {"*.md", SELECT_SMD, sysSMD},      {"*.pce", SELECT_PCE, sysPCE},
-    {"*.a26", SELECT_VCS, sysVCS},     {"*.dsk", SELECT_APL, sysAPL},
-    {"*.286", SELECT_IBM, sys286},     {"*.nes", SELECT_BY_KIND, sysNES},
-    {"*.gb", SELECT_BY_KIND, sysDMG},  {"*.gbc", SELECT_BY_KIND, sysDMG},
-    {"*.gba", SELECT_BY_KIND, sysAGB}, {"*.sfc", SELECT_BY_KIND, sysSFC},
-    {"*.smc", SELECT_BY_KIND, sysSFC}, {"*.swc", SELECT_BY_KIND, sysSFC},
-    {"*.fig", SELECT_BY_KIND, sysSFC}, {"*.ufo", SELECT_BY_KIND, sysSFC},
-    {"*.058", SELECT_BY_KIND, sysSFC}, {"*.078", SELECT_BY_KIND, sysSFC},
-    {"*.1", SELECT_BY_KIND, sysSFC},   {"sf*", SELECT_BY_KIND, sysSFC},
-};
-
-bool NameMatches(const char* pattern, const std::string& fileName) {
-  if (pattern[0] == '*') return strcasecmp(Common_ExtOf(fileName).c_str(), pattern + 1) == 0;
-  std::string name = Common_FileNameOnly(fileName);
-  size_t prefix = std::strlen(pattern) - 1;  // the pattern ends in '*'
-  return name.size() >= prefix && strncasecmp(name.c_str(), pattern, prefix) == 0;
-}
-
-const TImagePattern* PatternForName(const std::string& fileName) {
-  for (const TImagePattern& p : kImagePatterns)
-    if (NameMatches(p.Pattern, fileName)) return &p;
-  return nullptr;
-}
-
-}  // namespace
-
-uint8_t GamePak_SelectorForName(const std::string& fileName) {
-  const TImagePattern* p = PatternForName(fileName);
-  return p ? p->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
-}
-
-TSystemCode GamePak_SystemForName(const std::string& fileName) {
-  const TImagePattern* p = PatternForName(fileName);
-  return p ? p->System : static_cast<TSystemCode>(sysNone);
-}
-
-std::vector<std::string> GamePak_ImagePatterns() {
-  std::vector<std::string> patterns;
-  for (const TImagePattern& p : kImagePatterns) patterns.emplace_back(p.Pattern);
-  return patterns;
-}
-
 uint8_t ImageKind_Detect(const uint8_t* data) {
   if (std::memcmp(data, "NES\x1A", 4) == 0) return KIND_INES;
   if (std::memcmp(data, "NINA", 4) == 0) return KIND_NINA;
@@ -389,15 +316,16 @@ bool GamePak_Load(const std::string& fileName) {
   Common_FillBytes(SRAMBuffer, 0xFF, kSRAMBufferSize);
   PALMode = false;
 
-  if (DMG_Header_LogoOK(ImageBase)) ImageSelector = SELECT_DMG;
-  if (AGB_Header_LogoOK(ImageBase)) ImageSelector = SELECT_AGB;
+  GamePak_RunLogoTests(ImageBase);
   ImageKind = ImageKind_Detect(ImageBase);
 
-  // Whatever falls through every test goes to the Super Famicom loader; a
-  // name that is not one of its own says the image was not recognised.
-  if (Machine_ForImage()->System == sysSFC && ImageKind == KIND_PLAIN &&
-      GamePak_SystemForName(fileName) != sysSFC)
-    Log_FileError("Image not recognised; the Super Famicom loader takes it: ", fileName);
+  // Whatever falls through every test goes to the machine that takes plain
+  // images (the Super Famicom); a name that is not one of its own says the
+  // image was not recognised.
+  const TMachineRecord* fallback = GamePak_MachineForImage();
+  if (ImageSelector == SELECT_BY_KIND && ImageKind == KIND_PLAIN && GamePak_MachineForName(fileName) != fallback)
+    Log_FileError((std::string("Image not recognised; the ") + fallback->Name + " loader takes it: ").c_str(),
+                  fileName);
 
   LogMissingFile.clear();
   if (!GamePak_RunSystemLoader()) {
@@ -413,8 +341,9 @@ bool GamePak_Load(const std::string& fileName) {
 
   GameDBRecord = TGameDBRecord{};
   GameDBFound = false;
-  CurrentBoard = TBoardRecord{};
-  if (ImageKind == KIND_INES || ImageKind == KIND_NINA || ImageKind == KIND_PLAIN) LookUpDatabase();
+  if (ImageKind == KIND_INES || ImageKind == KIND_NINA || ImageKind == KIND_PLAIN)
+    GameDBFound = GameDB_Lookup(ImageCRC, static_cast<uint32_t>(ImageSize));
+  if (CurrentMachine->UseDatabase) CurrentMachine->UseDatabase();
 
   GamePak_AttachMachine();
   if (RAMFile.Enabled) Chip_Attach(RAMFileChip);

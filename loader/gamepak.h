@@ -34,15 +34,6 @@ void GamePak_Dismantle();
 // the 512-byte copier header.
 void GamePak_LoadBlockHeaderParts();
 void GamePak_LoadGameDoctorParts();
-// ImageSelector of a file name by its extension (SELECT_BY_KIND when none
-// of the table's names matches).
-uint8_t GamePak_SelectorForName(const std::string& fileName);
-// The machine whose images usually carry the name (sysNone: a name the
-// loader does not know; the first bytes still decide).
-TSystemCode GamePak_SystemForName(const std::string& fileName);
-// Every name pattern the loader knows ("*.nes", "sf*" ...), in its table's
-// order: what the open dialog offers as the supported files.
-std::vector<std::string> GamePak_ImagePatterns();
 // ImageKind of the first bytes of a file (at least 16 readable bytes).
 uint8_t ImageKind_Detect(const uint8_t* data);
 
@@ -58,9 +49,21 @@ extern const int MachineTableSize;
 void Machine_InitAll();
 // The record of a system code; NoMachine when no row has it.
 const TMachineRecord* Machine_ForSystem(TSystemCode system);
-// The machine an image belongs to, by ImageSelector or, when the extension
-// did not decide, by ImageKind.
-const TMachineRecord* Machine_ForImage();
+// ImageSelector of a file name by the name patterns of the machine rows
+// (SELECT_BY_KIND when none matches).
+uint8_t GamePak_SelectorForName(const std::string& fileName);
+// The machine whose images usually carry the name (NoMachine: a name the
+// loader does not know; the first bytes still decide).
+const TMachineRecord* GamePak_MachineForName(const std::string& fileName);
+// Every name pattern of the rows ("*.nes", "sf*" ...): what the open dialog
+// offers as the supported files.
+std::vector<std::string> GamePak_ImagePatterns();
+// The machine an image belongs to, by ImageSelector or, when the name did
+// not decide, by ImageKind; NoMachine when no row takes it.
+const TMachineRecord* GamePak_MachineForImage();
+// The rows' logo tests on the image's first bytes, in table order: each
+// that passes sets ImageSelector to its row's selector.
+void GamePak_RunLogoTests(const uint8_t* image);
 // Reads the rest of a split copier image (by ImageKind) and runs the
 // per-system loader of the image's machine; CurrentMachine becomes that
 // machine. False when the loader refused the image (it logged why).

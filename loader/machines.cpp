@@ -1,9 +1,14 @@
 // The machine table: one row per machine kind, the only place that knows
 // every machine. The loader picks the row of an image here and runs its
 // per-system loader, attach step and header report.
+#include <strings.h>
+
+#include <cstring>
+
 #include "debugger/symbols.h"
 #include "frame/console.h"
 #include "frame/log.h"
+#include "frame/startup.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "nes/nes_machine.h"
@@ -31,17 +36,21 @@ void AttachNDS() {}
 constinit const TMachineRecord NDSMachineRecord = {
     .System = sysNDS,
     .Name = "Nintendo DS",
+    .Names = {{"*.nds", SELECT_NDS}},
     .Load = LoadNDS,
     .Attach = AttachNDS,
+    .Format = "NDS",
 };
 
 }  // namespace
 
+// In this order the loader runs the logo tests (the Game Boy's before the
+// Game Boy Advance's, so an image that passes both is a Game Boy Advance
+// image) and lists the name patterns (those that decide the machine first).
 constinit const TMachineRecord* const MachineTable[] = {
-    &NESMachineRecord, &SFCMachineRecord, &SPCMachineRecord, &DMGMachineRecord,
-    &AGBMachineRecord, &NDSMachineRecord, &C64MachineRecord, &SMSMachineRecord,
-    &SMDMachineRecord, &VCSMachineRecord, &PCEMachineRecord, &APLMachineRecord,
-    &IBMMachineRecord,
+    &C64MachineRecord, &NESMachineRecord, &NDSMachineRecord, &SMSMachineRecord, &SPCMachineRecord,
+    &SMDMachineRecord, &PCEMachineRecord, &VCSMachineRecord, &APLMachineRecord, &IBMMachineRecord,
+    &DMGMachineRecord, &AGBMachineRecord, &SFCMachineRecord,
 };
 const int MachineTableSize = sizeof(MachineTable) / sizeof(MachineTable[0]);
 
@@ -49,7 +58,7 @@ void Machine_InitAll() {
   static bool done = false;
   if (done) return;
   done = true;
-  Log_ConnectFileLayer();
+  Frame_Init();
   for (const TMachineRecord* m : MachineTable)
     if (m->Init) m->Init();
 }
@@ -60,28 +69,78 @@ const TMachineRecord* Machine_ForSystem(TSystemCode system) {
   return &NoMachine;
 }
 
-const TMachineRecord* Machine_ForImage() {
-  switch (ImageSelector) {
-    case SELECT_AGB: return &AGBMachineRecord;
-    case SELECT_D64:
-    case SELECT_CRT: return &C64MachineRecord;
-    case SELECT_DMG: return &DMGMachineRecord;
-    case SELECT_FDS: return &NESMachineRecord;
-    case SELECT_NDS: return &NDSMachineRecord;
-    case SELECT_SMD: return &SMDMachineRecord;
-    case SELECT_SMS: return &SMSMachineRecord;
-    case SELECT_SPC: return &SPCMachineRecord;
-    case SELECT_PCE: return &PCEMachineRecord;
-    case SELECT_VCS: return &VCSMachineRecord;
-    case SELECT_APL: return &APLMachineRecord;
-    case SELECT_IBM: return &IBMMachineRecord;
-    default: break;
+namespace {
+
+bool NameMatches(const char* pattern, const std::string& fileName) {
+  if (pattern[0] == '*') return strcasecmp(Common_ExtOf(fileName).c_str(), pattern + 1) == 0;
+  const std::string name = Common_FileNameOnly(fileName);
+  const size_t prefix = std::strlen(pattern) - 1;  // the pattern ends in '*'
+  return name.size() >= prefix && strncasecmp(name.c_str(), pattern, prefix) == 0;
+}
+
+// The first row pattern the name matches: extensions ("*.spc") before
+// prefixes ("sf*"), so a name such as "sfx.spc" goes by its extension.
+const TMachineName* PatternForName(const std::string& fileName, const TMachineRecord** machine) {
+  for (const bool prefixes : {false, true}) {
+    for (const TMachineRecord* m : MachineTable) {
+      for (const TMachineName& n : m->Names) {
+        if (!n.Pattern || (n.Pattern[0] != '*') != prefixes || !NameMatches(n.Pattern, fileName)) continue;
+        if (machine) *machine = m;
+        return &n;
+      }
+    }
   }
-  return ImageKind == KIND_INES || ImageKind == KIND_NINA ? &NESMachineRecord : &SFCMachineRecord;
+  return nullptr;
+}
+
+}  // namespace
+
+const TMachineRecord* GamePak_MachineForImage() {
+  for (const TMachineRecord* m : MachineTable) {
+    if (ImageSelector == SELECT_BY_KIND) {
+      if (m->Kinds & (1u << ImageKind)) return m;
+      continue;
+    }
+    if (m->LogoTest && m->LogoSelector == ImageSelector) return m;
+    for (const TMachineName& n : m->Names)
+      if (n.Pattern && n.Selector == ImageSelector) return m;
+  }
+  return &NoMachine;
+}
+
+uint8_t GamePak_SelectorForName(const std::string& fileName) {
+  const TMachineName* n = PatternForName(fileName, nullptr);
+  return n ? n->Selector : static_cast<uint8_t>(SELECT_BY_KIND);
+}
+
+const TMachineRecord* GamePak_MachineForName(const std::string& fileName) {
+  const TMachineRecord* machine = &NoMachine;
+  PatternForName(fileName, &machine);
+  return machine;
+}
+
+std::vector<std::string> GamePak_ImagePatterns() {
+  // The extensions that decide the machine, then those that leave it to the
+  // first bytes, then the prefixes.
+  std::vector<std::string> patterns;
+  for (int pass = 0; pass < 3; pass++)
+    for (const TMachineRecord* m : MachineTable)
+      for (const TMachineName& n : m->Names) {
+        if (!n.Pattern) continue;
+        const int group = n.Pattern[0] != '*' ? 2 : n.Selector == SELECT_BY_KIND ? 1 : 0;
+        if (group == pass) patterns.emplace_back(n.Pattern);
+      }
+  return patterns;
+}
+
+void GamePak_RunLogoTests(const uint8_t* image) {
+  for (const TMachineRecord* m : MachineTable)
+    if (m->LogoTest && m->LogoTest(image)) ImageSelector = m->LogoSelector;
 }
 
 bool GamePak_RunSystemLoader() {
-  const TMachineRecord* machine = Machine_ForImage();
+  const TMachineRecord* machine = GamePak_MachineForImage();
+  if (!machine->Load) return false;
   // Copier images come in parts: every part is read before the machine
   // sees the image.
   if (machine == &SFCMachineRecord && (ImageKind == KIND_GD3 || ImageKind == KIND_SWC)) {

@@ -10,6 +10,7 @@
 #include "frame/ports.h"
 
 T6502State NESCPU;
+constinit TTraceHook NES_TraceHook = Dbg_NoTrace;
 TNESCPUState NESCPUState;
 
 TBusHandler NESIOWriteTable[256];

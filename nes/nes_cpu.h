@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/state.h"
@@ -17,6 +18,8 @@ using TNESCycleProc = void (*)();
 
 // The NES processor's core instance (decimal mode off, NES_TraceHook).
 extern T6502State NESCPU;
+// Its trace slot (frame/trace.h), called at every opcode decode.
+extern TTraceHook NES_TraceHook;
 
 void NES_CPU_StepCore();
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame/chip.h"
+#include "frame/common.h"
 
 // 16-byte iNES header as read from the file.
 struct TINESHeader {
@@ -68,6 +69,8 @@ void NES_AttachMachinePAL();
 // The NES as the loader, the frame loop and the shell see it (nes_system.cpp).
 struct TMachineRecord;
 extern const TMachineRecord NESMachineRecord;
+// The properties window's serial: from the game database's record.
+void Info_NESVersionText(TShortStr& out);
 // The machine record chosen for NTSC or PAL is copied into this slot, and
 // the slot is attached.
 extern TChipRecord NESMachineSlot;

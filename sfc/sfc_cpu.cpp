@@ -24,6 +24,7 @@ uint8_t SFC_CPU_PeekRegister(uint8_t low42);
 }  // namespace
 
 T65816 SFCCPU;
+constinit TTraceHook SFC_TraceHook = Dbg_NoTrace;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
 TSFCHook SFCClockHook = SFC_CPU_Idle;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "cpu/cpu_65816.h"
 #include "frame/chip.h"
 #include "frame/state.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kSFCClockTicks = 8192;
 extern bool SFCSingleClocks;
 
 extern T65816 SFCCPU;
+// The S-CPU's trace slot (frame/trace.h), called at every opcode fetch.
+extern TTraceHook SFC_TraceHook;
 extern TChipRecord SFCCPUChip;
 
 // Hook slots of the clock: start of every clock, end of a bus cycle, then

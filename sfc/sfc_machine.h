@@ -7,6 +7,7 @@
 #pragma once
 
 #include "frame/chip.h"
+#include "frame/common.h"
 
 extern TChipRecord SFCMachineNTSC;
 extern TChipRecord SFCMachinePAL;
@@ -48,6 +49,8 @@ void SFC_EndRun();
 struct TMachineRecord;
 extern const TMachineRecord SFCMachineRecord;
 extern const TMachineRecord SPCMachineRecord;
+// The properties window's serial: from the internal header.
+void Info_SFCVersionText(TShortStr& out);
 // The machine record chosen for NTSC or PAL is copied into this slot, and
 // the slot is attached.
 extern TChipRecord SFCMachineSlot;

@@ -8,6 +8,7 @@
 #include "sfc/sfc_dsp.h"
 
 TSPC700State SMPCore;
+constinit TTraceHook SMP_TraceHook = Dbg_NoTrace;
 TSMPIO SMPIO;
 uint8_t SMPBlock[kSMPBlockSize];
 TChipHook SMPResetFollowUp = Chip_NoHook;

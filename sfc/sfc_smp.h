@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "cpu/cpu_spc700.h"
 #include "frame/chip.h"
 #include "frame/state.h"
@@ -25,6 +26,8 @@ struct TSMPIO {
 constexpr uint32_t kSMPBlockSize = 41;
 
 extern TSPC700State SMPCore;
+// The SPC700's trace slot (frame/trace.h), called at every opcode fetch.
+extern TTraceHook SMP_TraceHook;
 extern TSMPIO SMPIO;
 extern const uint8_t SMPBootROM[64];
 extern TChipRecord SFCSMPChip;

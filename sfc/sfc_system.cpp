@@ -1,16 +1,25 @@
 // The Super Famicom machine record and the SPC music player's: the per-system
 // loaders of plain and copier images, the machine attach with the NTSC/PAL
-// choice, one frame for the frame loop and the header report.
+// choice, one frame for the frame loop, the header report, the properties
+// window's serial and the processors as the debugger sees them.
+#include <cstring>
+
+#include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
+#include "frame/gamedb.h"
+#include "frame/header.h"
 #include "frame/machine.h"
 #include "sfc/copier.h"
+#include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cartridge.h"
 #include "sfc/sfc_dsp.h"
 #include "sfc/sfc_header.h"
+#include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
+#include "sfc/sfc_smp.h"
 
 TChipRecord SFCMachineSlot;
 
@@ -72,6 +81,18 @@ int32_t RunFrame(int16_t* samples, int32_t count) {
   return FinishSound(samples, count);
 }
 
+// The database's region and game code replace the header's (the report
+// shows them; the timing stays the loader's), and its board, when the board
+// table knows it, sets the memory map up.
+void UseDatabase() {
+  CurrentBoard = TBoardRecord{};
+  if (!GameDBFound) return;
+  SFCHeaderCopy.Destination = GameDBRecord.Region;
+  if (GameDBRecord.GameCode[0] != 0) std::memcpy(SFCHeaderCopy.GameCode, GameDBRecord.GameCode, 4);
+  if (PCB_Find(GameDBRecord.BoardName, GameDBRecord.BoardPrefix, CurrentBoard))
+    PCB_Setup(CurrentBoard.Code, GameDBRecord.BoardOption);
+}
+
 void PrintHeader() {
   GamePak_BeginReport(SFC_HostAddress(0x00FFB0), 0xFFB0, 48);
   GamePak_LogField("      Game Title: ", SFCHeader_GetTitle);
@@ -100,28 +121,88 @@ int32_t RunSPCFrame(int16_t* samples, int32_t count) {
   return FinishSound(samples, count);
 }
 
+
+// ---- the processors as the debugger sees them ----
+
+void CPURegisters(TCPURegisters& out) { SFC_CPU_GetRegisters(out.R65816); }
+
+// Called after the opcode fetch, PC still on the opcode.
+uint32_t CPUOpcodeAddress() { return (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC; }
+
+void SMPRegisters(TCPURegisters& out) { SFC_SMP_GetRegisters(out.RSPC700); }
+
+// The sound processor's memory without the side effects of its own read (a
+// timer counter read by a trace line would be cleared).
+uint8_t SMPRead(uint32_t address) { return SFC_SMP_PeekByte(static_cast<uint16_t>(address)); }
+
+// The console's second processor and the SPC player's only one.
+constexpr TMachineProcessor kSMP = {
+    .Kind = PROCESSOR_SPC700,
+    .Slot = &SMP_TraceHook,
+    .Registers = SMPRegisters,
+    .Read = SMPRead,
+};
+
 }  // namespace
+
+// The serial from the internal header: region, game code (two or four
+// characters), version.
+void Info_SFCVersionText(TShortStr& out) {
+  TShortStr code;
+  Header_GameCode(code, SFCHeaderCopy.GameCode);
+  if ((code.Len == 2 || code.Len == 4) && SFCHeaderCopy.Destination < 18) {
+    SFCHeader_GetRegionText(out);
+    Common_PStrAppendChar(out, '-');
+    Common_PStrAppend(out, code);
+    Common_PStrAppendChar(out, '-');
+    Common_PStrAppendDecimal(out, SFCHeaderCopy.Version);
+  }
+}
 
 constinit const TMachineRecord SFCMachineRecord = {
     .System = sysSFC,
     .Name = "Super Famicom",
     .Init = SFC_Init,
+    .Names = {{"*.sfc", SELECT_BY_KIND},
+              {"*.smc", SELECT_BY_KIND},
+              {"*.swc", SELECT_BY_KIND},
+              {"*.fig", SELECT_BY_KIND},
+              {"*.ufo", SELECT_BY_KIND},
+              {"*.058", SELECT_BY_KIND},
+              {"*.078", SELECT_BY_KIND},
+              {"*.1", SELECT_BY_KIND},
+              {"sf*", SELECT_BY_KIND}},
+    .Kinds = (1 << KIND_PLAIN) | (1 << KIND_SWC) | (1 << KIND_GD3),
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
+    .UseDatabase = UseDatabase,
     .PrintHeader = PrintHeader,
-    .Pads = PADS_SFC,
-    .SymbolSection = 3,
-    .TraceSlots = {&SFC_TraceHook, &SMP_TraceHook},
     .FrameWidth = 512,
     .FrameHeight = 480,
+    .Pads = PADS_SFC,
+    .Format = "SFC",
+    .VersionText = Info_SFCVersionText,
+    .CopierTransfer = true,
+    .SymbolSection = 3,
+    .Processors = {{
+                       .Kind = PROCESSOR_65816,
+                       .Slot = &SFC_TraceHook,
+                       .Registers = CPURegisters,
+                       .OpcodeAddress = CPUOpcodeAddress,
+                       .EndRun = SFC_EndRun,
+                       .StopArmed = &SFCRunStoppable,
+                   },
+                   kSMP},
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,
     .Name = "SPC music file",
     .Init = SFC_Init,
+    .Names = {{"*.spc", SELECT_SPC}},
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,
-    .TraceSlots = {&SMP_TraceHook, nullptr},
+    .Format = "SPC",
+    .Processors = {kSMP},
 };

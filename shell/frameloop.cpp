@@ -4,12 +4,14 @@
 
 #include "debugger/breakpoints.h"
 #include "frame/machine.h"
+#include "frame/ports.h"
 #include "frame/sched.h"
 #include "loader/gamepak.h"
 #include "shell/devices.h"
 #include "shell/keymaps.h"
 #include "shell/sound.h"
 #include "shell/timer.h"
+#include "shell/video.h"
 
 uint32_t PauseCount = 0;
 uint32_t FrameCounter = 0;
@@ -36,12 +38,19 @@ void AfterLoad() {
   FrameCounter = 0;
 }
 
-struct FrameLoopInit {
-  FrameLoopInit() { GamePakLoadedHook = AfterLoad; }
-};
-FrameLoopInit frameLoopInit;
-
 }  // namespace
+
+void Shell_Init() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Machine_InitAll();
+  Video_Init();
+  GamePakLoadedHook = AfterLoad;
+  // The console button outside the pads that a machine may read (the
+  // Master System's pause) is player 1's Start key.
+  PortPauseRead = Joypad_Pad1Start;
+}
 
 void Main_ClearSoundAndResync() {
   ClearSoundBuffer();
@@ -51,9 +60,7 @@ void Main_ClearSoundAndResync() {
 void Main_RunFrame() {
   if (CurrentSystem == sysNone) return;
   // The scope follows the pointer while one of its buttons is held.
-  if (CurrentMachine->Pads == PADS_SFC && JoyMaps[1].Device == DEVICE_SCOPE &&
-      (ScopeButtons & 0xC0) != 0)
-    ScopeAim(MouseX, MouseY);
+  if ((ScopeButtons & 0xC0) != 0 && Input_AimsScope()) ScopeAim(MouseX, MouseY);
   BreakpointHit = false;
   if (CurrentMachine->RunFrame)
     PadSilence(CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame));

@@ -13,6 +13,13 @@ extern int32_t MouseX, MouseY;   // pointer position in frame coordinates (light
 
 constexpr uint32_t kUserPause = 0x100;
 
+// Program start-up, made once before anything else by the program, the
+// runner and the test programs: Machine_InitAll (the frame and every
+// machine), then the shell's own tables and hooks (colour curves, output
+// rectangle, the frame-size and after-load hooks, the pause button). A
+// second call does nothing.
+void Shell_Init();
+
 // Runs one frame of the loaded machine (its record's RunFrame), fills the
 // rest of the sound block with silence when the machine produced fewer
 // samples, mutes MixBuffer when

@@ -82,14 +82,6 @@ uint32_t Joypad_Pad1B(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_B)); }
 uint32_t Joypad_Pad1Select(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_SELECT)); }
 uint32_t Joypad_Pad1Start(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_START)); }
 
-namespace {
-// The console button outside the pads that a machine may read (the Master
-// System's pause) is player 1's Start key.
-struct PauseButtonInit {
-  PauseButtonInit() { PortPauseRead = Joypad_Pad1Start; }
-};
-PauseButtonInit pauseButtonInit;
-}  // namespace
 uint32_t Joypad_Pad1Up(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_UP)); }
 uint32_t Joypad_Pad1Down(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_DOWN)); }
 uint32_t Joypad_Pad1Left(uint32_t a) { return Shift(a, JoyMaps[0].Key(JOY_LEFT)); }
@@ -105,6 +97,45 @@ uint32_t Joypad_Pad2Left(uint32_t a) { return Shift(a, JoyMaps[1].Key(JOY_LEFT))
 uint32_t Joypad_Pad2Right(uint32_t a) { return Shift(a, JoyMaps[1].Key(JOY_RIGHT)); }
 uint32_t Joypad_Pad2A(uint32_t a) { return Shift(a, JoyMaps[1].Key(JOY_A)); }
 
+namespace {
+
+// What a joypad map binds on the first two controller ports of each kind of
+// machine (the row's Pads; nullptr: nothing on that port), and whether a
+// Super Scope on port 2 is aimed before every frame.
+struct TPadBinding {
+  void (*Port1)();
+  void (*Port2)();
+  bool AimsScope;
+};
+
+// A joystick's directions and fire button are the NES pad's report, which
+// the machine reads once a frame.
+void Port1JoystickOn() {
+  NESPadAttach();
+  Port1Joystick = 1;
+}
+void Port2JoystickOn() {
+  NESPadAttach2();
+  Port2Joystick = 1;
+}
+
+constexpr TPadBinding kPadBindings[] = {
+    /* PADS_NONE */ {nullptr, nullptr, false},
+    /* PADS_NES */ {NESPadAttach, NESPadAttach2, false},
+    /* PADS_SFC */ {SFCPadAttach, SFCPadAttach2, true},
+    /* PADS_JOYSTICK */ {Port1JoystickOn, Port2JoystickOn, false},
+    /* PADS_DMG */ {DMGPadAttach, nullptr, false},
+};
+
+const TPadBinding& PadBinding() {
+  const uint8_t pads = CurrentMachine->Pads;
+  return kPadBindings[pads < sizeof(kPadBindings) / sizeof(kPadBindings[0]) ? pads : PADS_NONE];
+}
+
+}  // namespace
+
+bool Input_AimsScope() { return PadBinding().AimsScope && JoyMaps[1].Device == DEVICE_SCOPE; }
+
 void Input_AttachDevices(int port) {
   if (port < 0 || port > 3) return;
   if (port == 0 || port == 1) {
@@ -113,18 +144,7 @@ void Input_AttachDevices(int port) {
     Port1Joystick = 0;
     switch (JoyMaps[0].Device) {
       case DEVICE_JOYPAD:
-        if (CurrentMachine->Pads == PADS_NES) {
-          NESPadAttach();
-        } else if (CurrentMachine->Pads == PADS_DMG) {
-          DMGPadAttach();
-        } else if (CurrentMachine->Pads == PADS_SFC) {
-          SFCPadAttach();
-        } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
-          // The joystick's directions and fire button are the NES pad's
-          // report, which the machine reads once a frame.
-          NESPadAttach();
-          Port1Joystick = 1;
-        }
+        if (PadBinding().Port1) PadBinding().Port1();
         break;
       case DEVICE_MOUSE:
         SFCMouseAttach();
@@ -143,14 +163,7 @@ void Input_AttachDevices(int port) {
     ScopeAttached = 0;
     switch (JoyMaps[1].Device) {
       case DEVICE_JOYPAD:
-        if (CurrentMachine->Pads == PADS_NES) {
-          NESPadAttach2();
-        } else if (CurrentMachine->Pads == PADS_SFC) {
-          SFCPadAttach2();
-        } else if (CurrentMachine->Pads == PADS_JOYSTICK) {
-          NESPadAttach2();
-          Port2Joystick = 1;
-        }
+        if (PadBinding().Port2) PadBinding().Port2();
         break;
       case DEVICE_MOUSE:
         SFCMouseAttach2();

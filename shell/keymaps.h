@@ -101,5 +101,9 @@ uint32_t Joypad_Pad2A(uint32_t accumulator);
 // port (player 3's keyboard); other values do nothing.
 void Input_AttachDevices(int port);
 
+// True while player 2's device is the Super Scope on a machine whose ports
+// take it: the frame loop aims it before every frame.
+bool Input_AimsScope();
+
 // The name the key-mapping dialog shows for a key code.
 TShortStr Input_KeyName(uint8_t keyCode);

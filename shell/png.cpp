@@ -10,12 +10,18 @@
 #include "shell/video.h"
 #include "frame/version.h"
 
-TShortStr PngText = [] {
-  TShortStr text("Software");
-  Common_PStrAppendChar(text, '\0');
-  Common_PStrAppend(text, std::string_view(MORVANE_PRODUCT " Preview Build 2"));
+namespace {
+// The keyword, a zero byte and the text, in a length-prefixed record.
+constexpr TShortStr MakePngText() {
+  constexpr char kText[] = "Software\0" MORVANE_PRODUCT " Preview Build 2";
+  TShortStr text;
+  text.Len = static_cast<uint8_t>(sizeof(kText) - 1);
+  for (size_t i = 0; i < sizeof(text.Chars); i++) text.Chars[i] = i < sizeof(kText) - 1 ? kText[i] : 0;
   return text;
-}();
+}
+}  // namespace
+
+constinit TShortStr PngText = MakePngText();
 
 namespace {
 

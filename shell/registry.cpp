@@ -4,6 +4,10 @@
 
 namespace {
 
+// The escaped form of a value as it stands after "name=".
+std::string Registry_EncodeString(const std::string& value);
+std::string Registry_EncodeBinary(const uint8_t* data, size_t size);
+
 constexpr char kGeneral[] = "General";
 constexpr char kBinaryStart[] = "@ByteArray(";
 constexpr size_t kRegistryFileMax = 1u << 20;
@@ -212,8 +216,7 @@ bool Read(const TRegistry& reg, const std::string& name, std::string& bytes) {
   return Decode(raw, bytes);
 }
 
-}  // namespace
-
+// Parses the text of a file; never fails (lines it cannot read are kept).
 void Registry_Parse(const std::string& text, TRegistry& reg) {
   reg.Sections.clear();
   size_t pos = 0;
@@ -244,6 +247,8 @@ std::string Registry_Format(const TRegistry& reg) {
   }
   return out;
 }
+
+}  // namespace
 
 bool Registry_Load(const std::string& path, TRegistry& reg) {
   reg.Sections.clear();
@@ -303,6 +308,8 @@ void Registry_Remove(TRegistry& reg, const std::string& name) {
   }
 }
 
+namespace {
+
 std::string Registry_EncodeString(const std::string& value) {
   return Encode(!value.empty() && value[0] == '@' ? "@" + value : value, false);
 }
@@ -313,3 +320,5 @@ std::string Registry_EncodeBinary(const uint8_t* data, size_t size) {
   text += ')';
   return Encode(text, true);
 }
+
+}  // namespace

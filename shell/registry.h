@@ -22,9 +22,6 @@ struct TRegistry {
   std::vector<TRegistrySection> Sections;
 };
 
-// Parses the text of a file; never fails (lines it cannot read are kept).
-void Registry_Parse(const std::string& text, TRegistry& reg);
-std::string Registry_Format(const TRegistry& reg);
 // Reads the file through the file layer. False when there is none or it
 // cannot be read (logged; such a file is kept and not written over): reg is
 // then empty.
@@ -41,7 +38,3 @@ void Registry_WriteBinary(TRegistry& reg, const std::string& name, const uint8_t
 void Registry_WriteInteger(TRegistry& reg, const std::string& name, int64_t value);
 void Registry_WriteBool(TRegistry& reg, const std::string& name, bool value);
 void Registry_Remove(TRegistry& reg, const std::string& name);
-
-// The escaped form of a value as it stands after "name=".
-std::string Registry_EncodeString(const std::string& value);
-std::string Registry_EncodeBinary(const uint8_t* data, size_t size);

@@ -5,17 +5,11 @@
 #include "frame/common.h"
 #include "platform/host_file.h"
 
-TWindowSettings SettingsRecord;
+// The main window starts at 640 x 480; every other value starts at 0.
+constinit TWindowSettings SettingsRecord = {{{0, 0, 640, 480}}};
 std::string CfgFileName;
 
 namespace {
-struct SettingsInit {
-  SettingsInit() {
-    SettingsRecord.Slot[SLOT_MAIN].Width = 640;
-    SettingsRecord.Slot[SLOT_MAIN].Height = 480;
-  }
-};
-SettingsInit settingsInit;
 
 int32_t* Field(TWindowSettings& record, int index) {
   TWindowSlot& s = record.Slot[index / 4];
@@ -26,8 +20,8 @@ int32_t* Field(TWindowSettings& record, int index) {
     default: return &s.Height;
   }
 }
-}  // namespace
 
+// The record as the file's 432 bytes, little-endian, field by field.
 void Settings_Encode(const TWindowSettings& record, uint8_t* bytes) {
   TWindowSettings copy = record;
   for (int i = 0; i < kSettingsSlots * 4; i++) {
@@ -36,6 +30,7 @@ void Settings_Encode(const TWindowSettings& record, uint8_t* bytes) {
   }
 }
 
+// Decodes count bytes (at most 432) into the record, whole fields only.
 void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
   if (count > kSettingsFileSize) count = kSettingsFileSize;
   for (int i = 0; 4 * i + 4 <= count; i++) {
@@ -44,6 +39,8 @@ void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record) {
     *Field(record, i) = static_cast<int32_t>(v);
   }
 }
+
+}  // namespace
 
 bool Settings_Load(const std::string& fileName) {
   uint8_t bytes[kSettingsFileSize];

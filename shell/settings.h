@@ -59,6 +59,3 @@ bool Settings_Load(const std::string& fileName);
 // Writes the 432-byte record (through a temporary file). False when it could
 // not be written (reported by the file layer); the previous file then stays.
 bool Settings_Save(const std::string& fileName);
-void Settings_Encode(const TWindowSettings& record, uint8_t* bytes);
-// Decodes count bytes (at most 432) into the record, whole fields only.
-void Settings_Decode(const uint8_t* bytes, int count, TWindowSettings& record);

@@ -11,6 +11,12 @@
 #include "platform/host_file.h"
 #include "shell/devices.h"
 
+namespace {
+// The two event callbacks: one sample of the tape played or recorded.
+void Tape_PlayStep();
+void Tape_RecordStep();
+}  // namespace
+
 int TapeFile = -1;
 TWavHeader TapeHeader;
 uint64_t TapeDataStart = 0;
@@ -353,6 +359,8 @@ void TapeCommand(int command) {
   }
 }
 
+namespace {
+
 void Tape_PlayStep() {
   int16_t sample = 0;
   switch (TapeHeader.Channels) {
@@ -386,3 +394,5 @@ void Tape_RecordStep() {
   TapeOutLevel = TapeOut_Decay(TapeOutLevel, TapeEvent.Delay);
   Sched_AddEvent(TapeEvent);
 }
+
+}  // namespace

@@ -59,7 +59,3 @@ void CloseTape();
 bool TapeIsOpen();
 // 0 stop, 1 play, 2 rewind, 3 forward, 4 record.
 void TapeCommand(int command);
-
-// The two event callbacks (exposed for tests).
-void Tape_PlayStep();
-void Tape_RecordStep();

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "frame/image.h"
+#include "frame/machine.h"
 #include "frame/rom.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
@@ -155,7 +156,7 @@ bool Transfer_Prepare(std::string& refusal) {
   BlockCount = 0;
   FileIndex = 0;
   std::memset(SplitEnd, 0, sizeof(SplitEnd));
-  if (CurrentSystem != sysSFC || ImageSize <= 0) return true;
+  if (!CurrentMachine->CopierTransfer || ImageSize <= 0) return true;
   bool ok = true;
   if (TransferDevice == COPIER_SWC) ok = PrepareSWC(refusal);
   if (TransferDevice == COPIER_GD3) ok = PrepareGD3(refusal);

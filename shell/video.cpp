@@ -18,21 +18,18 @@ const uint8_t kCurve1[32] = {0,   1,   3,   6,   10,  15,  21,  28,  36,  45,  5
                              66,  78,  91,  105, 120, 136, 144, 152, 160, 168, 176,
                              184, 192, 200, 208, 216, 224, 232, 240, 248, 255};
 
-struct VideoInit {
-  VideoInit() {
-    for (int c = 0; c < 32; c++) {
-      ColourCurves[0][c] = static_cast<uint8_t>(8 * c);
-      ColourCurves[1][c] = kCurve1[c];
-      ColourCurves[2][c] = static_cast<uint8_t>(8 * c);
-    }
-    Video_FitRectangle();
-    VideoFrameSizeHook = Video_Refresh;
-  }
-};
-VideoInit videoInit;
-
 uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 }  // namespace
+
+void Video_Init() {
+  for (int c = 0; c < 32; c++) {
+    ColourCurves[0][c] = static_cast<uint8_t>(8 * c);
+    ColourCurves[1][c] = kCurve1[c];
+    ColourCurves[2][c] = static_cast<uint8_t>(8 * c);
+  }
+  Video_FitRectangle();
+  VideoFrameSizeHook = Video_Refresh;
+}
 
 void Video_SetWindowSize(int32_t width, int32_t height) {
   WindowWidth = width < 0 ? 0 : width;

@@ -17,6 +17,9 @@ extern uint8_t ColourCurves[3][32];  // curve 2 may come from "colormap.dat"
 extern uint8_t CurrentColourCurve[32];
 extern int32_t DisplayBrightness;  // 50 is neutral
 
+// Program start-up (Shell_Init): the built-in colour curves, the output
+// rectangle of the default window and the frame-size hook.
+void Video_Init();
 void Video_SetWindowSize(int32_t width, int32_t height);
 void Video_SetAspect(int32_t num, int32_t den);
 void Video_FitRectangle();

@@ -4,6 +4,7 @@
 #include "frame/bus.h"
 
 uint8_t Disasm_DebugRead(uint32_t address) { return Bus_DebugRead(address & 0xFFFFFF); }
+uint8_t Disasm_DebugReadFull(uint32_t address) { return Bus_DebugReadFull(address); }
 
 void Disasm_Hex(TShortStr& out, uint32_t value, int digits) {
   static const char kDigits[] = "0123456789abcdef";

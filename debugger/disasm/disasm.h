@@ -17,8 +17,24 @@
 // has banks) without side effects on the machine beyond its read routine.
 using TDisasmRead = uint8_t (*)(uint32_t address);
 
-// Bus_DebugRead of the loaded machine.
+// Bus_DebugRead of the loaded machine (24-bit addresses), and its debug
+// read at the whole 32-bit address.
 uint8_t Disasm_DebugRead(uint32_t address);
+uint8_t Disasm_DebugReadFull(uint32_t address);
+
+// Sets a disassembler's read routine for one scope (when read is not
+// nullptr) and puts the one before back at its end: a trace line or a
+// listing reads a processor's memory through the processor's own view.
+struct TDisasmReadScope {
+  TDisasmRead& Hook;
+  TDisasmRead Saved;
+  TDisasmReadScope(TDisasmRead& hook, TDisasmRead read) : Hook(hook), Saved(hook) {
+    if (read) Hook = read;
+  }
+  ~TDisasmReadScope() { Hook = Saved; }
+  TDisasmReadScope(const TDisasmReadScope&) = delete;
+  TDisasmReadScope& operator=(const TDisasmReadScope&) = delete;
+};
 
 // Appends value as digits lower-case hex digits (1-8).
 void Disasm_Hex(TShortStr& out, uint32_t value, int digits);

@@ -3,6 +3,17 @@
 TDisasm68000Registers Disasm68000_Regs{};
 TDisasmRead Disasm68000_Read = Disasm_DebugRead;
 
+TDisasm68000Registers Disasm68000_RegistersOf(const T68000Registers& r, uint32_t pc) {
+  TDisasm68000Registers d{};
+  for (int i = 0; i < 8; i++) d.D[i] = r.D[i];
+  for (int i = 0; i < 7; i++) d.A[i] = r.A[i];
+  d.A[7] = r.USP;
+  d.OtherSP = r.SSP;
+  d.PC = pc;
+  d.SR = r.SR;
+  return d;
+}
+
 namespace {
 
 TDisasm68000Registers& R = Disasm68000_Regs;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu/cpu_68000.h"
 #include "debugger/disasm/disasm.h"
 
 struct TDisasm68000Registers {
@@ -15,6 +16,10 @@ struct TDisasm68000Registers {
 };
 
 extern TDisasm68000Registers Disasm68000_Regs;
+// The disassembler's record of a processor snapshot: the data and address
+// registers, A7 the user stack pointer, the supervisor's as the other, SR;
+// PC as given.
+TDisasm68000Registers Disasm68000_RegistersOf(const T68000Registers& r, uint32_t pc);
 // Byte reads at the full address (the Mega Drive's read takes bits 23-16
 // as its page).
 extern TDisasmRead Disasm68000_Read;

@@ -1,7 +1,7 @@
 #include "debugger/disasm/disasm_arm.h"
 
 TDisasmARMRegisters DisasmARM_Regs{};
-TDisasmRead DisasmARM_Read = Disasm_DebugRead;
+TDisasmRead DisasmARM_Read = Disasm_DebugReadFull;
 
 namespace {
 

@@ -12,8 +12,9 @@ struct TDisasmARMRegisters {
 };
 
 extern TDisasmARMRegisters DisasmARM_Regs;
-// Byte reads at the 32-bit address; words and halfwords are assembled from
-// them little-endian, so a read never goes past what the routine answers.
+// Byte reads at the 32-bit address (the machine's debug read at the whole
+// address by default); words and halfwords are assembled from them
+// little-endian, so a read never goes past what the routine answers.
 extern TDisasmRead DisasmARM_Read;
 
 // One line: r15 (8 hex digits), the mnemonic and, when there is one, the

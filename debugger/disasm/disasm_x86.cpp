@@ -3,6 +3,13 @@
 TDisasmX86Registers DisasmX86_Regs{};
 TDisasmRead DisasmX86_Read = Disasm_DebugRead;
 
+TDisasmX86Registers DisasmX86_RegistersOf(const TX86Registers& r) {
+  auto low = [&](int n) { return static_cast<uint16_t>(r.R[n]); };
+  return TDisasmX86Registers{low(X86_AX), low(X86_BX), low(X86_CX), low(X86_DX), low(X86_SP), low(X86_BP),
+                             low(X86_SI), low(X86_DI), r.DS,        r.ES,        r.SS,        r.CS,
+                             r.IP,        r.Flags};
+}
+
 namespace {
 
 TDisasmX86Registers& R = DisasmX86_Regs;

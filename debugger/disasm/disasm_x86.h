@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu/cpu_x86.h"
 #include "debugger/disasm/disasm.h"
 
 struct TDisasmX86Registers {
@@ -12,6 +13,9 @@ struct TDisasmX86Registers {
 };
 
 extern TDisasmX86Registers DisasmX86_Regs;
+// The disassembler's record of a processor snapshot (the low 16 bits of
+// each register).
+TDisasmX86Registers DisasmX86_RegistersOf(const TX86Registers& r);
 // Reads a byte at the 20-bit linear address CS * 16 + IP.
 extern TDisasmRead DisasmX86_Read;
 

@@ -2,6 +2,7 @@
 
 #include "frame/bus.h"
 #include "frame/image.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 #include "sega/smd/smd_cpu.h"
@@ -54,14 +55,33 @@ int32_t RunSMDFrame(int16_t*, int32_t) {
   return 0;
 }
 
+// ---- the processor as the debugger sees it ----
+
+void Registers(TCPURegisters& out) { SMD_CPU_GetRegisters(out.R68000); }
+
+// Called at the end of the step before the instruction's first word; the
+// processor's PC is two bytes past the opcode.
+uint32_t OpcodeAddress() { return (SMDCPU.PC - 2) & 0xFFFFFF; }
+
+// The event has counted its step already: the scheduler stops after it.
+void EndRun() { CycleBudget = 0; }
+
 }  // namespace
 
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
     .Name = "Mega Drive",
     .Init = SMD_Init,
+    .Names = {{"*.md", SELECT_SMD}},
     .Load = LoadSMD,
     .Attach = AttachSMD,
     .RunFrame = RunSMDFrame,
-    .TraceSlots = {&SMD_TraceHook, nullptr},
+    .Format = "SMD",
+    .Processors = {{
+        .Kind = PROCESSOR_68000,
+        .Slot = &SMD_TraceHook,
+        .Registers = Registers,
+        .OpcodeAddress = OpcodeAddress,
+        .EndRun = EndRun,
+    }},
 };

@@ -9,6 +9,7 @@
 #include "sega/smd/smd.h"
 
 TM68000State SMDCPU;
+constinit TTraceHook SMD_TraceHook = Dbg_NoTrace;
 uint8_t SMDCPUStateData[kSMDCPUStateSize];
 TStateBlock SMDCPUStateBlock;
 

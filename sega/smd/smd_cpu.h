@@ -19,8 +19,11 @@
 #include "cpu/cpu_68000.h"
 #include "frame/chip.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 
 extern TM68000State SMDCPU;
+// The 68000's trace slot (frame/trace.h), called once per instruction.
+extern TTraceHook SMD_TraceHook;
 extern TChipRecord SMDCPUChip;
 
 constexpr uint32_t kSMDCPUStateSize = 126;

@@ -1,4 +1,5 @@
 #include "sega/sms/sms.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/ports.h"
 #include "frame/sched.h"
@@ -37,13 +38,31 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
   return SMS_PSG_ReadSamples(samples, count);
 }
 
+// ---- the processor as the debugger sees it ----
+
+void Registers(TCPURegisters& out) { SMS_CPU_GetRegisters(out.RZ80); }
+
+// Called at T2 of the opcode fetch, PC still on the opcode.
+uint32_t OpcodeAddress() { return SMSCPU.PC; }
+
+// The event has taken this T-state's clock, so the scheduler stops after it.
+void EndRun() { CycleBudget = 0; }
+
 }  // namespace
 
 constinit const TMachineRecord SMSMachineRecord = {
     .System = sysSMS,
     .Name = "Master System",
+    .Names = {{"*.sms", SELECT_SMS}, {"*.sc", SELECT_SMS}, {"*.sg", SELECT_SMS}},
     .Load = LoadSMS,
     .Attach = AttachSMS,
     .RunFrame = RunSMSFrame,
-    .TraceSlots = {&SMS_TraceHook, nullptr},
+    .Format = "SMS",
+    .Processors = {{
+        .Kind = PROCESSOR_Z80,
+        .Slot = &SMS_TraceHook,
+        .Registers = Registers,
+        .OpcodeAddress = OpcodeAddress,
+        .EndRun = EndRun,
+    }},
 };

@@ -8,6 +8,7 @@
 #include "sega/sms/sms_psg.h"
 
 TZ80State SMSCPU;
+constinit TTraceHook SMS_TraceHook = Dbg_NoTrace;
 uint8_t SMSInterruptLine = 0;
 uint8_t SMSPauseLine = 0;
 uint8_t SMSCPUStateData[kZ80BlockSize];

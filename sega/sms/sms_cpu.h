@@ -11,8 +11,12 @@
 #include "cpu/cpu_z80.h"
 #include "frame/chip.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 
 extern TZ80State SMSCPU;
+// The Z80's trace slot (frame/trace.h), called at the fetch of each
+// instruction's first byte.
+extern TTraceHook SMS_TraceHook;
 extern TChipRecord SMSCPUChip;
 // The maskable interrupt line (non-zero = asserted); the video chip drives it.
 extern uint8_t SMSInterruptLine;

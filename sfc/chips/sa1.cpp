@@ -4,6 +4,7 @@
 #include "sfc/sfc_bus.h"
 
 constinit TChipRecord SA1Chip = Chip_Record("SA-1", SA1_Start);
+constinit TTraceHook SA1_TraceHook = Dbg_NoTrace;
 
 // The S-CPU side after power-on: ROM blocks 0-3 in 32 KB banks at
 // $00-$3F/$80-$BF:8000 and as 64 KB banks at $C0-$FF.

@@ -10,12 +10,11 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "loader/gamepak.h"
 #include "frame/header.h"
 #include "frame/sram.h"
 #include "sfc/pcb.h"
-#include "sfc/sfc_header.h"
 #include "shell/settings.h"
 #include "shell/ui/line.h"
 
@@ -28,52 +27,6 @@ void SetText(TShortStr& out, const char* text) { out = TShortStr(text); }
 void AppendTwoDigits(TShortStr& out, uint32_t value) {
   Common_PStrAppendChar(out, static_cast<char>('0' + (value / 10) % 10));
   Common_PStrAppendChar(out, static_cast<char>('0' + value % 10));
-}
-
-// Serial prefixes of the database's region codes.
-const char* RegionPrefix(uint8_t region) {
-  switch (region) {
-    case 0: return "HVC";
-    case 1: return "NES";
-    case 2: return "PAL";
-    case 3: return "SCN";
-    case 4: return "SWE";
-    case 6: return "FRA";
-    case 7: return "HOL";
-    case 8: return "ESP";
-    case 9: return "FRG";
-    case 10: return "ITA";
-    case 11: return "HKG";
-    case 13: return "KOR";
-    case 15: return "CAN";
-    case 17: return "AUS";
-    case 128: return "CAP";
-    case 129: return "KSC";
-    case 130: return "BAP";
-    case 131: return "TJC";
-    case 132: return "ANG";
-    case 133: return "SHI";
-    case 134: return "NBF";
-    case 135: return "DFC";
-    case 136: return "GAT";
-    case 137: return "VFR";
-    case 138: return "MAM";
-    case 139: return "CDS";
-    case 140: return "PNF";
-    case 141: return "TCF";
-    case 142: return "IGS";
-    case 143: return "TFC";
-    case 144: return "HSP";
-    case 145: return "KKS";
-    case 146: return "NMK";
-    case 147: return "ESF";
-    case 148: return "HFC";
-    case 149: return "TEC";
-    case 150: return "KDS";
-    case 151: return "HAL";
-    case 152: return "TDF";
-    default: return nullptr;
-  }
 }
 
 QString ToQString(const TShortStr& text) { return QString::fromUtf8(text.Chars, text.Len); }
@@ -106,25 +59,7 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w) {
 // ---------------------------------------------------------------------------
 
 void Info_FormatText(TShortStr& out) {
-  const char* text = "";
-  switch (CurrentSystem) {
-    case 1: text = "NES"; break;
-    case 2: text = "SFC"; break;
-    case 3: text = "N64"; break;
-    case 6: text = "DMG"; break;
-    case 7: text = "CGB"; break;
-    case 8: text = "GBA"; break;
-    case 9: text = "NDS"; break;
-    case 12: text = "C64"; break;
-    case 13: text = "ADF"; break;
-    case 16: text = "SMS"; break;
-    case 17: text = "SMD"; break;
-    case 26: text = "286"; break;
-    case 27: text = "386"; break;
-    case 28: text = "486"; break;
-    case 29: text = "SPC"; break;
-    default: break;
-  }
+  const char* text = CurrentMachine->Format ? CurrentMachine->Format : "";
   if (ImageKind == KIND_SWC) text = "SWC";
   if (ImageKind == KIND_GD3) text = "GD3";
   SetText(out, text);
@@ -176,41 +111,9 @@ void Info_DateTimeText(uint32_t dosDateTime, TShortStr& out) {
   Common_PStrAppend(out, std::string_view(pm ? " PM" : " AM"));
 }
 
-void Info_SFCVersionText(TShortStr& out) {
-  TShortStr code;
-  Header_GameCode(code, SFCHeaderCopy.GameCode);
-  if ((code.Len == 2 || code.Len == 4) && SFCHeaderCopy.Destination < 18) {
-    SFCHeader_GetRegionText(out);
-    Common_PStrAppendChar(out, '-');
-    Common_PStrAppend(out, code);
-    Common_PStrAppendChar(out, '-');
-    Common_PStrAppendDecimal(out, SFCHeaderCopy.Version);
-  }
-}
-
-void Info_NESVersionText(TShortStr& out) {
-  if (!GameDBFound) return;
-  const char* prefix = RegionPrefix(GameDBRecord.Region);
-  if (!prefix) return;
-  TShortStr code;
-  Header_GameCode(code, GameDBRecord.GameCode);
-  out = TShortStr(prefix);
-  Common_PStrAppendChar(out, '-');
-  Common_PStrAppend(out, code);
-  Common_PStrAppendChar(out, '-');
-  Common_PStrAppendDecimal(out, GameDBRecord.Revision);
-}
-
-void Info_DMGVersionText(TShortStr&) {}
-
 void Info_VersionText(TShortStr& out) {
   SetText(out, kNotAvailable);
-  switch (CurrentSystem) {
-    case 2: Info_SFCVersionText(out); break;
-    case 1: Info_NESVersionText(out); break;
-    case 6: Info_DMGVersionText(out); break;
-    default: break;
-  }
+  if (CurrentMachine->VersionText) CurrentMachine->VersionText(out);
 }
 
 void Info_VideoSystemText(TShortStr& out) {

@@ -17,10 +17,10 @@ class TLine;
 
 void Info_FormatText(TShortStr& out);
 void Info_SizeText(TShortStr& out);
+// The loaded machine's serial text (its row's VersionText: the Super
+// Famicom's from its header, the NES's from the game database), else "Not
+// Available".
 void Info_VersionText(TShortStr& out);
-void Info_SFCVersionText(TShortStr& out);
-void Info_NESVersionText(TShortStr& out);
-void Info_DMGVersionText(TShortStr& out);
 void Info_VideoSystemText(TShortStr& out);
 void Info_DateModifiedText(TShortStr& out);
 void Info_RatingText(TShortStr& out);

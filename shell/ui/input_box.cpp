@@ -118,10 +118,14 @@ int InputBox_KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeS
   return scan ? ScanToKeyCode[scan] : 0;
 }
 
+namespace {
+
 QString InputBox_KeyNameText(uint8_t keyCode) {
   TShortStr name = Input_KeyName(keyCode);
   return QString::fromLatin1(name.Chars, name.Len);
 }
+
+}  // namespace
 
 TInputBox::TInputBox(QWidget* parent) : QDialog(parent) {
   setObjectName("InputBox");

@@ -56,5 +56,3 @@ class TInputBox : public QDialog {
 // The key code (Windows virtual-key numbering, as key maps store it) of a Qt
 // key event's key; 0 when it has none.
 int InputBox_KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
-// Text of a key name for a widget (code 0 and the upper half as Latin-1).
-QString InputBox_KeyNameText(uint8_t keyCode);

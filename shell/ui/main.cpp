@@ -13,6 +13,7 @@
 #include "shell/ui/transfer_dialog.h"
 #include "frame/version.h"
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool Unattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Machine_InitAll();
+  Shell_Init();
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");
   QApplication::setApplicationVersion(MORVANE_VERSION);

@@ -68,9 +68,6 @@ const char kOpenFilterEntries[] =
 const char kScriptFilter[] = "Text Files|*.bas;*.txt|All Files|*.*";
 const char kTapeFilter[] = "Tape Files|*.wav|All Files|*.*";
 
-// Delay of a disk-side change, in scheduler ticks.
-constexpr uint32_t kDiskInsertDelay = 32163120;
-
 struct TClientSize {
   int Width, Height;
   const char* Caption;
@@ -98,12 +95,6 @@ QString DefaultTapeDialog(QWidget* parent, const QString& title, const QString& 
 }
 
 bool ImageLoaded() { return ImageSize > 0; }
-
-bool ChipAttachedByName(const char* name) {
-  for (TChipRecord* c = Chip_ActiveList(); c; c = c->Next)
-    if (std::strncmp(c->Name, name, sizeof(c->Name)) == 0) return true;
-  return false;
-}
 
 // Set-1 scan code of a Qt key, for key events that carry no native scan code
 // (platforms without X11 key codes, synthesised events).
@@ -195,7 +186,7 @@ TfrmMain::TFileDialogProc TfrmMain::TapeDialogProc = DefaultTapeDialog;
 
 // Disk sides exist only while the disk-system unit is part of the machine; a
 // cartridge's machine has none to change.
-bool Main_CanInsertDisk() { return CurrentSystem == sysNES && ChipAttachedByName("NES-FDS"); }
+bool Main_CanInsertDisk() { return CurrentMachine->HasDiskDrive && CurrentMachine->HasDiskDrive(); }
 
 int Main_DeviceIconIndex(int player, uint8_t device) {
   switch (player) {
@@ -614,7 +605,7 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_2:
     case Qt::Key_3:
     case Qt::Key_4:
-      if (Main_CanInsertDisk()) NES_FDS_InsertDisk(key - Qt::Key_1, kDiskInsertDelay);
+      if (Main_CanInsertDisk()) CurrentMachine->InsertDisk(key - Qt::Key_1);
       break;
     case Qt::Key_F10:
       ScopePause();

@@ -5,6 +5,8 @@
 
 #include "shell/frameloop.h"
 
+namespace {
+
 THostAnswer QtMessageBox(const std::string& text, const std::string& caption, THostIcon icon,
                          THostButtons buttons) {
   // The sound stops while the box waits, and picks up in step afterwards.
@@ -29,5 +31,7 @@ THostAnswer QtMessageBox(const std::string& text, const std::string& caption, TH
     default: return buttons == HOST_BUTTONS_YESNO ? HOST_ANSWER_NO : HOST_ANSWER_OK;
   }
 }
+
+}  // namespace
 
 void QtMessageBox_Install() { Host_SetMessageBoxProc(QtMessageBox); }

@@ -6,7 +6,5 @@
 
 #include "platform/host.h"
 
-THostAnswer QtMessageBox(const std::string& text, const std::string& caption, THostIcon icon,
-                         THostButtons buttons);
-// Makes Host_MessageBox show QtMessageBox (call once the application exists).
+// Makes Host_MessageBox show a QMessageBox (call once the application exists).
 void QtMessageBox_Install();

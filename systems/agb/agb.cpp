@@ -4,6 +4,7 @@
 #include "frame/common.h"
 #include "frame/video.h"
 #include <cstring>
+#include "cpu/processor.h"
 #include "frame/machine.h"
 #include "systems/agb/agb_header.h"
 
@@ -59,9 +60,14 @@ void PrintAGBHeader() {
 constinit const TMachineRecord AGBMachineRecord = {
     .System = sysAGB,
     .Name = "Game Boy Advance",
+    .Names = {{"*.gba", SELECT_BY_KIND}},
+    .LogoTest = AGB_Header_LogoOK,
+    .LogoSelector = SELECT_AGB,
     .Load = LoadAGB,
     .Attach = AttachAGB,
     .PrintHeader = PrintAGBHeader,
     .FrameWidth = 480,
     .FrameHeight = 320,
+    .Format = "GBA",
+    .Processors = {{.Kind = PROCESSOR_ARM7}},
 };

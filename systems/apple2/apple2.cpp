@@ -1,7 +1,9 @@
 #include "systems/apple2/apple2.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 
 constinit TChipRecord APLMachine = Chip_Record("APL-EMU");
+constinit TTraceHook APL_TraceHook = Dbg_NoTrace;
 
 void APL_MapMemory() {}
 
@@ -22,7 +24,8 @@ void AttachAPL() { Chip_Attach(APLMachine); }
 constinit const TMachineRecord APLMachineRecord = {
     .System = sysAPL,
     .Name = "Apple II",
+    .Names = {{"*.dsk", SELECT_APL}},
     .Load = LoadAPL,
     .Attach = AttachAPL,
-    .TraceSlots = {&APL_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_6502}},
 };

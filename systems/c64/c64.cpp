@@ -1,5 +1,6 @@
 #include "systems/c64/c64.h"
 
+#include "cpu/processor.h"
 #include "frame/common.h"
 #include "frame/log.h"
 #include "frame/machine.h"
@@ -115,6 +116,15 @@ bool LoadC64() {
 
 void AttachC64() { Chip_Attach(C64Machine); }
 
+void Registers(TCPURegisters& out) { C64_CPU_GetRegisters(out.R6502); }
+
+// At the opcode's decode the core's PC still holds the opcode's address.
+uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
+
+// The processor event counts the budget down after the step, so the run
+// ends with this event.
+void EndRun() { CycleBudget = 1; }
+
 int32_t RunC64Frame(int16_t* samples, int32_t count) {
   C64_UpdateInput();
   CycleBudget = kC64FrameCycles;
@@ -159,12 +169,20 @@ void C64_AttachMachine() {
 constinit const TMachineRecord C64MachineRecord = {
     .System = sysC64,
     .Name = "Commodore 64",
+    .Names = {{"*.crt", SELECT_CRT}, {"*.d64", SELECT_D64}},
     .Load = LoadC64,
     .Attach = AttachC64,
     .RunFrame = RunC64Frame,
-    .Pads = PADS_JOYSTICK,
-    .SymbolSection = 4,
-    .TraceSlots = {&C64_TraceHook, nullptr},
     .FrameWidth = kC64FrameWidth,
     .FrameHeight = kC64FrameHeight,
+    .Pads = PADS_JOYSTICK,
+    .Format = "C64",
+    .SymbolSection = 4,
+    .Processors = {{
+        .Kind = PROCESSOR_6502,
+        .Slot = &C64_TraceHook,
+        .Registers = Registers,
+        .OpcodeAddress = OpcodeAddress,
+        .EndRun = EndRun,
+    }},
 };

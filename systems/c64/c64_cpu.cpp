@@ -7,6 +7,7 @@
 #include "systems/c64/c64_sid.h"
 
 TC64CPU C64CPU;
+constinit TTraceHook C64_TraceHook = Dbg_NoTrace;
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
+#include "frame/common.h"
 
 constexpr uint32_t kDMGTicksPerDot = 4;
 constexpr uint32_t kDMGTicksPerCycle = 16;
@@ -66,3 +67,5 @@ void DMG_WRAM_Attach();
 // (dmg_system.cpp).
 struct TMachineRecord;
 extern const TMachineRecord DMGMachineRecord;
+// The properties window's serial: none (the header has none).
+void Info_DMGVersionText(TShortStr& out);

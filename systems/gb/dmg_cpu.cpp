@@ -26,6 +26,7 @@ void DMG_SyncToLineState();
 }  // namespace
 
 TSM83State DMGCPU;
+constinit TTraceHook DMG_TraceHook = Dbg_NoTrace;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
 TDMGIO DMGIO;

@@ -22,12 +22,15 @@
 
 #include <cstdint>
 
+#include "frame/trace.h"
 #include "cpu/cpu_sm83.h"
 #include "frame/chip.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 
 extern TSM83State DMGCPU;
+// The SM83's trace slot (frame/trace.h), called at every opcode fetch.
+extern TTraceHook DMG_TraceHook;
 // (IF and IE and $1F) <> 0, kept up to date by every change of IF or IE.
 extern uint8_t DMG_InterruptPending;
 extern TChipRecord DMGCPUChip;

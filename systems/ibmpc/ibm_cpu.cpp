@@ -9,6 +9,7 @@
 #include "systems/ibmpc/ibm_bus.h"
 
 TX86State IBMCPU;
+constinit TTraceHook IBM_TraceHook = Dbg_NoTrace;
 constinit TChipRecord IBMCPUChip = Chip_Record("IBM-CPU", IBM_CPU_Init, nullptr, IBM_CPU_Reset);
 uint8_t IBMCPUStateData[kIBMCPUStateSize];
 

@@ -14,11 +14,14 @@
 
 #include "cpu/cpu_x86.h"
 #include "frame/chip.h"
+#include "frame/trace.h"
 
 constexpr uint32_t kIBMCPUStateSize = 256;
 constexpr uint32_t kIBMCPUWorkSize = 8;
 
 extern TX86State IBMCPU;
+// The x86's trace slot (frame/trace.h), called at every opcode fetch.
+extern TTraceHook IBM_TraceHook;
 extern TChipRecord IBMCPUChip;
 extern uint8_t IBMCPUStateData[kIBMCPUStateSize];
 

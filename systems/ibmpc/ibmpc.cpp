@@ -1,4 +1,5 @@
 #include "systems/ibmpc/ibmpc.h"
+#include "cpu/processor.h"
 
 #include "frame/common.h"
 #include "frame/log.h"
@@ -68,6 +69,8 @@ int32_t RunIBMFrame(int16_t*, int32_t) {
   return 0;
 }
 
+void Registers(TCPURegisters& out) { IBM_CPU_GetRegisters(out.RX86); }
+
 }  // namespace
 
 void IBM_AttachMachine() {
@@ -90,8 +93,10 @@ void IBM_AttachMachine() {
 constinit const TMachineRecord IBMMachineRecord = {
     .System = sys286,
     .Name = "IBM PC",
+    .Names = {{"*.286", SELECT_IBM}},
     .Load = LoadIBM,
     .Attach = AttachIBM,
     .RunFrame = RunIBMFrame,
-    .TraceSlots = {&IBM_TraceHook, nullptr},
+    .Format = "286",
+    .Processors = {{.Kind = PROCESSOR_X86, .Slot = &IBM_TraceHook, .Registers = Registers}},
 };

@@ -1,7 +1,9 @@
 #include "systems/pce/pce.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 
 constinit TChipRecord PCEMachine = Chip_Record("PCE-EMU");
+constinit TTraceHook PCE_TraceHook = Dbg_NoTrace;
 
 void PCE_MapMemory() {}
 
@@ -22,7 +24,8 @@ void AttachPCE() { Chip_Attach(PCEMachine); }
 constinit const TMachineRecord PCEMachineRecord = {
     .System = sysPCE,
     .Name = "PC Engine",
+    .Names = {{"*.pce", SELECT_PCE}},
     .Load = LoadPCE,
     .Attach = AttachPCE,
-    .TraceSlots = {&PCE_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_HUC6280}},
 };

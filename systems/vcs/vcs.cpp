@@ -1,7 +1,9 @@
 #include "systems/vcs/vcs.h"
+#include "cpu/processor.h"
 #include "frame/machine.h"
 
 constinit TChipRecord VCSMachine = Chip_Record("VCS-EMU");
+constinit TTraceHook VCS_TraceHook = Dbg_NoTrace;
 
 void VCS_MapMemory() {}
 
@@ -22,7 +24,8 @@ void AttachVCS() { Chip_Attach(VCSMachine); }
 constinit const TMachineRecord VCSMachineRecord = {
     .System = sysVCS,
     .Name = "Atari 2600",
+    .Names = {{"*.a26", SELECT_VCS}},
     .Load = LoadVCS,
     .Attach = AttachVCS,
-    .TraceSlots = {&VCS_TraceHook, nullptr},
+    .Processors = {{.Kind = PROCESSOR_6502}},
 };

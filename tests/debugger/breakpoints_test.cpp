@@ -55,18 +55,41 @@ TEST_F(BreakpointsTest, TableOperations) {
   EXPECT_EQ(Brk_EnabledCount(), 0);
 }
 
+// The pass count stays with its entry: stored as added, moved along by a
+// delete, kept by disabling, and not counted down by a stop.
+TEST_F(BreakpointsTest, PassCountsStayWithTheirEntries) {
+  const uint16_t nmi = LoadDemo();
+  ASSERT_EQ(Brk_Add(0x0001, 0, 5), 0);
+  ASSERT_EQ(Brk_Add(0x0002, 0, 7), 1);
+  ASSERT_EQ(Brk_Add(nmi, 0, 3), 2);
+  EXPECT_EQ(BreakpointTable[0].Counter, 5);
+  Brk_SetEnabled(1, false);
+  EXPECT_EQ(BreakpointTable[1].Counter, 7);
+  Brk_Delete(0);
+  EXPECT_EQ(BreakpointTable[0].Counter, 7);
+  EXPECT_EQ(BreakpointTable[1].Address, nmi);
+  EXPECT_EQ(BreakpointTable[1].Counter, 3);
+  bool hit = false;
+  for (int i = 0; i < 30 && !hit; i++) {
+    Main_RunFrame();
+    hit = BreakpointHit;
+  }
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(BreakpointTable[1].Counter, 3);
+}
+
 // An empty table (or one with only disabled entries) installs nothing in
 // the NES processor's slot; an enabled entry installs the stop hook.
 TEST_F(BreakpointsTest, HookOnlyWhileEnabledEntriesExist) {
   LoadDemo();
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
   Brk_Add(0x8000, 0, 0);
-  EXPECT_EQ(NES_TraceHook, Brk_CheckNES);
+  EXPECT_EQ(NES_TraceHook, Brk_CheckMain);
   Brk_SetEnabled(0, false);
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
   Brk_SetEnabled(0, true);
   Dbg_InstallTraceHooks();  // a re-install keeps the stop hook
-  EXPECT_EQ(NES_TraceHook, Brk_CheckNES);
+  EXPECT_EQ(NES_TraceHook, Brk_CheckMain);
   Brk_Clear();
   EXPECT_EQ(NES_TraceHook, Dbg_NoTrace);
 }
@@ -81,7 +104,7 @@ TEST_F(BreakpointsTest, EnabledAddressPausesTheFrameLoopThere) {
     Main_RunFrame();
     hit = BreakpointHit;
   }
-  ASSERT_TRUE(hit) << std::hex << nmi << " pc " << NESCPU.PC << " slot " << (NES_TraceHook == Brk_CheckNES) << " en " << Brk_EnabledCount();
+  ASSERT_TRUE(hit) << std::hex << nmi << " pc " << NESCPU.PC << " slot " << (NES_TraceHook == Brk_CheckMain) << " en " << Brk_EnabledCount();
   EXPECT_EQ(BreakpointHitAddress, nmi);
   EXPECT_NE(PauseCount & kUserPause, 0u);
   // The instruction at the breakpoint has been fetched and not yet run.

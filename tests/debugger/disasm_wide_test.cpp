@@ -30,7 +30,7 @@ class DisasmWideTest : public ::testing::Test {
   void TearDown() override {
     Disasm68000_Read = Disasm_DebugRead;
     DisasmX86_Read = Disasm_DebugRead;
-    DisasmARM_Read = Disasm_DebugRead;
+    DisasmARM_Read = Disasm_DebugReadFull;
   }
   static void Check68000(const TCase& c, uint32_t pc = 0x1000) {
     uint32_t a = pc;

@@ -144,6 +144,20 @@ TEST_F(SymbolsTest, EveryFileStartsWithAnEmptyConditionStack) {
   EXPECT_EQ(SymbolTable[0].Flags, 0u);
 }
 
+// A ".mask" holds for the rest of its file only: the next file's labels
+// take the full 24-bit mask again.
+TEST_F(SymbolsTest, EveryFileStartsWithTheFullMask) {
+  Load("[labels]\n.mask FF\n10 Masked\n");
+  Load("[labels]\n0120 Full\n");
+  ASSERT_EQ(SymCount, 2);
+  EXPECT_EQ(SymbolTable[0].Mask, 0xFFu);
+  EXPECT_EQ(SymbolTable[1].Mask, 0xFFFFFFu);
+  Sym_Activate(0);
+  EXPECT_EQ(Find(0x0120), "Full");
+  EXPECT_EQ(Find(0x0220), "(none)");
+  EXPECT_EQ(Find(0x0210), "Masked");
+}
+
 TEST_F(SymbolsTest, RollbackKeepsTheCommittedSymbolsOnly) {
   Load("[labels]\n10 Global\n");
   Sym_Commit();

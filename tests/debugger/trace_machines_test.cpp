@@ -20,6 +20,7 @@
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_smp.h"
 #include "shell/frameloop.h"
+#include "systems/c64/c64_cpu.h"
 #include "systems/gb/dmg_cpu.h"
 #include "tests/support/test_support.h"
 
@@ -130,8 +131,7 @@ TEST_F(MachineTraceTest, LineLayoutsOfThe65816AndTheGameBoy) {
 }
 
 // The switches: the SPC700 is the Super Famicom's second processor and the
-// SPC player's first. (The first switch also fills the slots of the main
-// processors of other machines; only the loaded machine's cores call them.)
+// SPC player's first. Only the loaded machine's slots are filled.
 TEST_F(MachineTraceTest, SwitchesChooseTheProcessors) {
   struct {
     const char* Demo;
@@ -141,7 +141,7 @@ TEST_F(MachineTraceTest, SwitchesChooseTheProcessors) {
       {"sfc/morvane-demo.sfc", true, false, TraceSFC, Dbg_NoTrace},
       {"sfc/morvane-demo.sfc", false, true, Dbg_NoTrace, TraceSMP},
       {"sfc/morvane-demo.sfc", true, true, TraceSFC, TraceSMP},
-      {"spc/morvane-scale.spc", true, false, TraceSFC, TraceSMP},
+      {"spc/morvane-scale.spc", true, false, Dbg_NoTrace, TraceSMP},
       {"spc/morvane-scale.spc", false, true, Dbg_NoTrace, Dbg_NoTrace},
   };
   for (const auto& c : cases) {
@@ -230,7 +230,7 @@ TEST_F(MachineTraceTest, TraceLinesLeaveTheMachineAsItWas) {
 struct TStopCase {
   const char* Demo;
   TTraceHook* Slot;
-  TTraceHook Stop;
+  TTraceHook Writer;
   // The address to stop at, read after the load.
   uint32_t (*Address)();
   // Where the processor stands after the stop: one past the opcode.
@@ -241,10 +241,13 @@ uint32_t SFCNMIHandler() { return Bus_DebugRead(0xFFEA) | (Bus_DebugRead(0xFFEB)
 uint32_t SFCPC() { return (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC; }
 uint32_t DMGVBlankVector() { return 0x0040; }
 uint32_t DMGPC() { return DMGCPU.PC; }
+uint32_t C64IRQHandler() { return Bus_DebugRead(0xFFFE) | (Bus_DebugRead(0xFFFF) << 8); }
+uint32_t C64PC() { return C64CPU.Core.PC; }
 
 const TStopCase kStopCases[] = {
-    {"sfc/morvane-demo.sfc", &SFC_TraceHook, Brk_CheckSFC, SFCNMIHandler, SFCPC},
-    {"gb/morvane-demo.gb", &DMG_TraceHook, Brk_CheckDMG, DMGVBlankVector, DMGPC},
+    {"sfc/morvane-demo.sfc", &SFC_TraceHook, TraceSFC, SFCNMIHandler, SFCPC},
+    {"gb/morvane-demo.gb", &DMG_TraceHook, TraceDMG, DMGVBlankVector, DMGPC},
+    {"c64/morvane-demo.crt", &C64_TraceHook, TraceC64, C64IRQHandler, C64PC},
 };
 
 TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
@@ -259,10 +262,10 @@ TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
       PauseCount = 0;
       ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/" + c.Demo));
       const uint32_t address = c.Address();
-      EXPECT_EQ(*c.Slot, traced ? (c.Stop == Brk_CheckSFC ? TraceSFC : TraceDMG) : Dbg_NoTrace);
+      EXPECT_EQ(*c.Slot, traced ? c.Writer : Dbg_NoTrace);
       ASSERT_EQ(Brk_Add(address, 0, 0), 0);
       if (!traced) {
-        EXPECT_EQ(*c.Slot, c.Stop);
+        EXPECT_EQ(*c.Slot, Brk_CheckMain);
       }
       bool hit = false;
       for (int i = 0; i < 30 && !hit; i++) {
@@ -278,7 +281,7 @@ TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
         const auto trace = ReadLines(file);
         ASSERT_FALSE(trace.empty());
         char want[8];
-        std::snprintf(want, sizeof(want), c.Stop == Brk_CheckSFC ? "%06x " : "%04x ", address);
+        std::snprintf(want, sizeof(want), c.Writer == TraceSFC ? "%06x " : "%04x ", address);
         EXPECT_EQ(trace.back().substr(0, std::string(want).size()), want);  // the last line is the stop's
       }
       // Going on stops there again at the next pass.
@@ -307,7 +310,7 @@ TEST_F(MachineTraceTest, DisabledAddressDoesNotPause) {
     EXPECT_EQ(PauseCount, 0u);
     // Enabled, the same table stops.
     Brk_SetEnabled(0, true);
-    EXPECT_EQ(*c.Slot, c.Stop);
+    EXPECT_EQ(*c.Slot, Brk_CheckMain);
     for (int i = 0; i < 8 && !BreakpointHit; i++) Main_RunFrame();
     EXPECT_TRUE(BreakpointHit);
   }

@@ -31,6 +31,7 @@ TEST(SMDTrace, LinesOfAShortProgram) {
   Bus_ResetHandlers();
   Bus_SetHandlers(0, 255, RomRead, nullptr);
   SMD_Init();
+  testing_support::SelectMachine(sysSMD);
   Chip_Attach(SMDCPUChip);
   const std::string path = testing::TempDir() + "trace_smd.txt";
   ASSERT_TRUE(Dbg_OpenTraceFile(path));
@@ -39,6 +40,7 @@ TEST(SMDTrace, LinesOfAShortProgram) {
   Dbg_CloseTraceFile();
   SMD_TraceHook = Dbg_NoTrace;
   Chip_DetachAll();
+  testing_support::SelectMachine(sysNone);
   std::vector<std::string> lines = testing_support::ReadLines(path);
   ASSERT_GE(lines.size(), 14u);
   EXPECT_EQ(lines[0], "");

@@ -37,6 +37,7 @@ class SMSTrace : public ::testing::Test {
     SchedTime = 0;
     Sym_Clear();
     Brk_Clear();
+    testing_support::SelectMachine(sysSMS);
     Chip_Attach(SMSCPUChip);
   }
   void TearDown() override {
@@ -47,6 +48,8 @@ class SMSTrace : public ::testing::Test {
     Dbg_InstallTraceHooks();
     Sym_Clear();
     GamePak_Dismantle();
+    testing_support::SelectMachine(sysNone);
+    Dbg_InstallTraceHooks();
   }
 };
 
@@ -73,7 +76,7 @@ TEST_F(SMSTrace, LinesWithAndWithoutASymbol) {
 TEST_F(SMSTrace, ABreakpointStopsAtTheInstructionsFetch) {
   ASSERT_GE(Brk_Add(0x0004, 0, 0), 0);
   Dbg_InstallTraceHooks();
-  ASSERT_EQ(SMS_TraceHook, Brk_CheckSMS);
+  ASSERT_EQ(SMS_TraceHook, Brk_CheckMain);
   BreakpointHit = false;
   CycleBudget = 100000;
   Sched_Run();

@@ -184,10 +184,8 @@ TEST_F(TraceTest, ListingUsesTheImageSymbols) {
   for (const std::string& l : lines) named = named || l.find("Routine") != std::string::npos;
   EXPECT_TRUE(named);
   // Without a machine there is nothing to list.
-  const uint8_t saved = CurrentSystem;
-  CurrentSystem = sysNone;
+  SelectMachine(sysNone);
   EXPECT_FALSE(Dbg_DisassembleMain(a, line));
-  CurrentSystem = static_cast<TSystemCode>(saved);
 }
 
 }  // namespace

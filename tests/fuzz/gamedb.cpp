@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/common.h"
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "frame/common.h"
 #include "frame/folders.h"
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 #include "frame/rom.h"
 #include "platform/host.h"
 #include "tests/fuzz/fuzz_folder.h"
@@ -60,7 +61,7 @@ inline void WriteAll(const std::string& path, const uint8_t* data, size_t size) 
 
 // A private folder for the files (fuzz_folder.h), no message boxes.
 inline void Setup(const char* target) {
-  Machine_InitAll();
+  Shell_Init();
   Folder = fuzz_folder::Make(target);
   Common_SetProgramFolder(Folder + "program/");
   Folders_Create();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/common.h"
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;

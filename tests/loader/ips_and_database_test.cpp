@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "frame/crc32.h"
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "loader/ips.h"
 #include "frame/rom.h"
 #include "frame/sram.h"

@@ -1,11 +1,11 @@
-// Entry point of the test programs: the program start-up every machine needs
-// (Machine_InitAll), then every test.
+// Entry point of the test programs: the program start-up (Shell_Init: the
+// frame, every machine, the shell's hooks), then every test.
 #include <gtest/gtest.h>
 
-#include "loader/gamepak.h"
+#include "shell/frameloop.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  Machine_InitAll();
+  Shell_Init();
   return RUN_ALL_TESTS();
 }

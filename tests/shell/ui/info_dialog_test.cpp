@@ -11,12 +11,15 @@
 #include <cstring>
 #include <string>
 
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 #include "loader/gamepak.h"
 #include "frame/sram.h"
 #include "sfc/sfc_header.h"
 #include "shell/settings.h"
 #include "shell/ui/line.h"
+#include "tests/support/test_support.h"
+
+using testing_support::SelectMachine;
 
 namespace {
 
@@ -25,7 +28,7 @@ class InfoDialogTest : public ::testing::Test {
   void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
   static void Clear() {
-    CurrentSystem = sysNone;
+    SelectMachine(sysNone);
     ImageKind = 0;
     ImageSize = 0;
     ImageDate = 0;
@@ -49,7 +52,7 @@ class InfoDialogTest : public ::testing::Test {
   }
   // A Super Famicom image with its database entry.
   static void LoadKnownImage() {
-    CurrentSystem = sysSFC;
+    SelectMachine(sysSFC);
     ImageKind = KIND_PLAIN;
     ImageSize = 1572864;
     ImageName = "/home/user/roms/Game.sfc";
@@ -140,7 +143,7 @@ TEST_F(InfoDialogTest, SummaryAndDatabasePagesOfAKnownImage) {
 }
 
 TEST_F(InfoDialogTest, UnknownImageLeavesTheDatabasePageEmpty) {
-  CurrentSystem = 23;  // no format name
+  SelectMachine(sysPCE);  // no format name
   ImageKind = KIND_PLAIN;
   ImageSize = 100;
   PALMode = true;
@@ -204,13 +207,13 @@ TEST_F(InfoDialogTest, FormatVersionAndProfileByMachineAndKind) {
       {24, 0, ""},           {2, KIND_SWC, "SWC"},   {2, KIND_GD3, "GD3"},
   };
   for (const FormatCase& c : formats) {
-    CurrentSystem = c.System;
+    SelectMachine(c.System);
     ImageKind = c.Kind;
     EXPECT_EQ(Call(Info_FormatText), c.Text) << int(c.System) << "/" << int(c.Kind);
   }
 
   // An old-style header (zero game code) has no version; a two-letter code does.
-  CurrentSystem = sysSFC;
+  SelectMachine(sysSFC);
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
   std::memcpy(SFCHeaderCopy.GameCode, "AB  ", 4);
   SFCHeaderCopy.Destination = 0;
@@ -223,7 +226,7 @@ TEST_F(InfoDialogTest, FormatVersionAndProfileByMachineAndKind) {
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
 
   // NES versions come from the database record.
-  CurrentSystem = sysNES;
+  SelectMachine(sysNES);
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
   GameDBFound = true;
   GameDBRecord.Region = 134;
@@ -234,7 +237,7 @@ TEST_F(InfoDialogTest, FormatVersionAndProfileByMachineAndKind) {
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
   GameDBRecord.Region = 5;
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
-  CurrentSystem = sysDMG;
+  SelectMachine(sysDMG);
   EXPECT_EQ(Call(Info_VersionText), "Not Available");
 
   // Profiles: the board from the database, or the copier formats.

@@ -765,7 +765,7 @@ TEST_F(MainWindow, DiskSidesOnlyWithTheDiskSystemAttached) {
   disk = Chip_Record("NES-FDS");
   Chip_Attach(disk);
   EXPECT_TRUE(Main_CanInsertDisk());
-  CurrentSystem = sysSFC;
+  testing_support::SelectMachine(sysSFC);
   EXPECT_FALSE(Main_CanInsertDisk());
   QTest::keyClick(&w, Qt::Key_1);
 }

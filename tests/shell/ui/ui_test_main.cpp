@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 #include "loader/gamepak.h"
+#include "shell/frameloop.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  Machine_InitAll();
+  Shell_Init();
   return RUN_ALL_TESTS();
 }

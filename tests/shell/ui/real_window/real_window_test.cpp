@@ -403,7 +403,7 @@ TEST_F(RealWindow, MeasureLoadAndPacing) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  Machine_InitAll();
+  Shell_Init();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const char* display = std::getenv("DISPLAY");
   haveDisplay = display && *display;

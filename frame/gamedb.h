@@ -59,8 +59,6 @@ extern bool GameDBFound;
 // and its pool is read. False when the file is missing, not a database or
 // has no such record; nothing is reported in any case.
 bool GameDB_Lookup(uint32_t crc, uint32_t size);
-// Decodes the record at `bytes` (75 bytes).
-void GameDB_ParseRecord(TGameDBRecord& out, const uint8_t* bytes);
 
 // The pool string at offset (UTF-8, as stored). Empty for an offset not
 // above 0, and for a string that does not lie wholly inside the pool read.

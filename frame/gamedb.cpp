@@ -1,4 +1,4 @@
-#include "loader/gamedb.h"
+#include "frame/gamedb.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,8 +62,7 @@ constexpr const char* kMainGenres[16] = {
     "Strategy", "Board",       "Casino",    "",
 };
 
-}  // namespace
-
+// Decodes the record at b (75 bytes).
 void GameDB_ParseRecord(TGameDBRecord& out, const uint8_t* b) {
   out.Crc32 = Common_GetLE32(b + 0);
   out.Size = Common_GetLE32(b + 4);
@@ -83,6 +82,8 @@ void GameDB_ParseRecord(TGameDBRecord& out, const uint8_t* b) {
   out.BoardOption = b[57];
   std::memcpy(out.Reserved2, b + 58, 17);
 }
+
+}  // namespace
 
 bool GameDB_Lookup(uint32_t crc, uint32_t size) {
   FILE* f = Host_OpenRegularFile(Common_DataFile("morvane.db"));

@@ -1,0 +1,204 @@
+// The headless runner on every machine: the Reset option, the status
+// protocol's reset requests, and a machine without a picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/runner_harness.h"
+#include "tests/support/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// An NROM image: 16 KB of program at $C000 (code from its start, the wait
+// routine at $C050, every vector at $C000) and 8 KB of empty pattern ROM.
+Bytes NESImage(const Bytes& code) {
+  Bytes image = {'N', 'E', 'S', 0x1A, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Bytes prg(0x4000, 0xEA);
+  std::copy(code.begin(), code.end(), prg.begin());
+  // wait: bit $2002 / bpl wait / dex / bne wait / rts: X frames.
+  const Bytes wait = {0x2C, 0x02, 0x20, 0x10, 0xFB, 0xCA, 0xD0, 0xF8, 0x60};
+  std::copy(wait.begin(), wait.end(), prg.begin() + 0x50);
+  for (int v = 0x3FFA; v < 0x4000; v += 2) {
+    prg[v] = 0x00;
+    prg[v + 1] = 0xC0;
+  }
+  image.insert(image.end(), prg.begin(), prg.end());
+  image.insert(image.end(), 0x2000, 0);
+  return image;
+}
+
+// Counts power-ons and resets at $6010 (8 KB of RAM the runner provides),
+// then writes the signature of the status protocol.
+const Bytes kPrologue = {
+    0x78, 0xD8, 0xA2, 0xFF, 0x9A,        // C000 sei / cld / ldx #$ff / txs
+    0xEE, 0x10, 0x60,                    // C005 inc $6010
+    0xA9, 0xDE, 0x8D, 0x01, 0x60,        // C008 signature $de $b0 $61 at $6001
+    0xA9, 0xB0, 0x8D, 0x02, 0x60,        //
+    0xA9, 0x61, 0x8D, 0x03, 0x60,        //
+    0xAD, 0x10, 0x60,                    // C017 lda $6010
+};
+
+Bytes Program(const Bytes& rest) {
+  Bytes code = kPrologue;
+  code.insert(code.end(), rest.begin(), rest.end());
+  return code;
+}
+
+struct TStatusRun {
+  int Code;
+  std::string Out;
+};
+
+TStatusRun RunUntilStatus(const std::string& image) {
+  testing::internal::CaptureStdout();
+  const int code = Runner_Main({"--until-status", "--cart-ram", "--frames", "200", image});
+  return {code, testing::internal::GetCapturedStdout()};
+}
+
+// A program asks for Reset, takes the request back before it was answered
+// ($80 for longer than the wait), then asks again: the second request is
+// answered.
+TEST(RunnerStatusProtocol, SecondRequestIsAnswered) {
+  TempFolders temp;
+  const std::string image = temp.Path("again.nes");
+  WriteFile(image, NESImage(Program({
+                       0xC9, 0x02, 0x90, 0x08,              // C01A cmp #2 / bcc first
+                       0xA9, 0x00, 0x8D, 0x00, 0x60,        // C01E status 0: passed
+                       0x4C, 0x23, 0xC0,                    // C023 jmp *
+                       0xA9, 0x81, 0x8D, 0x00, 0x60,        // C026 first: ask for Reset
+                       0xA2, 0x03, 0x20, 0x50, 0xC0,        // 3 frames
+                       0xA9, 0x80, 0x8D, 0x00, 0x60,        // running again
+                       0xA2, 0x0A, 0x20, 0x50, 0xC0,        // 10 frames
+                       0xA9, 0x81, 0x8D, 0x00, 0x60,        // ask again
+                       0x4C, 0x3F, 0xC0,                    // C03F jmp *
+                   })));
+  const TStatusRun run = RunUntilStatus(image);
+  EXPECT_EQ(run.Code, 0) << run.Out;
+  EXPECT_NE(run.Out.find("status: 00\n"), std::string::npos) << run.Out;
+}
+
+// A request is answered once: after the Reset the status still reads $81
+// until the program writes it again, and that is no new request.
+TEST(RunnerStatusProtocol, RequestIsAnsweredOnce) {
+  TempFolders temp;
+  const std::string image = temp.Path("once.nes");
+  WriteFile(image, NESImage(Program({
+                       0xC9, 0x01, 0xD0, 0x08,              // C01A cmp #1 / bne later
+                       0xA9, 0x81, 0x8D, 0x00, 0x60,        // C01E power-on: ask for Reset
+                       0x4C, 0x23, 0xC0,                    // C023 jmp *
+                       0xC9, 0x02, 0xD0, 0x0D,              // C026 later: cmp #2 / bne fail
+                       0xA2, 0x14, 0x20, 0x50, 0xC0,        // 20 frames with $81 standing
+                       0xA9, 0x00, 0x8D, 0x00, 0x60,        // status 0: one Reset only
+                       0x4C, 0x34, 0xC0,                    // C034 jmp *
+                       0xA9, 0x01, 0x8D, 0x00, 0x60,        // C037 fail: status 1
+                       0x4C, 0x3C, 0xC0,                    // C03C jmp *
+                   })));
+  const TStatusRun run = RunUntilStatus(image);
+  EXPECT_EQ(run.Code, 0) << run.Out;
+  EXPECT_NE(run.Out.find("status: 00\n"), std::string::npos) << run.Out;
+}
+
+// A 32 KB LoROM image whose program stops the processor at once (STP).
+Bytes StoppingSFCImage() {
+  Bytes rom(0x8000, 0xFF);
+  rom[0] = 0xDB;  // $8000 stp
+  uint8_t* h = rom.data() + 0x7FC0;
+  std::memcpy(h, "STOP TEST            ", 21);
+  h[0x15] = 0x20;  // LoROM
+  h[0x17] = 0x05;
+  h[0x19] = 0x01;
+  h[0x1C] = h[0x1D] = 0xFF;
+  rom[0x7FFC] = 0x00;  // reset vector $8000
+  rom[0x7FFD] = 0x80;
+  return rom;
+}
+
+// How often the first instruction of a run (its power-on address) begins a
+// line of the trace.
+size_t CountFirstLine(const std::string& file) {
+  const std::vector<std::string> lines = ReadLines(file);
+  if (lines.empty()) return 0;
+  const std::string start = lines[0].substr(0, lines[0].find(' ') + 1);
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.compare(0, start.size(), start) == 0;
+  }));
+}
+
+// --reset FRAME presses the loaded machine's Reset: the processor starts
+// again at its power-on address, on every machine, and a Super Famicom
+// program that stopped its processor runs again.
+TEST(RunnerReset, EveryMachineStartsAgain) {
+  TempFolders temp;
+  const std::string stopping = temp.Path("stop.sfc");
+  WriteFile(stopping, StoppingSFCImage());
+  const std::string images[] = {
+      SourceFolder() + "/demo/nes/morvane-demo.nes", SourceFolder() + "/demo/sfc/morvane-demo.sfc",
+      SourceFolder() + "/demo/gb/morvane-demo.gb",   SourceFolder() + "/demo/spc/morvane-scale.spc",
+      stopping,
+  };
+  for (const std::string& image : images) {
+    SCOPED_TRACE(image);
+    const std::string plain = temp.Path("plain.trace");
+    const std::string reset = temp.Path("reset.trace");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Runner_Main({"--frames", "2", "--trace", plain, image}), 0);
+    EXPECT_EQ(Runner_Main({"--frames", "2", "--reset", "1", "--trace", reset, image}), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountFirstLine(plain), 1u);
+    EXPECT_EQ(CountFirstLine(reset), 2u);
+  }
+  TRunnerOptions o;
+  std::string error;
+  EXPECT_FALSE(Runner_ParseOptions({"--reset", "x", "a.nes"}, o, error));
+  EXPECT_EQ(error, "--reset needs a frame number");
+}
+
+// The SPC player has no picture: --png writes nothing and says so, --wav
+// still writes the sound, and the run counts as a success.
+TEST(RunnerSPCPlayer, PngIsRefusedAndWavStillWritten) {
+  TempFolders temp;
+  const std::string png = temp.Path("tune.png");
+  const std::string wav = temp.Path("tune.wav");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code =
+      Runner_Main({"--frames", "3", "--png", png, "--wav", wav, SourceFolder() + "/demo/spc/morvane-scale.spc"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("runner: the SPC music file has no picture; " + png + " not written\n"), std::string::npos) << err;
+  EXPECT_FALSE(FileExists(png));
+  const Bytes w = ReadFile(wav);
+  ASSERT_GT(w.size(), 44u);
+  EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "RIFF");
+}
+
+// --disasm lists the SPC player's own processor: the SPC700 code where the
+// file's program counter stands, as its trace line shows it.
+TEST(RunnerSPCPlayer, ListingIsSPC700Code) {
+  const std::vector<std::string> trace = ReadLines(SourceFolder() + "/tests/fixtures/debugger/spc_scale_trace.txt");
+  ASSERT_GE(trace.size(), 3u);
+  testing::internal::CaptureStdout();
+  const int code = Runner_Main({"--frames", "0", "--disasm", trace[0].substr(0, 4) + ":3",
+                                SourceFolder() + "/demo/spc/morvane-scale.spc"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  auto trimmed = [](std::string line) { return line.erase(line.find_last_not_of(' ') + 1); };
+  std::vector<std::string> listed;
+  for (size_t at = out.find(trace[0].substr(0, 5)); at != std::string::npos && at < out.size();) {
+    const size_t end = out.find('\n', at);
+    listed.push_back(trimmed(out.substr(at, end - at)));
+    at = end == std::string::npos ? end : end + 1;
+  }
+  ASSERT_EQ(listed.size(), 3u) << out;
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(listed[i], trimmed(trace[i].substr(0, 40)));
+}
+
+}  // namespace

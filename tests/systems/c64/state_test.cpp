@@ -10,6 +10,7 @@
 
 #include "bench/runner_harness.h"
 #include "frame/bus.h"
+#include "frame/ports.h"
 #include "frame/state.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
@@ -138,6 +139,22 @@ TEST_F(C64State, WorkAndColourRAMStartClear) {
   EXPECT_EQ(WorkRAM[16], 0x00);
   EXPECT_EQ(Read(0xD803), 0x22);
   EXPECT_EQ(Read(0xD804), 0x00);
+}
+
+// The firmware buffers and the keyboard table keep nothing of an earlier
+// load when their files are missing (the log names each missing file).
+TEST_F(C64State, MissingFirmwareLeavesEmptyBuffers) {
+  std::memset(C64_KernalROM, 0xAA, kC64KernalSize);
+  std::memset(C64_BasicROM, 0xAA, kC64BasicSize);
+  std::memset(C64_CharROM, 0xAA, kC64CharSize);
+  std::memset(KeyboardTable, 0xAA, sizeof(KeyboardTable));
+  ASSERT_TRUE(c64test::LoadMachine(temp));
+  EXPECT_EQ(Bus_DebugRead(0xE000), 0x00) << "KERNAL";
+  EXPECT_EQ(Bus_DebugRead(0xA000), 0x00) << "BASIC";
+  EXPECT_EQ(C64_VIC_ReadByte(0x1000), 0x00) << "character ROM";
+  for (uint32_t i = 0; i < sizeof(KeyboardTable); i++) ASSERT_EQ(KeyboardTable[i], 0) << i;
+  for (const char* name : {"kernal.bin", "basic.bin", "character.bin"})
+    EXPECT_TRUE(log.Contains(std::string("file not found: ")) && log.Contains(name)) << name;
 }
 
 }  // namespace

@@ -38,23 +38,23 @@ bool ParseNumber(const std::string& text, uint32_t& out) {
   return true;
 }
 
-constexpr char kButtonLetters[] = "ABsSUDLR";
+constexpr char kButtonLetters[] = "ABsSUDLRX";
 // The key position of each letter in a player's map.
-constexpr int kButtonKeys[8] = {JOY_A, JOY_B, JOY_SELECT, JOY_START,
-                                JOY_UP, JOY_DOWN, JOY_LEFT, JOY_RIGHT};
+constexpr int kButtonKeys[9] = {JOY_A, JOY_B, JOY_SELECT, JOY_START, JOY_UP,
+                                JOY_DOWN, JOY_LEFT, JOY_RIGHT, JOY_X};
 
-bool ParseButtons(const std::string& text, uint8_t& out) {
+bool ParseButtons(const std::string& text, uint16_t& out) {
   out = 0;
   for (char c : text) {
     const char* p = c ? std::strchr(kButtonLetters, c) : nullptr;
     if (!p) return false;
-    out |= static_cast<uint8_t>(1u << (p - kButtonLetters));
+    out |= static_cast<uint16_t>(1u << (p - kButtonLetters));
   }
   return !text.empty();
 }
 
-uint8_t ButtonsAt(const TRunnerOptions& o, uint32_t frame) {
-  uint8_t held = 0;
+uint16_t ButtonsAt(const TRunnerOptions& o, uint32_t frame) {
+  uint16_t held = 0;
   for (const TRunnerPress& p : o.Presses)
     if (frame >= p.Frame && frame - p.Frame < p.Count) held |= p.Buttons;
   return held;
@@ -62,8 +62,8 @@ uint8_t ButtonsAt(const TRunnerOptions& o, uint32_t frame) {
 
 }  // namespace
 
-void Runner_HoldButtons(uint8_t buttons) {
-  for (int b = 0; b < 8; b++) {
+void Runner_HoldButtons(uint16_t buttons) {
+  for (int b = 0; b < 9; b++) {
     uint8_t key = JoyMaps[0].Key(kButtonKeys[b]);
     if (key) KeyState[key] = (buttons >> b) & 1 ? 0x80 : 0;
   }
@@ -196,8 +196,8 @@ const char kRunnerUsage[] =
     "  --frames N                   frames to run (600 by default)\n"
     "  --press FRAME:BUTTONS[:COUNT] hold buttons of player 1's pad from frame FRAME\n"
     "                               for COUNT frames (1 by default); buttons from\n"
-    "                               A B s S U D L R (A, B, Select, Start, Up, Down,\n"
-    "                               Left, Right)\n"
+    "                               A B s S U D L R X (A, B, Select, Start, Up, Down,\n"
+    "                               Left, Right, X: the Mega Drive pad's C)\n"
     "  --reset FRAME                press the machine's Reset before frame FRAME\n"
     "                               (counted from 0)\n"
     "  --dump ADDR:LEN              print LEN bytes from the hex address ADDR after the run\n"
@@ -257,10 +257,17 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
                              p.Buttons) &&
                 (c2 == std::string::npos || ParseNumber(v.substr(c2 + 1), p.Count));
       if (!ok) {
-        error = "--press wants FRAME:BUTTONS[:COUNT] with buttons from ABsSUDLR";
+        error = "--press wants FRAME:BUTTONS[:COUNT] with buttons from ABsSUDLRX";
         return false;
       }
       o.Presses.push_back(p);
+    } else if (a == "--reset") {
+      uint32_t frame = 0;
+      if (!value(v) || !ParseNumber(v, frame)) {
+        error = "--reset needs a frame number";
+        return false;
+      }
+      o.Resets.push_back(frame);
     } else if (a == "--png") {
       if (!value(v)) return false;
       o.PngFile = v;

@@ -10,7 +10,7 @@
 //   --press FRAME:BUTTONS[:COUNT]
 //                           hold buttons of player 1's pad from frame FRAME
 //                           (counted from 0) for COUNT frames (default 1);
-//                           BUTTONS from A B s(elect) S(tart) U D L R
+//                           BUTTONS from A B s(elect) S(tart) U D L R X
 //   --reset FRAME           press the machine's Reset before frame FRAME
 //                           (counted from 0), as the window's command does
 //   --png FILE, --wav FILE  the last frame as PNG, all the sound as WAV; a
@@ -50,7 +50,7 @@
 struct TRunnerPress {
   uint32_t Frame;
   uint32_t Count;
-  uint8_t Buttons;  // bit 0 A, 1 B, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right
+  uint16_t Buttons;  // bit 0 A, 1 B, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right, 8 X
 };
 
 struct TRunnerDump {
@@ -121,7 +121,7 @@ int Runner_Main(const std::vector<std::string>& args);
 
 // Holds buttons of player 1's pad (bits as TRunnerPress) through the
 // product's own device: the keys of player 1's map are down.
-void Runner_HoldButtons(uint8_t buttons);
+void Runner_HoldButtons(uint16_t buttons);
 // CRC-32 of the frame bitmap (FrameHeight rows of FrameWidth pixels).
 uint32_t Runner_FrameCRC();
 // crc carried on over this frame's block of sound (16-bit little-endian).

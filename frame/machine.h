@@ -20,6 +20,7 @@ enum : uint8_t {
   PADS_SFC = 2,       // the Super Famicom's two pads; the Super Scope aims every frame
   PADS_JOYSTICK = 3,  // a Commodore 64 joystick flag per port
   PADS_DMG = 4,       // the Game Boy's buttons, on port 1
+  PADS_SMD = 5,       // the Mega Drive's pad 1 (Up Down Left Right A B C Start)
 };
 
 // One frame of a machine: runs it and writes its sound into samples (count

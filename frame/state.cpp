@@ -11,6 +11,7 @@
 #include "frame/version.h"
 
 TStateFileHeader StateFileHeader;
+uint32_t StateRecordSize = 0;
 constinit TStateBlock StateHeader =
     State_Block("BPS3", &StateFileHeader, sizeof(TStateFileHeader), nullptr, State_FillHeader);
 
@@ -134,6 +135,9 @@ bool State_LoadFile(const std::string& imageName) {
       const uint32_t got = static_cast<uint32_t>(want < left ? want : left);
       if (got) std::memcpy(b->Data, file.data() + from, got);
       used += got;
+      // What the record holds, cut where the file ends.
+      const uint64_t inFile = dataStart < size ? size - dataStart : 0;
+      StateRecordSize = static_cast<uint32_t>(recordSize < inFile ? recordSize : inFile);
       if (b->AfterLoad) b->AfterLoad();
     }
     position = dataStart + recordSize;

@@ -29,6 +29,9 @@ static_assert(sizeof(TStateFileHeader) == 38, "state header is 38 bytes");
 
 extern TStateBlock StateHeader;
 extern TStateFileHeader StateFileHeader;
+// While a block's AfterLoad hook runs: the size of the file's record it was
+// read from (a block that must be whole can refuse a record of another size).
+extern uint32_t StateRecordSize;
 
 // A block built at compile time: the tag cut to 4 characters and padded
 // with spaces. Blocks are declared

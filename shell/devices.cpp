@@ -103,6 +103,23 @@ void DMGPadAttach() {
   NESPadShift1 = 0;
 }
 
+// ---- Mega Drive pad ----
+
+uint32_t SMDPad_Read1(uint32_t value) {
+  uint32_t b = 0;
+  b = Joypad_Pad1Start(b);
+  b = Joypad_Pad1A(b);
+  b = Joypad_Pad1X(b);
+  b = Joypad_Pad1B(b);
+  b = Joypad_Pad1Right(b);
+  b = Joypad_Pad1Left(b);
+  b = Joypad_Pad1Down(b);
+  b = Joypad_Pad1Up(b);
+  return (value & ~0xFFu) | b;
+}
+
+void SMDPadAttach() { Port1Read = SMDPad_Read1; }
+
 // ---- Family BASIC keyboard and its data-recorder lines ----
 
 void FamilyKeyboard_Write(uint32_t changed) {

@@ -29,6 +29,11 @@ void NESPadAttach();
 void NESPadAttach2();
 // The Game Boy pad on port 1 (player 1's map, the NES pad's report).
 void DMGPadAttach();
+// The Mega Drive pad on port 1: Port1Read gives the buttons held in one
+// byte (bit 0 Up, 1 Down, 2 Left, 3 Right, 4 B, 5 C on the X key, 6 A,
+// 7 Start), read whenever the machine reads its data port.
+void SMDPadAttach();
+uint32_t SMDPad_Read1(uint32_t value);
 void FamilyKeyboardAttach();
 void SFCPadAttach();
 void SFCPadAttach2();

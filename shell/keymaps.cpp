@@ -125,6 +125,7 @@ constexpr TPadBinding kPadBindings[] = {
     /* PADS_SFC */ {SFCPadAttach, SFCPadAttach2, true},
     /* PADS_JOYSTICK */ {Port1JoystickOn, Port2JoystickOn, false},
     /* PADS_DMG */ {DMGPadAttach, nullptr, false},
+    /* PADS_SMD */ {SMDPadAttach, nullptr, false},
 };
 
 const TPadBinding& PadBinding() {

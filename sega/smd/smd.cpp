@@ -1,19 +1,59 @@
 #include "sega/smd/smd.h"
 
+#include <cstring>
+
 #include "frame/bus.h"
+#include "frame/common.h"
 #include "frame/image.h"
+#include "frame/log.h"
 #include "cpu/processor.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
+#include "sega/smd/smd_apu.h"
 #include "sega/smd/smd_cpu.h"
+#include "sega/smd/smd_io.h"
+#include "sega/smd/smd_vdp.h"
 
 constinit TChipRecord SMDMachine = Chip_Record("SMD", SMD_AttachMachine);
 uint16_t SMDWriteValue = 0;
+uint8_t SMDMachineStateData[kSMDMachineStateSize];
+
+namespace {
+
+TStateBlock wramBlock, vramBlock, machineBlock;
+
+void ZeroRead(uint32_t) { DataBus = 0; }
+
+// ---- "SMDM" ----
+
+constexpr uint8_t kMachineBlockVersion = 1;
+enum : uint32_t {
+  kIOBytes = 1,
+  kOrder = 5,
+  kCPUDelay = 6,
+  kVDPDelay = 10,
+  kReadBuffer = 14,
+  kSoundRAM = 16,
+};
+
+void Refuse(const char* why) { Log_ColourLine(12, TShortStr(why)); }
+
+}  // namespace
 
 uint8_t SMD_ReadByte(uint32_t address, uint8_t page) {
   AddressBus = address;
   ReadHandlers[page](address);
   return DataBus;
+}
+
+void SMD_DebugRead(uint32_t address) {
+  address &= 0xFFFFFF;
+  const uint8_t page = static_cast<uint8_t>(address >> 16);
+  AddressBus = address;
+  if (page >= 0xC0 && page <= 0xDF)
+    SMD_VDP_PeekPort(address);
+  else
+    ReadHandlers[page](address);
 }
 
 void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value) {
@@ -25,18 +65,97 @@ void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value) {
 
 void SMD_Init() { M68K_BuildTables(); }
 
-void SMD_AttachMachine() { Chip_Attach(SMDCPUChip); }
-
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 
 void SMD_MapMemory() {
-  Bus_SetHandlers(0, 0x3F, SMD_ROMRead, nullptr);
+  Bus_SetHandlers(0x00, 0x3F, SMD_ROMRead, nullptr);
+  Bus_SetHandlers(0x40, 0x9F, ZeroRead, nullptr);
+  Bus_SetHandlers(0xA2, 0xBF, ZeroRead, nullptr);
+}
+
+void SMD_WRAMRead(uint32_t address) { DataBus = WorkRAM[address & 0xFFFF]; }
+
+void SMD_WRAMWrite(uint32_t address) {
+  const uint32_t a = address & 0xFFFE;
+  if (!(BusCycle & 1)) WorkRAM[a] = static_cast<uint8_t>(SMDWriteValue >> 8);
+  if (!(BusCycle & 2)) WorkRAM[a + 1] = static_cast<uint8_t>(SMDWriteValue);
+}
+
+void SMD_AttachMachine() {
+  SMD_IO_PowerOn();
+  Chip_Attach(SMDCPUChip);
+  Common_LoadFile(Common_DataFile("smd/wram.bin"), kSMDWorkRAMSize, WorkRAM);
+  Bus_SetHandlers(0xE0, 0xFF, SMD_WRAMRead, SMD_WRAMWrite);
+  State_InitBlock(wramBlock, "WRAM", WorkRAM, kSMDWorkRAMSize);
+  State_RegisterBlock(wramBlock);
+  Chip_Attach(SMDVDPChip);
+  Common_LoadFile(Common_DataFile("smd/vram.bin"), kSMDVRAMSize, VideoRAM);
+  State_InitBlock(vramBlock, "VRAM", VideoRAM, kSMDVRAMSize);
+  State_RegisterBlock(vramBlock);
+  Chip_Attach(SMDAPUChip);
+  State_InitBlock(machineBlock, "SMDM", SMDMachineStateData, kSMDMachineStateSize, SMD_Machine_AfterLoad,
+                  SMD_Machine_BeforeSave);
+  State_RegisterBlock(machineBlock);
+}
+
+void SMD_Machine_BeforeSave() {
+  uint8_t* d = SMDMachineStateData;
+  std::memset(d, 0, kSMDMachineStateSize);
+  d[0] = kMachineBlockVersion;
+  d[kIOBytes + 0] = SMDIO.Version;
+  d[kIOBytes + 1] = SMDIO.DataPort1;
+  d[kIOBytes + 2] = SMDIO.BusRequest;
+  d[kIOBytes + 3] = SMDIO.Reset;
+  for (TSchedEvent* e = EventList; e; e = e->Next) {
+    if (e == &CPUEvent) break;
+    if (e == &SMDVDPEvent) {
+      d[kOrder] = 1;
+      break;
+    }
+  }
+  Common_PutLE32(d + kCPUDelay, Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0);
+  Common_PutLE32(d + kVDPDelay, SMD_VDP_EventDelay());
+  Common_PutLE16(d + kReadBuffer, SMDVDP.ReadBuffer);
+  std::memcpy(d + kSoundRAM, SMDSoundRAM, kSMDSoundRAMSize);
+}
+
+void SMD_Machine_AfterLoad() {
+  const uint8_t* d = SMDMachineStateData;
+  if (StateRecordSize != kSMDMachineStateSize || d[0] != kMachineBlockVersion) {
+    Refuse("SMD: the SMDM block is not one this version writes; it is not loaded.");
+    return;
+  }
+  const uint32_t cpuDelay = Common_GetLE32(d + kCPUDelay);
+  const uint32_t vdpDelay = Common_GetLE32(d + kVDPDelay);
+  // The video chip's H counter came from "VDP2"; the event must fall on the
+  // next dot that acts after it.
+  const uint16_t h = SMD_VDP_HCounter();
+  uint16_t hNext = 0;
+  if (cpuDelay > kSMDTicksPerStep || d[kOrder] > 1 || !SMD_VDP_ActingDotFor(h, vdpDelay, hNext)) {
+    Refuse("SMD: the SMDM block holds a value out of range; it is not loaded.");
+    return;
+  }
+  SMDIO.Version = d[kIOBytes + 0];
+  SMDIO.DataPort1 = d[kIOBytes + 1];
+  SMDIO.BusRequest = d[kIOBytes + 2];
+  SMDIO.Reset = d[kIOBytes + 3];
+  SMDVDP.ReadBuffer = Common_GetLE16(d + kReadBuffer);
+  std::memcpy(SMDSoundRAM, d + kSoundRAM, kSMDSoundRAMSize);
+  // Both events again, in their saved order (which decides equal due times).
+  Sched_CancelEvent(CPUEvent);
+  Sched_CancelEvent(SMDVDPEvent);
+  SMDVDP.HNext = hNext;
+  TSchedEvent* first = d[kOrder] ? &SMDVDPEvent : &CPUEvent;
+  TSchedEvent* second = d[kOrder] ? &CPUEvent : &SMDVDPEvent;
+  for (TSchedEvent* e : {first, second}) {
+    const uint32_t delay = e->Delay;
+    e->Delay = e == &CPUEvent ? cpuDelay : vdpDelay;
+    Sched_InsertEvent(e);
+    e->Delay = delay;
+  }
 }
 
 namespace {
-
-// Processor steps per 1/60 second.
-constexpr int32_t kSMDBudget = 127833;
 
 bool LoadSMD() {
   CurrentSystem = sysSMD;
@@ -48,9 +167,9 @@ bool LoadSMD() {
 
 void AttachSMD() { Chip_Attach(SMDMachine); }
 
-// No sound yet: the block stays silent.
+// No sound: the block stays silent. Nothing is drawn either.
 int32_t RunSMDFrame(int16_t*, int32_t) {
-  CycleBudget = kSMDBudget;
+  CycleBudget = kSMDStepsPerFrame;
   Sched_Run();
   return 0;
 }
@@ -76,6 +195,9 @@ constinit const TMachineRecord SMDMachineRecord = {
     .Load = LoadSMD,
     .Attach = AttachSMD,
     .RunFrame = RunSMDFrame,
+    .FrameWidth = 512,
+    .FrameHeight = 480,
+    .Pads = PADS_SMD,
     .Format = "SMD",
     .Processors = {{
         .Kind = PROCESSOR_68000,

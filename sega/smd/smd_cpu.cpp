@@ -1,5 +1,6 @@
 #include "sega/smd/smd_cpu.h"
 
+#include <climits>
 #include <cstring>
 
 #include "frame/bus.h"
@@ -31,7 +32,9 @@ void WriteWord(uint32_t address, uint16_t value, uint8_t lanes) {
   BusCycle = lanes;
   SMD_WriteByte(address, static_cast<uint8_t>(address >> 16), value);
 }
-void DebugRead(uint32_t address) { SMD_ReadByte(address & 0xFFFFFF, static_cast<uint8_t>(address >> 16)); }
+
+// STOP's micro-word, which dispatches its own opcode again while it waits.
+uint16_t StopWordAddress = kM68KNoMicroWord;
 
 void ResetWithLog(const char* why) {
   Log_ColourLine(12, TShortStr(why));
@@ -41,9 +44,10 @@ void ResetWithLog(const char* why) {
 }  // namespace
 
 void SMD_CPU_PowerOn() {
+  StopWordAddress = static_cast<uint16_t>(M68K_FindLabel("stop1"));
   SMD_TraceHook = Dbg_NoTrace;
   std::memset(SMDCPUStateData, 0, sizeof(SMDCPUStateData));
-  DebugReadHook = DebugRead;
+  DebugReadHook = SMD_DebugRead;
   CPU_68000_Init(SMDCPU, ReadByte, WriteWord, &SMD_TraceHook);
   Sched_SetupEvent(CPUEvent, "SMD-CPU", kSMDTicksPerStep, SMD_CPU_Event);
   Sched_AddEvent(CPUEvent);
@@ -54,9 +58,38 @@ void SMD_CPU_PowerOn() {
 
 void SMD_CPU_Reset() { CPU_68000_Reset(SMDCPU); }
 
+// One event runs the steps that fall before the next pending event: each
+// step is 7 ticks and one unit of the budget, as if each had its own event.
+// The run stops when the budget is spent (a breakpoint spends it) or when
+// another event falls due at or before the next step's time (an event due at
+// the same tick was queued first and runs first).
+//
+// A processor waiting in STOP repeats one step that changes nothing until
+// another unit raises an interrupt (only an event can), so while the trace
+// slot is empty those steps are counted off at once.
 void SMD_CPU_Event() {
-  CycleBudget--;
-  CPU_68000_Step(SMDCPU);
+  TM68000State& s = SMDCPU;
+  uint32_t t = SchedTime;
+  for (;;) {
+    CycleBudget--;
+    CPU_68000_Step(s);
+    if (CycleBudget <= 0) break;
+    const uint32_t next = t + kSMDTicksPerStep;
+    const int32_t ahead = EventList ? static_cast<int32_t>(EventList->Due - next) : INT32_MAX;
+    if (ahead <= 0) break;
+    if (s.MicroStep == StopWordAddress && s.NextMicroAddress == StopWordAddress && s.PendingException == 0 &&
+        SMD_TraceHook == Dbg_NoTrace) {
+      // Steps at next, next + 7, ... while they stay before the next event.
+      int32_t idle = (ahead - 1) / static_cast<int32_t>(kSMDTicksPerStep) + 1;
+      if (idle > CycleBudget) idle = CycleBudget;
+      CycleBudget -= idle;
+      t += kSMDTicksPerStep * static_cast<uint32_t>(idle);
+      SchedTime = t;
+      break;  // the budget is spent, or the next step is not before the next event
+    }
+    t = next;
+    SchedTime = t;
+  }
   Sched_InsertEvent(&CPUEvent);
 }
 

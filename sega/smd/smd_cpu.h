@@ -1,6 +1,7 @@
 // SMD_CPU: the module "SMD-CPU", the Mega Drive's 68000 (cpu/cpu_68000.h)
 // on the machine's page tables. It owns the processor's scheduler event
-// (one micro-step every 7 ticks, one unit of the frame's CycleBudget), the
+// (one micro-step every 7 ticks, one unit of the frame's CycleBudget; one
+// event runs the steps up to the next other event), the
 // "CPU1" state block, the interrupt request of the video chip and the
 // debugger's snapshot.
 //

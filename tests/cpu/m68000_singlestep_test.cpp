@@ -1,90 +1,42 @@
 // The 68000 core against the public single-step vectors
-// (<testroms>/m68k/singlestep-v1/*.json): one instruction per case on a flat
-// 24-bit memory without devices that logs every access. A case starts at an
-// A1 dispatch (AU = the vector's pc, PC = pc - 2, IRD the first prefetch
-// word, IR and IRC the second) and runs to the next one; then the data and
-// address registers, both stack pointers, SR, AU, PC, the prefetch words,
-// memory and the order of the bus accesses (kind, word address, lanes, data)
-// are compared. Idle entries, function codes and cycle counts are not.
+// (<testroms>/m68k/singlestep-v1/*.json) through the shared runner: one
+// instruction per case on a flat 16 MB memory without devices. A case
+// starts at an A1 dispatch (AU = the vector's pc, PC = pc - 2, IRD the first
+// prefetch word, IR and IRC the second) and runs to the next one; then the
+// data and address registers, both stack pointers, SR, AU, PC, the prefetch
+// words, memory and the bus accesses in order (kind, word address, size,
+// lanes, data) are compared. Idle entries and function codes are not, nor
+// the cycle count: the vectors count clock cycles, the core micro-steps, so
+// Run reports the listed count once the instruction has ended and what the
+// runner checks is that it ends (within 4,000 steps).
 //
 // Left out: cases that fetch vector 3 ($00000C) or 8 ($000020), since the
 // core has no address error and no privilege violation.
-//
-// The loader, the stepper and the comparison are apart from the table of
-// known differences, so the test can move onto a shared single-step runner.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cpu/cpu_68000.h"
-#include "tests/support/json_lite.h"
-#include "tests/support/test_support.h"
+#include "tests/support/singlestep.h"
 
 namespace {
 
-// ---- the flat machine ----
+using singlestep::Bus;
+using singlestep::TAccess;
+using singlestep::TCaseView;
+using singlestep::TDeviation;
 
-struct TAccess {
-  char Kind;         // 'r' or 'w'
-  uint32_t Address;  // word address
-  bool Word;
-  bool Upper, Lower;  // lanes
-  uint16_t Data;      // a byte on the even lane stands in bits 15-8
-  bool operator==(const TAccess&) const = default;
-};
+// ---- the core on the flat bus ----
 
-std::vector<uint8_t> Mem(1u << 24);
-std::vector<uint32_t> Touched;
-std::vector<TAccess> Log;
+// A bus access as the vectors list it: the word address, and in the value
+// the data (a byte on the even lane in bits 15-8) with bit 18 set for a word,
+// bit 17 for the even (upper) lane and bit 16 for the odd (lower) one.
+constexpr int64_t kWord = 1 << 18, kUpper = 1 << 17, kLower = 1 << 16;
+
 TM68000State Cpu;
-bool Dispatched = false;
-
-void Poke(uint32_t a, uint8_t v) {
-  a &= 0xFFFFFF;
-  Mem[a] = v;
-  Touched.push_back(a);
-}
-
-uint8_t FlatRead(uint32_t a) {
-  a &= 0xFFFFFF;
-  const uint8_t v = Mem[a];
-  const bool odd = a & 1;
-  if (Cpu.ReadLanes == 0) {
-    // A word: the even byte opens the entry, the odd byte completes it.
-    if (!odd || Log.empty() || Log.back().Kind != 'r' || !Log.back().Word || Log.back().Lower)
-      Log.push_back({'r', a & ~1u, true, true, false, static_cast<uint16_t>(v << 8)});
-    else {
-      Log.back().Lower = true;
-      Log.back().Data = static_cast<uint16_t>(Log.back().Data | v);
-    }
-  } else {
-    Log.push_back({'r', a & ~1u, false, !odd, odd, static_cast<uint16_t>(odd ? v : v << 8)});
-  }
-  return v;
-}
-
-void FlatWrite(uint32_t a, uint16_t value, uint8_t lanes) {
-  a &= 0xFFFFFE;
-  if (lanes == 0) {
-    Poke(a, static_cast<uint8_t>(value >> 8));
-    Poke(a + 1, static_cast<uint8_t>(value));
-    Log.push_back({'w', a, true, true, true, value});
-  } else if (lanes == 2) {
-    Poke(a, static_cast<uint8_t>(value >> 8));
-    Log.push_back({'w', a, false, true, false, static_cast<uint16_t>(value & 0xFF00)});
-  } else {
-    Poke(a + 1, static_cast<uint8_t>(value));
-    Log.push_back({'w', a, false, false, true, static_cast<uint16_t>(value & 0xFF)});
-  }
-}
-
 TTraceHook TraceSlot;
+bool Dispatched = false;
 // The state at the dispatch, before the sequencer moves on to the next
 // instruction's first word.
 TM68000State AtDispatch;
@@ -93,70 +45,62 @@ void OnDispatch() {
   AtDispatch = Cpu;
 }
 
-// ---- what the core knowingly does differently ----
-
-// Fields a difference exempts.
-enum : uint32_t {
-  kExRegisters = 1,  // data/address registers, stack pointers
-  kExSR = 2,         // some SR bits (the mask says which)
-  kExFlow = 4,       // AU, PC and prefetch
-  kExMemory = 8,     // memory and the bus accesses
-  kExNoEnd = 16,     // the instruction does not reach the next dispatch
-};
-
-struct TDifference {
-  const char* File;  // vector file
-  uint16_t OpMask, OpValue;  // the opcodes it covers (0, 0: all)
-  uint32_t Fields;
-  uint16_t SRMask;  // SR bits not compared under kExSR
-  const char* Reason;
-};
-
-const TDifference kDifferences[] = {
-#include "tests/cpu/m68000_differences.inc"
-};
-
-const TDifference* FindDifference(const std::string& file, uint16_t opcode) {
-  for (const TDifference& d : kDifferences)
-    if (file == d.File && (opcode & d.OpMask) == d.OpValue) return &d;
-  return nullptr;
+void Log(uint8_t kind, uint32_t address, int64_t value) {
+  Bus.Log.push_back({Bus.Cycle, kind, address & 0xFFFFFE, value});
 }
 
-// ---- one case ----
-
-uint32_t Num(const jsonlite::Value& v) { return static_cast<uint32_t>(v.number); }
-
-bool FetchesVector3or8(const jsonlite::Value& c) {
-  const auto& t = c["transactions"];
-  for (size_t i = 0; i < t.size(); i++) {
-    if (t[i][0].text != "r") continue;
-    const uint32_t a = Num(t[i][3]);
-    if (a == 0x0C || a == 0x0E || a == 0x20 || a == 0x22) return true;
+uint8_t FlatRead(uint32_t a) {
+  a &= 0xFFFFFF;
+  const uint8_t v = Bus.Peek(a);
+  const bool odd = a & 1;
+  if (Cpu.ReadLanes == 0) {
+    // A word: the even byte opens the entry, the odd byte completes it.
+    TAccess* last = Bus.Log.empty() ? nullptr : &Bus.Log.back();
+    if (!odd || !last || last->Kind != singlestep::ACCESS_READ || !(last->Value & kWord) || (last->Value & kLower))
+      Log(singlestep::ACCESS_READ, a, kWord | kUpper | (v << 8));
+    else
+      last->Value |= kLower | v;
+  } else {
+    Log(singlestep::ACCESS_READ, a, odd ? (kLower | v) : (kUpper | (v << 8)));
   }
-  return false;
+  return v;
 }
 
-// Loads the case's registers and memory and puts the core at the A1
-// dispatch of its opcode.
-void LoadCase(const jsonlite::Value& init) {
-  for (uint32_t a : Touched) Mem[a] = 0;
-  Touched.clear();
-  Log.clear();
-  for (size_t i = 0; i < init["ram"].size(); i++)
-    Poke(Num(init["ram"][i][0]), static_cast<uint8_t>(Num(init["ram"][i][1])));
+void FlatWrite(uint32_t a, uint16_t value, uint8_t lanes) {
+  a &= 0xFFFFFE;
+  if (lanes == 0) {
+    Bus.Poke(a, static_cast<uint8_t>(value >> 8));
+    Bus.Poke(a + 1, static_cast<uint8_t>(value));
+    Log(singlestep::ACCESS_WRITE, a, kWord | kUpper | kLower | value);
+  } else if (lanes == 2) {
+    Bus.Poke(a, static_cast<uint8_t>(value >> 8));
+    Log(singlestep::ACCESS_WRITE, a, kUpper | (value & 0xFF00));
+  } else {
+    Bus.Poke(a + 1, static_cast<uint8_t>(value));
+    Log(singlestep::ACCESS_WRITE, a, kLower | (value & 0xFF));
+  }
+}
+
+const char* const kDataRegisters[8] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
+const char* const kAddressRegisters[7] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
+
+uint32_t U32(int64_t v) { return static_cast<uint32_t>(v); }
+uint16_t Prefetch(const jsonlite::Value& state, int i) { return static_cast<uint16_t>(state["prefetch"][i].number); }
+
+// The case's registers and the core at the A1 dispatch of its opcode.
+void Load(const TCaseView& c) {
+  M68K_BuildTables();
   CPU_68000_Init(Cpu, FlatRead, FlatWrite, &TraceSlot);
   T68000Registers r{};
-  const char* dn[8] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
-  const char* an[7] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
-  for (int i = 0; i < 8; i++) r.D[i] = Num(init[dn[i]]);
-  for (int i = 0; i < 7; i++) r.A[i] = Num(init[an[i]]);
-  r.USP = Num(init["usp"]);
-  r.SSP = Num(init["ssp"]);
-  r.SR = static_cast<uint16_t>(Num(init["sr"]));
-  r.AU = Num(init["pc"]);
+  for (int i = 0; i < 8; i++) r.D[i] = U32(c.InitialField(kDataRegisters[i]));
+  for (int i = 0; i < 7; i++) r.A[i] = U32(c.InitialField(kAddressRegisters[i]));
+  r.USP = U32(c.InitialField("usp"));
+  r.SSP = U32(c.InitialField("ssp"));
+  r.SR = static_cast<uint16_t>(c.InitialField("sr"));
+  r.AU = U32(c.InitialField("pc"));
   r.PC = r.AU - 2;
-  r.IRD = r.IRE = static_cast<uint16_t>(Num(init["prefetch"][0]));
-  r.IR = r.IRC = static_cast<uint16_t>(Num(init["prefetch"][1]));
+  r.IRD = r.IRE = Prefetch(c.Initial, 0);
+  r.IR = r.IRC = Prefetch(c.Initial, 1);
   CPU_68000_SetRegisters(Cpu, r);
   CPU_68000_UnpackStatus(Cpu, static_cast<uint8_t>(((r.SR & 0x10) ? 0x10 : 0) | (r.SR & 0xF)));
   M68K_MapA7(Cpu);
@@ -164,136 +108,191 @@ void LoadCase(const jsonlite::Value& init) {
   M68K_Sequence(Cpu, M68KTables.A1[r.IRD]);
 }
 
-// Steps to the next A1 dispatch; false when it is not reached.
-bool RunToDispatch(int maxSteps, bool show = false) {
+// Steps to the next A1 dispatch.
+int32_t Run(int32_t limit, bool& ended) {
   TraceSlot = OnDispatch;
   Dispatched = false;
-  for (int i = 0; i < maxSteps && !Dispatched; i++) {
-    if (show && Cpu.MicroStep < 1024)
-      std::printf("%4d %-5.*s IRD=%04x IR=%04x IRC=%04x AU=%06x PC=%06x AOB=%06x SR=%04x ALU=%04x\n", i,
-                  M68KTables.Labels[Cpu.MicroStep][0], reinterpret_cast<const char*>(M68KTables.Labels[Cpu.MicroStep] + 1),
-                  Cpu.IRD, Cpu.IR, Cpu.IRC, Cpu.AU, Cpu.PC, Cpu.AOB, Cpu.SR, Cpu.ALU);
+  int32_t steps = 0;
+  for (; steps < 4000 && !Dispatched; steps++) {
+    Bus.Cycle = steps;
     CPU_68000_Step(Cpu);
   }
-  return Dispatched;
+  ended = Dispatched;
+  return ended ? limit : steps;
 }
 
-std::string CompareCase(const jsonlite::Value& c, uint32_t ex, uint16_t srMask) {
-  const auto& fin = c["final"];
-  std::ostringstream err;
-  err << std::hex;
-  auto check = [&](const char* what, uint32_t mine, uint32_t theirs) {
-    if (mine != theirs) err << " " << what << "=" << mine << " want " << theirs << ";";
-  };
+void Registers(std::vector<singlestep::TRegister>& out) {
   T68000Registers r;
   CPU_68000_GetRegisters(Dispatched ? AtDispatch : Cpu, r);
-  if (!(ex & kExRegisters)) {
-    const char* dn[8] = {"d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7"};
-    const char* an[7] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6"};
-    for (int i = 0; i < 8; i++) check(dn[i], r.D[i], Num(fin[dn[i]]));
-    for (int i = 0; i < 7; i++) check(an[i], r.A[i], Num(fin[an[i]]));
-    check("usp", r.USP, Num(fin["usp"]));
-    check("ssp", r.SSP, Num(fin["ssp"]));
-  }
-  const uint16_t mask = (ex & kExSR) ? static_cast<uint16_t>(~srMask) : 0xFFFF;
-  check("sr", r.SR & mask, Num(fin["sr"]) & mask);
-  if (!(ex & kExFlow)) {
-    check("au", r.AU, Num(fin["pc"]));
-    check("pc", r.PC, Num(fin["pc"]) - 2);
-    check("ird", r.IRD, Num(fin["prefetch"][0]));
-    check("irc", r.IRC, Num(fin["prefetch"][1]));
-  }
-  if (ex & kExMemory) return err.str();
-  for (size_t i = 0; i < fin["ram"].size(); i++) {
-    const uint32_t a = Num(fin["ram"][i][0]);
-    check(("mem" + std::to_string(a)).c_str(), Mem[a], Num(fin["ram"][i][1]));
-  }
-  std::vector<TAccess> theirs;
-  const auto& t = c["transactions"];
-  for (size_t i = 0; i < t.size(); i++) {
-    const std::string& k = t[i][0].text;
-    if (k != "r" && k != "w" && k != "t") continue;
-    theirs.push_back({k == "w" ? 'w' : 'r', Num(t[i][3]) & ~1u, t[i][4].text == ".w", Num(t[i][6]) != 0,
-                      Num(t[i][7]) != 0, static_cast<uint16_t>(Num(t[i][5]))});
-  }
-  for (size_t i = 0; i < theirs.size() || i < Log.size(); i++) {
-    if (i < theirs.size() && i < Log.size() && theirs[i] == Log[i]) continue;
-    auto show = [&](const std::vector<TAccess>& v) {
-      if (i >= v.size()) return std::string("none");
-      char b[64];
-      std::snprintf(b, sizeof(b), "%c%s%s%s@%06x=%04x", v[i].Kind, v[i].Word ? ".w" : ".b", v[i].Upper ? "U" : "",
-                    v[i].Lower ? "L" : "", v[i].Address, v[i].Data);
-      return std::string(b);
-    };
-    err << " access " << std::dec << i << ": " << show(Log) << " want " << show(theirs) << ";" << std::hex;
-    break;
-  }
-  return err.str();
+  out.clear();
+  for (int i = 0; i < 8; i++) out.push_back({kDataRegisters[i], r.D[i]});
+  for (int i = 0; i < 7; i++) out.push_back({kAddressRegisters[i], r.A[i]});
+  out.insert(out.end(), {{"usp", r.USP}, {"ssp", r.SSP}, {"sr", r.SR}, {"au", r.AU}, {"pc", r.PC},
+                         {"ird", r.IRD}, {"irc", r.IRC}});
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
+// AU is the vector's pc and PC two bytes behind it; IRD and IRC are its two
+// prefetch words.
+bool Expected(const TCaseView& c, const char* name, int64_t& want) {
+  const std::string n = name;
+  if (n == "au") want = c.FinalField("pc");
+  else if (n == "pc") want = U32(c.FinalField("pc") - 2);
+  else if (n == "ird") want = Prefetch(c.Final, 0);
+  else if (n == "irc") want = Prefetch(c.Final, 1);
+  else return false;
   return true;
 }
 
-const char* const kFiles[] = {
-    "ABCD", "ADD.b", "ADD.l", "ADD.w", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "AND.l",
-    "AND.w", "ANDItoCCR", "ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "BCHG", "BCLR",
-    "BSET", "BSR", "BTST", "Bcc", "CHK", "CLR.b", "CLR.l", "CLR.w", "CMP.b", "CMP.l", "CMP.w", "CMPA.l",
-    "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EOR.l", "EOR.w", "EORItoCCR", "EORItoSR", "EXG", "EXT.l",
-    "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK", "LSL.b", "LSL.l", "LSL.w",
-    "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.l", "MOVE.q", "MOVE.w", "MOVEA.l", "MOVEA.w", "MOVEM.l",
-    "MOVEM.w", "MOVEP.l", "MOVEP.w", "MOVEfromSR", "MOVEfromUSP", "MOVEtoCCR", "MOVEtoSR", "MOVEtoUSP",
-    "MULS", "MULU", "NBCD", "NEG.b", "NEG.l", "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOP", "NOT.b", "NOT.l",
-    "NOT.w", "OR.b", "OR.l", "OR.w", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w",
-    "ROR.b", "ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "RTR",
-    "RTS", "SBCD", "STOP", "SUB.b", "SUB.l", "SUB.w", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w",
-    "SWAP", "Scc", "TAS", "TRAP", "TRAPV", "TST.b", "TST.l", "TST.w", "UNLINK",
-};
-
-class M68000SingleStep : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(M68000SingleStep, MatchesVectors) {
-  M68K_BuildTables();
-  const std::string name = GetParam();
-  const std::string path = testing_support::TestRomsFolder() + "/m68k/singlestep-v1/" + name + ".json";
-  std::string text;
-  if (!ReadWholeFile(path, text)) MORVANE_TESTROMS_MISSING("vector file missing: " + path);
-  jsonlite::Value cases;
-  ASSERT_TRUE(jsonlite::Parser(text).Parse(cases)) << path;
-  int run = 0, failed = 0;
-  std::string first;
-  for (size_t i = 0; i < cases.size(); i++) {
-    const auto& c = cases[i];
-    if (FetchesVector3or8(c)) continue;
-    run++;
-    const TDifference* diff = FindDifference(name, static_cast<uint16_t>(Num(c["initial"]["prefetch"][0])));
-    const uint32_t ex = diff ? diff->Fields : 0;
-    LoadCase(c["initial"]);
-    std::string err;
-    const char* want = std::getenv("M68K_CASE");
-    const bool show = want && c["name"].text == want;
-    if (!RunToDispatch(4000, show) && !(ex & kExNoEnd)) err = " no next dispatch;";
-    err += CompareCase(c, ex, diff ? diff->SRMask : 0);
-    if (!err.empty()) {
-      if (std::getenv("M68K_ALL")) std::printf("%s|%s|%s\n", name.c_str(), c["name"].text.c_str(), err.c_str());
-      failed++;
-      if (first.empty()) first = c["name"].text + ":" + err;
-    }
+// Transactions: [kind, cycles, function code, address, ".w"/".b", data,
+// upper, lower]; "n" entries are idle cycles, "t" the read of a
+// read-modify-write.
+int32_t ExpectedBus(const TCaseView& c, std::vector<TAccess>& out) {
+  const jsonlite::Value& t = c.Case["transactions"];
+  for (size_t i = 0; i < t.size(); i++) {
+    const std::string& k = t[i][0].text;
+    if (k != "r" && k != "w" && k != "t") continue;
+    const int64_t value = (t[i][4].text == ".w" ? kWord : 0) | (t[i][6].number ? kUpper : 0) |
+                          (t[i][7].number ? kLower : 0) | t[i][5].number;
+    out.push_back({0, k == "w" ? singlestep::ACCESS_WRITE : singlestep::ACCESS_READ,
+                   U32(t[i][3].number) & 0xFFFFFE, value});
   }
-  EXPECT_EQ(failed, 0) << name << ": " << failed << " of " << run << " cases differ; first: " << first;
+  return static_cast<int32_t>(c.Case["length"].number);
 }
 
-INSTANTIATE_TEST_SUITE_P(M68000Core, M68000SingleStep, ::testing::ValuesIn(kFiles),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string n = info.param;
-                           for (char& ch : n)
-                             if (ch == '.') ch = '_';
-                           return n;
-                         });
+bool RunsCase(const TCaseView& c) {
+  const jsonlite::Value& t = c.Case["transactions"];
+  for (size_t i = 0; i < t.size(); i++) {
+    if (t[i][0].text != "r") continue;
+    const uint32_t a = U32(t[i][3].number);
+    if (a == 0x0C || a == 0x0E || a == 0x20 || a == 0x22) return false;
+  }
+  return true;
+}
+
+// ---- what the core knowingly does differently ----
+
+uint16_t Opcode(const TCaseView& c) { return Prefetch(c.Initial, 0); }
+bool AddqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5008; }
+bool SubqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5108; }
+
+#define M68K_REGISTERS "d0 d1 d2 d3 d4 d5 d6 d7 a0 a1 a2 a3 a4 a5 a6 usp ssp"
+#define M68K_FLOW "au pc ird irc"
+#define M68K_MEMORY "ram stores loads bus"
+
+// Each follows from the micro-program, the routines or the ALU table as the
+// core is built; the failure message of an unlisted case shows the values.
+const TDeviation kDifferences[] = {
+    // ADDQ/SUBQ to an address register, ADDA, SUBA and MOVEA: the
+    // micro-words run ALU function 4 (and 8 for the high word) of the
+    // opcode's column, which copies the status into SR; the vectors keep
+    // the condition codes.
+    {"ADD.w", "sr", "ADDQ.W #q,An sets the condition codes (e.g. sr 8600 for 8618)", 0x1F, AddqToAn},
+    {"ADD.l", "sr", "ADDQ.L #q,An sets the condition codes (sr 0700 for 0701)", 0x1F, AddqToAn},
+    {"SUB.w", "sr", "SUBQ.W #q,An sets the condition codes (sr 0600 for 061A)", 0x1F, SubqToAn},
+    {"SUB.l", "sr", "SUBQ.L #q,An sets the condition codes (sr 8408 for 840D)", 0x1F, SubqToAn},
+    {"ADDA.w", "sr", "ADDA sets the condition codes (sr 0511 for 051A)", 0x1F},
+    {"ADDA.l", "sr", "ADDA sets the condition codes (sr 8608 for 8612)", 0x1F},
+    {"SUBA.w", "sr", "SUBA sets the condition codes (sr 2611 for 2608)", 0x1F},
+    {"SUBA.l", "sr", "SUBA sets the condition codes (sr 2608 for 2602)", 0x1F},
+    {"MOVEA.w", "sr", "MOVEA sets N and Z and clears V and C (sr 2110 for 2118)", 0x1F},
+    {"MOVEA.l", "sr", "MOVEA sets N and Z and clears V and C (sr 8610 for 8616)", 0x1F},
+    // Compares: CMPA.W compares the low words instead of the sign-extended
+    // source with the whole register; the long compares subtract the high
+    // words the other way round (ALU function 8 gets the register as a).
+    {"CMPA.w", "sr", "CMPA.W compares words (sr 2108 for 2101)", 0x0F},
+    {"CMPA.l", "sr", "high words subtracted the other way round (sr 271B for 2712)", 0x0F},
+    {"CMP.l", "sr", "high words subtracted the other way round (sr A208 for A201)", 0x0F},
+    // Shifts and rotates by the one-bit shifter.
+    {"ASL.b|ASL.w|ASL.l", "sr", "V comes from the last one-bit step only (sr A704 for A706)", 0x02},
+    {"ROXL.b", "sr", "a count of 0 clears C instead of copying X (sr 0318 for 0319)", 0x01},
+    // Decimal arithmetic.
+    {"ABCD", "sr", "a zero decimal result clears Z (sr 8311 for 8315)", 0x04},
+    {"SBCD", "sr", "the subtraction's correction differs (sr A119 for A111)", 0x1F},
+    {"SBCD", M68K_REGISTERS " " M68K_MEMORY, "the subtraction's correction differs (SBCD -(A1),-(A1) writes 97 for 03)"},
+    // Bit instructions: the bit number is taken modulo 16 on byte operands
+    // in memory and the byte stands in both halves, so bits 8-15 act on the
+    // copy.
+    {"BTST", "sr", "bit numbers 8-15 test the other half (sr A707 for A703)", 0x04},
+    {"BCHG", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes D5 for D4)"},
+    {"BCLR", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged"},
+    {"BSET", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes 30 for B0)"},
+    // Scc Dn: the true condition writes the whole low word ("nbcr3").
+    {"Scc", M68K_REGISTERS, "Scc Dn writes $FFFF to the low word (d4 2BE0FFFF for 2BE0EBFF)"},
+    // MOVEP writes through the even-byte sequence whatever the address.
+    {"MOVEP.w|MOVEP.l", M68K_MEMORY, "to an odd address the bytes land on the even lane (w.bU for w.bL)"},
+    // MULS: ALU function 5 does nothing in column 7, so the signed
+    // correction steps are lost and MULS gives the unsigned product's bits.
+    {"MULS", "sr", "signed products differ (sr)", 0x0F},
+    {"MULS", M68K_REGISTERS, "signed products differ (d3 146339C0 for 13114ED0)"},
+    // DIVS/DIVU overflow leaves C as it was.
+    {"DIVS", "sr", "an overflow keeps C (sr 050B for 050A)", 0x01},
+    // DBcc: no micro-word tests the condition, so every DBcc decrements and
+    // branches as DBF does (DBF cases match).
+    {"DBcc", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY, "the condition is never tested (d6 70E480A0 for 70E480A1)"},
+    // CHK traps on other operands than the vectors: its conditions read the
+    // flags of the word before the compare.
+    {"CHK", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY " sr", "traps differ (no exception where one is due)"},
+    // TAS: N and Z from the value with bit 7 set; the memory forms prefetch
+    // one word early. The vectors mark TAS unverified.
+    {"TAS", "sr", "N and Z after setting bit 7", 0x0F},
+    {"TAS", M68K_FLOW " " M68K_MEMORY, "memory forms end one word early"},
+    // Exceptions set S but keep T (the interrupt entry clears it).
+    {"TRAP|TRAPV", "sr", "T kept on entry (sr A60A for 260A)", 0x8000},
+    // Line 1010/1111: vectors 10 and 11 (checked through the handler
+    // address); the pushed PC is the address after the opcode, as for TRAP,
+    // and T is kept.
+    {"ILLEGAL_LINEA|ILLEGAL_LINEF", "sr", "T kept on entry", 0x8000},
+    {"ILLEGAL_LINEA|ILLEGAL_LINEF", M68K_MEMORY, "pushes opcode + 2 (FC46 for FC44)"},
+    // RESET counts AU down from $FFFFFFFE in steps of 2: 2^31 rounds of two
+    // micro-words before it ends, far past the test's 4,000 steps.
+    {"RESET", "cycles " M68K_FLOW " " M68K_MEMORY, "does not end within 4,000 steps (au FFFFF060 after them)"},
+};
+
+const singlestep::TProcessor kM68000 = {
+    .Name = "68000",
+    .Folder = "m68k/singlestep-v1",
+    .MemorySize = 1u << 24,
+    .Load = Load,
+    .Run = Run,
+    .Registers = Registers,
+    .ExpectedBus = ExpectedBus,
+    .BusCompare = singlestep::BUS_IN_ORDER,
+    .Deviations = kDifferences,
+    .DeviationCount = singlestep::Count(kDifferences),
+    .RunsCase = RunsCase,
+    .Expected = Expected,
+};
+
+// One test per vector file.
+std::vector<singlestep::TGroup> Files() {
+  static const char* const kFiles[] = {
+      "ABCD", "ADD.b", "ADD.l", "ADD.w", "ADDA.l", "ADDA.w", "ADDX.b", "ADDX.l", "ADDX.w", "AND.b", "AND.l",
+      "AND.w", "ANDItoCCR", "ANDItoSR", "ASL.b", "ASL.l", "ASL.w", "ASR.b", "ASR.l", "ASR.w", "BCHG", "BCLR",
+      "BSET", "BSR", "BTST", "Bcc", "CHK", "CLR.b", "CLR.l", "CLR.w", "CMP.b", "CMP.l", "CMP.w", "CMPA.l",
+      "CMPA.w", "DBcc", "DIVS", "DIVU", "EOR.b", "EOR.l", "EOR.w", "EORItoCCR", "EORItoSR", "EXG", "EXT.l",
+      "EXT.w", "ILLEGAL_LINEA", "ILLEGAL_LINEF", "JMP", "JSR", "LEA", "LINK", "LSL.b", "LSL.l", "LSL.w",
+      "LSR.b", "LSR.l", "LSR.w", "MOVE.b", "MOVE.l", "MOVE.q", "MOVE.w", "MOVEA.l", "MOVEA.w", "MOVEM.l",
+      "MOVEM.w", "MOVEP.l", "MOVEP.w", "MOVEfromSR", "MOVEfromUSP", "MOVEtoCCR", "MOVEtoSR", "MOVEtoUSP",
+      "MULS", "MULU", "NBCD", "NEG.b", "NEG.l", "NEG.w", "NEGX.b", "NEGX.l", "NEGX.w", "NOP", "NOT.b", "NOT.l",
+      "NOT.w", "OR.b", "OR.l", "OR.w", "ORItoCCR", "ORItoSR", "PEA", "RESET", "ROL.b", "ROL.l", "ROL.w",
+      "ROR.b", "ROR.l", "ROR.w", "ROXL.b", "ROXL.l", "ROXL.w", "ROXR.b", "ROXR.l", "ROXR.w", "RTE", "RTR",
+      "RTS", "SBCD", "STOP", "SUB.b", "SUB.l", "SUB.w", "SUBA.l", "SUBA.w", "SUBX.b", "SUBX.l", "SUBX.w",
+      "SWAP", "Scc", "TAS", "TRAP", "TRAPV", "TST.b", "TST.l", "TST.w", "UNLINK",
+  };
+  std::vector<singlestep::TGroup> groups;
+  for (const char* f : kFiles) {
+    std::string name = f;
+    for (char& ch : name)
+      if (ch == '.') ch = '_';
+    groups.push_back({name, {f}});
+  }
+  return groups;
+}
+
+class M68000SingleStep : public singlestep::GroupTest {};
+
+TEST_P(M68000SingleStep, MatchesVectors) { singlestep::RunGroup({&kM68000}, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(VectorFiles, M68000SingleStep, ::testing::ValuesIn(Files()), singlestep::GroupName);
 
 }  // namespace

@@ -144,6 +144,7 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
                 std::ostringstream& err) {
   const bool kinds = !ex.Exempt("bus");
   const bool stores = !ex.Exempt("stores");
+  const bool loads = !ex.Exempt("loads");
   const bool ports = !ex.Exempt("ports");
   auto same = [&](const TAccess& ours, const TAccess& theirs, const char* where, int32_t index) {
     if (ours.Kind != theirs.Kind) {
@@ -152,6 +153,7 @@ void CompareBus(const TProcessor& p, const TApplying& ex, const std::vector<TAcc
     }
     if (ours.Kind == ACCESS_NONE) return;
     if (ours.Kind == ACCESS_WRITE && !stores) return;
+    if (ours.Kind == ACCESS_READ && !loads) return;
     const bool port = ours.Kind == ACCESS_PORT_READ || ours.Kind == ACCESS_PORT_WRITE;
     const bool values = theirs.Value >= 0 && (ports || !port);
     if (ours.Address != theirs.Address || (values && ours.Value != theirs.Value))

@@ -119,6 +119,7 @@ struct TCaseView {
 //   "ram"     the memory the case lists after the instruction, and that no
 //             other byte was written;
 //   "stores"  the address and value of write accesses in the bus comparison;
+//   "loads"   the address and value of read accesses in the bus comparison;
 //   "bus"     the kind of each access (the core reads where the vector's
 //             chip idles, or the reverse);
 //   "cycles"  the cycle count and that the instruction ended;

@@ -153,8 +153,12 @@ TEST_F(C64State, MissingFirmwareLeavesEmptyBuffers) {
   EXPECT_EQ(Bus_DebugRead(0xA000), 0x00) << "BASIC";
   EXPECT_EQ(C64_VIC_ReadByte(0x1000), 0x00) << "character ROM";
   for (uint32_t i = 0; i < sizeof(KeyboardTable); i++) ASSERT_EQ(KeyboardTable[i], 0) << i;
-  for (const char* name : {"kernal.bin", "basic.bin", "character.bin"})
-    EXPECT_TRUE(log.Contains(std::string("file not found: ")) && log.Contains(name)) << name;
+  for (const char* name : {"c64/kernal.bin", "c64/basic.bin", "c64/character.bin"}) {
+    bool named = false;
+    for (const auto& line : log.Lines())
+      named |= line.first == 12 && line.second.find("file not found: ") == 0 && line.second.find(name) != std::string::npos;
+    EXPECT_TRUE(named) << name;
+  }
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ struct TKindWriter {
 
 constexpr TKindWriter kWriters[] = {
     {PROCESSOR_2A03, TraceNES, WriteAndStop<TraceNES>},
+    {PROCESSOR_6502, TraceC64, WriteAndStop<TraceC64>},
     {PROCESSOR_65816, TraceSFC, WriteAndStop<TraceSFC>},
     {PROCESSOR_SPC700, TraceSMP, WriteAndStop<TraceSMP>},
     {PROCESSOR_SM83, TraceDMG, WriteAndStop<TraceDMG>},
@@ -141,11 +142,14 @@ const TKindWriter* WriterOf(uint8_t kind) {
   return nullptr;
 }
 
-}  // namespace
-
-void TraceNES() {
+// The 6502 writers' line up to the registers of the processor of a kind:
+// the label line, the disassembly of the instruction at PC (read through
+// the processor's read routine) and its effective address in brackets from
+// column 32, the line set to 40 characters, then the register columns: A,
+// X and Y at 43, 48 and 53, S at sColumn and P five columns after it.
+const TMachineProcessor& Trace6502Line(uint8_t kind, const char* columns, int sColumn) {
   if (!TraceFile) ConsoleColour = 7;
-  const TMachineProcessor& p = ProcessorOf(PROCESSOR_2A03);
+  const TMachineProcessor& p = ProcessorOf(kind);
   const T6502Registers r = RegistersOf(p).R6502;
   Disasm6502_Regs = r;
   uint32_t address;
@@ -161,18 +165,30 @@ void TraceNES() {
     Common_PStrAppendChar(TraceLine, ']');
   }
   Common_PStrSetLength(TraceLine, 40);
-  Common_PStrAppend(TraceLine, "A:xx X:xx Y:xx S:xx P:xx V:    H:   ");
+  Common_PStrAppend(TraceLine, columns);
   PutHexByte(TraceLine, 43, r.A);
   PutHexByte(TraceLine, 48, r.X);
   PutHexByte(TraceLine, 53, r.Y);
-  PutHexByte(TraceLine, 58, r.S);
-  PutHexByte(TraceLine, 63, r.P);
+  PutHexByte(TraceLine, sColumn, r.S);
+  PutHexByte(TraceLine, sColumn + 5, r.P);
+  return p;
+}
+
+}  // namespace
+
+void TraceNES() {
+  const TMachineProcessor& p = Trace6502Line(PROCESSOR_2A03, "A:xx X:xx Y:xx S:xx P:xx V:    H:   ", 58);
   if (p.Beam) {
     int32_t line = 0, dot = 0;
     p.Beam(line, dot);
     PutDecimalRight(TraceLine, line, 70, 68);
     PutDecimalRight(TraceLine, dot, 76, 74);
   }
+  TraceOut(TraceLine);
+}
+
+void TraceC64() {
+  Trace6502Line(PROCESSOR_6502, "A:xx X:xx Y:xx SP:xx P:xx", 59);
   TraceOut(TraceLine);
 }
 

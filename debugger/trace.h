@@ -22,6 +22,10 @@ extern TShortStr TraceLine;
 // then the disassembly, the effective address in brackets from column 32,
 // and "A:xx X:xx Y:xx S:xx P:xx V:lll H:ddd" from column 41.
 void TraceNES();
+// A plain 6502 (the Commodore 64's 6510): the label line, the disassembly,
+// the effective address as for the NES, and "A:xx X:xx Y:xx SP:xx P:xx"
+// from column 41.
+void TraceC64();
 // The Super Famicom's 65816: the label line, the disassembly, the effective
 // address as "[bb:aaaa]" from column 29 (address 0 included), then
 // "A:xxxx X:xxxx Y:xxxx S:xxxx D:xxxx DBR:xx P:xx Ex" from column 41 with

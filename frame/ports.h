@@ -30,6 +30,16 @@ extern uint8_t Port1Joystick, Port2Joystick;
 // emulated key-matrix position (512-767): the host side of a computer
 // keyboard on the expansion port, loaded with a machine that has one.
 extern uint8_t KeyboardTable[768];
+// The host keyboard by scan code (PC set-1 numbering), non-zero while down;
+// rebuilt by every input poll, which also presses the key script's keys.
+extern uint8_t RawKeyState[256];
+// Set by an emulated keyboard each time the machine scans it; the key script
+// waits for it before it types its next character.
+extern uint8_t KeyScriptReady;
+// Shifts the key at an emulated key-matrix position into bits 8-15 of the
+// accumulator: 1 when the key is up, 0 when it is down (the position's host
+// key is KeyboardTable[512 + position]).
+uint32_t Keyboard_ShiftKeyBit(uint32_t accumulator, uint32_t keyIndex);
 
 // The empty routines. Port_NoRead clears bits 8-15 and keeps bits 0-7, so an
 // empty port reads 0 on both machines; Port_NoExtra passes the value on.
@@ -39,3 +49,8 @@ void Port_NoStrobe();
 void Port_NoWrite(uint32_t changed);
 // Every hook back to its empty routine, both joystick flags off.
 void Port_ResetHooks();
+// A pad's 8-bit report through a port's hooks, for machines that take their
+// buttons once a frame: a strobe with the latch set, then 8 reads, the
+// first in bit 0 (the NES pad's order: A, B, Select, Start, Up, Down, Left,
+// Right). The latch keeps its value.
+uint8_t Port_ReadPadReport(TPortStrobe strobe, TPortRead read);

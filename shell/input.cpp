@@ -6,7 +6,6 @@
 
 #include "platform/host_file.h"
 
-uint8_t RawKeyState[256];
 uint8_t KeyState[256];
 TMouseState MouseState;
 TJoyState JoyState;
@@ -262,13 +261,6 @@ int Input_ReadPressedKey() {
   for (int k = 255; k >= 1; k--)
     if (KeyState[k]) return k;
   return 0;
-}
-
-uint32_t Keyboard_ShiftKeyBit(uint32_t accumulator, uint32_t keyIndex) {
-  uint8_t scan = KeyboardTable[512 + (keyIndex & 255)];
-  uint32_t row = ((accumulator >> 8) & 0xFF) << 1;
-  if (RawKeyState[scan] == 0) row |= 1;
-  return (accumulator & 0xFFFF00FFu) | ((row & 0xFF) << 8);
 }
 
 bool KeyScript_Open(const std::string& fileName) {

@@ -11,7 +11,7 @@
 #include "frame/ports.h"
 
 // ---- state after a poll ----
-extern uint8_t RawKeyState[256];  // by scan code; non-zero while down
+// RawKeyState (by scan code) is in frame/ports.h, where the machines read it.
 extern uint8_t KeyState[256];     // by virtual-key code; 224-235 / 240-251 controllers 1 / 2
 
 struct TMouseState {
@@ -65,14 +65,9 @@ int Input_ReadPressedKey();
 bool Input_HasKeyboard();
 bool Input_HasMouse();
 bool Input_HasJoystick(int n);
-// Shifts the key at an emulated key-matrix position into bits 8-15 of the
-// accumulator: 1 when the key is up, 0 when it is down.
-uint32_t Keyboard_ShiftKeyBit(uint32_t accumulator, uint32_t keyIndex);
 
 // ---- key script: types a text file into an emulated keyboard ----
-// Set by an emulated keyboard each time it is scanned (defined with the
-// Commodore 64 keyboard matrix, which offers it).
-extern uint8_t KeyScriptReady;
+// KeyScriptReady, which the emulated keyboards set, is in frame/ports.h.
 extern int32_t KeyScriptInterval;
 extern int32_t KeyScriptFrames;
 extern int32_t KeyScriptHold;

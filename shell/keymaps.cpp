@@ -108,8 +108,16 @@ struct TPadBinding {
   bool AimsScope;
 };
 
-void Port1JoystickOn() { Port1Joystick = 1; }
-void Port2JoystickOn() { Port2Joystick = 1; }
+// A joystick's directions and fire button are the NES pad's report, which
+// the machine reads once a frame.
+void Port1JoystickOn() {
+  NESPadAttach();
+  Port1Joystick = 1;
+}
+void Port2JoystickOn() {
+  NESPadAttach2();
+  Port2Joystick = 1;
+}
 
 constexpr TPadBinding kPadBindings[] = {
     /* PADS_NONE */ {nullptr, nullptr, false},

@@ -1,7 +1,13 @@
-// Build tool: turns keyboard.txt into the 768-byte "nes/keyboard.bin".
+// Build tool: turns a keyboard table's text into its 768-byte data file
+// ("nes/keyboard.bin", "c64/keyboard.bin").
 // Usage: make_keyboard_bin <keyboard.txt> <keyboard.bin>
 // Host keys are written as the program's host key codes (PC set-1 scan
-// codes; extended keys with bit 7 set).
+// codes; extended keys with bit 7 set). Lines:
+//   key <row 0-8> <column 0-1> <j 0-3> <host key>   Family BASIC keyboard:
+//       matrix position 8 x row + 4 x column + j
+//   matrix <column 0-7> <row 0-7> <host key>        a matrix read either way
+//       round: positions 8 x column + 7 - row and 64 + 8 x row + 7 - column
+//   char <character> <host key> [<host key>]        what the key script presses
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -87,6 +93,18 @@ int main(int argc, char** argv) {
       if (seen[256 + static_cast<size_t>(index)]) return Fail(where, "matrix position given twice");
       seen[256 + static_cast<size_t>(index)] = true;
       table[512 + static_cast<size_t>(index)] = static_cast<unsigned char>(code);
+    } else if (kind == "matrix") {
+      int column = -1, row = -1;
+      std::string name;
+      words >> column >> row >> name;
+      int code = HostKeyCode(name);
+      if (column < 0 || column > 7 || row < 0 || row > 7 || code < 0) return Fail(where, "bad matrix line");
+      const size_t byColumn = static_cast<size_t>(8 * column + 7 - row);
+      const size_t byRow = static_cast<size_t>(64 + 8 * row + 7 - column);
+      if (seen[256 + byColumn]) return Fail(where, "matrix position given twice");
+      seen[256 + byColumn] = seen[256 + byRow] = true;
+      table[512 + byColumn] = static_cast<unsigned char>(code);
+      table[512 + byRow] = static_cast<unsigned char>(code);
     } else if (kind == "char") {
       std::string character, first, second;
       words >> character >> first >> second;

@@ -1,21 +1,111 @@
 #include "systems/c64/c64.h"
+
 #include "cpu/processor.h"
+#include "frame/common.h"
+#include "frame/log.h"
 #include "frame/machine.h"
+#include "frame/ports.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "systems/c64/c64_cia.h"
+#include "systems/c64/c64_colour_ram.h"
+#include "systems/c64/c64_cpu.h"
+#include "systems/c64/c64_crt.h"
+#include "systems/c64/c64_keyboard.h"
+#include "systems/c64/c64_map.h"
 #include "systems/c64/c64_sid.h"
+#include "systems/c64/c64_vic.h"
 
-constinit TChipRecord C64Machine = Chip_Record("C64-EMU");
-constinit TTraceHook C64_TraceHook = Dbg_NoTrace;
+constinit TChipRecord C64Machine = Chip_Record("C64-EMU", C64_AttachMachine);
 
-void C64_MapMemory() {}
-
-void C64_LoadCRT() {}
+// Black, white, red, cyan, purple, green, blue, yellow, orange, brown, light
+// red, dark grey, grey, light green, light blue, light grey.
+const uint32_t kC64Palette[16] = {
+    0x000000, 0xFFFFFF, 0x813338, 0x75CEC8, 0x8E3C97, 0x56AC4D, 0x2E2C9B, 0xEDF171,
+    0x8E5029, 0x553800, 0xC46C71, 0x4A4A4A, 0x7B7B7B, 0xA9FF9F, 0x706DEB, 0xB2B2B2,
+};
 
 namespace {
 
-// Processor steps per 1/60 second.
-constexpr int32_t kC64Budget = 16421;
+constinit TStateBlock ramBlock = State_Block("WRAM", WorkRAM, kC64WorkRAMSize);
+
+// ---- the event-time block "C64E" ----
+
+void EventsAfterLoad();
+void EventsBeforeSave();
+
+constexpr uint32_t kEventsSize = 24;
+uint8_t eventData[kEventsSize];
+constinit TStateBlock eventBlock = State_Block("C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave);
+
+// What the block holds: the ticks until each event's next run, the NMI
+// lines and latch, the resampler's place and held sample.
+struct TEvents {
+  uint32_t CPU, Line, TOD1, TOD2;
+  uint8_t NMILines, NMIPending;
+  uint32_t ResamplePos;
+  int16_t Held;
+};
+TEvents Events;
+
+void PackEvents(TStatePack& p) {
+  for (uint32_t* t : {&Events.CPU, &Events.Line, &Events.TOD1, &Events.TOD2}) p.Field(*t);
+  p.Field(Events.NMILines);
+  p.Field(Events.NMIPending);
+  p.Field(Events.ResamplePos);
+  p.Field(Events.Held);
+}
+
+uint32_t TicksLeft(const TSchedEvent& ev) { return ev.Due - SchedTime; }
+
+void EventsBeforeSave() {
+  Events = TEvents{TicksLeft(CPUEvent), C64_VIC_TicksToLineEnd(), TicksLeft(C64CIATODEvent[0]),
+                   TicksLeft(C64CIATODEvent[1]), C64CPU.NMILines, C64CPU.NMIPending, C64SID.ResamplePos,
+                   C64SID.Held};
+  State_RunPack(eventData, kEventsSize, false, PackEvents);
+}
+
+void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
+  const uint32_t period = ev.Delay;
+  Sched_CancelEvent(ev);
+  ev.Delay = ticksLeft;
+  Sched_InsertEvent(&ev);
+  ev.Delay = period;
+}
+
+// At equal times the clocks run before the line event, and the line event
+// before the processor, as while the machine runs: they are put back in that
+// order.
+void EventsAfterLoad() {
+  State_RunPack(eventData, kEventsSize, true, PackEvents);
+  uint32_t cpu = Events.CPU;
+  uint32_t line = Events.Line;
+  uint32_t tod1 = Events.TOD1;
+  uint32_t tod2 = Events.TOD2;
+  if (cpu > kC64CycleTicks || line > kC64LineTicks || tod1 > kC64TODTicks || tod2 > kC64TODTicks) {
+    Log_ColourLine(12, "C64-EMU: event times out of range, events restarted");
+    cpu = kC64CycleTicks;
+    line = kC64LineTicks;
+    tod1 = tod2 = kC64TODTicks;
+  }
+  Restart(C64CIATODEvent[0], tod1);
+  Restart(C64CIATODEvent[1], tod2);
+  C64_VIC_RestartLineEvent(line);
+  Restart(CPUEvent, cpu);
+  C64CPU.NMILines = Events.NMILines & (C64_NMI_CIA2 | C64_NMI_RESTORE);
+  C64CPU.NMIPending = Events.NMIPending & 1;
+  // Any place works; one within a frame's samples keeps the next frame's
+  // sound in step.
+  C64SID.ResamplePos = Events.ResamplePos % static_cast<uint32_t>(kC64FrameCycles + 1);
+  C64SID.Held = Events.Held;
+}
+
+// ---- loader step ----
+
+void LoadDataFile(const char* name, void* buffer, size_t size) {
+  const std::string file = Common_DataFile(name);
+  Log_FileNotFound(Common_LoadFile(file, size, buffer), file);
+}
 
 bool LoadC64() {
   CurrentSystem = sysC64;
@@ -26,15 +116,55 @@ bool LoadC64() {
 
 void AttachC64() { Chip_Attach(C64Machine); }
 
+void Registers(TCPURegisters& out) { C64_CPU_GetRegisters(out.R6502); }
+
+// At the opcode's decode the core's PC still holds the opcode's address.
+uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
+
+// The processor event counts the budget down after the step, so the run
+// ends with this event.
+void EndRun() { CycleBudget = 1; }
+
 int32_t RunC64Frame(int16_t* samples, int32_t count) {
   C64_UpdateInput();
-  CycleBudget = kC64Budget;
+  CycleBudget = kC64FrameCycles;
   Sched_Run();
   C64_SID_ReadSamples(samples, count);
   return count;
 }
 
 }  // namespace
+
+void C64_MapMemory() {
+  // Buffers are cleared first: a missing file leaves nothing of an earlier
+  // load behind.
+  Common_ZeroBytes(C64_KernalROM, kC64KernalSize);
+  Common_ZeroBytes(C64_BasicROM, kC64BasicSize);
+  Common_ZeroBytes(C64_CharROM, kC64CharSize);
+  Common_ZeroBytes(KeyboardTable, sizeof(KeyboardTable));
+  LoadDataFile("c64/kernal.bin", C64_KernalROM, kC64KernalSize);
+  LoadDataFile("c64/basic.bin", C64_BasicROM, kC64BasicSize);
+  LoadDataFile("c64/character.bin", C64_CharROM, kC64CharSize);
+  uint8_t palette[64];
+  for (int i = 0; i < 16; i++) Common_PutLE32(palette + 4 * i, kC64Palette[i]);
+  LoadDataFile("c64/palette.bin", palette, sizeof(palette));
+  for (int i = 0; i < 16; i++) ColorTable[i] = Common_GetLE32(palette + 4 * i) & 0xFFFFFF;
+  LoadDataFile("c64/keyboard.bin", KeyboardTable, sizeof(KeyboardTable));
+  C64_InitMemoryMap();
+}
+
+void C64_AttachMachine() {
+  Chip_Attach(C64CPUChip);
+  Common_ZeroBytes(WorkRAM, kC64WorkRAMSize);
+  Common_LoadFile(Common_DataFile("c64/wram.bin"), kC64WorkRAMSize, WorkRAM);
+  State_RegisterBlock(ramBlock);
+  Chip_Attach(C64PPUChip);
+  C64_ColourRAM_Attach();
+  Chip_Attach(C64APUChip);
+  Chip_Attach(C64CIA1Chip);
+  Chip_Attach(C64CIA2Chip);
+  State_RegisterBlock(eventBlock);
+}
 
 constinit const TMachineRecord C64MachineRecord = {
     .System = sysC64,
@@ -43,9 +173,18 @@ constinit const TMachineRecord C64MachineRecord = {
     .Load = LoadC64,
     .Attach = AttachC64,
     .RunFrame = RunC64Frame,
+    .FrameWidth = kC64FrameWidth,
+    .FrameHeight = kC64FrameHeight,
     .Pads = PADS_JOYSTICK,
     .Format = "C64",
     .SymbolSection = 4,
-    .Processors = {{.Kind = PROCESSOR_6502}},
+    .Processors = {{
+        .Kind = PROCESSOR_6502,
+        .Slot = &C64_TraceHook,
+        .Registers = Registers,
+        .OpcodeAddress = OpcodeAddress,
+        .EndRun = EndRun,
+        .Sync = C64_CPU_SyncInstruction,
+    }},
     .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

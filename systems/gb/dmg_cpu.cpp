@@ -249,13 +249,7 @@ uint8_t DMG_ReadPad() {
 // The pad on controller port 1 reports A, B, Select, Start, Up, Down, Left,
 // Right, one bit per read after a strobe (the wiring of the NES pad).
 void DMG_PollJoypad() {
-  const uint8_t latch = PortLatch;
-  PortLatch = 1;
-  Port1Strobe();
-  PortLatch = 0;
-  uint8_t report = 0;
-  for (int i = 0; i < 8; i++) report |= static_cast<uint8_t>((Port1Read(0) & 1) << i);
-  PortLatch = latch;
+  const uint8_t report = Port_ReadPadReport(Port1Strobe, Port1Read);
   // A B Select Start -> bits 4-7; Up Down Left Right -> bits 2, 3, 1, 0.
   DMGPadKeys = static_cast<uint8_t>((report & 0x0F) << 4 | ((report >> 4) & 1) << 2 |
                                     ((report >> 5) & 1) << 3 | ((report >> 6) & 1) << 1 |

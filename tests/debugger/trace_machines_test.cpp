@@ -1,5 +1,6 @@
 // Trace writers and breakpoint stops of the Super Famicom (65816 and
-// SPC700), the SPC player and the Game Boy, on our own demos.
+// SPC700), the SPC player, the Game Boy and the Commodore 64, on our own
+// demos.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_smp.h"
 #include "shell/frameloop.h"
+#include "systems/c64/c64_cpu.h"
 #include "systems/gb/dmg_cpu.h"
 #include "tests/support/test_support.h"
 
@@ -76,6 +78,8 @@ TEST_F(MachineTraceTest, RunnerTraceOfEachDemoGivesThePinnedLines) {
       {"gb/morvane-demo.gb", "demo.gb", "1", "[labels]\nFF44 LcdYCoordinate\n0150 Main\n", "gb_demo_trace.txt", 60,
        79, 40, "af:"},
       {"spc/morvane-scale.spc", "scale.spc", "1", "", "spc_scale_trace.txt", 60, 65, 40, "A:"},
+      {"c64/morvane-demo.crt", "demo.crt", "1", "[labels]\nE000 Reset\nD020 Border\n", "c64_demo_trace.txt", 60,
+       65, 40, "A:"},
   };
   for (const TGoldenCase& c : cases) {
     SCOPED_TRACE(c.Demo);
@@ -237,10 +241,13 @@ uint32_t SFCNMIHandler() { return Bus_DebugRead(0xFFEA) | (Bus_DebugRead(0xFFEB)
 uint32_t SFCPC() { return (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC; }
 uint32_t DMGVBlankVector() { return 0x0040; }
 uint32_t DMGPC() { return DMGCPU.PC; }
+uint32_t C64IRQHandler() { return Bus_DebugRead(0xFFFE) | (Bus_DebugRead(0xFFFF) << 8); }
+uint32_t C64PC() { return C64CPU.Core.PC; }
 
 const TStopCase kStopCases[] = {
     {"sfc/morvane-demo.sfc", &SFC_TraceHook, TraceSFC, SFCNMIHandler, SFCPC},
     {"gb/morvane-demo.gb", &DMG_TraceHook, TraceDMG, DMGVBlankVector, DMGPC},
+    {"c64/morvane-demo.crt", &C64_TraceHook, TraceC64, C64IRQHandler, C64PC},
 };
 
 TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {

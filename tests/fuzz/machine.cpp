@@ -6,7 +6,7 @@
 
 namespace {
 // The machines whose frames run headless; each joins as it lands.
-constexpr TSystemCode kRunning[] = {sysNES, sysSMS};
+constexpr TSystemCode kRunning[] = {sysNES, sysSMS, sysC64};
 constexpr int kFrames = 3;
 
 bool Runs(TSystemCode system) {

@@ -105,7 +105,7 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
   } cases[] = {
       {sysNES, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},
       {sysSFC, 1, DEVICE_JOYPAD, SFCPad_Read1, SFCPad_Strobe1, 0},
-      {sysC64, 1, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 1},
+      {sysC64, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 1},  // the NES pad's report
       {sysDMG, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},  // the NES pad's report
       {sysSMS, 1, DEVICE_JOYPAD, NESPad_Read1, NESPad_Strobe1, 0},  // NES pad reports
       {sysNES, 1, DEVICE_MOUSE, SFCMouse_Read, SFCMouse_Strobe, 0},
@@ -115,7 +115,7 @@ TEST_F(KeymapsTest, AttachDevicesBindsEachKindForEachMachine) {
       {sysNES, 2, DEVICE_JOYPAD, NESPad_Read2, NESPad_Strobe2, 0},
       {sysSMS, 2, DEVICE_JOYPAD, NESPad_Read2, NESPad_Strobe2, 0},
       {sysSFC, 2, DEVICE_JOYPAD, SFCPad_Read2, SFCPad_Strobe2, 0},
-      {sysC64, 2, DEVICE_JOYPAD, Port_NoRead, Port_NoStrobe, 1},
+      {sysC64, 2, DEVICE_JOYPAD, NESPad_Read2, NESPad_Strobe2, 1},
       {sysSFC, 2, DEVICE_MOUSE, SFCMouse_Read, SFCMouse_Strobe, 0},
       {sysSFC, 2, DEVICE_SCOPE, Scope_Read, Scope_Strobe, 0},
       {sysSFC, 2, DEVICE_TURBOFILE, TurboFile_Read, TurboFile_Strobe, 0},

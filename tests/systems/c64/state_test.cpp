@@ -1,0 +1,164 @@
+// Commodore 64 states: a bank-switching cartridge's bank comes back with
+// the state and loads run the same frames; restored values out of range
+// restart their unit; the machine's memory starts clear whatever another
+// machine left.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/runner_harness.h"
+#include "frame/bus.h"
+#include "frame/ports.h"
+#include "frame/state.h"
+#include "frame/video.h"
+#include "loader/gamepak.h"
+#include "shell/frameloop.h"
+#include "frame/chip.h"
+#include "systems/c64/c64_cartboards.h"
+#include "systems/c64/c64_map.h"
+#include "systems/c64/c64_vic.h"
+#include "tests/systems/c64/c64_fixture.h"
+
+namespace {
+
+using c64test::Fill;
+using c64test::Read;
+using c64test::Write;
+
+using c64test::RunFrames;
+using c64test::TFrames;
+
+class C64State : public ::testing::Test {
+ protected:
+  // An Ocean cartridge of 8 banks, and a program in RAM that walks through
+  // them, painting the border with each bank's first byte and playing a
+  // note whose pitch follows it.
+  void StartOceanProgram() {
+    std::vector<c64test::TChipPacket> banks;
+    for (uint16_t b = 0; b < 8; b++) {
+      banks.push_back({b, 0x8000, 0x2000});
+      banks.push_back({b, 0xA000, 0x2000});
+    }
+    ASSERT_TRUE(c64test::LoadImage(temp, "ocean.crt", c64test::MakeCRT(5, 0, 0, banks)));
+    ASSERT_TRUE(Chip_IsAttached(CRTOceanChip));
+    c64test::StartCode(0x0200, {
+                                   0xA9, 0x0F, 0x8D, 0x18, 0xD4,  // LDA #$0F; STA $D418
+                                   0xA9, 0xF0, 0x8D, 0x06, 0xD4,  // LDA #$F0; STA $D406
+                                   0xA9, 0x21, 0x8D, 0x04, 0xD4,  // LDA #$21; STA $D404
+                                   0xE6, 0x02,                    // loop: INC $02
+                                   0xD0, 0x02, 0xE6, 0x03,        // BNE +2; INC $03
+                                   0xA5, 0x03, 0x29, 0x07,        // LDA $03; AND #7
+                                   0x8D, 0x00, 0xDE,              // STA $DE00
+                                   0xAD, 0x00, 0x80,              // LDA $8000
+                                   0x8D, 0x20, 0xD0,              // STA $D020
+                                   0x8D, 0x01, 0xD4,              // STA $D401
+                                   0x4C, 0x0F, 0x02,              // JMP loop
+                               });
+  }
+  uint32_t Bank() const { return C64Cart.ROMLBank / kC64BankSize; }
+  testing_support::TempFolders temp;
+  testing_support::LogCapture log;
+};
+
+TEST_F(C64State, TheCartridgeBankComesBackAndLoadsRunAlike) {
+  StartOceanProgram();
+  for (int i = 0; i < 40; i++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const uint32_t saved = Bank();
+  for (int i = 0; i < 7; i++) Main_RunFrame();
+  Write(0xDE00, static_cast<uint8_t>(saved + 3));
+  ASSERT_NE(Bank(), saved);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(Bank(), saved);
+  EXPECT_EQ(Read(0x8000), Fill(static_cast<uint16_t>(saved), 0));
+  EXPECT_EQ(Read(0xA000), Fill(static_cast<uint16_t>(saved), 0)) << "the $A000 packet of the bank";
+  TFrames a = RunFrames(40);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  TFrames b = RunFrames(40);
+  // The picture is drawn line by line: the first frame after a load still
+  // shows rows of the frame before it.
+  a.Picture.erase(a.Picture.begin());
+  b.Picture.erase(b.Picture.begin());
+  EXPECT_EQ(a.Picture, b.Picture);
+  EXPECT_EQ(a.Sound, b.Sound);
+  EXPECT_TRUE(a.RAM == b.RAM);
+  EXPECT_NE(a.Picture.front(), a.Picture.back()) << "the frames change as the banks do";
+}
+
+// The state file with one byte of a record's data changed.
+void PatchState(const std::string& file, const char* tag, uint32_t offset, uint8_t value) {
+  std::vector<uint8_t> bytes = testing_support::ReadFile(file);
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const uint32_t size = Common_GetLE32(bytes.data() + at + 4);
+    if (std::memcmp(bytes.data() + at, tag, 4) == 0) {
+      ASSERT_LT(offset, size);
+      bytes[at + 8 + offset] = value;
+      testing_support::WriteFile(file, bytes);
+      return;
+    }
+    at += 8 + size;
+  }
+  FAIL() << "no record " << tag;
+}
+
+TEST_F(C64State, OutOfRangeValuesRestartTheirUnit) {
+  ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::string file = State_FileName(ImageName);
+  PatchState(file, "VIC2", 3, 0x02);  // raster line 512 and more
+  PatchState(file, "C64E", 7, 0x01);  // the line event 16 M ticks away
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_TRUE(log.Contains("C64-PPU: beam or raster line out of range, picture restarted"));
+  EXPECT_TRUE(log.Contains("C64-EMU: event times out of range, events restarted"));
+  EXPECT_LT(C64VIC.RasterLine, kC64LinesPerFrame);
+  const uint32_t blits = FramesBlitted;
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  EXPECT_GE(FramesBlitted - blits, 7u) << "the picture runs on";
+}
+
+// Work RAM and colour RAM hold nothing another machine left: their files,
+// when present, give the first bytes, and the rest is 0.
+TEST_F(C64State, WorkAndColourRAMStartClear) {
+  std::memset(WorkRAM, 0xAA, kWorkRAMSize);
+  std::memset(VideoRAM, 0xAA, kVideoRAMSize);
+  ASSERT_TRUE(c64test::LoadMachine(temp));
+  EXPECT_EQ(Bus_DebugRead(0x4000), 0x00);
+  EXPECT_EQ(Bus_DebugRead(0xD800), 0x00);
+  for (uint32_t i = 0; i < kC64WorkRAMSize; i++) ASSERT_EQ(WorkRAM[i], 0) << i;
+  for (uint32_t i = 0; i < 1024; i++) ASSERT_EQ(VideoRAM[i], 0) << i;
+
+  testing_support::WriteFile(temp.Path("data/morvane/c64/wram.bin"), std::vector<uint8_t>(16, 0x11));
+  testing_support::WriteFile(temp.Path("data/morvane/c64/vram.bin"), std::vector<uint8_t>(4, 0x22));
+  std::memset(WorkRAM, 0xAA, kWorkRAMSize);
+  std::memset(VideoRAM, 0xAA, kVideoRAMSize);
+  ASSERT_TRUE(c64test::LoadMachine(temp));
+  EXPECT_EQ(WorkRAM[15], 0x11);
+  EXPECT_EQ(WorkRAM[16], 0x00);
+  EXPECT_EQ(Read(0xD803), 0x22);
+  EXPECT_EQ(Read(0xD804), 0x00);
+}
+
+// The firmware buffers and the keyboard table keep nothing of an earlier
+// load when their files are missing (the log names each missing file).
+TEST_F(C64State, MissingFirmwareLeavesEmptyBuffers) {
+  std::memset(C64_KernalROM, 0xAA, kC64KernalSize);
+  std::memset(C64_BasicROM, 0xAA, kC64BasicSize);
+  std::memset(C64_CharROM, 0xAA, kC64CharSize);
+  std::memset(KeyboardTable, 0xAA, sizeof(KeyboardTable));
+  ASSERT_TRUE(c64test::LoadMachine(temp));
+  EXPECT_EQ(Bus_DebugRead(0xE000), 0x00) << "KERNAL";
+  EXPECT_EQ(Bus_DebugRead(0xA000), 0x00) << "BASIC";
+  EXPECT_EQ(C64_VIC_ReadByte(0x1000), 0x00) << "character ROM";
+  for (uint32_t i = 0; i < sizeof(KeyboardTable); i++) ASSERT_EQ(KeyboardTable[i], 0) << i;
+  for (const char* name : {"c64/kernal.bin", "c64/basic.bin", "c64/character.bin"}) {
+    bool named = false;
+    for (const auto& line : log.Lines())
+      named |= line.first == 12 && line.second.find("file not found: ") == 0 && line.second.find(name) != std::string::npos;
+    EXPECT_TRUE(named) << name;
+  }
+}
+
+}  // namespace

@@ -63,8 +63,6 @@ void SMD_WriteByte(uint32_t address, uint8_t page, uint16_t value) {
   WriteHandlers[page](address);
 }
 
-void SMD_Init() { M68K_BuildTables(); }
-
 void SMD_ROMRead(uint32_t address) { DataBus = CartImage.Data[address & CartImage.Mask]; }
 
 void SMD_MapMemory() {
@@ -190,7 +188,6 @@ void EndRun() { CycleBudget = 0; }
 constinit const TMachineRecord SMDMachineRecord = {
     .System = sysSMD,
     .Name = "Mega Drive",
-    .Init = SMD_Init,
     .Names = {{"*.md", SELECT_SMD}},
     .Load = LoadSMD,
     .Attach = AttachSMD,

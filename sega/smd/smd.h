@@ -53,8 +53,6 @@ void SMD_WRAMRead(uint32_t address);
 void SMD_WRAMWrite(uint32_t address);
 constexpr uint32_t kSMDWorkRAMSize = 0x10000;
 
-// Builds the 68000's decode tables (once, at program start).
-void SMD_Init();
 // Attach hook of "SMD", in this order: the I/O page, "SMD-CPU", work RAM
 // ("smd/wram.bin", pages $E0-$FF, "WRAM"), "SMD-PPU", video RAM
 // ("smd/vram.bin", "VRAM"), "SMD-APU", then "SMDM".

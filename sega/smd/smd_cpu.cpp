@@ -44,6 +44,10 @@ void ResetWithLog(const char* why) {
 }  // namespace
 
 void SMD_CPU_PowerOn() {
+  // The decode tables take a while to build (every opcode against the bit
+  // patterns), so they are built when a Mega Drive first powers on rather
+  // than at every program start.
+  M68K_BuildTables();
   StopWordAddress = static_cast<uint16_t>(M68K_FindLabel("stop1"));
   SMD_TraceHook = Dbg_NoTrace;
   std::memset(SMDCPUStateData, 0, sizeof(SMDCPUStateData));

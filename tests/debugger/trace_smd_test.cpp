@@ -30,7 +30,6 @@ TEST(SMDTrace, LinesOfAShortProgram) {
   State_ClearBlocks();
   Bus_ResetHandlers();
   Bus_SetHandlers(0, 255, RomRead, nullptr);
-  SMD_Init();
   testing_support::SelectMachine(sysSMD);
   Chip_Attach(SMDCPUChip);
   const std::string path = testing::TempDir() + "trace_smd.txt";

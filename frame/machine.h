@@ -151,6 +151,9 @@ struct TMachineRecord {
   TMachineProcessor Processors[2];
   // The inspector's pages (DEBUG_PAGE_...); 0: none, and Step is disabled.
   uint8_t DebugPages;
+  // The interrupt-vector dialog lists this machine's vectors (the names
+  // Int_ReadVectors gives are the Super Famicom's); false: it stays disabled.
+  bool InterruptVectors;
 
   // ---- the headless runner ----
   // The status protocol of the machine's test programs: WatchReport starts

@@ -306,7 +306,7 @@ void TfrmInspector::UpdateCPU1() {
   }
   if (listing_.Selected >= 0) lsbCPU1->setCurrentRow(listing_.Selected);
   btnBreakpoint->setEnabled(!listing_.Lines.empty());
-  btnInterrupt->setEnabled(!listing_.Lines.empty() && CurrentSystem == sysSFC);
+  btnInterrupt->setEnabled(!listing_.Lines.empty() && CurrentMachine->InterruptVectors);
 }
 
 void TfrmInspector::SetBoxes() {

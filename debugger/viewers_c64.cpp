@@ -1,5 +1,8 @@
 #include "debugger/viewers_c64.h"
 
+#include "frame/bus.h"
+#include "systems/c64/c64_vic.h"
+
 constinit TVICViewInput C64ViewInput{};
 
 namespace {
@@ -48,6 +51,14 @@ uint32_t ScreenPixel(const TVICViewInput& in, uint32_t x, uint32_t sy) {
 
 }  // namespace
 
+void Viewer_C64FillInput() {
+  TVICViewInput& in = C64ViewInput;
+  for (uint32_t r = 0; r < 64; r++) in.Registers[r] = C64_VIC_PeekRegister(r);
+  in.Read = C64_VIC_ReadByte;
+  in.ColourRAM = VideoRAM;  // the colour RAM lives in the first 1 KB of video memory
+  in.Colours = ColorTable;
+}
+
 void Viewer_C64CharactersOf(const TVICViewInput& in, uint32_t* pixels) {
   const uint32_t base = CharacterBase(in);
   for (uint32_t c = 0; c < 256; c++)
@@ -57,7 +68,10 @@ void Viewer_C64CharactersOf(const TVICViewInput& in, uint32_t* pixels) {
       for (uint32_t x = 0; x < 8; x++) line[x] = Colour(in, (bits >> (7 - x)) & 1);
     }
 }
-void Viewer_C64Characters(uint32_t* pixels) { Viewer_C64CharactersOf(C64ViewInput, pixels); }
+void Viewer_C64Characters(uint32_t* pixels) {
+  Viewer_C64FillInput();
+  Viewer_C64CharactersOf(C64ViewInput, pixels);
+}
 
 void Viewer_C64ScreenOf(const TVICViewInput& in, uint32_t* pixels) {
   const uint8_t* r = in.Registers;
@@ -80,7 +94,10 @@ void Viewer_C64ScreenOf(const TVICViewInput& in, uint32_t* pixels) {
     }
   }
 }
-void Viewer_C64Screen(uint32_t* pixels) { Viewer_C64ScreenOf(C64ViewInput, pixels); }
+void Viewer_C64Screen(uint32_t* pixels) {
+  Viewer_C64FillInput();
+  Viewer_C64ScreenOf(C64ViewInput, pixels);
+}
 
 void Viewer_C64SpritesOf(const TVICViewInput& in, uint32_t* pixels) {
   const uint8_t* r = in.Registers;
@@ -113,4 +130,7 @@ void Viewer_C64SpritesOf(const TVICViewInput& in, uint32_t* pixels) {
     }
   }
 }
-void Viewer_C64Sprites(uint32_t* pixels) { Viewer_C64SpritesOf(C64ViewInput, pixels); }
+void Viewer_C64Sprites(uint32_t* pixels) {
+  Viewer_C64FillInput();
+  Viewer_C64SpritesOf(C64ViewInput, pixels);
+}

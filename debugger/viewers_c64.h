@@ -1,7 +1,7 @@
 // The Commodore 64 viewers' pictures from a small input record: the VIC-II's
 // registers, a read of its 16 KB memory view, colour RAM and the 16
-// colours. The machine fills the record when its VIC-II lands; until then it
-// stays empty and tests fill it by hand.
+// colours. The window's routines fill the record from the running machine
+// before each picture; tests fill it by hand and call the ...Of forms.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,9 @@ struct TVICViewInput {
 };
 
 extern TVICViewInput C64ViewInput;
+// C64ViewInput from the machine's VIC-II (registers as peeks show them, its
+// memory view, colour RAM and the colour table).
+void Viewer_C64FillInput();
 
 // The 256 characters of the current character base, 16 a row (128 x 128),
 // set bits in colour 1, clear ones in colour 0.

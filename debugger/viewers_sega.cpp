@@ -1,5 +1,9 @@
 #include "debugger/viewers_sega.h"
 
+#include "frame/bus.h"
+#include "sega/smd/smd_vdp.h"
+#include "sega/sms/sms_vdp.h"
+
 constinit TVDPViewInput SMSViewInput{};
 constinit TVDPViewInput SMDViewInput{};
 
@@ -33,15 +37,40 @@ void Swatches(const TVDPViewInput& in, uint32_t* pixels, int32_t width, int32_t 
 
 }  // namespace
 
+void Viewer_SMSFillInput() {
+  TVDPViewInput& in = SMSViewInput;
+  for (uint32_t r = 0; r < 32; r++) in.Registers[r] = r < 16 ? SMSVDP.Reg[r] : 0;
+  in.VideoRAM = VideoRAM;
+  in.VideoRAMSize = 0x4000;
+  for (uint32_t i = 0; i < 64; i++) in.Palette[i] = i < 32 ? SMS_VDP_ReadCRAM(static_cast<uint8_t>(i)) : 0;
+  in.Colours = ColorTable;
+}
+
+void Viewer_SMDFillInput() {
+  TVDPViewInput& in = SMDViewInput;
+  SMD_VDP_GetRegisters(in.Registers);
+  in.VideoRAM = VideoRAM;
+  in.VideoRAMSize = kSMDVRAMSize;
+  // The colour table holds the 64 colour-RAM entries' colours in order.
+  for (uint32_t i = 0; i < 64; i++) in.Palette[i] = static_cast<uint8_t>(i);
+  in.Colours = ColorTable;
+}
+
 void Viewer_SMSPaletteOf(const TVDPViewInput& in, uint32_t* pixels) {
   Swatches(in, pixels, kSMSPALWidth, kSMSPALHeight, 32, 8);
 }
-void Viewer_SMSPalette(uint32_t* pixels) { Viewer_SMSPaletteOf(SMSViewInput, pixels); }
+void Viewer_SMSPalette(uint32_t* pixels) {
+  Viewer_SMSFillInput();
+  Viewer_SMSPaletteOf(SMSViewInput, pixels);
+}
 
 void Viewer_SMDPaletteOf(const TVDPViewInput& in, uint32_t* pixels) {
   Swatches(in, pixels, kSMDPALWidth, kSMDPALHeight, 64, 4);
 }
-void Viewer_SMDPalette(uint32_t* pixels) { Viewer_SMDPaletteOf(SMDViewInput, pixels); }
+void Viewer_SMDPalette(uint32_t* pixels) {
+  Viewer_SMDFillInput();
+  Viewer_SMDPaletteOf(SMDViewInput, pixels);
+}
 
 void Viewer_SMDPlanesOf(const TVDPViewInput& in, uint32_t* pixels) {
   static const uint32_t kWidths[4] = {32, 64, 64, 128};
@@ -64,7 +93,10 @@ void Viewer_SMDPlanesOf(const TVDPViewInput& in, uint32_t* pixels) {
     }
   }
 }
-void Viewer_SMDPlanes(uint32_t* pixels) { Viewer_SMDPlanesOf(SMDViewInput, pixels); }
+void Viewer_SMDPlanes(uint32_t* pixels) {
+  Viewer_SMDFillInput();
+  Viewer_SMDPlanesOf(SMDViewInput, pixels);
+}
 
 void Viewer_SMDSpritesOf(const TVDPViewInput& in, uint32_t* pixels) {
   const uint32_t table = (in.Registers[5] & 0x7Fu) * 512;
@@ -115,4 +147,7 @@ void Viewer_SMDSpritesOf(const TVDPViewInput& in, uint32_t* pixels) {
     }
   }
 }
-void Viewer_SMDSprites(uint32_t* pixels) { Viewer_SMDSpritesOf(SMDViewInput, pixels); }
+void Viewer_SMDSprites(uint32_t* pixels) {
+  Viewer_SMDFillInput();
+  Viewer_SMDSpritesOf(SMDViewInput, pixels);
+}

@@ -1,7 +1,7 @@
 // The Sega viewers' pictures from a small input record: the video chip's
-// registers, video memory and palette. The machines fill their record when
-// their video chips land; until then the records stay empty and tests fill
-// them by hand.
+// registers, video memory and palette. The window's routines fill the
+// records from the running machine before each picture; tests fill them by
+// hand and call the ...Of forms.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@ struct TVDPViewInput {
 
 extern TVDPViewInput SMSViewInput;
 extern TVDPViewInput SMDViewInput;
+// The records from the machines' video chips: registers, video memory (16
+// KB / 64 KB), each palette entry's colour-table index and the colour table.
+void Viewer_SMSFillInput();
+void Viewer_SMDFillInput();
 
 // The Master System's 32 palette entries, swatches 8 wide on 32 lines.
 constexpr int32_t kSMSPALWidth = 256, kSMSPALHeight = 32;

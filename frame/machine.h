@@ -154,6 +154,9 @@ struct TMachineRecord {
   // The interrupt-vector dialog lists this machine's vectors (the names
   // Int_ReadVectors gives are the Super Famicom's); false: it stays disabled.
   bool InterruptVectors;
+  // Scheduler ticks between two samples of the logic analyzer; 0: the
+  // analyzer's own period (4 ticks, a dot where a tick is a master clock).
+  uint32_t LogicPeriod;
 
   // ---- the headless runner ----
   // The status protocol of the machine's test programs: WatchReport starts

@@ -112,12 +112,18 @@ void NES_DebugRead(uint32_t address) {
     DataBus = NESAPU_PeekStatus();
     return;
   }
-  // Registers whose reads act and that have no peek show as empty cells:
-  // the pads' shift registers, the disk unit's status and data, the sound
-  // RAM port of the Namcot 163 and the MMC5's IRQ status.
-  if (address == 0x4016 || address == 0x4017 || address == 0x4030 || address == 0x4031 ||
-      (address >= 0x4800 && address < 0x5000) || address == 0x5204) {
+  // The pads' shift registers have no peek: they show as empty cells.
+  if (address == 0x4016 || address == 0x4017) {
     AccessClass = 0;
+    return;
+  }
+  // The disk unit's status and data, the Namcot 163's sound RAM port and the
+  // MMC5's IRQ status: the board's peek, or an empty cell without one.
+  if (address == 0x4030 || address == 0x4031 || (address >= 0x4800 && address < 0x5000) || address == 0x5204) {
+    if (NESRegisterPeek)
+      NESRegisterPeek(address);
+    else
+      AccessClass = 0;
     return;
   }
   ReadHandlers[address >> 8](address);

@@ -163,6 +163,16 @@ void ReadData(uint32_t) {
   DataBus = S.ReadData;
   NESIRQLine &= 0xFE;
 }
+// $4030 and $4031 without acknowledging the interrupt or clearing the
+// status.
+void PeekRegisters(uint32_t address) {
+  if (address == 0x4030)
+    DataBus = static_cast<uint8_t>((DataBus & 0x2C) | S.Status);
+  else if (address == 0x4031)
+    DataBus = S.ReadData;
+  else
+    AccessClass = 0;
+}
 void ReadDriveStatus(uint32_t) { DataBus = static_cast<uint8_t>((DataBus & 0xF8) | S.DriveStatus); }
 void ReadExt(uint32_t) { DataBus = S.ExtOut | S.ExtIn; }
 
@@ -184,6 +194,7 @@ void Attach() {
   Sched_AddEvent(FDSEvent);
   Chip_Attach(RP2C33Chip);
   NESMirrorHook = Mirror;
+  NESRegisterPeek = PeekRegisters;
   Bus_SetHandlers(0xE0, 0xFF, BIOSRead, Bus_NoWrite);
   Bus_SetHandlers(0x60, 0xDF, RAMRead, RAMWrite);
   NESIOWriteTable[0x20] = WriteTimerLow;

@@ -46,6 +46,8 @@ constinit TStateBlock NESCartRAMBlock = State_Block("PRAM", NESCartRAM, 1024);
 
 void NES_NoHook() {}
 
+TBusHandler NESRegisterPeek = nullptr;
+
 namespace {
 
 }  // namespace
@@ -65,6 +67,7 @@ void NES_ResetMapper() {
   }
   NESPPUWriteValue = 0;
   NESMirrorHook = NES_NoHook;
+  NESRegisterPeek = nullptr;
   NESCPUCycleHook = NES_NoHook;
   NESPPUAddressHook = NES_NoHook;
   NESPPUBusAddress = 0;

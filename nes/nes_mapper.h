@@ -59,6 +59,10 @@ inline uint8_t* const NESNametableB = VideoRAM + 0x2400;
 extern uint8_t NESFourScreenRAM[kNESFourScreenRAMSize];
 
 // ---- hooks and lines ----
+// The board's (or disk unit's) read of its registers whose reads act
+// ($4030-$4031, $4800-$4FFF, $5204), without the act, for the debugger;
+// nullptr: those show as empty cells. Cleared with the mapper state.
+extern TBusHandler NESRegisterPeek;
 extern TNESHook NESMirrorHook;      // applies the current nametable arrangement
 extern TNESHook NESCPUCycleHook;    // once per CPU bus cycle, before the access
 extern TNESHook NESPPUAddressHook;  // at the start of every picture-unit dot

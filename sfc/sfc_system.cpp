@@ -226,6 +226,7 @@ constinit const TMachineRecord SFCMachineRecord = {
                    kSMP},
     .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_SSMP | DEBUG_PAGE_SPPU | DEBUG_PAGE_5A22 | DEBUG_PAGE_BUS,
     .InterruptVectors = true,
+    .LogicPeriod = 4 * kSFCClockTicks,  // four master clocks
 };
 constinit const TMachineRecord SPCMachineRecord = {
     .System = sysSPC,

@@ -17,6 +17,14 @@ void Stepped6502_SyncInstruction() {
   for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
 }
 
+void Stepped6502_StepInstruction() {
+  Stepped6502_SyncInstruction();
+  // Events of other chips may come first: run until the processor has left
+  // the fetch, then on to the next one.
+  for (int i = 0; i < 4096 && BusCycle == BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
+  Stepped6502_SyncInstruction();
+}
+
 void Stepped6502_SaveRegisters(const T6502State& core, uint8_t* out) {
   Stepped6502_SyncInstruction();
   T6502Registers r;

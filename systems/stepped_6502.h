@@ -39,6 +39,10 @@ void Stepped6502_PowerOn(T6502State& core, TTraceHook& slot, TBusHandler debugRe
 // 4096 events; nothing when one is already pending.
 void Stepped6502_SyncInstruction();
 
+// The inspector's Step: the instruction sync, the pending opcode fetch and
+// the rest of its instruction, up to the next opcode fetch.
+void Stepped6502_StepInstruction();
+
 // The register bytes of a "CPU1" block: A, X, Y, stack pointer, PC low,
 // PC high, P (N V 1 B D I Z C).
 constexpr uint32_t kStepped6502RegisterBytes = 7;

@@ -1,16 +1,28 @@
 #include "debugger/windows/viewer_windows.h"
 
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "debugger/logic.h"
 #include "debugger/viewers.h"
 #include "debugger/viewers_c64.h"
 #include "debugger/viewers_sega.h"
 #include "shell/settings.h"
 
 namespace {
+
+// The logic analyzer's scroll position and the pointer over its picture.
+uint32_t LogicScroll = 0;
+int32_t LogicPointerX = -1, LogicPointerY = -1;
+
+void DrawLogic(uint32_t* pixels) {
+  if (Logic_Draw(LogicScroll, pixels)) Logic_DrawReadout(LogicScroll, LogicPointerX, LogicPointerY, pixels);
+}
 
 constexpr int32_t kMaxWindows = 32;
 TfrmViewer* Windows[kMaxWindows];
@@ -25,8 +37,8 @@ constexpr TViewerRow kTable[] = {
     {"frmNES_CHR", "CHR", kNESCHRWidth, kNESCHRHeight, SLOT_NES_CHR, sysNES, Viewer_NESPatterns, nullptr, nullptr, false},
     {"frmNES_SCR", "VRAM", kNESSCRWidth, kNESSCRHeight, SLOT_NES_SCR, sysNES, Viewer_NESNameTables, nullptr, nullptr, false},
     {"frmDMG_CHR", "CHR", kDMGCHRWidth, kDMGCHRHeight, SLOT_DMG_CHR, sysDMG, Viewer_DMGTiles, nullptr, nullptr, false},
-    // The Commodore 64 and Sega viewers draw from the input records their
-    // machines fill.
+    // The Commodore 64 and Sega viewers fill their input records from the
+    // running machine before each picture.
     {"frmC64_CHR", "CHR", kC64CHRWidth, kC64CHRHeight, SLOT_C64_CHR, sysC64, Viewer_C64Characters, nullptr, nullptr, false},
     {"frmC64_SCR", "SCR", kC64SCRWidth, kC64SCRHeight, SLOT_C64_SCR, sysC64, Viewer_C64Screen, nullptr, nullptr, false},
     {"frmC64_SPR", "SPR", kC64SPRWidth, kC64SPRHeight, SLOT_C64_SPR, sysC64, Viewer_C64Sprites, nullptr, nullptr, false},
@@ -40,6 +52,9 @@ constexpr TViewerRow kTable[] = {
     {"frmSMS_SCR", "SCR", 256, 256, SLOT_SMS_SCR, sysSMS, nullptr, nullptr, nullptr, false},
     {"frmSMS_SPR", "SPR", 256, 240, SLOT_SMS_SPR, sysSMS, nullptr, nullptr, nullptr, false},
     {"frmSMD_CHR", "CHR", 256, 512, SLOT_SMD_CHR, sysSMD, nullptr, nullptr, nullptr, false},
+    // The picture above its "Start" button and scroll bar.
+    {"frmLOGIC", "Logic Analyzer", kLogicWidth, kLogicHeight + 18, SLOT_LOGIC, sysNone, DrawLogic, nullptr, nullptr,
+     false},
 };
 
 }  // namespace
@@ -110,4 +125,33 @@ void TfrmViewer::paintEvent(QPaintEvent*) {
   if (list_) return;
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
+}
+
+TfrmLOGIC::TfrmLOGIC(const TViewerRow& row, QWidget* parent) : TfrmViewer(row, parent) {
+  btnStart = new QPushButton("Start", this);
+  btnStart->setObjectName("btnStart");
+  btnStart->setGeometry(0, kLogicHeight, 64, 18);
+  sbrSamples = new QScrollBar(Qt::Horizontal, this);
+  sbrSamples->setObjectName("sbrSamples");
+  sbrSamples->setGeometry(64, kLogicHeight, kLogicWidth - 64, 18);
+  sbrSamples->setRange(0, kLogicScrollMax);
+  sbrSamples->setSingleStep(kLogicScrollStep);
+  sbrSamples->setPageStep(kLogicColumns);
+  setMouseTracking(true);
+  connect(btnStart, &QPushButton::clicked, this, [] { Logic_Start(); });
+  connect(sbrSamples, &QScrollBar::valueChanged, this, [this](int value) {
+    LogicScroll = static_cast<uint32_t>(value);
+    Refresh();
+  });
+}
+
+void TfrmLOGIC::mouseMoveEvent(QMouseEvent* event) {
+  LogicPointerX = event->pos().x();
+  LogicPointerY = event->pos().y();
+  Refresh();
+}
+
+std::unique_ptr<TfrmViewer> Viewer_Create(const TViewerRow& row) {
+  if (row.Slot == SLOT_LOGIC) return std::make_unique<TfrmLOGIC>(row);
+  return std::make_unique<TfrmViewer>(row);
 }

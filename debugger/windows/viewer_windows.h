@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "frame/image.h"
 
 class QListWidget;
+class QPushButton;
+class QScrollBar;
 
 struct TViewerRow {
   const char* Name;     // object name ("frmNES_CHR")
@@ -55,6 +58,25 @@ class TfrmViewer : public QWidget {
   QListWidget* list_ = nullptr;
   uint32_t draws_ = 0;
 };
+
+// The logic analyzer: the viewer window of its row with "Start" and the
+// scroll bar below the picture and the readout following the pointer.
+class TfrmLOGIC : public TfrmViewer {
+  Q_OBJECT
+
+ public:
+  explicit TfrmLOGIC(const TViewerRow& row, QWidget* parent = nullptr);
+
+  QPushButton* btnStart;
+  QScrollBar* sbrSamples;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// The window of a row: the logic analyzer's own class for its row, the
+// viewer window for the others.
+std::unique_ptr<TfrmViewer> Viewer_Create(const TViewerRow& row);
 
 // The table of viewer and tool windows, in creation order.
 std::span<const TViewerRow> Viewer_Table();

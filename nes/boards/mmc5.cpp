@@ -236,6 +236,14 @@ void Read52(uint32_t address) {
   }
 }
 
+// The IRQ status as $5204 reads it, the pending flag left alone.
+void PeekStatus(uint32_t address) {
+  if (address == 0x5204)
+    DataBus = static_cast<uint8_t>(((NESIRQLine & 1) << 7) | (R.InFrame << 6) | (DataBus & 0x3F));
+  else
+    AccessClass = 0;
+}
+
 void ExRAMRead(uint32_t address) {
   if (R.ExRAMMode >= 2)
     DataBus = R.ExRAM[address & 0x3FF];
@@ -290,6 +298,7 @@ void Attach() {
   NESMirrorHook = Nametables;
   NESPPUAddressHook = ScanlineWatch;
   NESPPUMemRead = MMC5_FetchWatch;
+  NESRegisterPeek = PeekStatus;
   State_RegisterBlock(MMC5Block);
 }
 

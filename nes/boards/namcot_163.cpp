@@ -128,8 +128,17 @@ void Read(uint32_t address) {
   }
 }
 
+// The sound RAM port's byte without the address step.
+void PeekPort(uint32_t address) {
+  if (address >= 0x4800 && address < 0x5000)
+    DataBus = PortByte();
+  else
+    AccessClass = 0;
+}
+
 void Attach() {
   std::memset(&N163Regs, 0, sizeof(N163Regs));
+  NESRegisterPeek = PeekPort;
   Bus_SetHandlers(0x48, 0x5F, Read, Write);
   Bus_SetHandlers(0x60, 0x7F, NES_SRAMRead8K, NES_SRAMWrite8K);
   Bus_SetHandlers(0x80, 0xFF, nullptr, Write);

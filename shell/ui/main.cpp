@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   TfrmConsole frmConsole;
   // The viewer and tool windows, created hidden for the whole run.
   std::vector<std::unique_ptr<TfrmViewer>> viewers;
-  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(std::make_unique<TfrmViewer>(row));
+  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
   // Closing the main window ends the program, whatever else is open.
   frmInspector.setAttribute(Qt::WA_QuitOnClose, false);
   frmConsole.setAttribute(Qt::WA_QuitOnClose, false);

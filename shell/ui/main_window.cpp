@@ -1018,6 +1018,12 @@ void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
 void TfrmMain::ToggleWindow(QWidget* window) {
   if (!window) return;
   if (window == frmConsole_ && !window->isVisible()) frmConsole_->PlaceBeside(this, menuBar());
+  // The inspector opens in the middle of the main window the first time;
+  // afterwards it stays where the user put it.
+  if (window == frmInspector_ && !window->isVisible() && !inspectorPlaced_) {
+    inspectorPlaced_ = true;
+    window->move(frameGeometry().center() - window->rect().center());
+  }
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();
 }

@@ -126,6 +126,7 @@ class TfrmMain : public QMainWindow {
 
   TVideoWidget* videoWidget_ = nullptr;
   QWidget* frmInspector_ = nullptr;
+  bool inspectorPlaced_ = false;
   TfrmConsole* frmConsole_ = nullptr;
   QTimer idleTimer_;
   bool frameLoopRunning_ = true;

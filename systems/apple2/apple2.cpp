@@ -8,6 +8,7 @@
 #include "frame/state.h"
 #include "systems/apple2/apl_cpu.h"
 #include "systems/apple2/apl_map.h"
+#include "systems/stepped_6502.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ constinit const TMachineRecord APLMachineRecord = {
     .Names = {{"*.dsk", SELECT_APL}},
     .Load = LoadAPL,
     .Attach = AttachAPL,
-    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &APL_TraceHook, .Registers = Registers, .Sync = APL_CPU_SyncInstruction}},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &APL_TraceHook, .Registers = Registers, .Sync = APL_CPU_SyncInstruction,
+                    .Step = Stepped6502_StepInstruction}},
     .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

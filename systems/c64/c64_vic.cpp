@@ -260,6 +260,8 @@ uint8_t C64_VIC_GetSpriteMulticolour1() { return C64VIC.Colours[6]; }
 uint8_t C64_VIC_GetSpriteMulticolourSelect() { return C64VIC.Regs[0x1C - 0x15]; }
 uint8_t C64_VIC_GetSpriteExpandX() { return C64VIC.Regs[0x1D - 0x15]; }
 uint8_t C64_VIC_GetSpriteExpandY() { return C64VIC.Regs[0x17 - 0x15]; }
+uint8_t C64_VIC_PeekRegister(uint32_t reg) { return ReadRegister(reg & 0x3F, true); }
+
 const uint8_t* C64_VIC_GetSpriteEntry(int sprite) { return C64VIC.Sprites[sprite & 7]; }
 
 uint16_t C64_VIC_ScreenAddress(uint16_t offset) {

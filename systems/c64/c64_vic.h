@@ -80,6 +80,9 @@ uint8_t C64_VIC_GetSpriteMulticolour1();
 uint8_t C64_VIC_GetSpriteMulticolourSelect();
 uint8_t C64_VIC_GetSpriteExpandX();
 uint8_t C64_VIC_GetSpriteExpandY();
+// A register ($D000-$D03F, reg and $3F) as a read shows it, without the
+// read's effects.
+uint8_t C64_VIC_PeekRegister(uint32_t reg);
 // The 4-byte entry of sprite (sprite and 7): X bits 7-0, X bit 8, Y, colour.
 const uint8_t* C64_VIC_GetSpriteEntry(int sprite);
 // VIC addresses (14 bits) of the screen, character and bitmap byte at an

@@ -7,6 +7,7 @@
 #include "frame/state.h"
 #include "systems/pce/pce_cpu.h"
 #include "systems/pce/pce_map.h"
+#include "systems/stepped_6502.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ constinit const TMachineRecord PCEMachineRecord = {
     .Names = {{"*.pce", SELECT_PCE}},
     .Load = LoadPCE,
     .Attach = AttachPCE,
-    .Processors = {{.Kind = PROCESSOR_HUC6280, .Slot = &PCE_TraceHook, .Registers = Registers, .Sync = PCE_CPU_SyncInstruction}},
+    .Processors = {{.Kind = PROCESSOR_HUC6280, .Slot = &PCE_TraceHook, .Registers = Registers, .Sync = PCE_CPU_SyncInstruction,
+                    .Step = Stepped6502_StepInstruction}},
     .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -3,6 +3,7 @@
 #include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/machine.h"
+#include "systems/stepped_6502.h"
 #include "systems/vcs/vcs_cpu.h"
 #include "systems/vcs/vcs_riot.h"
 #include "systems/vcs/vcs_tia.h"
@@ -60,6 +61,7 @@ constinit const TMachineRecord VCSMachineRecord = {
     .Names = {{"*.a26", SELECT_VCS}},
     .Load = LoadVCS,
     .Attach = AttachVCS,
-    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &VCS_TraceHook, .Registers = Registers, .Sync = VCS_CPU_SyncInstruction}},
+    .Processors = {{.Kind = PROCESSOR_6502, .Slot = &VCS_TraceHook, .Registers = Registers, .Sync = VCS_CPU_SyncInstruction,
+                    .Step = Stepped6502_StepInstruction}},
     .DebugPages = DEBUG_PAGE_CPU | DEBUG_PAGE_BUS,
 };

@@ -19,6 +19,10 @@
 #include "sfc/sfc_ppu.h"
 #include "shell/frameloop.h"
 #include "shell/png.h"
+#include "sega/smd/smd_vdp.h"
+#include "sega/sms/sms_vdp.h"
+#include "systems/c64/c64_map.h"
+#include "systems/c64/c64_vic.h"
 #include "systems/gb/dmg.h"
 #include "tests/support/test_support.h"
 
@@ -342,6 +346,60 @@ TEST(SegaViewers, PaletteSwatches) {
   EXPECT_EQ(smd[4], f.colours[5]);
 }
 
+// The window's routines draw the running machine: the records are filled
+// from the video chips before each picture.
+TEST(SegaViewers, RecordsComeFromTheRunningMachine) {
+  TempFolders folders;  // the demo keeps a battery file beside the image
+  WriteFile(folders.Path("demo.sms"), ReadFile(SourceFolder() + "/demo/sms/morvane-demo.sms"));
+  ASSERT_TRUE(GamePak_Load(folders.Path("demo.sms")));
+  for (int f = 0; f < 30; f++) Main_RunFrame();
+  std::vector<uint32_t> sms(kSMSPALWidth * kSMSPALHeight);
+  Viewer_SMSPalette(sms.data());
+  EXPECT_EQ(0, std::memcmp(SMSViewInput.Registers, SMSVDP.Reg, sizeof(SMSVDP.Reg)));
+  EXPECT_EQ(SMSViewInput.VideoRAMSize, 0x4000u);
+  bool coloured = false;
+  for (uint32_t i = 0; i < 32; i++) {
+    EXPECT_EQ(sms[i * 8], ColorTable[SMS_VDP_ReadCRAM(static_cast<uint8_t>(i)) & 63]) << "entry " << i;
+    coloured |= sms[i * 8] != 0;
+  }
+  EXPECT_TRUE(coloured);
+
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/smd/morvane-demo.md"));
+  for (int f = 0; f < 30; f++) Main_RunFrame();
+  std::vector<uint32_t> smd(kSMDPALWidth * kSMDPALHeight);
+  Viewer_SMDPalette(smd.data());
+  EXPECT_EQ(0, std::memcmp(SMDViewInput.Registers, SMDVDP.Reg, sizeof(SMDVDP.Reg)));
+  EXPECT_EQ(SMDViewInput.VideoRAMSize, kSMDVRAMSize);
+  coloured = false;
+  for (uint32_t i = 0; i < 64; i++) {
+    EXPECT_EQ(smd[i * 4], SMD_VDP_ColourOf(SMDVDP.CRAM[i])) << "entry " << i;
+    coloured |= smd[i * 4] != 0;
+  }
+  EXPECT_TRUE(coloured);
+}
+
+TEST(C64Viewers, RecordComesFromTheRunningMachine) {
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/c64/morvane-demo.crt"));
+  for (int f = 0; f < 60; f++) Main_RunFrame();
+  std::vector<uint32_t> scr(kC64SCRWidth * kC64SCRHeight);
+  Viewer_C64Screen(scr.data());
+  for (uint32_t r : {0x11u, 0x16u, 0x18u, 0x20u, 0x21u})
+    EXPECT_EQ(C64ViewInput.Registers[r], C64_VIC_PeekRegister(r)) << "register " << r;
+  EXPECT_EQ(C64ViewInput.ColourRAM, VideoRAM);
+  EXPECT_EQ(C64ViewInput.Colours, ColorTable);
+  // The screen's first cell is drawn from the machine's own screen memory.
+  const uint16_t screen = C64_VIC_ScreenAddress(0);
+  EXPECT_EQ(C64ViewInput.Read(screen), C64_VIC_ReadByte(screen));
+  // A background colour written by the processor shows in the next picture.
+  DataBus = 5;
+  C64_IOWriteTable[0](0xD021);
+  Viewer_C64Screen(scr.data());
+  EXPECT_EQ(C64ViewInput.Registers[0x21] & 15, 5);
+  uint32_t background = 0;
+  for (uint32_t p : scr) background += p == ColorTable[5];
+  EXPECT_GT(background, 0u);
+}
+
 TEST(ViewerTools, MonitorShowsEverySixtiethCall) {
   TMonitor m;
   std::string line;
@@ -367,13 +425,32 @@ TEST(ViewerTools, ModulesAndCookiesOfTheNESDemo) {
 // Every viewer drawn after every frame: the frames and work RAM are those of
 // a run without them.
 TEST(ViewerTools, DrawingChangesNoFrame) {
-  for (const char* demo : {"/demo/nes/morvane-demo.nes", "/demo/sfc/morvane-demo.sfc"}) {
-    SCOPED_TRACE(demo);
+  using TDraw = void (*)(uint32_t*);
+  struct TCase {
+    const char* Demo;
+    std::vector<TDraw> Viewers;  // the loaded machine's viewers (others are not shown)
+  };
+  const std::vector<TDraw> nesAndSFC = {Viewer_NESPatterns, Viewer_NESNameTables, Viewer_SFCPalette,
+                                        Viewer_SFCSprites, Viewer_DMGTiles};
+  const TCase cases[] = {
+      {"/demo/nes/morvane-demo.nes", nesAndSFC},
+      {"/demo/sfc/morvane-demo.sfc", nesAndSFC},
+      {"/demo/sms/morvane-demo.sms", {Viewer_SMSPalette}},
+      {"/demo/smd/morvane-demo.md", {Viewer_SMDPalette, Viewer_SMDPlanes, Viewer_SMDSprites}},
+      {"/demo/c64/morvane-demo.crt", {Viewer_C64Characters, Viewer_C64Screen, Viewer_C64Sprites}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Demo);
     std::vector<uint32_t> crcs[2];
     std::vector<uint8_t> ram[2];
     for (int pass = 0; pass < 2; pass++) {
-      ASSERT_TRUE(GamePak_Load(SourceFolder() + demo));
-      std::vector<uint32_t> image(kNESSCRWidth * kNESSCRHeight);
+      // Each pass on a fresh copy: the Master System demo counts its starts
+      // in the battery file beside the image.
+      TempFolders folders;
+      const std::string copy = folders.Path(std::string(c.Demo).substr(std::string(c.Demo).rfind('/') + 1));
+      WriteFile(copy, ReadFile(SourceFolder() + c.Demo));
+      ASSERT_TRUE(GamePak_Load(copy));
+      std::vector<uint32_t> image(kSMDSCRWidth * kSMDSCRHeight);
       for (int f = 0; f < 90; f++) {
         Main_RunFrame();
         uLong crc = crc32(0, nullptr, 0);
@@ -381,11 +458,7 @@ TEST(ViewerTools, DrawingChangesNoFrame) {
           crc = crc32(crc, reinterpret_cast<const Bytef*>(FrameLines[y]), static_cast<uInt>(FrameWidth * 4));
         crcs[pass].push_back(static_cast<uint32_t>(crc));
         if (pass == 1) {
-          Viewer_NESPatterns(image.data());
-          Viewer_NESNameTables(image.data());
-          Viewer_SFCPalette(image.data());
-          Viewer_SFCSprites(image.data());
-          Viewer_DMGTiles(image.data());
+          for (TDraw draw : c.Viewers) draw(image.data());
           Viewer_Modules();
           Viewer_Cookies();
         }

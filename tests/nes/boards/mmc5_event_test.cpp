@@ -6,12 +6,20 @@
 #include "nes/boards/mmc1.h"
 #include "nes/boards/mmc5.h"
 #include "nes/nes_ppu.h"
+#include "nes/nes_cpu.h"
 #include "tests/nes/boards/board_test_util.h"
 #include "tests/support/test_support.h"
 
 using namespace nes_test;
 
 namespace {
+
+// The debugger's read of a register.
+uint8_t Look(uint16_t address) {
+  DataBus = 0;
+  NES_DebugRead(address);
+  return DataBus;
+}
 
 // NINA class 11 (E): 256 KB PRG and CHR, 32 KB battery RAM, 32 KB cartridge RAM.
 bool LoadMMC5() { return LoadNINA(11 << 4, 0x05, 0, 0x88, 0x80, 0x55); }
@@ -128,6 +136,8 @@ TEST(MMC5, MultiplierAndScanlineIRQ) {
   EXPECT_EQ(NESIRQLine & 1, 0);
   line();
   EXPECT_EQ(NESIRQLine & 1, 1);
+  EXPECT_EQ(Look(0x5204) & 0xC0, 0xC0) << "the debugger's look";
+  EXPECT_EQ(NESIRQLine & 1, 1) << "looking acknowledges nothing";
   DataBus = 0;
   EXPECT_EQ(Peek(0x5204) & 0xC0, 0xC0);
   EXPECT_EQ(Peek(0x5204) & 0x80, 0) << "the read acknowledged";

@@ -5,12 +5,20 @@
 #include "nes/boards/namcot.h"
 #include "nes/boards/rambo1.h"
 #include "nes/boards/sunsoft.h"
+#include "nes/nes_cpu.h"
 #include "tests/nes/boards/board_test_util.h"
 #include "tests/support/test_support.h"
 
 using namespace nes_test;
 
 namespace {
+
+// The debugger's read of a register.
+uint8_t Look(uint16_t address) {
+  DataBus = 0;
+  NES_DebugRead(address);
+  return DataBus;
+}
 
 TEST(Namcot163, CounterPortAndSlots) {
   testing_support::TempFolders temp;
@@ -30,6 +38,8 @@ TEST(Namcot163, CounterPortAndSlots) {
   // Address port with auto-increment wraps $7F -> $00.
   for (int i = 0; i < 128; i++) N163Regs.RAM[i] = static_cast<uint8_t>(i + 1);
   Poke(0xF800, 0xFF);
+  EXPECT_EQ(Look(0x4800), 0x80) << "the debugger's look";
+  EXPECT_EQ(Look(0x4800), 0x80) << "looking does not step the port";
   std::vector<int> got;
   for (int i = 0; i < 4; i++) got.push_back(Peek(0x4800));
   EXPECT_EQ(got, (std::vector<int>{0x80, 0x01, 0x02, 0x03}));

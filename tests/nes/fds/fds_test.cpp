@@ -154,6 +154,11 @@ TEST(FDSDrive, StatusRegistersAndTimer) {
   EXPECT_EQ(NESIRQLine & 1, 0);
   Cycles(1);
   EXPECT_EQ(NESIRQLine & 1, 1);
+  // The debugger looks at both without acknowledging anything.
+  EXPECT_EQ(Bus_DebugRead(0x4031), FDSState.ReadData);
+  EXPECT_EQ(Bus_DebugRead(0x4030) & 1, 1);
+  EXPECT_EQ(NESIRQLine & 1, 1);
+  EXPECT_EQ(FDSState.Status & 1, 1);
   // $4031 acknowledges but keeps the flags; $4030 shows them once.
   IORead(0x4031);
   EXPECT_EQ(NESIRQLine & 1, 0);

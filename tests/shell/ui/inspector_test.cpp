@@ -176,6 +176,7 @@ TEST_F(Inspector, MemoryViewKeysAndJumpTo) {
 TEST_F(Inspector, SFCBreakpointOpensTheInspectorOnItsLine) {
   TfrmMain main;
   main.SetFrameLoopRunning(false);
+  main.setGeometry(300, 200, 800, 600);
   TfrmInspector w;
   TfrmConsole console;
   main.SetDebuggerWindows(&w, &console);
@@ -189,6 +190,8 @@ TEST_F(Inspector, SFCBreakpointOpensTheInspectorOnItsLine) {
   bool done = false;
   for (int i = 0; i < 10 && !w.isVisible(); i++) main.FormOnIdle(done);
   ASSERT_TRUE(w.isVisible());
+  const QPoint offset = w.frameGeometry().center() - main.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 8) << "opened in the middle of the main window";
   EXPECT_EQ(BreakpointHitAddress, nmi);
   auto* listing = Find<QListWidget>(w, "lsbCPU1");
   char want[8];

@@ -38,12 +38,12 @@ TfrmViewer* WindowNamed(const char* name) {
 TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
   PauseCount = 0;
   std::vector<std::unique_ptr<TfrmViewer>> viewers;
-  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(std::make_unique<TfrmViewer>(row));
+  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
   TfrmMain main;
   main.SetFrameLoopRunning(false);
   ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/nes/morvane-demo.nes"));
   emit main.mnuViewers->aboutToShow();
-  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "NES CHR", "NES SCR"}));
+  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "NES CHR", "NES SCR", "Logic Analyzer"}));
   QAction* chr = main.mnuViewers->findChild<QAction*>("mnuNES_CHR");
   ASSERT_NE(chr, nullptr);
   chr->trigger();
@@ -75,7 +75,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
 
   ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
   emit main.mnuViewers->aboutToShow();
-  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "SFC PAL", "SFC SPR"}));
+  EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "SFC PAL", "SFC SPR", "Logic Analyzer"}));
   Chip_DetachAll();
   SelectMachine(sysNone);
 }

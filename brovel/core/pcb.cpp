@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/cx4.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
@@ -63,7 +64,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // 1: Satellaview memory pack: wired by the Satellaview steps.
     {" + BSX", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 2: Cx4: pages $60-$6B and $70-$7B its RAM, page $7F its registers.
-    {" + CX4", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + CX4", kSramKeep, 0, -1, false, CX4_Wire, nullptr, nullptr, nullptr, nullptr},
     // 3: DSP-n: the ports (PortRead/PortWrite) by map and ROM size; Reset
     // calls the command loop of DspVariant once.
     {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, nullptr, nullptr, nullptr, nullptr},

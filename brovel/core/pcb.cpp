@@ -5,6 +5,7 @@
 #include "brovel/core/battery.h"
 #include "brovel/core/cx4.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/obc1.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
 
@@ -70,7 +71,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, nullptr, nullptr, nullptr, nullptr},
     // 4: OBC1: pages $78-$7F its RAM, page $7F its registers, the low
     // halves of banks $70, $71, $F0, $F1 its bank window; Reset OBC1_Reset.
-    {" + OBC1", kSramKeep, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + OBC1", kSramKeep, 0, 1, false, OBC1_Wire, OBC1_Reset, nullptr, nullptr, nullptr},
     // 5: SA-1: its memory map before the copy (Wire) and the S-CPU's and
     // the SA-1's views apart after it (AfterCopy); Reset SA1_Reset.
     {" + SA1", kSramFixed, 256 * 1024, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/obc1.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/spc7110.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -83,8 +84,8 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // SFX_Reset.
     {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, nullptr, nullptr, nullptr, nullptr},
     // 8: SPC7110: pages $60-$7F its RAM window, page $48 its registers;
-    // Reset SPC7110_Reset.
-    {" + SPC7110", kSramByHeader, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Reset SPC7110_Reset; AfterCopy the register page's peek.
+    {" + SPC7110", kSramByHeader, 0, 1, false, SPC7110_Wire, SPC7110_Reset, SPC7110_AfterCopy, nullptr, nullptr},
     // 9: S-RTC (never detected).
     {" + SRTC", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 10: ST010: the low halves of banks $68-$6F and $E8-$EF.

@@ -4,6 +4,7 @@
 
 #include "brovel/core/battery.h"
 #include "brovel/core/cx4.h"
+#include "brovel/core/extra_ram.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/obc1.h"
 #include "brovel/core/settings.h"
@@ -97,7 +98,8 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
 };
 
 constinit const TCartExtraUnits kCartExtraUnits = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    ExtraRam_Read, ExtraRam_Write, nullptr,
 };
 
 // ---- detection ----

@@ -8,6 +8,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/obc1.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/sgb.h"
 #include "brovel/core/spc7110.h"
 #include "platform/host.h"
 
@@ -99,7 +100,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
 
 constinit const TCartExtraUnits kCartExtraUnits = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    ExtraRam_Read, ExtraRam_Write, nullptr,
+    ExtraRam_Read, ExtraRam_Write, Gameboy_InstallHandlers,
 };
 
 // ---- detection ----

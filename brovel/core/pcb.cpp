@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/bsx.h"
 #include "brovel/core/cx4.h"
 #include "brovel/core/extra_ram.h"
 #include "brovel/core/gamepak.h"
@@ -99,7 +100,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
 };
 
 constinit const TCartExtraUnits kCartExtraUnits = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    BSX_ReadPsram, BSX_WritePsram, BSX_MapperRead, BSX_MapperWrite, BSX_ReadRegister, BSX_WriteRegister, BSX_Reset,
     ExtraRam_Read, ExtraRam_Write, Gameboy_InstallHandlers,
 };
 

@@ -3,8 +3,14 @@
 #include <algorithm>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/bsx.h"
+#include "brovel/core/cx4.h"
+#include "brovel/core/extra_ram.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/obc1.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/sgb.h"
+#include "brovel/core/spc7110.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -63,13 +69,13 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // 1: Satellaview memory pack: wired by the Satellaview steps.
     {" + BSX", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 2: Cx4: pages $60-$6B and $70-$7B its RAM, page $7F its registers.
-    {" + CX4", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + CX4", kSramKeep, 0, -1, false, CX4_Wire, nullptr, nullptr, nullptr, nullptr},
     // 3: DSP-n: the ports (PortRead/PortWrite) by map and ROM size; Reset
     // calls the command loop of DspVariant once.
     {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, nullptr, nullptr, nullptr, nullptr},
     // 4: OBC1: pages $78-$7F its RAM, page $7F its registers, the low
     // halves of banks $70, $71, $F0, $F1 its bank window; Reset OBC1_Reset.
-    {" + OBC1", kSramKeep, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + OBC1", kSramKeep, 0, 1, false, OBC1_Wire, OBC1_Reset, nullptr, nullptr, nullptr},
     // 5: SA-1: its memory map before the copy (Wire) and the S-CPU's and
     // the SA-1's views apart after it (AfterCopy); Reset SA1_Reset.
     {" + SA1", kSramFixed, 256 * 1024, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -81,8 +87,8 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // SFX_Reset.
     {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, nullptr, nullptr, nullptr, nullptr},
     // 8: SPC7110: pages $60-$7F its RAM window, page $48 its registers;
-    // Reset SPC7110_Reset.
-    {" + SPC7110", kSramByHeader, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Reset SPC7110_Reset; AfterCopy the register page's peek.
+    {" + SPC7110", kSramByHeader, 0, 1, false, SPC7110_Wire, SPC7110_Reset, SPC7110_AfterCopy, nullptr, nullptr},
     // 9: S-RTC (never detected).
     {" + SRTC", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 10: ST010: the low halves of banks $68-$6F and $E8-$EF.
@@ -94,7 +100,8 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
 };
 
 constinit const TCartExtraUnits kCartExtraUnits = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    BSX_ReadPsram, BSX_WritePsram, BSX_MapperRead, BSX_MapperWrite, BSX_ReadRegister, BSX_WriteRegister, BSX_Reset,
+    ExtraRam_Read, ExtraRam_Write, Gameboy_InstallHandlers,
 };
 
 // ---- detection ----

@@ -64,10 +64,11 @@ struct TChipRow {
 };
 extern const TChipRow kChipRows[kChipCodeCount];
 
-// The units the special titles and the Satellaview steps wire in; nullptr
-// until each lands (its windows then stay as they were).
+// The units the special titles and the Satellaview steps wire in
+// (brovel/core/bsx.h, extra_ram.h, sgb.h); a nullptr leaves the windows as
+// they were.
 struct TCartExtraUnits {
-  // Satellaview base unit: its battery RAM (banks $70-$7F / $70-$77), the
+  // Satellaview base unit: its PSRAM (banks $70-$7F / $70-$77), the
   // memory-pack mapper (pages $50-$5F), its B-bus registers ($2184-$219F)
   // and its reset.
   TBusReadHandler BsxRamRead;

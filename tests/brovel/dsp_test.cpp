@@ -175,6 +175,36 @@ TEST_F(BrovelDSP, EnvelopeRows) {
   EXPECT_EQ(v.EnvelopeStep, kStepRelease);
 }
 
+// GAIN modes at rate 31 (every sample), three samples from a level.
+TEST_F(BrovelDSP, GainRows) {
+  Block(kSample, 0xC3, kOnes);
+  Directory(0, kSample, kSample);
+  struct Row {
+    uint8_t Gain;
+    int32_t From, To;
+  };
+  const Row rows[] = {
+      {0x40, 1000, 0x40 * 256},  // direct
+      {0x9F, 1000, 0},           // linear decrease, not below 0
+      {0xBF, 32767, 32386},      // exponential: -1/256 each
+      {0xDF, 32000, 32767},      // linear increase, not above 32767
+      {0xFF, 0x5F00, 0x5F00 + 512 + 128 + 128},  // bent above $6000
+  };
+  for (const Row& r : rows) {
+    Voice(0, 0, 0x1000, 0x00, 0x00, r.Gain);
+    W(0x4C, 0x01);
+    TDspVoice& v = Dsp.Voice[0];
+    ASSERT_EQ(v.EnvelopeStep, kStepGain);
+    v.Envelope = r.From;
+    v.PeriodCounter = 1;
+    Mix(1);
+    EXPECT_EQ(v.Envelope, r.To) << std::hex << int(r.Gain);
+    // ADSR1 with bit 7 does not leave GAIN before the next key-on.
+    W(0x05, 0x8F);
+    EXPECT_EQ(v.EnvelopeStep, kStepGain);
+  }
+}
+
 // With echo on and the main mix at 0, a held voice comes back after the
 // echo's length: 16 samples for EDL 0, 256 for EDL 15; never with FLG bit 5.
 TEST_F(BrovelDSP, EchoDelayRows) {

@@ -4,6 +4,7 @@
 #include "brovel/core/cpu.h"
 #include "brovel/core/disasm.h"
 #include "brovel/core/display.h"
+#include "brovel/core/dsp.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/gfx.h"
@@ -60,6 +61,11 @@ uint32_t RunnerBrovel_FrameCRC() {
   uint32_t crc = 0;
   for (int r = 0; r < kFrameRowCount; r++) crc = CRC32_Update(crc, GFX.FrameRows[r], kFrameRowBytes);
   return crc;
+}
+
+const int16_t* RunnerBrovel_FrameSound(size_t& count) {
+  count = Dsp.FrameBytes / 2;
+  return Dsp.Output;
 }
 
 uint8_t RunnerBrovel_Peek(uint32_t address) {

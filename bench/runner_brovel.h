@@ -4,8 +4,8 @@
 // --press through the keys bound to its pad on port 1, --dump through its
 // side-effect-free peek, --png from its 24-bit frame bitmap, --disasm
 // through its 65816 disassembler, --trace into its trace log, --reset through its Reset command, and the frame
-// CRC over the bitmap's 478 rows of 1,536 bytes. It has no sound yet: the
-// sound CRC covers no samples.
+// CRC over the bitmap's 478 rows of 1,536 bytes; the sound CRC and --wav
+// take the samples the sound DSP left in each frame (44100 Hz stereo).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ void RunnerBrovel_Step(uint8_t buttons);
 // The Reset command's machine part (Brovel_Reset).
 void RunnerBrovel_Reset();
 uint32_t RunnerBrovel_FrameCRC();
+// The last frame's sound: count 16-bit values, left and right in turn.
+const int16_t* RunnerBrovel_FrameSound(size_t& count);
 uint8_t RunnerBrovel_Peek(uint32_t address);
 // N lines of the disassembly from address, as the inspector lists them.
 void RunnerBrovel_List(uint32_t address, uint32_t count, FILE* out);

@@ -125,17 +125,27 @@ uint32_t Runner_FrameCRC() {
   return crc;
 }
 
+uint32_t Runner_SamplesCRC(uint32_t crc, const int16_t* samples, size_t count) {
+  // Little-endian bytes whatever the host's order, a block at a time.
+  uint8_t bytes[1024];
+  while (count) {
+    const size_t n = count < sizeof(bytes) / 2 ? count : sizeof(bytes) / 2;
+    for (size_t i = 0; i < n; i++) {
+      const uint16_t s = static_cast<uint16_t>(samples[i]);
+      bytes[2 * i] = static_cast<uint8_t>(s);
+      bytes[2 * i + 1] = static_cast<uint8_t>(s >> 8);
+    }
+    crc = CRC32_Update(crc, bytes, n * 2);
+    samples += n;
+    count -= n;
+  }
+  return crc;
+}
+
 uint32_t Runner_SoundBlockCRC(uint32_t crc) {
-  // Little-endian bytes whatever the host's order.
-  uint8_t bytes[kMixBufferBytes];
   int32_t n = SamplesPerFrame * 2;
   if (n > kMixBufferBytes / 2) n = kMixBufferBytes / 2;
-  for (int32_t i = 0; i < n; i++) {
-    uint16_t s = static_cast<uint16_t>(MixBuffer[i]);
-    bytes[2 * i] = static_cast<uint8_t>(s);
-    bytes[2 * i + 1] = static_cast<uint8_t>(s >> 8);
-  }
-  return CRC32_Update(crc, bytes, static_cast<size_t>(n) * 2);
+  return Runner_SamplesCRC(crc, MixBuffer, static_cast<size_t>(n));
 }
 
 namespace {
@@ -389,6 +399,10 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     // X (bit 8) names no button of Super Brovel's pad.
     RunnerBrovel_Step(static_cast<uint8_t>(ButtonsAt(o, frame)));
     r.Frames = frame + 1;
+    size_t count = 0;
+    const int16_t* sound = RunnerBrovel_FrameSound(count);
+    r.SoundCRC = Runner_SamplesCRC(r.SoundCRC, sound, count);
+    if (!o.WavFile.empty()) r.Sound.insert(r.Sound.end(), sound, sound + count);
     return false;
   }
   Runner_HoldButtons(ButtonsAt(o, frame));

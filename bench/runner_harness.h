@@ -130,4 +130,6 @@ void Runner_HoldButtons(uint16_t buttons);
 uint32_t Runner_FrameCRC();
 // crc carried on over this frame's block of sound (16-bit little-endian).
 uint32_t Runner_SoundBlockCRC(uint32_t crc);
+// The CRC-32 of 16-bit samples as little-endian bytes, continued from crc.
+uint32_t Runner_SamplesCRC(uint32_t crc, const int16_t* samples, size_t count);
 

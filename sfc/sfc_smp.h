@@ -10,6 +10,7 @@
 #include "cpu/cpu_spc700.h"
 #include "frame/chip.h"
 #include "frame/state.h"
+#include "sfc/sfc_smp_boot.h"
 
 // Registers and latches of the unit around the core.
 struct TSMPIO {
@@ -29,7 +30,6 @@ extern TSPC700State SMPCore;
 // The SPC700's trace slot (frame/trace.h), called at every opcode fetch.
 extern TTraceHook SMP_TraceHook;
 extern TSMPIO SMPIO;
-extern const uint8_t SMPBootROM[64];
 extern TChipRecord SFCSMPChip;
 
 void SFC_SMP_Start();

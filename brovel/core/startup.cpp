@@ -1,5 +1,6 @@
 #include "brovel/core/startup.h"
 
+#include "brovel/core/apu.h"
 #include "brovel/core/bus.h"
 #include "brovel/core/busb.h"
 #include "brovel/core/cpu.h"
@@ -38,6 +39,7 @@ void Brovel_StartUp() {
   GFX_Init();
   FrameLoop_Init();
   DMA_Init();
+  APU_Init();
   SCPU = CPU_SCPUInstance();
   SA1CPU = CPU_SA1Instance();
   IO_CounterLatchHook = PPU2_LatchCounters;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "brovel/core/apu.h"
+#include "brovel/core/dsp.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
@@ -44,6 +46,10 @@ void LoadWram(const uint8_t* body, uint32_t) { WRAM_LoadState(body); }
 void LoadPpu(const uint8_t* body, uint32_t) { PPU_LoadState(body); }
 void LoadVram(const uint8_t* body, uint32_t) { VRAM_LoadState(body); }
 void LoadRun(const uint8_t* body, uint32_t) { FrameLoop_LoadState(body); }
+void LoadApu(const uint8_t* body, uint32_t) { APU_LoadState(body); }
+void LoadApuExtra(const uint8_t* body, uint32_t) { APU_LoadExtra(body); }
+void LoadDsp(const uint8_t* body, uint32_t) { DSP_LoadState(body); }
+void LoadDspExtra(const uint8_t* body, uint32_t) { DSP_LoadExtra(body); }
 
 void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
   const size_t at = data.size();
@@ -63,7 +69,10 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // The chunks in the order they are written. "SBMP", the picture's
 // thumbnail, is never read back here (the state manager reads it for its
 // preview). The rows without routines belong to the units still to come:
-// "SAPU" the sound unit, "SDSP" the sound DSP, "SAS1" the SA-1. "SRUN"
+// "SAS1" the SA-1. "SAPX" and "SDSX" follow the sound unit's and the
+// DSP's fixed chunks with what those leave out (timer accumulators; the
+// DSP's working state): a reader applies chunks in file order, so each
+// comes after its fixed chunk, whose load it completes. "SRUN"
 // holds where the running machine stands beyond the other chunks
 // (brovel/core/frameloop.h); a file without it still loads.
 constinit const TStateChunkRow kStateChunks[] = {
@@ -74,8 +83,10 @@ constinit const TStateChunkRow kStateChunks[] = {
     {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu},
     {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram},
     {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun},
-    {"SAPU", 65563, nullptr, nullptr, nullptr, nullptr},
-    {"SDSP", 128, nullptr, nullptr, nullptr, nullptr},
+    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu},
+    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra},
+    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp},
+    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra},
     {"SAS1", 2148, IsSa1, IsSa1, nullptr, nullptr},
     {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
 };

@@ -129,9 +129,8 @@ TEST(BrovelBusB, ReadsOfTheRegisterMap) {
     EXPECT_EQ(got, isPicture ? 0x5D : 0xA7) << std::hex << low;
     EXPECT_EQ(LineClock, isPicture ? 0 : 1) << std::hex << low;
   }
-  // $2140-$217F and $2184-$21FF read open bus (the sound ports until the
-  // sound unit fills them).
-  for (int low : {0x40, 0x7F, 0x81, 0x83, 0x84, 0xFF}) {
+  // $2184-$21FF read open bus ($2140-$217F are the sound ports).
+  for (int low : {0x81, 0x83, 0x84, 0xFF}) {
     Bus.OpenBusValue = 0x13;
     EXPECT_EQ(BUS_ReadByte(0, static_cast<uint16_t>(0x2100 + low)), 0x13) << std::hex << low;
   }

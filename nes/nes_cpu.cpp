@@ -77,7 +77,7 @@ inline void CycleStart() {
   }
   AddressBus = NESCPUBusAddress;
   if (NESCPUCycleHook != NES_NoHook) NESCPUCycleHook();
-  NESAPU_Clock();
+  NESAPU_CPUCycle();
 }
 
 // The rest of the cycle: the access itself.
@@ -277,8 +277,16 @@ void NESWRAM_Attach() {
 
 // ---- I/O page ----
 
-void NES_IORead(uint32_t address) { NESIOReadTable[address & 0xFF](address); }
-void NES_IOWrite(uint32_t address) { NESIOWriteTable[address & 0xFF](address); }
+// The sound unit may owe cycles (see NESAPU_CPUCycle): it runs them before
+// any access to the page that holds its registers.
+void NES_IORead(uint32_t address) {
+  NESAPU_CatchUp();
+  NESIOReadTable[address & 0xFF](address);
+}
+void NES_IOWrite(uint32_t address) {
+  NESAPU_CatchUp();
+  NESIOWriteTable[address & 0xFF](address);
+}
 
 void NES_WriteOAMDMA(uint32_t) {
   NESDMAAddress = static_cast<uint16_t>(DataBus << 8);

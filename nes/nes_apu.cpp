@@ -84,10 +84,6 @@ void UpdateActiveChannels() {
 // Phases 0-7 in which each duty setting is high (bit n = phase n).
 constexpr uint8_t kDutyPhases[4] = {0x01, 0x03, 0x0F, 0xFC};
 
-inline void SendStep(uint8_t channel, int32_t delta) {
-  NESAPUStepHook(channel, NESAPUElapsed, delta);
-}
-
 // ---- envelopes, lengths, sweeps ----
 
 void EnvelopeClock(uint8_t reg0, uint8_t& divider, uint8_t& volume) {
@@ -156,6 +152,17 @@ void HalfFrame() {
 
 // ---- channels ----
 
+// The level check of a pulse channel, with the clock of its cycle.
+void PulseLevel(TNESPulse& p, uint8_t channel, int32_t clock) {
+  if (p.Length == 0 && p.LastLevel == 0) return;  // silent and staying silent
+  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
+  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
+  if (level != p.LastLevel) {
+    NESAPUStepHook(channel, clock, level - p.LastLevel);
+    p.LastLevel = level;
+  }
+}
+
 void PulseCycle(TNESPulse& p, uint8_t channel) {
   bool moved = false;
   if (--p.Timer < 0) {
@@ -164,24 +171,43 @@ void PulseCycle(TNESPulse& p, uint8_t channel) {
     moved = true;
   }
   if (!moved && !levelsDirty) return;
-  if (p.Length == 0 && p.LastLevel == 0) return;  // silent and staying silent
-  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
-  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
-  if (level != p.LastLevel) {
-    SendStep(channel, level - p.LastLevel);
-    p.LastLevel = level;
-  }
+  PulseLevel(p, channel, NESAPUElapsed);
 }
 
 // The triangle is drawn as unit steps: 15 down, a pause, 15 up, a pause.
+// One step of its sequence, made at `clock`; returns the timer's reload.
+int32_t TriangleStep(int32_t clock) {
+  TNESTriangle& t = NESTriangle;
+  const uint8_t s = t.StepCounter;
+  if (s & 15) NESAPUStepHook(APU_TRIANGLE, clock, (s & 0x10) ? -1 : 1);
+  t.StepCounter = s - 1;
+  return t.Regs[2] | ((t.Regs[3] & 7) << 8);
+}
+
 void TriangleCycle() {
   TNESTriangle& t = NESTriangle;
   if (t.Length == 0 || (t.Linear & 0x7F) == 0) return;
   if (--t.Timer < 0) {
-    t.Timer = static_cast<int16_t>(t.Regs[2] | ((t.Regs[3] & 7) << 8));
-    const uint8_t s = t.StepCounter;
-    if (s & 15) SendStep(APU_TRIANGLE, (s & 0x10) ? -1 : 1);
-    t.StepCounter = s - 1;
+    t.Timer = static_cast<int16_t>(TriangleStep(NESAPUElapsed));
+  }
+}
+
+// Advances the shift register; returns the timer's reload.
+int32_t NoiseShift() {
+  TNESNoise& n = NESNoise;
+  const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
+  n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
+  noiseShifted = true;
+  return NESAPUNoisePeriods[n.Regs[2] & 15];
+}
+
+void NoiseLevel(int32_t clock) {
+  TNESNoise& n = NESNoise;
+  const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
+  const uint8_t level = (n.Shift & 1) ? v : 0;
+  if (level != n.LastLevel) {
+    NESAPUStepHook(APU_NOISE, clock, level - n.LastLevel);
+    n.LastLevel = level;
   }
 }
 
@@ -192,19 +218,9 @@ void NoiseCycle() {
   // A silent channel that stays silent has no level to send.
   if ((n.Length != 0 || n.LastLevel != 0) && (levelsDirty || noiseShifted)) {
     noiseShifted = false;
-    const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
-    const uint8_t level = (n.Shift & 1) ? v : 0;
-    if (level != n.LastLevel) {
-      SendStep(APU_NOISE, level - n.LastLevel);
-      n.LastLevel = level;
-    }
+    NoiseLevel(NESAPUElapsed);
   }
-  if (n.Timer == 0) {
-    n.Timer = static_cast<int16_t>(NESAPUNoisePeriods[n.Regs[2] & 15]);
-    const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
-    n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
-    noiseShifted = true;
-  }
+  if (n.Timer == 0) n.Timer = static_cast<int16_t>(NoiseShift());
   n.Timer--;
 }
 
@@ -229,27 +245,37 @@ void DMCFetch() {
   UpdateActiveChannels();
 }
 
-void DMCCycle() {
+// The timer's expiry: the next bit of the shift register (a new byte from
+// the buffer every eight), the output moved by 2. Returns the reload.
+int32_t DMCExpiry() {
   TNESDMC& d = NESDMC;
-  if (d.Timer == 0) {
-    d.Timer = static_cast<int16_t>(d.Rate);
-    if ((d.BitCounter & 7) == 0) {
-      d.ShiftReg = d.Buffer;
-      d.Buffer = -1;
-      DMCFetch();
-    }
-    d.BitCounter++;
-    if (d.ShiftReg != -1) {
-      const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
-      if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
-      d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
-    }
+  if ((d.BitCounter & 7) == 0) {
+    d.ShiftReg = d.Buffer;
+    d.Buffer = -1;
+    DMCFetch();
   }
-  d.Timer--;
+  d.BitCounter++;
+  if (d.ShiftReg != -1) {
+    const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
+    if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
+    d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
+  }
+  return d.Rate;
+}
+
+void DMCLevel(int32_t clock) {
+  TNESDMC& d = NESDMC;
   if (d.Level != d.LastLevel) {
-    SendStep(APU_DMC, d.Level - d.LastLevel);
+    NESAPUStepHook(APU_DMC, clock, d.Level - d.LastLevel);
     d.LastLevel = static_cast<uint8_t>(d.Level);
   }
+}
+
+void DMCCycle() {
+  TNESDMC& d = NESDMC;
+  if (d.Timer == 0) d.Timer = static_cast<int16_t>(DMCExpiry());
+  d.Timer--;
+  DMCLevel(NESAPUElapsed);
 }
 
 // Every other CPU cycle; kept out of line so that NESAPU_Clock, which runs
@@ -388,10 +414,6 @@ uint32_t CyclesThatMayBeOwed() {
 // different channels land in the buffer in another order, which adds up to
 // the same samples.
 
-inline void StepAt(uint8_t channel, int32_t clock, int32_t delta) {
-  NESAPUStepHook(channel, clock, delta);
-}
-
 // n CPU cycles of the triangle from clock e0 on.
 void TriangleOwed(uint32_t n, int32_t e0) {
   TNESTriangle& t = NESTriangle;
@@ -405,24 +427,10 @@ void TriangleOwed(uint32_t n, int32_t e0) {
       timer -= static_cast<int32_t>(n - at);
       break;
     }
-    timer = t.Regs[2] | ((t.Regs[3] & 7) << 8);
-    const uint8_t s = t.StepCounter;
-    if (s & 15) StepAt(APU_TRIANGLE, e0 + static_cast<int32_t>(wrap), (s & 0x10) ? -1 : 1);
-    t.StepCounter = s - 1;
+    timer = TriangleStep(e0 + static_cast<int32_t>(wrap));
     at = wrap + 1;
   }
   t.Timer = static_cast<int16_t>(timer);
-}
-
-// The level check of a pulse channel, with the clock of its cycle.
-void PulseLevel(TNESPulse& p, uint8_t channel, int32_t clock) {
-  if (p.Length == 0 && p.LastLevel == 0) return;
-  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
-  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
-  if (level != p.LastLevel) {
-    StepAt(channel, clock, level - p.LastLevel);
-    p.LastLevel = level;
-  }
 }
 
 // m sound-unit cycles of a pulse channel; cycle j has the clock base + 2j.
@@ -451,22 +459,15 @@ void NoiseOwed(uint32_t m, int32_t base) {
   TNESNoise& n = NESNoise;
   int32_t timer = n.Timer;
   bool shifted = noiseShifted;
-  const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
   uint32_t j = 0;
   while (j < m) {
     const bool audible = n.Length != 0 || n.LastLevel != 0;
     if (audible && ((levelsDirty && j == 0) || shifted)) {
       shifted = false;
-      const uint8_t level = (n.Shift & 1) ? v : 0;
-      if (level != n.LastLevel) {
-        StepAt(APU_NOISE, base + 2 * static_cast<int32_t>(j), level - n.LastLevel);
-        n.LastLevel = level;
-      }
+      NoiseLevel(base + 2 * static_cast<int32_t>(j));
     }
     if (timer == 0) {
-      timer = NESAPUNoisePeriods[n.Regs[2] & 15];
-      const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
-      n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
+      timer = NoiseShift();
       shifted = true;
     }
     timer--;
@@ -489,25 +490,9 @@ void DMCOwed(uint32_t m, int32_t base) {
   int32_t timer = d.Timer;
   uint32_t j = 0;
   while (j < m) {
-    if (timer == 0) {
-      timer = d.Rate;
-      if ((d.BitCounter & 7) == 0) {
-        d.ShiftReg = d.Buffer;
-        d.Buffer = -1;
-        DMCFetch();
-      }
-      d.BitCounter++;
-      if (d.ShiftReg != -1) {
-        const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
-        if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
-        d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
-      }
-    }
+    if (timer == 0) timer = DMCExpiry();
     timer--;
-    if (d.Level != d.LastLevel) {
-      StepAt(APU_DMC, base + 2 * static_cast<int32_t>(j), d.Level - d.LastLevel);
-      d.LastLevel = static_cast<uint8_t>(d.Level);
-    }
+    DMCLevel(base + 2 * static_cast<int32_t>(j));
     j++;
     if (timer > 0) {
       const uint32_t skip = std::min(static_cast<uint32_t>(timer), m - j);

@@ -84,10 +84,6 @@ void UpdateActiveChannels() {
 // Phases 0-7 in which each duty setting is high (bit n = phase n).
 constexpr uint8_t kDutyPhases[4] = {0x01, 0x03, 0x0F, 0xFC};
 
-inline void SendStep(uint8_t channel, int32_t delta) {
-  NESAPUStepHook(channel, NESAPUElapsed, delta);
-}
-
 // ---- envelopes, lengths, sweeps ----
 
 void EnvelopeClock(uint8_t reg0, uint8_t& divider, uint8_t& volume) {
@@ -156,6 +152,17 @@ void HalfFrame() {
 
 // ---- channels ----
 
+// The level check of a pulse channel, with the clock of its cycle.
+void PulseLevel(TNESPulse& p, uint8_t channel, int32_t clock) {
+  if (p.Length == 0 && p.LastLevel == 0) return;  // silent and staying silent
+  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
+  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
+  if (level != p.LastLevel) {
+    NESAPUStepHook(channel, clock, level - p.LastLevel);
+    p.LastLevel = level;
+  }
+}
+
 void PulseCycle(TNESPulse& p, uint8_t channel) {
   bool moved = false;
   if (--p.Timer < 0) {
@@ -164,24 +171,43 @@ void PulseCycle(TNESPulse& p, uint8_t channel) {
     moved = true;
   }
   if (!moved && !levelsDirty) return;
-  if (p.Length == 0 && p.LastLevel == 0) return;  // silent and staying silent
-  const uint8_t v = EnvelopeOutput(p.Regs[0], p.Length, p.EnvVolume);
-  const uint8_t level = ((kDutyPhases[p.Regs[0] >> 6] >> p.Phase) & 1) ? v : 0;
-  if (level != p.LastLevel) {
-    SendStep(channel, level - p.LastLevel);
-    p.LastLevel = level;
-  }
+  PulseLevel(p, channel, NESAPUElapsed);
 }
 
 // The triangle is drawn as unit steps: 15 down, a pause, 15 up, a pause.
+// One step of its sequence, made at `clock`; returns the timer's reload.
+int32_t TriangleStep(int32_t clock) {
+  TNESTriangle& t = NESTriangle;
+  const uint8_t s = t.StepCounter;
+  if (s & 15) NESAPUStepHook(APU_TRIANGLE, clock, (s & 0x10) ? -1 : 1);
+  t.StepCounter = s - 1;
+  return t.Regs[2] | ((t.Regs[3] & 7) << 8);
+}
+
 void TriangleCycle() {
   TNESTriangle& t = NESTriangle;
   if (t.Length == 0 || (t.Linear & 0x7F) == 0) return;
   if (--t.Timer < 0) {
-    t.Timer = static_cast<int16_t>(t.Regs[2] | ((t.Regs[3] & 7) << 8));
-    const uint8_t s = t.StepCounter;
-    if (s & 15) SendStep(APU_TRIANGLE, (s & 0x10) ? -1 : 1);
-    t.StepCounter = s - 1;
+    t.Timer = static_cast<int16_t>(TriangleStep(NESAPUElapsed));
+  }
+}
+
+// Advances the shift register; returns the timer's reload.
+int32_t NoiseShift() {
+  TNESNoise& n = NESNoise;
+  const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
+  n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
+  noiseShifted = true;
+  return NESAPUNoisePeriods[n.Regs[2] & 15];
+}
+
+void NoiseLevel(int32_t clock) {
+  TNESNoise& n = NESNoise;
+  const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
+  const uint8_t level = (n.Shift & 1) ? v : 0;
+  if (level != n.LastLevel) {
+    NESAPUStepHook(APU_NOISE, clock, level - n.LastLevel);
+    n.LastLevel = level;
   }
 }
 
@@ -192,19 +218,9 @@ void NoiseCycle() {
   // A silent channel that stays silent has no level to send.
   if ((n.Length != 0 || n.LastLevel != 0) && (levelsDirty || noiseShifted)) {
     noiseShifted = false;
-    const uint8_t v = EnvelopeOutput(n.Regs[0], n.Length, n.EnvVolume);
-    const uint8_t level = (n.Shift & 1) ? v : 0;
-    if (level != n.LastLevel) {
-      SendStep(APU_NOISE, level - n.LastLevel);
-      n.LastLevel = level;
-    }
+    NoiseLevel(NESAPUElapsed);
   }
-  if (n.Timer == 0) {
-    n.Timer = static_cast<int16_t>(NESAPUNoisePeriods[n.Regs[2] & 15]);
-    const uint16_t feedback = (n.Shift ^ (n.Shift >> (14 - n.Feedback))) & 1;
-    n.Shift = static_cast<uint16_t>((n.Shift >> 1) | (feedback << 14));
-    noiseShifted = true;
-  }
+  if (n.Timer == 0) n.Timer = static_cast<int16_t>(NoiseShift());
   n.Timer--;
 }
 
@@ -229,27 +245,37 @@ void DMCFetch() {
   UpdateActiveChannels();
 }
 
-void DMCCycle() {
+// The timer's expiry: the next bit of the shift register (a new byte from
+// the buffer every eight), the output moved by 2. Returns the reload.
+int32_t DMCExpiry() {
   TNESDMC& d = NESDMC;
-  if (d.Timer == 0) {
-    d.Timer = static_cast<int16_t>(d.Rate);
-    if ((d.BitCounter & 7) == 0) {
-      d.ShiftReg = d.Buffer;
-      d.Buffer = -1;
-      DMCFetch();
-    }
-    d.BitCounter++;
-    if (d.ShiftReg != -1) {
-      const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
-      if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
-      d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
-    }
+  if ((d.BitCounter & 7) == 0) {
+    d.ShiftReg = d.Buffer;
+    d.Buffer = -1;
+    DMCFetch();
   }
-  d.Timer--;
+  d.BitCounter++;
+  if (d.ShiftReg != -1) {
+    const int t = d.Level + ((d.ShiftReg & 1) ? 2 : -2);
+    if (static_cast<int8_t>(t) >= 0) d.Level = static_cast<uint8_t>(t);
+    d.ShiftReg = static_cast<int16_t>(d.ShiftReg >> 1);
+  }
+  return d.Rate;
+}
+
+void DMCLevel(int32_t clock) {
+  TNESDMC& d = NESDMC;
   if (d.Level != d.LastLevel) {
-    SendStep(APU_DMC, d.Level - d.LastLevel);
+    NESAPUStepHook(APU_DMC, clock, d.Level - d.LastLevel);
     d.LastLevel = static_cast<uint8_t>(d.Level);
   }
+}
+
+void DMCCycle() {
+  TNESDMC& d = NESDMC;
+  if (d.Timer == 0) d.Timer = static_cast<int16_t>(DMCExpiry());
+  d.Timer--;
+  DMCLevel(NESAPUElapsed);
 }
 
 // Every other CPU cycle; kept out of line so that NESAPU_Clock, which runs
@@ -350,7 +376,10 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
   channelSynths[channel]->offset(static_cast<int32_t>(time), delta, &SoundBuffer);
 }
 
-[[gnu::hot]] void NESAPU_Clock() {
+namespace {
+
+// One CPU cycle of the sound unit.
+[[gnu::hot]] inline void Cycle() {
   const uint8_t interrupts = NESAPUStatus & 0xC0;
   NESAPUStatus = interrupts | activeChannels;
   if (interrupts) NESIRQLine |= interrupts;
@@ -358,6 +387,161 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta) {
   TriangleCycle();
   NESAPUParity++;
   NESAPUElapsed++;
+}
+
+// CPU cycles from the next one on that may be owed: up to the cycle of the
+// sequencer's next step (its timer reaching 0) and, while a sample plays,
+// of the DMC timer's next expiry (a fetch, perhaps the end of the sample);
+// none while an interrupt flag is still being passed on. Sound-unit cycles
+// run on the CPU cycles with odd parity.
+uint32_t CyclesThatMayBeOwed() {
+  if (NESAPUStatus & 0xC0) return 0;
+  const uint32_t first = (NESAPUParity & 1) ? 0 : 1;
+  if (NESDMC.Timer < 0 || NESNoise.Timer < 0) return 0;
+  uint32_t slack = first + 2u * NESAPUTimer;
+  if (NESDMC.Remaining != 0)
+    slack = std::min(slack, first + 2u * static_cast<uint32_t>(NESDMC.Timer));
+  return slack;
+}
+
+// ---- owed cycles, channel by channel ----
+//
+// Owed cycles hold no frame-sequencer step, no DMC fetch and no interrupt
+// flag (see CyclesThatMayBeOwed): the envelopes, lengths, sweeps and the
+// channel-active bits stay as they are, and each channel runs on its own
+// from one timer expiry to the next. A level step carries the clock of the
+// cycle that made it, as it would have had when run in its cycle; steps of
+// different channels land in the buffer in another order, which adds up to
+// the same samples.
+
+// n CPU cycles of the triangle from clock e0 on.
+void TriangleOwed(uint32_t n, int32_t e0) {
+  TNESTriangle& t = NESTriangle;
+  if (t.Length == 0 || (t.Linear & 0x7F) == 0) return;
+  int32_t timer = t.Timer;
+  uint32_t at = 0;
+  for (;;) {
+    // Cycle at + timer takes the timer below 0.
+    const uint32_t wrap = at + static_cast<uint32_t>(std::max<int32_t>(timer, 0));
+    if (wrap >= n) {
+      timer -= static_cast<int32_t>(n - at);
+      break;
+    }
+    timer = TriangleStep(e0 + static_cast<int32_t>(wrap));
+    at = wrap + 1;
+  }
+  t.Timer = static_cast<int16_t>(timer);
+}
+
+// m sound-unit cycles of a pulse channel; cycle j has the clock base + 2j.
+void PulseOwed(TNESPulse& p, uint8_t channel, uint32_t m, int32_t base) {
+  int32_t timer = p.Timer;
+  uint32_t at = 0;
+  for (;;) {
+    const uint32_t wrap = at + static_cast<uint32_t>(std::max<int32_t>(timer, 0));
+    if (wrap >= m) {
+      timer -= static_cast<int32_t>(m - at);
+      // A changed input is looked at in the first cycle even without a move.
+      if (levelsDirty && at == 0 && m != 0) PulseLevel(p, channel, base);
+      break;
+    }
+    if (levelsDirty && at == 0 && wrap != 0) PulseLevel(p, channel, base);
+    timer = p.Period;
+    p.Phase = (p.Phase + 1) & 7;
+    PulseLevel(p, channel, base + 2 * static_cast<int32_t>(wrap));
+    at = wrap + 1;
+  }
+  p.Timer = static_cast<int16_t>(timer);
+}
+
+// m sound-unit cycles of the noise channel.
+void NoiseOwed(uint32_t m, int32_t base) {
+  TNESNoise& n = NESNoise;
+  int32_t timer = n.Timer;
+  bool shifted = noiseShifted;
+  uint32_t j = 0;
+  while (j < m) {
+    const bool audible = n.Length != 0 || n.LastLevel != 0;
+    if (audible && ((levelsDirty && j == 0) || shifted)) {
+      shifted = false;
+      NoiseLevel(base + 2 * static_cast<int32_t>(j));
+    }
+    if (timer == 0) {
+      timer = NoiseShift();
+      shifted = true;
+    }
+    timer--;
+    j++;
+    // Cycles that only count the timer down: no level to look at, no shift.
+    if (!(shifted && (n.Length != 0 || n.LastLevel != 0)) && timer > 0) {
+      const uint32_t skip = std::min(static_cast<uint32_t>(timer), m - j);
+      timer -= static_cast<int32_t>(skip);
+      j += skip;
+    }
+  }
+  n.Timer = static_cast<int16_t>(timer);
+  noiseShifted = shifted;
+}
+
+// m sound-unit cycles of the DMC: expiries only while no sample plays, so
+// the fetch finds nothing to read.
+void DMCOwed(uint32_t m, int32_t base) {
+  TNESDMC& d = NESDMC;
+  int32_t timer = d.Timer;
+  uint32_t j = 0;
+  while (j < m) {
+    if (timer == 0) timer = DMCExpiry();
+    timer--;
+    DMCLevel(base + 2 * static_cast<int32_t>(j));
+    j++;
+    if (timer > 0) {
+      const uint32_t skip = std::min(static_cast<uint32_t>(timer), m - j);
+      timer -= static_cast<int32_t>(skip);
+      j += skip;
+    }
+  }
+  d.Timer = static_cast<int16_t>(timer);
+}
+
+// n owed CPU cycles, the same as n calls of Cycle.
+void RunOwed(uint32_t n) {
+  if (n == 0) return;
+  const int32_t e0 = NESAPUElapsed;
+  const uint32_t first = (NESAPUParity & 1) ? 0 : 1;
+  const uint32_t m = n > first ? (n - first + 1) / 2 : 0;  // sound-unit cycles
+  NESAPUStatus = activeChannels;
+  TriangleOwed(n, e0);
+  if (m != 0) {
+    const int32_t base = e0 + static_cast<int32_t>(first);
+    NoiseOwed(m, base);
+    DMCOwed(m, base);
+    PulseOwed(NESPulse1, APU_PULSE1, m, base);
+    PulseOwed(NESPulse2, APU_PULSE2, m, base);
+    NESAPUTimer = static_cast<uint16_t>(NESAPUTimer - m);
+    levelsDirty = false;
+  }
+  NESAPUParity += n;
+  NESAPUElapsed = e0 + static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+void NESAPU_CatchUp() {
+  const uint32_t owed = NESAPUState.Owed;
+  NESAPUState.Owed = 0;
+  NESAPUState.Slack = 0;  // the next cycle runs in place and looks again
+  RunOwed(owed);
+}
+
+[[gnu::hot]] void NESAPU_ClockOwed() {
+  NESAPU_CatchUp();
+  Cycle();
+  NESAPUState.Slack = CyclesThatMayBeOwed();
+}
+
+void NESAPU_Clock() {
+  NESAPU_CatchUp();
+  Cycle();
   CycleBudget--;
 }
 
@@ -365,6 +549,7 @@ void NESAPU_PowerNTSC() { PowerCommon(NESAPUDMCRatesNTSC, 3729, 1789772); }
 void NESAPU_PowerPAL() { PowerCommon(NESAPUDMCRatesPAL, 4157, 1662607); }
 
 void NESAPU_Reset() {
+  NESAPU_CatchUp();
   levelsDirty = true;
   NESAPUFrameMode = 0;
   NESAPUEnable = 0;
@@ -426,6 +611,7 @@ void NESAPU_SetVolume(double v) {
 int32_t NES_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
 
 int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
+  NESAPU_CatchUp();
   if (!FitsBuffer(BufferTime(NESAPUElapsed))) {
     // More sound time than the buffer holds: drop it and start afresh.
     SoundBuffer.clear(true);
@@ -531,5 +717,6 @@ void NESAPU_WriteFrame(uint32_t) {
 }  // namespace
 
 uint8_t NESAPU_PeekStatus() {
+  NESAPU_CatchUp();
   return static_cast<uint8_t>((NESIRQLine & 0xC0) | (NESAPUStatus & 0xDF));
 }

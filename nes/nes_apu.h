@@ -3,7 +3,8 @@
 // delta-modulation channel (DMC) and the frame sequencer, registers
 // $4000-$4013, $4015 and $4017.
 //
-// It is clocked once per CPU cycle by the CPU bus event, reports every change
+// It is clocked once per CPU cycle by the CPU bus event (or runs the cycles it
+// owes when asked, see NESAPU_CPUCycle), reports every change
 // of a channel's output level as a band-limited step into the shared sound
 // buffer, raises the frame and DMC interrupts in bits 6 and 7 of NESIRQLine
 // and counts down the frame's CycleBudget. The frame loop sizes each frame
@@ -11,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "frame/sched.h"
 
 // Channel numbers handed to NESAPUStepHook.
 enum : uint8_t {
@@ -97,6 +100,10 @@ struct TNESAPUState {
   // over at the start of each CPU cycle.
   uint8_t ActiveChannels = 0;
   const uint16_t* DMCRates = NESAPUDMCRatesNTSC;  // of the NTSC or PAL unit
+  // CPU cycles the sound unit has not run yet (see NESAPU_CPUCycle), and how
+  // many it may owe before the next cycle that must run in its place.
+  uint32_t Owed = 0;
+  uint32_t Slack = 0;
 };
 extern TNESAPUState NESAPUState;
 inline TNESPulse& NESPulse1 = NESAPUState.Pulse1;
@@ -124,6 +131,28 @@ void NESAPU_SynthStep(uint8_t channel, int32_t clock, int32_t delta);
 void NESAPU_Init();
 // One CPU cycle of sound time; takes one clock from CycleBudget.
 void NESAPU_Clock();
+// Runs the cycles the sound unit owes. Whatever reads or changes its state
+// calls it first: its registers ($4000-$40FF), the peek, the frame's end.
+void NESAPU_CatchUp();
+// The CPU cycle's clock while the sound unit may owe cycles: the owed cycles,
+// then this one, then the number of cycles it may owe from here.
+void NESAPU_ClockOwed();
+
+// One CPU cycle of sound time as the CPU's bus cycle takes it: one clock
+// from CycleBudget, and the sound unit's cycle run now or owed. A cycle is
+// owed only where nothing outside the unit can tell: before the cycle of the
+// next frame-sequencer step, before the next DMC timer expiry while a sample
+// plays, and never while an interrupt flag is being passed to the CPU's IRQ
+// line. Owed cycles run later exactly as they would have (level steps carry
+// their own clock), so sound and state come out the same.
+inline void NESAPU_CPUCycle() {
+  CycleBudget--;
+  if (NESAPUState.Owed < NESAPUState.Slack) {
+    NESAPUState.Owed++;
+    return;
+  }
+  NESAPU_ClockOwed();
+}
 // $4015 as a read would give it, without clearing the frame IRQ.
 uint8_t NESAPU_PeekStatus();
 // Power-on for the NTSC or PAL machine: register handlers, rate table and

@@ -1,5 +1,6 @@
 #include "nes/nes_cpu.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "frame/trace.h"
@@ -13,6 +14,7 @@
 T6502State NESCPU;
 constinit TTraceHook NES_TraceHook = Dbg_NoTrace;
 TNESCPUState NESCPUState;
+bool NESOneEventAStep = false;
 
 TBusHandler NESIOWriteTable[256];
 TBusHandler NESIOReadTable[256];
@@ -60,10 +62,13 @@ void NES_CPU_StepCore() {
   NESCPUBusAddress = NESCPU.Address;
 }
 
-// The core's step is called directly while it is the cycle source, and the
-// empty cycle hook is tested for rather than called: both are the common case.
-// Marked hot like the other routines that run on every event.
-[[gnu::hot]] void NES_CPU_BusEvent() {
+namespace {
+
+// The first part of a CPU cycle, up to the point where the bus event is
+// re-inserted: the cycle's source (the core's step, called directly while it
+// is the source, or the DMA sequence), the board's cycle hook (tested for
+// rather than called when empty) and the sound unit's clock.
+inline void CycleStart() {
   if (NESCPUCycleProc == NES_CPU_StepCore) {
     NESCPU.Step(NESCPU);
     NESCPUBusAddress = NESCPU.Address;
@@ -72,13 +77,148 @@ void NES_CPU_StepCore() {
   }
   AddressBus = NESCPUBusAddress;
   if (NESCPUCycleHook != NES_NoHook) NESCPUCycleHook();
-  NESAPU_Clock();
-  Sched_InsertEvent(&CPUEvent);
+  NESAPU_CPUCycle();
+}
+
+// The rest of the cycle: the access itself.
+inline void CycleAccess() {
   if (BusCycle > BUS_CYCLE_WRITE) {
     NES_ReadByte();
   } else if (BusCycle == BUS_CYCLE_WRITE) {
     NES_WriteByte();
   }
+}
+
+// Links ev by its Due in front of the nodes with the same Due: the place of
+// an event that was due to be re-inserted before those nodes were inserted.
+void InsertAheadOfEqual(TSchedEvent* ev) {
+  TSchedEvent** link = &EventList;
+  while (*link && (*link)->Due < ev->Due) link = &(*link)->Next;
+  ev->Next = *link;
+  *link = ev;
+}
+
+// ---- batches ----
+//
+// While the processor's event and the dot event are the only ones due before
+// the next other event, the bus event runs the dots and CPU cycles itself, in
+// the order the scheduler would give them (by time, the CPU cycle first when
+// both are due together) and with SchedTime set wherever something may read
+// it, but without taking them from the list and re-inserting them: both
+// events are out of the list during a batch, their times kept in the batch.
+//
+// A batch ends where the scheduler's order could involve another event, and
+// puts the two events back where the scheduler would have them:
+// - at the point where a dot or cycle re-inserts its event, when its next
+//   time reaches the first other event, or when the dot or cycle just run
+//   changed the list (a register access, a hook or the end of a line
+//   inserted or removed an event): the other of the two goes in front of any
+//   event with its Due (it was re-inserted earlier), this one is inserted as
+//   the event itself would be, and the rest of the cycle runs;
+// - after a cycle whose access changed the list, or that ran out the frame's
+//   budget (Sched_Run stops there): both go in front of any event with their
+//   Due.
+// Since both events' times stay before the first other event's time that the
+// batch started from, they meet other events only by the same Due as an event
+// inserted during the batch, which the rules above order as the scheduler
+// did. The result is the same order and the same times as one event a step.
+//
+// Only three things can change the list in a batch: a CPU cycle (its source,
+// the board's cycle hook, the access), a board's address hook and the end of
+// a line (both in NES_PPU_DotInFull). The dot routines of the tables never
+// touch the scheduler nor read SchedTime, so the common dot is run without
+// either.
+
+// Puts both events back in front of any event with the same Due, the CPU
+// cycle first when both are due together.
+void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
+  CPUEvent.Due = cpuDue;
+  NESPPUEvent.Due = ppuDue;
+  InsertAheadOfEqual(&NESPPUEvent);
+  InsertAheadOfEqual(&CPUEvent);
+}
+
+// `first` is the first other event when the batch started (nullptr: none),
+// `limit` its Due; the dot event is due at ppuDue, the CPU cycle at cpuDue,
+// both before limit.
+[[gnu::hot]] void RunBatch(TSchedEvent* const first, const uint32_t limit, uint32_t cpuDue,
+                           uint32_t ppuDue) {
+  const uint32_t cpuDelay = CPUEvent.Delay;
+  const uint32_t dotDelay = NESPPUEvent.Delay;
+  auto changed = [&] { return EventList != first || (first && first->Due != limit); };
+  for (;;) {
+    // The dots before the next cycle. Only a dot that ends a line or meets
+    // an address hook can change the list; only the last one can reach
+    // limit, since the cycle after it is due before limit.
+    while (ppuDue < cpuDue) {
+      if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
+        SchedTime = ppuDue;
+        NES_PPU_DotInFull();
+        if (changed()) {
+          CPUEvent.Due = cpuDue;
+          InsertAheadOfEqual(&CPUEvent);
+          Sched_InsertEvent(&NESPPUEvent);
+          return;
+        }
+      } else {
+        NESPPUFetchFlag = 0x80;
+        NESPPUDotsLeft--;
+        const uint32_t dot = ++NESPPUDot;
+        NESPPUState.Render.LineDots[dot](dot);
+      }
+      ppuDue += dotDelay;
+    }
+    if (ppuDue >= limit) {
+      // The last dot's re-insertion meets the other event.
+      SchedTime = ppuDue - dotDelay;
+      CPUEvent.Due = cpuDue;
+      InsertAheadOfEqual(&CPUEvent);
+      Sched_InsertEvent(&NESPPUEvent);
+      return;
+    }
+    SchedTime = cpuDue;
+    CycleStart();
+    const uint32_t next = cpuDue + cpuDelay;
+    if (next >= limit || changed()) {
+      NESPPUEvent.Due = ppuDue;
+      InsertAheadOfEqual(&NESPPUEvent);
+      Sched_InsertEvent(&CPUEvent);
+      CycleAccess();
+      return;
+    }
+    cpuDue = next;
+    CycleAccess();
+    if (CycleBudget == 0 || changed()) {
+      EndBatch(cpuDue, ppuDue);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// One CPU cycle, and when the dot event is the next one due and no other
+// event comes before the next cycle, a batch of dots and cycles from there.
+// Marked hot like the other routines that run on every event.
+[[gnu::hot]] void NES_CPU_BusEvent() {
+  CycleStart();
+  const uint32_t next = SchedTime + CPUEvent.Delay;
+  TSchedEvent* const head = EventList;
+  TSchedEvent* const first = head ? head->Next : nullptr;
+  const uint32_t limit = first ? first->Due : UINT32_MAX;
+  if (NESOneEventAStep || head != &NESPPUEvent || CycleBudget == 0 || next >= limit ||
+      head->Due >= limit) {
+    Sched_InsertEvent(&CPUEvent);
+    CycleAccess();
+    return;
+  }
+  EventList = first;
+  CycleAccess();
+  if (CycleBudget == 0 || EventList != first || (first && first->Due != limit)) {
+    EndBatch(next, head->Due);
+    return;
+  }
+  RunBatch(first, limit, next, head->Due);
 }
 
 // The two plain memory handlers (cached PRG pages and work RAM) are taken
@@ -143,8 +283,16 @@ void NESWRAM_Attach() {
 
 // ---- I/O page ----
 
-void NES_IORead(uint32_t address) { NESIOReadTable[address & 0xFF](address); }
-void NES_IOWrite(uint32_t address) { NESIOWriteTable[address & 0xFF](address); }
+// The sound unit may owe cycles (see NESAPU_CPUCycle): it runs them before
+// any access to the page that holds its registers.
+void NES_IORead(uint32_t address) {
+  NESAPU_CatchUp();
+  NESIOReadTable[address & 0xFF](address);
+}
+void NES_IOWrite(uint32_t address) {
+  NESAPU_CatchUp();
+  NESIOWriteTable[address & 0xFF](address);
+}
 
 void NES_WriteOAMDMA(uint32_t) {
   NESDMAAddress = static_cast<uint16_t>(DataBus << 8);
@@ -260,5 +408,8 @@ void NES_CPU_GetRegisters(T6502Registers& out) { CPU_6502_GetRegisters(NESCPU, o
 void NES_CPU_SetRegisters(const T6502Registers& in) { CPU_6502_SetRegisters(NESCPU, in); }
 
 void NES_CPU_SyncInstruction() {
+  const bool saved = NESOneEventAStep;
+  NESOneEventAStep = true;
   for (int i = 0; i < 4096 && BusCycle != BUS_CYCLE_OPCODE && EventList; i++) Sched_RunNext();
+  NESOneEventAStep = saved;
 }

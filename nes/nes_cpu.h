@@ -61,8 +61,13 @@ extern TStateBlock NESCPUStateBlock;
 // the block's bytes.
 void NES_CPU_PackState(TStatePack& p);
 
-// One CPU cycle: the callback of CPUEvent.
+// One CPU cycle: the callback of CPUEvent. While the dot event is the next
+// one due and no other event comes first, it goes on with a batch of dots and
+// cycles in the scheduler's order without the scheduler (see nes_cpu.cpp).
 void NES_CPU_BusEvent();
+// While set, every dot and every CPU cycle is a scheduler event of its own:
+// NES_CPU_SyncInstruction sets it for its run, and tests compare both ways.
+extern bool NESOneEventAStep;
 // The pending access through the page tables (page = AddressBus shr 8).
 void NES_ReadByte();
 void NES_WriteByte();

@@ -42,8 +42,8 @@ constexpr uint16_t kVBlank = 0x80;
 // dot after a $2001 write), and the two outcomes of that test for the rest of
 // a rendered line. Choosing the table when the line starts or $2001 changes
 // keeps the per-dot work to a single jump: each table routine does the dot's
-// work and then finishes the dot (its follow-up work and the re-insertion of
-// the dot event), so the dot event passes control to it as its last act.
+// work and then finishes the dot (its follow-up work); whoever runs the dot
+// (the dot event, or the processor's bus event running a batch) times it.
 TDotProc IdleLineDots[kDotsPerLine];
 TDotProc TestLineDots[kDotsPerLine];
 TDotProc RenderOnDots[kDotsPerLine];
@@ -131,10 +131,9 @@ inline void CheckNMI() {
   R.DotFollowUp = NESPPUPending != NES_NoHook;
 }
 
-// The end of every dot event.
+// The end of every dot's work.
 inline void FinishDot() {
   if (R.DotFollowUp) FollowUpDot();
-  Sched_InsertEvent(&NESPPUEvent);
 }
 
 // A table routine: the dot's work, then the end of the dot. The routines
@@ -670,10 +669,8 @@ void NES_PPU_SetupRenderer() {
   NESFrameEvent.Callback = NES_PPU_FrameStart;
 }
 
-namespace {
-
 // A dot with a board watching the address bus, or the dot that ends a line.
-[[gnu::noinline]] void DotEventInFull() {
+[[gnu::noinline]] void NES_PPU_DotInFull() {
   if (NESPPUAddressHook != NES_NoHook) NESPPUAddressHook();
   NESPPUFetchFlag = 0x80;
   NESPPUDot++;
@@ -682,20 +679,11 @@ namespace {
   R.LineDots[dot](dot);  // the dot's work and the end of the dot
 }
 
-}  // namespace
-
-// The common dot (no address hook installed, not the last dot of the line)
-// makes no call of its own and passes control straight to the dot routine.
-// Hot: see FinishedDot.
-[[gnu::hot]] void NES_PPU_DotEvent() {
-  if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
-    DotEventInFull();
-    return;
-  }
-  NESPPUFetchFlag = 0x80;
-  NESPPUDotsLeft--;
-  const uint32_t dot = ++NESPPUDot;
-  R.LineDots[dot](dot);  // the dot's work and the end of the dot
+// The dot event on its own: the dot, then its re-insertion. The processor's
+// bus event runs dots without it while no other event is due (nes_cpu.cpp).
+void NES_PPU_DotEvent() {
+  NES_PPU_RunDot();
+  Sched_InsertEvent(&NESPPUEvent);
 }
 
 // Once per line; kept out of the dot event so that the dot's own path stays

@@ -198,14 +198,29 @@ uint16_t NES_PPU_AttributeAddress(uint16_t v);
 // ---- renderer ----
 // Called by the machine's attach before the "NES-PPU" record is attached.
 void NES_PPU_SetupRenderer();
+// The callback of NESPPUEvent: one dot, then the event re-inserted.
 void NES_PPU_DotEvent();
+// A dot with a board's address hook installed, or the last dot of a line.
+void NES_PPU_DotInFull();
+// One dot without the re-insertion. The common dot (no address hook, not
+// the last dot of the line) makes no call of its own and passes control
+// straight to the dot's routine.
+inline void NES_PPU_RunDot() {
+  if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
+    NES_PPU_DotInFull();
+    return;
+  }
+  NESPPUFetchFlag = 0x80;
+  NESPPUDotsLeft--;
+  const uint32_t dot = ++NESPPUDot;
+  NESPPUState.Render.LineDots[dot](dot);  // the dot's work and its follow-up
+}
 void NES_PPU_EndLine();
 void NES_PPU_FrameStart();
 void NES_PPU_StartLine();
 void NES_PPU_StartPreRender();
 // The rendering test at the first dot of a rendered line and at the dot after
-// a $2001 write: picks the line's routines and runs the dot with them, up to
-// and including the re-insertion of NESPPUEvent (only the dot event calls it).
+// a $2001 write: picks the line's routines and runs the dot with them.
 void NES_PPU_RenderDot(uint32_t dot);
 // A dot without rendering: the bus shows v, and the pixel index follows v
 // into the palette.

@@ -1,6 +1,7 @@
 // The NES sound unit: register scripts against a recording step hook (the
 // level changes each channel reports), the frame sequencer and its IRQ,
 // length counters, sweeps, the DMC, and reading out the sound buffer.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -277,6 +278,110 @@ TEST_F(NESAPU, ReadingOutFrames) {
   for (int i = 0; i < 735 * 2; i++) ASSERT_EQ(out[i], 0);
   Clock(NES_APU_ClocksForSamples(735));
   EXPECT_EQ(NES_APU_ReadSamples(out.data(), 735), 735);
+}
+
+// The CPU's bus cycle lets the sound unit owe cycles where nothing outside
+// it can tell, and runs them later channel by channel. A script of register
+// writes and status reads at irregular cycles, run once with every cycle in
+// place and once with owed cycles: the same level steps (clock, channel,
+// delta), the same IRQ line after every cycle, the same sample fetches and
+// the same channel state at the end.
+TEST_F(NESAPU, OwedCyclesGiveWhatCyclesInPlaceGive) {
+  struct TRun {
+    std::vector<TStep> Steps;
+    std::vector<uint8_t> IRQ;
+    std::vector<uint32_t> Fetches;
+    std::vector<uint8_t> Status;
+    TNESAPUState End;
+  };
+  auto run = [](bool owed) {
+    TRun r;
+    NESIRQLine = 0;
+    NESAPU_PowerNTSC();
+    NESAPU_Reset();
+    steps.clear();
+    dmcReads.clear();
+    uint32_t seed = 0x2A03;
+    auto next = [&seed](uint32_t range) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % range;
+    };
+    for (uint32_t cycle = 0; cycle < 400000; cycle++) {
+      if (owed)
+        NESAPU_CPUCycle();
+      else
+        NESAPU_Clock();
+      r.IRQ.push_back(NESIRQLine);
+      switch (next(160)) {
+        case 0: {  // a channel register; lengths, periods, volumes, sweeps
+          const uint32_t reg = next(0x14);
+          DataBus = static_cast<uint8_t>(next(256));
+          if (reg == 0x11 || reg == 0x13) DataBus &= 0x1F;  // short samples, mid levels
+          NES_IOWrite(0x4000 + reg);
+          break;
+        }
+        case 1:  // mostly everything on, now and then a channel off
+          DataBus = next(4) == 0 ? static_cast<uint8_t>(next(32)) : 0x1F;
+          NES_IOWrite(0x4015);
+          break;
+        case 2:
+          if (next(300) == 0) {  // now and then the sequencer mode, IRQ inhibit or not
+            DataBus = static_cast<uint8_t>(next(4) << 6);
+            NES_IOWrite(0x4017);
+          }
+          break;
+        case 3:
+          DataBus = 0;
+          NES_IORead(0x4015);
+          r.Status.push_back(DataBus);
+          break;
+        default:
+          break;
+      }
+    }
+    NESAPU_CatchUp();
+    r.Steps = steps;
+    r.Fetches = dmcReads;
+    r.End = NESAPUState;
+    return r;
+  };
+  TRun inPlace = run(false);
+  TRun owed = run(true);
+  auto byTime = [](const TStep& a, const TStep& b) {
+    return a.Clock != b.Clock ? a.Clock < b.Clock : a.Channel < b.Channel;
+  };
+  std::sort(inPlace.Steps.begin(), inPlace.Steps.end(), byTime);
+  std::sort(owed.Steps.begin(), owed.Steps.end(), byTime);
+  ASSERT_GT(inPlace.Steps.size(), 1000u) << "the script makes sound";
+  ASSERT_GT(inPlace.Fetches.size(), 10u) << "and plays samples " << inPlace.Fetches.size();
+  ASSERT_EQ(owed.Steps.size(), inPlace.Steps.size());
+  for (size_t i = 0; i < owed.Steps.size(); i++) {
+    const TStep& a = owed.Steps[i];
+    const TStep& b = inPlace.Steps[i];
+    ASSERT_TRUE(a.Channel == b.Channel && a.Clock == b.Clock && a.Delta == b.Delta)
+        << "step " << i << ": channel " << int(a.Channel) << " clock " << a.Clock << " delta "
+        << a.Delta << ", in place channel " << int(b.Channel) << " clock " << b.Clock
+        << " delta " << b.Delta;
+  }
+  EXPECT_TRUE(owed.IRQ == inPlace.IRQ);
+  auto cyclesWith = [&](uint8_t flag) {
+    return std::count_if(inPlace.IRQ.begin(), inPlace.IRQ.end(),
+                         [flag](uint8_t line) { return (line & flag) != 0; });
+  };
+  EXPECT_GT(cyclesWith(0x40), 0) << "frame IRQs";
+  EXPECT_GT(cyclesWith(0x80), 0) << "DMC IRQs";
+  EXPECT_TRUE(owed.Fetches == inPlace.Fetches);
+  EXPECT_TRUE(owed.Status == inPlace.Status);
+  EXPECT_EQ(std::memcmp(&owed.End.Pulse1, &inPlace.End.Pulse1, sizeof(TNESPulse)), 0);
+  EXPECT_EQ(std::memcmp(&owed.End.Pulse2, &inPlace.End.Pulse2, sizeof(TNESPulse)), 0);
+  EXPECT_EQ(std::memcmp(&owed.End.Triangle, &inPlace.End.Triangle, sizeof(TNESTriangle)), 0);
+  EXPECT_EQ(std::memcmp(&owed.End.Noise, &inPlace.End.Noise, sizeof(TNESNoise)), 0);
+  EXPECT_EQ(std::memcmp(&owed.End.DMC, &inPlace.End.DMC, sizeof(TNESDMC)), 0);
+  EXPECT_EQ(owed.End.Timer, inPlace.End.Timer);
+  EXPECT_EQ(owed.End.Step, inPlace.End.Step);
+  EXPECT_EQ(owed.End.Parity, inPlace.End.Parity);
+  EXPECT_EQ(owed.End.Elapsed, inPlace.End.Elapsed);
+  EXPECT_EQ(owed.End.Status, inPlace.End.Status);
 }
 
 }  // namespace

@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "bench/runner_harness.h"
+#include "frame/sched.h"
+#include "frame/state.h"
+#include "frame/trace.h"
 #include "frame/bus.h"
 #include "frame/chip.h"
 #include "loader/gamepak.h"
 #include "nes/nes.h"
+#include "shell/frameloop.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -184,6 +188,88 @@ TEST(Machine, HeaderByte9ChoosesThePALMachine) {
     EXPECT_EQ(Chip_IsAttached(NESCPUChip2A03), !c.pal);
     EXPECT_EQ(NESPPULastLine, c.pal ? 311 : 261);
   }
+}
+
+}  // namespace
+
+// ---- a state saved between two steps of a batch ----
+//
+// The processor's bus event runs dots and CPU cycles in batches without the
+// scheduler. A frame that a breakpoint ends inside a batch puts both events
+// back; a state saved there (which first runs one event at a time up to the
+// next opcode fetch), loaded at once and run on must give exactly what the
+// machine gives running one event a step all the way.
+namespace {
+
+uint32_t instructionsLeft = 0;
+
+// In the trace slot: ends the frame as a breakpoint would after a number of
+// instructions.
+void StopAfterInstructions() {
+  if (instructionsLeft != 0 && --instructionsLeft == 0) CurrentMachine->Processors[0].EndRun();
+}
+
+struct TContinuation {
+  std::vector<uint8_t> RAM;
+  testing_support::TFrameCRCs Frames;
+  T6502Registers Registers{};
+  int Line = 0;
+  uint32_t Dot = 0;
+};
+
+TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAStep) {
+  TContinuation c;
+  NESOneEventAStep = oneEventAStep;
+  EXPECT_TRUE(GamePak_Load(image));
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  instructionsLeft = 3001;
+  NES_TraceHook = StopAfterInstructions;
+  Main_RunFrame();
+  NES_TraceHook = Dbg_NoTrace;
+  EXPECT_EQ(instructionsLeft, 0u);
+  // Stopped after a CPU cycle with both events in the list, the cycle's
+  // own time the scheduler's time and the next dot within one cycle.
+  EXPECT_TRUE(Sched_IsPending(CPUEvent));
+  EXPECT_TRUE(Sched_IsPending(NESPPUEvent));
+  EXPECT_EQ(CPUEvent.Due - SchedTime, CPUEvent.Delay);
+  EXPECT_LE(NESPPUEvent.Due - SchedTime, CPUEvent.Delay);
+  EXPECT_TRUE(State_SaveFile(image));
+  EXPECT_TRUE(State_LoadFile(image));
+  c.Frames = testing_support::RunFrameCRCs(30);
+  c.RAM.assign(WorkRAM, WorkRAM + 2048);
+  NES_CPU_GetRegisters(c.Registers);
+  c.Line = NESPPULine;
+  c.Dot = NESPPUDot;
+  NESOneEventAStep = false;
+  return c;
+}
+
+TEST(NESBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> demo = testing_support::ReadFile(DemoImage());
+  std::vector<uint8_t> pal = demo;
+  pal[9] = 1;  // the PAL machine: 3.2 dots a CPU cycle
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> images = {{"ntsc.nes", demo},
+                                                                      {"pal.nes", pal}};
+  // A board that watches the picture unit's address bus (a hook every dot).
+  std::string roms = testing_support::TestRomsFolder();
+  std::string mmc3 = roms + "/nes/mmc3_test_2/rom_singles/4-scanline_timing.nes";
+  const bool haveMMC3 = !roms.empty() && testing_support::FileExists(mmc3);
+  if (haveMMC3) images.emplace_back("mmc3.nes", testing_support::ReadFile(mmc3));
+  for (const auto& [name, bytes] : images) {
+    SCOPED_TRACE(name);
+    std::string file = temp.Path(name);
+    testing_support::WriteFile(file, bytes);
+    TContinuation single = SaveLoadMidFrameAndRunOn(file, true);
+    TContinuation batched = SaveLoadMidFrameAndRunOn(file, false);
+    EXPECT_EQ(batched.Frames.Picture, single.Frames.Picture);
+    EXPECT_EQ(batched.Frames.Sound, single.Frames.Sound);
+    EXPECT_TRUE(batched.RAM == single.RAM);
+    EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(T6502Registers)), 0);
+    EXPECT_EQ(batched.Line, single.Line);
+    EXPECT_EQ(batched.Dot, single.Dot);
+  }
+  if (!haveMMC3) MORVANE_TESTROMS_MISSING(mmc3 << " is not present");
 }
 
 }  // namespace

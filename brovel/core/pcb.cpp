@@ -4,6 +4,8 @@
 
 #include "brovel/core/battery.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/sa1.h"
+#include "brovel/core/superfx.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
 
@@ -44,10 +46,11 @@ void WireDspPorts() {
   }
 }
 
-// The Super FX cartridge RAM: the 8 KB window of pages $60-$7F, banks
-// $60-$7F open but for the bank-linear RAM of $70 and $71. The register
-// and cache pages ($30-$34) are the Super FX unit's.
+// The Super FX's register and cache pages ($30-$34, its unit's), then the
+// cartridge RAM: the 8 KB window of pages $60-$7F, banks $60-$7F open but
+// for the bank-linear RAM of $70 and $71.
 void WireSuperFxRam() {
+  SFX_Wire();
   Cart_SetPages(0x60, 0x7F, SFX_ReadRAM8K, SFX_WriteRAM8K);
   Cart_SetBanks(0x60, 0x7F, true, true, OpenBusRead, nullptr);
   Cart_SetBanks(0x70, 0x71, true, true, SFX_ReadRAMBank, SFX_WriteRAMBank);
@@ -72,14 +75,14 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + OBC1", kSramKeep, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 5: SA-1: its memory map before the copy (Wire) and the S-CPU's and
     // the SA-1's views apart after it (AfterCopy); Reset SA1_Reset.
-    {" + SA1", kSramFixed, 256 * 1024, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + SA1", kSramFixed, 256 * 1024, -1, false, SA1_Wire, SA1_Reset, SA1_AfterCopy, nullptr, nullptr},
     // 6: S-DD1, before the battery windows: all 512 CartBankRead entries its
     // ROM read, page $48 its registers; Reset SDD1_Reset.
     {" + SDD1", kSramKeep, 0, -1, true, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 7: Super FX: the RAM windows here; its unit adds the register and
     // cache pages $30-$34 (reads on all five, writes on $30-$32); Reset
     // SFX_Reset.
-    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, nullptr, nullptr, nullptr, nullptr},
+    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, SFX_Reset, nullptr, nullptr, nullptr},
     // 8: SPC7110: pages $60-$7F its RAM window, page $48 its registers;
     // Reset SPC7110_Reset.
     {" + SPC7110", kSramByHeader, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "brovel/core/startup.h"
 
 #include "brovel/core/bus.h"
+#include "brovel/core/coproc.h"
 #include "brovel/core/busb.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/display.h"
@@ -37,6 +38,7 @@ void Brovel_StartUp() {
   Display_Init();
   GFX_Init();
   FrameLoop_Init();
+  Coproc_Init();
   DMA_Init();
   SCPU = CPU_SCPUInstance();
   SA1CPU = CPU_SA1Instance();

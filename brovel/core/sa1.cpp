@@ -108,6 +108,8 @@ void UpdateSa1Line() {
     SA1CPU.IrqSources &= static_cast<uint8_t>(~1);
   }
 }
+// An event sets its flag whatever the enables say; the enable decides
+// whether the flag reaches the processor's line.
 void RaiseSa1Irq(uint8_t flag) {
   SA1.CfrFlags |= flag;
   UpdateSa1Line();
@@ -220,16 +222,14 @@ void StartConversion() {
   SA1.ConversionActive = 1;
   SA1.TileIndex = 0;
   NextTile();
-  if (SA1.SIE & 0x20) RaiseSCpuIrq(0x20);
+  RaiseSCpuIrq(0x20);
 }
 
-// Type 2: one row from BRF0-BRF7 (first) or BRF8-BRFF.
+// Type 2: one row from BRF0-BRF7 or BRF8-BRFF, whichever buffer was
+// filled; eight rows make a tile, and the next tile goes to the other of
+// two buffers at DDA.
 void ConvertBufferRow(bool second) {
   WritePlanes(SA1.BRF + (second ? 8 : 0), SA1.DDA + SA1.ByteIndex);
-  if (!second) {
-    SA1.ByteIndex = static_cast<uint16_t>(SA1.ByteIndex + 2);
-    return;
-  }
   SA1.ByteIndex = (SA1.ByteIndex + 2) & 0xF;
   if (SA1.ByteIndex == 0) SA1.DDA ^= SA1.TileBytes;
 }
@@ -256,7 +256,7 @@ void RunDma() {
     SA1.DDA = (SA1.DDA + 1) & 0xFFFFFF;
     SA1.DTC = static_cast<uint16_t>(SA1.DTC - 1);
   } while (SA1.DTC != 0);
-  if (SA1.CIE & 0x20) RaiseSa1Irq(0x20);
+  RaiseSa1Irq(0x20);
 }
 
 // ---- arithmetic ----
@@ -327,7 +327,7 @@ void WriteCCNT(uint8_t value) {
     SA1.CfrFlags |= 0x10;
     SA1CPU_RaiseNMI();
   }
-  if ((value & 0x80) && (SA1.CIE & 0x80)) RaiseSa1Irq(0x80);
+  if (value & 0x80) RaiseSa1Irq(0x80);
   SA1.CCNT = value;
 }
 
@@ -349,7 +349,7 @@ void WriteRegister(uint8_t reg, uint8_t value) {
     case 0x09:
       SA1.SCNT = value;
       BuildVectors();
-      if ((value & 0x80) && (SA1.SIE & 0x80)) RaiseSCpuIrq(0x80);
+      if (value & 0x80) RaiseSCpuIrq(0x80);
       break;
     case 0x0A: SA1.CIE = value; ClearSa1Flags(static_cast<uint8_t>(~value)); break;
     case 0x0B: SA1.CIC = value; ClearSa1Flags(value); break;

@@ -13,10 +13,12 @@
 //
 // Interrupts keep one flag per source: SfrFlags bits 7 (SCNT) and 5
 // (character conversion) towards the S-CPU, CfrFlags bits 7 (CCNT), 5
-// (DMA end) and 4 (NMI) towards the SA-1. Each processor's request line is
-// the OR of its flags under its enable register (SIE, CIE), so
-// acknowledging one source leaves another pending; the lines are derived
-// from the flags after every change and after a state load.
+// (DMA end) and 4 (NMI) towards the SA-1. An event sets its flag whatever
+// the enables say (a program may poll it); each processor's request line
+// is the OR of its flags under its enable register (SIE, CIE), so
+// acknowledging or disabling one source leaves another pending. The lines
+// are derived from the flags after every change and after a state load.
+// The NMI is an edge: raised by CCNT bit 4 only while CIE bit 4 is set.
 #pragma once
 
 #include <cstdint>

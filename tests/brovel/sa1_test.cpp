@@ -146,9 +146,13 @@ TEST_F(BrovelSA1, CCNTStartsAndStopsTheProcessor) {
 // line is the OR of its enabled flags.
 TEST_F(BrovelSA1, EachRequestSourceKeepsItsOwnFlag) {
   Load(Sa1Image(0x80000));
-  // Towards the SA-1: CCNT's IRQ and a DMA end.
-  W(0x0A, 0xA0);  // CIE: IRQ and DMA end
+  // Towards the SA-1: CCNT's IRQ and a DMA end. A flag is set whatever
+  // CIE says; CIE decides whether it reaches the line.
   W(0x00, 0xA0);  // CCNT IRQ (kept in reset)
+  EXPECT_EQ(R(0x01) & 0xF0, 0x80);
+  EXPECT_EQ(SA1CPU.IrqSources & 1, 0);
+  W(0x0A, 0xA0);  // CIE: IRQ and DMA end
+  EXPECT_EQ(SA1CPU.IrqSources & 1, 1);
   W(0x30, 0x80);  // DCNT: ROM to I-RAM
   W24(0x32, 0x008000);
   W16(0x38, 1);
@@ -260,6 +264,12 @@ TEST_F(BrovelSA1, CharacterConversion) {
   for (int row = 1; row < 8; row++) W(static_cast<uint8_t>((row & 1) ? 0x4F : 0x47), 1);
   EXPECT_EQ(SA1.DDA, 16u);
   EXPECT_EQ(SA1.IRAM[14], 0x01);
+  // Rows written through BRF0-BRF7 alone make tiles the same way.
+  W24(0x35, 0x000100);
+  for (int row = 0; row < 9; row++) W(0x47, static_cast<uint8_t>(row & 1));
+  EXPECT_EQ(SA1.DDA, 0x110u);
+  EXPECT_EQ(SA1.ByteIndex, 2);
+  EXPECT_EQ(SA1.IRAM[0x10C], 0xA4);  // row 6: pixels 3, 2, 1, 0, 0, 1, 2, 0
   // Type 1, 4 bits, one tile per line: 32 reads give a tile, the 33rd the
   // next tile from 8 rows down (4 x 8 bytes further).
   for (uint32_t i = 0; i < 64; i++) BatteryRAM[i] = static_cast<uint8_t>(i < 32 ? 0x21 : 0x43);

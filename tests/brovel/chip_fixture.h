@@ -46,8 +46,13 @@ class ChipMachine : public ::testing::Test {
     brovel::Settings.ProgramFolder = temp_.Path("program");
     Host_CreateFolder(brovel::Settings.ProgramFolder);
     brovel::Brovel_StartUp();
+    // No outgoing cartridge: nothing is saved before the first load.
+    brovel::Cart = brovel::TCartState{};
   }
-  void TearDown() override { brovel::Settings = saved_; }
+  void TearDown() override {
+    brovel::Cart.CartBattery = 0;
+    brovel::Settings = saved_;
+  }
   // Loads the image as a file of the name; the chip code must follow.
   void LoadImage(const std::vector<uint8_t>& image, uint8_t chip, const std::string& name = "chip.sfc") {
     const std::string path = temp_.Path(name);

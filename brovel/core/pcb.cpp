@@ -5,6 +5,7 @@
 #include "brovel/core/battery.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/sa1.h"
+#include "brovel/core/sdd1.h"
 #include "brovel/core/superfx.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
@@ -78,7 +79,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + SA1", kSramFixed, 256 * 1024, -1, false, SA1_Wire, SA1_Reset, SA1_AfterCopy, nullptr, nullptr},
     // 6: S-DD1, before the battery windows: all 512 CartBankRead entries its
     // ROM read, page $48 its registers; Reset SDD1_Reset.
-    {" + SDD1", kSramKeep, 0, -1, true, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + SDD1", kSramKeep, 0, -1, true, SDD1_Wire, SDD1_Reset, nullptr, nullptr, nullptr},
     // 7: Super FX: the RAM windows here; its unit adds the register and
     // cache pages $30-$34 (reads on all five, writes on $30-$32); Reset
     // SFX_Reset.

@@ -11,6 +11,7 @@
 #include "brovel/core/pcb.h"
 #include "brovel/core/ppu.h"
 #include "brovel/core/sa1.h"
+#include "brovel/core/sdd1.h"
 #include "brovel/core/settings.h"
 #include "brovel/core/superfx.h"
 #include "brovel/core/vram.h"
@@ -29,6 +30,7 @@ constexpr size_t kStateFileLimit = 64u << 20;
 
 bool IsSa1() { return Cart.CartChipType == kChipSa1; }
 bool IsSuperFx() { return Cart.CartChipType == kChipSuperFx; }
+bool IsSdd1() { return Cart.CartChipType == kChipSdd1; }
 bool Thumbnail() { return Settings.BitmapTransfer; }
 bool SramTaken() { return Settings.SRAMTransfer || IsSa1(); }
 bool SramWritten() { return SramTaken() && Cart.CartBattery; }
@@ -71,7 +73,8 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // holds where the running machine stands beyond the other chunks
 // (brovel/core/frameloop.h); a file without it still loads. The chips'
 // chunks are written and read only for their own cartridges: "SAS1" and
-// "SAX1" (what "SAS1" leaves out) the SA-1, "SGSU" the Super FX.
+// "SAX1" (what "SAS1" leaves out) the SA-1, "SGSU" the Super FX, "SSDD"
+// the S-DD1.
 constinit const TStateChunkRow kStateChunks[] = {
     {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
     {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
@@ -85,6 +88,7 @@ constinit const TStateChunkRow kStateChunks[] = {
     {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState},
     {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra},
     {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState},
+    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState},
     {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
 };
 constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);

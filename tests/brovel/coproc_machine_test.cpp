@@ -79,6 +79,44 @@ TEST_F(BrovelCoprocMachine, Sa1CartridgeSaveLoadGivesTheSameNextFrames) {
   SaveLoadKeepsTheFrames(30, 10);
 }
 
+// The chunks of a state: each chip's only for its cartridge. A file
+// without them (an older one) still loads, and the S-CPU's chip request is
+// derived from the chip's flags after any load.
+TEST_F(BrovelCoprocMachine, ChipChunksOnlyForTheirChipAndOlderFilesLoad) {
+  // The chunks' tags and where each starts.
+  auto chunks = [](const std::vector<uint8_t>& file, std::vector<size_t>* starts) {
+    std::string out;
+    for (size_t at = 8 + Common_GetLE32(&file[4]); at + 8 <= file.size(); at += 8 + Common_GetLE32(&file[at + 4])) {
+      out += std::string(file.begin() + at, file.begin() + at + 4) + " ";
+      starts->push_back(at);
+    }
+    return out;
+  };
+  LoadCopy(Sa1Demo(), kChipSa1);
+  RunFrames(3);
+  const std::string state = Path("chip.S00");
+  ASSERT_TRUE(StateFile_Write(state));
+  std::vector<uint8_t> file = testing_support::ReadFile(state);
+  std::vector<size_t> starts;
+  const std::string written = chunks(file, &starts);
+  EXPECT_NE(written.find("SAS1 SAX1 "), std::string::npos) << written;
+  EXPECT_EQ(written.find("SGSU"), std::string::npos) << written;
+  EXPECT_EQ(written.find("SSDD"), std::string::npos) << written;
+  // Without "SAX1": the conversion is ended, the rest restored.
+  const size_t at = starts[written.find("SAX1") / 5];
+  file.erase(file.begin() + at, file.begin() + at + 8 + kSAX1ChunkBody);
+  testing_support::WriteFile(Path("old.S00"), file);
+  SA1.ConversionActive = 1;
+  SA1.CIWP = 0;
+  // A pending SA-1 request to the S-CPU, which "SCPU" does not carry.
+  SA1.SfrFlags = 0x80;
+  SA1.SIE = 0x80;
+  ASSERT_TRUE(StateFile_Read(Path("old.S00")));
+  EXPECT_EQ(SA1.ConversionActive, 0);
+  EXPECT_EQ(SA1.CIWP, 0xFF);
+  EXPECT_EQ(SCPU.IrqSources & 2, (SA1.SfrFlags & SA1.SIE & 0xA0) ? 2 : 0);
+}
+
 TEST_F(BrovelCoprocMachine, ResetGivesTheChipsResetValues) {
   LoadCopy(Sa1Demo(), kChipSa1);
   RunFrames(10);

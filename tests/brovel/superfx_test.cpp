@@ -432,13 +432,20 @@ TEST_F(BrovelSuperFX, StateAndResetOfARunningProgram) {
   EXPECT_EQ(GSU.Budget, 300);
 }
 
-// Out-of-range values in the chunk reset the core.
+// The chunk restores SFR bit 15 and with it the S-CPU's chip request;
+// out-of-range values in it reset the core.
 TEST_F(BrovelSuperFX, ABadChunkResetsTheCore) {
   Load({0x00});
   GSU.R[3] = 0x1234;
+  GSU.SFR = 0x8000;
   std::vector<uint8_t> chunk(8 + kSGSUChunkBody);
   GSU_SaveState(chunk.data());
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "SGSU");
+  SCPU.IrqSources = 0;
+  GSU.SFR = 0;
+  GSU_LoadState(chunk.data() + 8, kSGSUChunkBody);
+  EXPECT_EQ(SCPU.IrqSources & 2, 2);
+  EXPECT_EQ(GSU.R[3], 0x1234);
   chunk[8 + 49] = 16;  // a source register past R15
   GSU_LoadState(chunk.data() + 8, kSGSUChunkBody);
   EXPECT_EQ(GSU.R[3], 0xFFFF);

@@ -623,8 +623,7 @@ void SA1_SaveExtra(uint8_t* out) {
   Common_PutLE16(p + 1, SA1.TileIndex);
   Common_PutLE16(p + 3, SA1.ByteIndex);
   p[5] = SA1.BitPos;
-  const bool stopped = SA1CPU.CpuDispatch == CPU_IdleStep && SA1CPU.CpuModeDispatch == CPU_IdleStep;
-  p[6] = static_cast<uint8_t>((SA1CPU.CpuWaiting ? 1 : 0) | (stopped ? 2 : 0));
+  p[6] = CPU_RunState(SA1CPU);
   p[7] = SA1CPU.NmiPending;
 }
 
@@ -639,14 +638,7 @@ void SA1_LoadExtra(const uint8_t* p, uint32_t) {
     SA1.TileIndex = SA1.ByteIndex = 0;
     SA1.BitPos = 0;
   }
-  if (p[6] & 2) {
-    SA1CPU.CpuDispatch = SA1CPU.CpuModeDispatch = CPU_IdleStep;
-    SA1CPU.CpuWaiting = 0;
-  } else if (p[6] & 1) {
-    SA1CPU.CpuModeDispatch = (SA1CPU.E & 1) ? CPU_WakeE : CPU_WakeN;
-    SA1CPU.CpuDispatch = CPU_IdleStep;
-    SA1CPU.CpuWaiting = 1;
-  }
+  CPU_SetRunState(SA1CPU, p[6]);
   SA1CPU.NmiPending = (p[7] && (SA1.CfrFlags & 0x10)) ? 1 : 0;
 }
 

@@ -556,7 +556,10 @@ void SFX_WriteRegister(uint8_t bank, uint16_t address, uint8_t value) {
 uint8_t SFX_ReadCache(uint8_t, uint16_t address) { return GSU.Cache[(address - 0x3100) & 0x1FF]; }
 void SFX_WriteCache(uint8_t, uint16_t address, uint8_t value) { GSU.Cache[(address - 0x3100) & 0x1FF] = value; }
 
+// A load powers the chip on: every cell 0 (the pipeline byte too, so GO
+// set through SFR before any start runs a STOP), then the reset values.
 void SFX_Wire() {
+  GSU = TGSUState{};
   Bus.CartPageRead[0x30] = Bus.CartPageRead[0x33] = Bus.CartPageRead[0x34] = SFX_ReadRegister;
   Bus.CartPageWrite[0x30] = SFX_WriteRegister;
   Bus.CartPageRead[0x31] = Bus.CartPageRead[0x32] = SFX_ReadCache;

@@ -17,10 +17,10 @@
 #include "brovel/core/pcb.h"
 #include "brovel/core/superfx.h"
 #include "tests/support/singlestep.h"
+#include "tests/support/singlestep_rows.h"
 
 namespace {
 
-using jsonlite::Value;
 using namespace brovel;
 using singlestep::Bus;
 
@@ -120,67 +120,14 @@ const singlestep::TProcessor kGSU = {
     .BusCompare = singlestep::BUS_NOT_COMPARED,
 };
 
-struct TReg {
-  const char* Name;
-  int64_t Value;
-};
-struct TByte {
-  uint32_t Address;  // RAM below $10000, ROM from $10000
-  uint8_t Value;
-};
-struct TRow {
-  const char* Name;
-  std::vector<uint8_t> Code;  // at $0100 of the ROM
-  int Steps;
-  std::vector<TReg> In;
-  std::vector<TReg> Out;
-  std::vector<TByte> MemIn = {};
-  std::vector<TByte> RAMOut = {};
-};
-
-Value Number(int64_t n) {
-  Value v;
-  v.kind = Value::Number;
-  v.number = static_cast<double>(n);
-  return v;
-}
-Value Bytes(const std::vector<TByte>& bytes) {
-  Value list;
-  list.kind = Value::Array;
-  for (const TByte& b : bytes) {
-    Value pair;
-    pair.kind = Value::Array;
-    pair.items = {Number(b.Address), Number(b.Value)};
-    list.items.push_back(pair);
-  }
-  return list;
-}
-Value CaseOf(const TRow& row) {
-  Value initial, final, c;
-  initial.kind = final.kind = c.kind = Value::Object;
-  for (const auto& [name, value] : kRegisters) initial.fields[name] = Number(value);
-  for (const TReg& r : row.In) initial.fields[r.Name] = Number(r.Value);
-  for (const TReg& r : row.Out) final.fields[r.Name] = Number(r.Value);
-  std::vector<TByte> memory = row.MemIn;
-  for (size_t i = 0; i < row.Code.size(); i++) memory.push_back({kROM + kStart + static_cast<uint32_t>(i), row.Code[i]});
-  initial.fields["ram"] = Bytes(memory);
-  final.fields["ram"] = Bytes(row.RAMOut);
-  c.fields["initial"] = initial;
-  c.fields["final"] = final;
-  c.fields["steps"] = Number(row.Steps);
-  return c;
-}
-
-struct TGroup {
-  const char* Name;
-  std::vector<TRow> Rows;
-};
-void PrintTo(const TGroup& g, std::ostream* out) { *out << g.Name; }
+using singlestep::TRow;
+using TGroup = singlestep::TRowGroup;
+jsonlite::Value CaseOf(const TRow& row) { return singlestep::CaseOfRow(row, kRegisters, kROM + kStart); }
 
 // clang-format off
 const TGroup kGroups[] = {
   {"Prefixes", {
-    {"ALT2 then ALT1 then $50 is ADC #0", {0x3E, 0x3D, 0x50}, 3, {{"r0", 5}, {"cy", 1}}, {{"r0", 6}, {"r15", 0x104}}},
+    {"ALT2 then ALT1 then $50 is ADC #0", {0x3E, 0x3D, 0x50}, 3, {{"r0", 5}, {"cy", 1}}, {{"r0", 6}, {"cy", 0}, {"r15", 0x104}}},
     {"WITH R3; TO R5 moves without flags", {0x23, 0x15}, 2, {{"r3", 0x8000}}, {{"r5", 0x8000}, {"r15", 0x103}}},
     {"WITH R3; FROM R5: flags and OV from bit 7", {0x23, 0xB5}, 2, {{"r5", 0x0080}}, {{"r3", 0x80}, {"ov", 1}, {"r15", 0x103}}},
     {"a prefix at the end of a burst stays", {0x3D}, 1, {}, {{"alt", 1}, {"r15", 0x102}}},

@@ -80,10 +80,10 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // 6: S-DD1, before the battery windows: all 512 CartBankRead entries its
     // ROM read, page $48 its registers; Reset SDD1_Reset.
     {" + SDD1", kSramKeep, 0, -1, true, SDD1_Wire, SDD1_Reset, nullptr, nullptr, nullptr},
-    // 7: Super FX: the RAM windows here; its unit adds the register and
-    // cache pages $30-$34 (reads on all five, writes on $30-$32); Reset
-    // SFX_Reset.
-    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, SFX_Reset, nullptr, nullptr, nullptr},
+    // 7: Super FX: its register and cache pages $30-$34 (reads on all
+    // five, writes on $30-$32) and the RAM windows; Reset SFX_Reset; after
+    // the copy the peek of its register pages.
+    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, SFX_Reset, SFX_AfterCopy, nullptr, nullptr},
     // 8: SPC7110: pages $60-$7F its RAM window, page $48 its registers;
     // Reset SPC7110_Reset.
     {" + SPC7110", kSramByHeader, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -446,6 +446,19 @@ uint8_t ReadRegister(uint8_t reg) {
 }  // namespace
 
 uint8_t SA1_ReadRegister(uint8_t, uint16_t address) { return ReadRegister(address & 0xFF); }
+
+// The debugger's read: the counter latches and the bit reader stay.
+uint8_t SA1_PeekRegister(uint8_t, uint16_t address) {
+  const uint16_t h = SA1.HLatch, v = SA1.VLatch;
+  const uint32_t vda = SA1.VDA;
+  const uint8_t position = SA1.BitPos;
+  const uint8_t value = ReadRegister(address & 0xFF);
+  SA1.HLatch = h;
+  SA1.VLatch = v;
+  SA1.VDA = vda;
+  SA1.BitPos = position;
+  return value;
+}
 void SA1_WriteRegister(uint8_t, uint16_t address, uint8_t value) { WriteRegister(address & 0xFF, value); }
 
 bool SA1_ChipIrqPending() { return SA1.SfrFlags & SA1.SIE & 0xA0; }
@@ -478,6 +491,7 @@ void SA1_AfterCopy() {
   }
   Bus.CartBankRead[0] = VectorReadC;
   BankLoRead[0] = BankHiRead[0] = VectorReadS;
+  Bus.SysPagePeek[0x23] = SA1_PeekRegister;
 }
 
 void SA1_Reset() {

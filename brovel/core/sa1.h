@@ -81,6 +81,9 @@ void SA1_Apply();
 
 // The register pages, for both processors.
 uint8_t SA1_ReadRegister(uint8_t bank, uint16_t address);
+// Page $23 for the debugger's peek: the same bytes without the latches'
+// and the bit reader's steps.
+uint8_t SA1_PeekRegister(uint8_t bank, uint16_t address);
 void SA1_WriteRegister(uint8_t bank, uint16_t address, uint8_t value);
 
 // The S-CPU's cartridge-chip request from the SA-1 (SfrFlags under SIE).

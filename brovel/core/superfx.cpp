@@ -505,6 +505,20 @@ uint8_t SFX_ReadRegister(uint8_t, uint16_t address) {
   }
 }
 
+// The debugger's read: SFR's IRQ bit and the chip request stay.
+uint8_t SFX_PeekRegister(uint8_t bank, uint16_t address) {
+  const uint16_t sfr = GSU.SFR;
+  const uint8_t sources = SCPU.IrqSources;
+  const uint8_t value = SFX_ReadRegister(bank, address);
+  GSU.SFR = sfr;
+  SCPU.IrqSources = sources;
+  return value;
+}
+
+void SFX_AfterCopy() {
+  Bus.SysPagePeek[0x30] = Bus.SysPagePeek[0x33] = Bus.SysPagePeek[0x34] = SFX_PeekRegister;
+}
+
 void SFX_WriteRegister(uint8_t bank, uint16_t address, uint8_t value) {
   const uint32_t reg = address & 0x3F;
   if (reg < 0x20) {

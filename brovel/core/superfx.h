@@ -66,6 +66,10 @@ bool GSU_ChipIrqPending();
 void SFX_Wire();
 void SFX_Reset();
 uint8_t SFX_ReadRegister(uint8_t bank, uint16_t address);
+// The debugger's peek of the register pages ($30, $33, $34), installed
+// after the view's copy: reading SFR's high byte acknowledges nothing.
+uint8_t SFX_PeekRegister(uint8_t bank, uint16_t address);
+void SFX_AfterCopy();
 void SFX_WriteRegister(uint8_t bank, uint16_t address, uint8_t value);
 uint8_t SFX_ReadCache(uint8_t bank, uint16_t address);
 void SFX_WriteCache(uint8_t bank, uint16_t address, uint8_t value);

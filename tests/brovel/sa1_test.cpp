@@ -297,6 +297,7 @@ TEST_F(BrovelSA1, BitReaderAndItsBoundedRomReads) {
   W24(0x59, 0x008000);  // a VDA write rewinds
   EXPECT_EQ(SA1.BitPos, 0);
   // ROM $00:8000: $80 $FE $10 $01 -> reads advance 4 bits each.
+  EXPECT_EQ(BUS_PeekByte(0x00, 0x230D), 0xFE);  // the debugger's read steps nothing
   const uint8_t highs[4] = {0xFE, 0x0F, 0x10, 0x11};
   for (uint8_t high : highs) EXPECT_EQ(R(0x0D), high);
   EXPECT_EQ(SA1.VDA, 0x008002u);

@@ -268,6 +268,8 @@ TEST_F(BrovelSuperFX, StopRaisesTheChipIrqUntilSFRHighIsRead) {
   LineUnits.ChipLineEnd();
   EXPECT_EQ(GSU.SFR & 0x20, 0);
   EXPECT_EQ(SCPU.IrqSources & 2, 2);
+  EXPECT_EQ(BUS_PeekByte(0, 0x3031) & 0x80, 0x80);  // the debugger's read acknowledges nothing
+  EXPECT_EQ(SCPU.IrqSources & 2, 2);
   EXPECT_EQ(BUS_ReadByte(0, 0x3031) & 0x80, 0x80);
   EXPECT_EQ(SCPU.IrqSources & 2, 0);
   EXPECT_EQ(BUS_ReadByte(0, 0x3031) & 0x80, 0x00);

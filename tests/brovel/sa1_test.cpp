@@ -122,6 +122,27 @@ TEST_F(BrovelSA1, VectorsComeFromTheRegisters) {
   EXPECT_EQ(BUS_ReadByte(0x00, 0xFFFF), 0xB0);
 }
 
+// HCR and VCR latch the SA-1's line position and the line (or read HCNT
+// and VCNT while TMC bit 7 is set); VC is $10; unlisted reads are 0.
+TEST_F(BrovelSA1, CountersAndVersion) {
+  Load(Sa1Image(0x80000));
+  Sa1Clock = 0x1234;
+  Bus.VCounter = 0x0105;
+  EXPECT_EQ(R(0x02), 0x1A);
+  EXPECT_EQ(R(0x03), 0x09);
+  EXPECT_EQ(R(0x04), 0x05);
+  EXPECT_EQ(R(0x05), 0x01);
+  W16(0x12, 0xABCD);
+  W16(0x14, 0x0042);
+  W(0x10, 0x80);
+  EXPECT_EQ(R(0x02), 0xCD);
+  EXPECT_EQ(R(0x03), 0xAB);
+  EXPECT_EQ(R(0x04), 0x42);
+  EXPECT_EQ(R(0x0E), 0x10);
+  EXPECT_EQ(R(0x0F), 0x00);
+  EXPECT_EQ(SA1_ReadRegister(0, 0x23FF), 0x00);
+}
+
 TEST_F(BrovelSA1, CCNTStartsAndStopsTheProcessor) {
   // LDA #$42; STA $3000 (I-RAM); STP
   Load(Sa1Image(0x80000, {0xA9, 0x42, 0x8D, 0x00, 0x30, 0xDB}));

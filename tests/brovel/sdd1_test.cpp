@@ -47,10 +47,11 @@ void SetWramAddress(uint32_t address) {
 
 // Channel 2: bank:address to work RAM from $10000 through $2180, with the
 // channel's decompression enabled.
-void DecompressToWram(uint8_t bank, uint16_t address, uint16_t count) {
+// enables: $4801 (the channel's bit, or every channel's).
+void DecompressToWram(uint8_t bank, uint16_t address, uint16_t count, uint8_t enables = 0x04) {
   SetWramAddress(0x10000);
   SetChannel(2, 0x00, 0x80, address, bank, count);
-  BUS_WriteByte(0, 0x4801, 0x04);
+  BUS_WriteByte(0, 0x4801, enables);
   RunDMA(0x04);
 }
 
@@ -89,7 +90,7 @@ TEST_F(BrovelSDD1, EncoderStreamsInEveryArrangement) {
       const std::vector<uint8_t> data = SampleData(arrangement == 1 ? 512 : 256, arrangement * 4 + masks);
       const std::vector<uint8_t> block = sdd1_encoder::Encode(data, arrangement, masks);
       std::copy(block.begin(), block.end(), RomImage + 0x10000);
-      DecompressToWram(0xC1, 0x0000, static_cast<uint16_t>(data.size()));
+      DecompressToWram(0xC1, 0x0000, static_cast<uint16_t>(data.size()), masks == 3 ? 0xFF : 0x04);
       EXPECT_EQ(std::vector<uint8_t>(WorkRAM + 0x10000, WorkRAM + 0x10000 + data.size()), data);
       EXPECT_EQ(BUS_ReadByte(0, 0x4801), 0);
       EXPECT_EQ(SDD1.Active, 0);

@@ -104,10 +104,6 @@ void Registers(std::vector<singlestep::TRegister>& out) {
   out.push_back({"scbr", GSU.SCBR});
 }
 
-int32_t ExpectedBus(const singlestep::TCaseView& c, std::vector<singlestep::TAccess>&) {
-  return static_cast<int32_t>(c.Case["steps"].number);
-}
-
 const singlestep::TProcessor kGSU = {
     .Name = "Brovel Super FX",
     .Folder = "",
@@ -116,7 +112,7 @@ const singlestep::TProcessor kGSU = {
     .Load = Load,
     .Run = Run,
     .Registers = Registers,
-    .ExpectedBus = ExpectedBus,
+    .ExpectedBus = singlestep::RowSteps,
     .BusCompare = singlestep::BUS_NOT_COMPARED,
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/json_lite.h"
+#include "tests/support/singlestep.h"
 
 namespace singlestep {
 
@@ -69,6 +70,10 @@ jsonlite::Value CaseOfRow(const TRow& row, const std::pair<const char*, int64_t>
   c.fields["steps"] = RowNumber(row.Steps);
   return c;
 }
+
+// The processor record's ExpectedBus for rows: no bus list, the row's
+// step count as the cycles to run.
+inline int32_t RowSteps(const TCaseView& c, std::vector<TAccess>&) { return static_cast<int32_t>(c.Case["steps"].number); }
 
 // A named group of rows, for a parameterised test.
 struct TRowGroup {

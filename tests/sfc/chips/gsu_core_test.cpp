@@ -118,10 +118,6 @@ void Registers(std::vector<singlestep::TRegister>& out) {
   out.push_back({"scmr", g.SCMR});
 }
 
-int32_t ExpectedBus(const singlestep::TCaseView& c, std::vector<singlestep::TAccess>&) {
-  return static_cast<int32_t>(c.Case["steps"].number);
-}
-
 const singlestep::TProcessor kGSU = {
     .Name = "Super FX",
     .Folder = "",
@@ -130,7 +126,7 @@ const singlestep::TProcessor kGSU = {
     .Load = Load,
     .Run = Run,
     .Registers = Registers,
-    .ExpectedBus = ExpectedBus,
+    .ExpectedBus = singlestep::RowSteps,
     .BusCompare = singlestep::BUS_NOT_COMPARED,
 };
 

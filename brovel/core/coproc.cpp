@@ -18,10 +18,15 @@ void ChipLineEnd() {
 
 }  // namespace
 
+// Other cartridges' chips keep the bit as they set it.
 void Coproc_UpdateChipIrq() {
   bool pending = false;
-  if (Cart.CartChipType == kChipSa1) pending = SA1_ChipIrqPending();
-  if (Cart.CartChipType == kChipSuperFx) pending = GSU_ChipIrqPending();
+  if (Cart.CartChipType == kChipSa1)
+    pending = SA1_ChipIrqPending();
+  else if (Cart.CartChipType == kChipSuperFx)
+    pending = GSU_ChipIrqPending();
+  else
+    return;
   if (pending)
     CPU_RaiseChipIRQ();
   else

@@ -24,8 +24,9 @@ inline uint8_t Coproc_RomRead(uint8_t bank, uint16_t address) {
   return Coproc_RomByte(Bus.RomBankBase[bank], address);
 }
 
-// IrqSources bit 1 of the S-CPU := whether a chip has a pending, enabled
-// request (the SA-1's SFR flags under SIE, the Super FX's SFR bit 15).
+// On an SA-1 or Super FX cartridge, IrqSources bit 1 of the S-CPU :=
+// whether the chip has a pending, enabled request (the SA-1's SFR flags
+// under SIE, the Super FX's SFR bit 15); other cartridges are left alone.
 void Coproc_UpdateChipIrq();
 
 // Program start: the line runner's SA-1 step and line-end chip routine,

@@ -173,6 +173,24 @@ void CPU_Reset(TCPUCore& c) {
 
 uint16_t CPU_PackFlags(const TCPUCore& c) { return static_cast<uint16_t>(PackP(c) | (c.E << 8)); }
 
+uint8_t CPU_RunState(const TCPUCore& c) {
+  const bool stopped = c.CpuDispatch == CPU_IdleStep && c.CpuModeDispatch == CPU_IdleStep;
+  return static_cast<uint8_t>((c.CpuWaiting ? 1 : 0) | (stopped ? 2 : 0));
+}
+
+void CPU_SetRunState(TCPUCore& c, uint8_t bits) {
+  if (bits & 2) {
+    c.CpuDispatch = c.CpuModeDispatch = CPU_IdleStep;
+    c.CpuWaiting = 0;
+  } else if (bits & 1) {
+    c.CpuModeDispatch = (c.E & 1) ? CPU_WakeE : CPU_WakeN;
+    c.CpuDispatch = CPU_IdleStep;
+    c.CpuWaiting = 1;
+  } else {
+    c.CpuWaiting = 0;
+  }
+}
+
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word) {
   c.P = static_cast<uint8_t>(word);
   c.E = static_cast<uint8_t>(word >> 8);

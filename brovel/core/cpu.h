@@ -160,6 +160,11 @@ void CPU_PowerOn(TCPUCore& c);
 void CPU_Reset(TCPUCore& c);
 // Low byte the packed P, high byte E.
 uint16_t CPU_PackFlags(const TCPUCore& c);
+// Whether the instance waits (WAI, bit 0) or is stopped (STP, bit 1), for
+// the state chunks that keep it; the setter arms the wake-up check of the
+// current mode for a waiting instance and leaves a running one as it is.
+uint8_t CPU_RunState(const TCPUCore& c);
+void CPU_SetRunState(TCPUCore& c, uint8_t bits);
 // P and E from the word, the flag cells, the IRQ mask and the family's
 // mode dispatch (which becomes CpuDispatch too).
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word);

@@ -187,8 +187,7 @@ void FrameLoop_SaveState(uint8_t* out) {
   Common_PutLE32(out + 4, kSRUNChunkBody);
   uint8_t* p = out + 8;
   Common_PutLE16(p + 0, LineClock);
-  const bool stopped = SCPU.CpuDispatch == CPU_IdleStep && SCPU.CpuModeDispatch == CPU_IdleStep;
-  p[2] = static_cast<uint8_t>((SCPU.CpuWaiting ? 1 : 0) | (stopped ? 2 : 0));
+  p[2] = CPU_RunState(SCPU);
   Common_PutLE16(p + 3, OAM.OamAddress);
   p[5] = OAM.PreviousOAMADDL;
   p[6] = OAM.OamWriteLatch;
@@ -213,16 +212,7 @@ void FrameLoop_SaveState(uint8_t* out) {
 void FrameLoop_LoadState(const uint8_t* p) {
   const uint16_t clock = Common_GetLE16(p);
   LineClock = clock < kLineLength ? clock : 0;
-  if (p[2] & 2) {
-    SCPU.CpuDispatch = SCPU.CpuModeDispatch = CPU_IdleStep;
-    SCPU.CpuWaiting = 0;
-  } else if (p[2] & 1) {
-    SCPU.CpuModeDispatch = (SCPU.E & 1) ? CPU_WakeE : CPU_WakeN;
-    SCPU.CpuDispatch = CPU_IdleStep;
-    SCPU.CpuWaiting = 1;
-  } else {
-    SCPU.CpuWaiting = 0;
-  }
+  CPU_SetRunState(SCPU, p[2]);
   OAM.OamAddress = Common_GetLE16(p + 3) & 0x3FF;
   OAM.PreviousOAMADDL = p[5];
   OAM.OamWriteLatch = p[6];

@@ -8,9 +8,12 @@
 #include "brovel/core/extra_ram.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/obc1.h"
+#include "brovel/core/sa1.h"
+#include "brovel/core/sdd1.h"
 #include "brovel/core/settings.h"
 #include "brovel/core/sgb.h"
 #include "brovel/core/spc7110.h"
+#include "brovel/core/superfx.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -50,10 +53,11 @@ void WireDspPorts() {
   }
 }
 
-// The Super FX cartridge RAM: the 8 KB window of pages $60-$7F, banks
-// $60-$7F open but for the bank-linear RAM of $70 and $71. The register
-// and cache pages ($30-$34) are the Super FX unit's.
+// The Super FX's register and cache pages ($30-$34, its unit's), then the
+// cartridge RAM: the 8 KB window of pages $60-$7F, banks $60-$7F open but
+// for the bank-linear RAM of $70 and $71.
 void WireSuperFxRam() {
+  SFX_Wire();
   Cart_SetPages(0x60, 0x7F, SFX_ReadRAM8K, SFX_WriteRAM8K);
   Cart_SetBanks(0x60, 0x7F, true, true, OpenBusRead, nullptr);
   Cart_SetBanks(0x70, 0x71, true, true, SFX_ReadRAMBank, SFX_WriteRAMBank);
@@ -78,14 +82,14 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + OBC1", kSramKeep, 0, 1, false, OBC1_Wire, OBC1_Reset, nullptr, nullptr, nullptr},
     // 5: SA-1: its memory map before the copy (Wire) and the S-CPU's and
     // the SA-1's views apart after it (AfterCopy); Reset SA1_Reset.
-    {" + SA1", kSramFixed, 256 * 1024, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + SA1", kSramFixed, 256 * 1024, -1, false, SA1_Wire, SA1_Reset, SA1_AfterCopy, nullptr, nullptr},
     // 6: S-DD1, before the battery windows: all 512 CartBankRead entries its
     // ROM read, page $48 its registers; Reset SDD1_Reset.
-    {" + SDD1", kSramKeep, 0, -1, true, nullptr, nullptr, nullptr, nullptr, nullptr},
-    // 7: Super FX: the RAM windows here; its unit adds the register and
-    // cache pages $30-$34 (reads on all five, writes on $30-$32); Reset
-    // SFX_Reset.
-    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, nullptr, nullptr, nullptr, nullptr},
+    {" + SDD1", kSramKeep, 0, -1, true, SDD1_Wire, SDD1_Reset, nullptr, nullptr, nullptr},
+    // 7: Super FX: its register and cache pages $30-$34 (reads on all
+    // five, writes on $30-$32) and the RAM windows; Reset SFX_Reset; after
+    // the copy the peek of its register pages.
+    {" + SUPER-FX", kSramFixed, 128 * 1024, -1, false, WireSuperFxRam, SFX_Reset, SFX_AfterCopy, nullptr, nullptr},
     // 8: SPC7110: pages $60-$7F its RAM window, page $48 its registers;
     // Reset SPC7110_Reset; AfterCopy the register page's peek.
     {" + SPC7110", kSramByHeader, 0, 1, false, SPC7110_Wire, SPC7110_Reset, SPC7110_AfterCopy, nullptr, nullptr},

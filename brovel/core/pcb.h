@@ -10,8 +10,8 @@
 // Wire and Reset are nullptr and the chip's windows stay as the view had
 // them, while the row's battery-RAM effects already apply. The loader
 // calls, in this order: Early rows' Wire (S-DD1) before its battery
-// windows; the other rows' Wire then Reset after them; AfterCopy (SA-1)
-// right after the view was copied into the live tables. The Reset command
+// windows; the other rows' Wire then Reset after them; AfterCopy (SA-1,
+// Super FX) right after the view was copied into the live tables. The Reset command
 // of the window calls Reset again without rewiring.
 #pragma once
 
@@ -54,7 +54,8 @@ struct TChipRow {
   bool Early;         // wired before the loader's battery windows (S-DD1)
   // The chip unit's routines: its windows in the cartridge view, its reset
   // (load and Reset command), and what it overrides in the live tables
-  // after the copy (SA-1: the S-CPU's and the SA-1's views apart).
+  // after the copy (SA-1: the S-CPU's and the SA-1's views apart; both
+  // SA-1 and Super FX: the debugger's peek of their register pages).
   void (*Wire)();
   void (*Reset)();
   void (*AfterCopy)();

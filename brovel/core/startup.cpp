@@ -2,6 +2,7 @@
 
 #include "brovel/core/apu.h"
 #include "brovel/core/bus.h"
+#include "brovel/core/coproc.h"
 #include "brovel/core/busb.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/display.h"
@@ -38,6 +39,7 @@ void Brovel_StartUp() {
   Display_Init();
   GFX_Init();
   FrameLoop_Init();
+  Coproc_Init();
   DMA_Init();
   APU_Init();
   SCPU = CPU_SCPUInstance();

@@ -4,6 +4,7 @@
 
 #include "brovel/core/apu.h"
 #include "brovel/core/dsp.h"
+#include "brovel/core/coproc.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
@@ -11,7 +12,10 @@
 #include "brovel/core/gfx.h"
 #include "brovel/core/pcb.h"
 #include "brovel/core/ppu.h"
+#include "brovel/core/sa1.h"
+#include "brovel/core/sdd1.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/superfx.h"
 #include "brovel/core/vram.h"
 #include "brovel/core/wram.h"
 #include "platform/host.h"
@@ -27,6 +31,8 @@ constexpr const char kProduct[] = "Super Brovel <Personal Edition>";
 constexpr size_t kStateFileLimit = 64u << 20;
 
 bool IsSa1() { return Cart.CartChipType == kChipSa1; }
+bool IsSuperFx() { return Cart.CartChipType == kChipSuperFx; }
+bool IsSdd1() { return Cart.CartChipType == kChipSdd1; }
 bool Thumbnail() { return Settings.BitmapTransfer; }
 bool SramTaken() { return Settings.SRAMTransfer || IsSa1(); }
 bool SramWritten() { return SramTaken() && Cart.CartBattery; }
@@ -68,13 +74,14 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 
 // The chunks in the order they are written. "SBMP", the picture's
 // thumbnail, is never read back here (the state manager reads it for its
-// preview). The rows without routines belong to the units still to come:
-// "SAS1" the SA-1. "SAPX" and "SDSX" follow the sound unit's and the
-// DSP's fixed chunks with what those leave out (timer accumulators; the
-// DSP's working state): a reader applies chunks in file order, so each
-// comes after its fixed chunk, whose load it completes. "SRUN"
-// holds where the running machine stands beyond the other chunks
-// (brovel/core/frameloop.h); a file without it still loads.
+// preview). "SAPX" and "SDSX" follow the sound unit's and the DSP's fixed
+// chunks with what those leave out (timer accumulators; the DSP's working
+// state): a reader applies chunks in file order, so each comes after its
+// fixed chunk, whose load it completes. "SRUN" holds where the running machine stands beyond the other chunks
+// (brovel/core/frameloop.h); a file without it still loads. The chips'
+// chunks are written and read only for their own cartridges: "SAS1" and
+// "SAX1" (what "SAS1" leaves out) the SA-1, "SGSU" the Super FX, "SSDD"
+// the S-DD1.
 constinit const TStateChunkRow kStateChunks[] = {
     {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
     {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
@@ -87,7 +94,10 @@ constinit const TStateChunkRow kStateChunks[] = {
     {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra},
     {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp},
     {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra},
-    {"SAS1", 2148, IsSa1, IsSa1, nullptr, nullptr},
+    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState},
+    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra},
+    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState},
+    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState},
     {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
 };
 constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);
@@ -181,8 +191,11 @@ bool StateFile_Read(const std::string& name) {
     at = body + length;
   }
   const bool good = whole && closed;
-  if (good)
+  if (good) {
     for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
+    // The chips' request line is not in "SCPU": derived from their flags.
+    Coproc_UpdateChipIrq();
+  }
   CartShell.RefreshInspector();
   return good;
 }

@@ -16,10 +16,10 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "tests/support/singlestep.h"
+#include "tests/support/singlestep_rows.h"
 
 namespace {
 
-using jsonlite::Value;
 using singlestep::Bus;
 
 constexpr uint32_t kROM = 0x10000;
@@ -118,10 +118,6 @@ void Registers(std::vector<singlestep::TRegister>& out) {
   out.push_back({"scmr", g.SCMR});
 }
 
-int32_t ExpectedBus(const singlestep::TCaseView& c, std::vector<singlestep::TAccess>&) {
-  return static_cast<int32_t>(c.Case["steps"].number);
-}
-
 const singlestep::TProcessor kGSU = {
     .Name = "Super FX",
     .Folder = "",
@@ -130,70 +126,15 @@ const singlestep::TProcessor kGSU = {
     .Load = Load,
     .Run = Run,
     .Registers = Registers,
-    .ExpectedBus = ExpectedBus,
+    .ExpectedBus = singlestep::RowSteps,
     .BusCompare = singlestep::BUS_NOT_COMPARED,
 };
 
 // ---- rows ----
 
-struct TReg {
-  const char* Name;
-  int64_t Value;
-};
-struct TByte {
-  uint32_t Address;  // bus address: RAM below $10000, ROM from $10000
-  uint8_t Value;
-};
-struct TRow {
-  const char* Name;
-  std::vector<uint8_t> Code;  // at $0100 of the ROM
-  int Steps;
-  std::vector<TReg> In;
-  std::vector<TReg> Out;  // what changes
-  std::vector<TByte> MemIn = {};
-  std::vector<TByte> RAMOut = {};
-};
-
-Value Number(int64_t n) {
-  Value v;
-  v.kind = Value::Number;
-  v.number = n;
-  return v;
-}
-
-Value Bytes(const std::vector<TByte>& bytes) {
-  Value list;
-  list.kind = Value::Array;
-  for (const TByte& b : bytes) {
-    Value pair;
-    pair.kind = Value::Array;
-    pair.items = {Number(b.Address), Number(b.Value)};
-    list.items.push_back(pair);
-  }
-  return list;
-}
-
-Value CaseOf(const TRow& row) {
-  Value initial, final, c;
-  initial.kind = final.kind = c.kind = Value::Object;
-  for (const auto& [name, value] : kRegisters) initial.fields[name] = Number(value);
-  for (const TReg& r : row.In) initial.fields[r.Name] = Number(r.Value);
-  for (const TReg& r : row.Out) final.fields[r.Name] = Number(r.Value);
-  std::vector<TByte> memory = row.MemIn;
-  for (size_t i = 0; i < row.Code.size(); i++) memory.push_back({kROM + kStart + static_cast<uint32_t>(i), row.Code[i]});
-  initial.fields["ram"] = Bytes(memory);
-  final.fields["ram"] = Bytes(row.RAMOut);
-  c.fields["initial"] = initial;
-  c.fields["final"] = final;
-  c.fields["steps"] = Number(row.Steps);
-  return c;
-}
-
-struct TGroup {
-  const char* Name;
-  std::vector<TRow> Rows;
-};
-void PrintTo(const TGroup& g, std::ostream* out) { *out << g.Name; }
+using singlestep::TRow;
+using TGroup = singlestep::TRowGroup;
+jsonlite::Value CaseOf(const TRow& row) { return singlestep::CaseOfRow(row, kRegisters, kROM + kStart); }
 
 // clang-format off
 const TGroup kGroups[] = {

@@ -35,6 +35,7 @@
 #include "brovel/core/display.h"
 #include "brovel/core/gfx.h"
 #include "brovel/core/ppu.h"
+#include "brovel/core/superfx.h"
 #include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
@@ -118,6 +119,22 @@ const TProgram kPrograms[] = {
     {Brovel,  "peterlemon-cputest-65816/CPUJMP.sfc", 1200, TileMap, 8, nullptr},   // 8
     {Brovel,  "peterlemon-cputest-65816/CPULDR.sfc", 1200, TileMap, 4, nullptr},   // 100
     {Brovel,  "peterlemon-cputest-65816/CPULSR.sfc", 1200, TileMap, 4, nullptr},   // 20
+    {Brovel,  "peterlemon-gsutest/GSUADC.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {Brovel,  "peterlemon-gsutest/GSUADD.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {Brovel,  "peterlemon-gsutest/GSUAND.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {Brovel,  "peterlemon-gsutest/GSUASR.sfc", 1200, TileMap, 15, nullptr}, // 31
+    {Brovel,  "peterlemon-gsutest/GSUBIC.sfc", 1200, TileMap, 16, nullptr}, // 64
+    {Brovel,  "peterlemon-gsutest/GSUCACHEINJECT.sfc", 120, TileMap, 0, nullptr, "", "GO set, RON clear"},
+    {Brovel,  "peterlemon-gsutest/GSUCMP.sfc", 1200, TileMap, 16, nullptr}, // 32
+    {Brovel,  "peterlemon-gsutest/GSUDEC.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {Brovel,  "peterlemon-gsutest/GSUDIV2.sfc", 1200, TileMap, 15, nullptr},// 31
+    {Brovel,  "peterlemon-gsutest/GSUFMULT.sfc", 1200, TileMap, 16, nullptr},// 32
+    {Brovel,  "peterlemon-gsutest/GSUHIB.sfc", 1200, TileMap, 15, nullptr}, // 31
+    {Brovel,  "peterlemon-gsutest/GSUIBT.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {Brovel,  "peterlemon-gsutest/GSUINC.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {Brovel,  "peterlemon-gsutest/GSUIWT.sfc", 1200, TileMap, 14, nullptr}, // 30
+    {Brovel,  "peterlemon-gsutest/GSULMULT.sfc", 1200, TileMap, 16, nullptr},// 32
+    {Brovel,  "demo/sfc-sa1/morvane-demo.sfc", 120, TileMap, 7, nullptr},
     // Its decimal mode corrects operands that are not decimal its own way.
     {Brovel,  "blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Takes 15 seconds 6146BA04 Decimal test_adc Failed #4", kDecimalWhy},
     {Brovel,  "blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Takes 10 seconds D07495BC Decimal test_adc_16 Failed #4", kDecimalWhy},
@@ -290,7 +307,8 @@ TEST_P(SFCPrograms, Reports) {
     text = TileMapText();
     if (p.Hangs) {
       EXPECT_FALSE(SelfLoop) << p.Path << ": reached its final loop";
-      const bool goWithoutRON = (GSUState.SFR & GSU_SFR_GO) && !(GSUState.SCMR & 0x10);
+      const bool goWithoutRON = p.Engine == Brovel ? (brovel::GSU.SFR & 0x20) && !(brovel::GSU.SCMR & 0x10)
+                                                   : (GSUState.SFR & GSU_SFR_GO) && !(GSUState.SCMR & 0x10);
       EXPECT_TRUE(goWithoutRON) << p.Path << ": " << p.Hangs;
     } else {
       EXPECT_TRUE(SelfLoop) << p.Path << ": never reached its final loop";

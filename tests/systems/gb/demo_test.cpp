@@ -1,11 +1,14 @@
 // Our Game Boy demo (demo/gb/morvane-demo.gb) through the loader, the
 // machine and the runner's logic: golden frame and sound CRCs (the picture
 // was checked by eye against a screenshot of the same frame), a reaction to
-// the pad, and states: save -> load -> the next frames identical, and a
-// state loaded right after a reset (with and without its event block) runs
-// on.
+// the pad, and states: save -> load -> the next frames identical (also for
+// a state saved between two cycles of one run of the processor's event),
+// and a state loaded right after a reset (with and without its event
+// block) runs on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bench/runner_harness.h"
@@ -14,7 +17,9 @@
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "shell/frameloop.h"
+#include "frame/sched.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 #include "systems/gb/dmg_cpu.h"
 #include "tests/support/test_support.h"
 
@@ -80,6 +85,66 @@ TEST(GBDemo, SaveLoadGivesTheSameFrames) {
   EXPECT_EQ(DemoFrame(), frameA);
   // The first frame after a load is not presented, so its odd
   // rows are whatever the bitmap held; every later frame is compared whole.
+  a.Picture.erase(a.Picture.begin());
+  b.Picture.erase(b.Picture.begin());
+  EXPECT_EQ(a.Picture, b.Picture);
+  EXPECT_EQ(a.Sound, b.Sound);
+}
+
+// The processor's event runs cycles in a row while no other event is due.
+// A state saved when a run stopped between two of its cycles (here the trace
+// slot ends the frame at an opcode fetch, as a breakpoint does) holds the
+// whole machine: saved again at once after loading it gives the same file,
+// and two loads of it run on to the same frames and sound.
+int stopFetches = 0;
+// A state file with the save time in its header record cleared (records:
+// tag, size, data; the time is the last 4 of the header's 38 bytes).
+std::vector<uint8_t> WithoutSaveTime(std::vector<uint8_t> bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find("BPS3");
+  if (at != std::string::npos && at + 8 + 38 <= bytes.size())
+    std::fill(bytes.begin() + static_cast<long>(at + 8 + 34), bytes.begin() + static_cast<long>(at + 8 + 38), 0);
+  return bytes;
+}
+void StopAtFetch() {
+  if (--stopFetches > 0) return;
+  CycleBudget = 0;
+  DMG_TraceHook = Dbg_NoTrace;
+}
+
+TEST(GBDemo, StateSavedInsideARunOfCyclesLoadsAndRunsOnIdentically) {
+  testing_support::TempFolders temp;
+  TRunnerOptions o;
+  o.Image = DemoImage();
+  std::string error;
+  ASSERT_TRUE(Runner_Load(o, error)) << error;
+  Runner_HoldButtons(0x10);
+  for (int i = 0; i < 40; i++) Main_RunFrame();
+  // Stop at fetches until the stop falls inside a run: the processor's
+  // event is next and nothing else is due at its time.
+  bool insideRun = false;
+  for (int attempt = 0; attempt < 50 && !insideRun; attempt++) {
+    stopFetches = 30 + 11 * attempt;
+    DMG_TraceHook = StopAtFetch;
+    Main_RunFrame();
+    ASSERT_EQ(DMG_TraceHook, Dbg_NoTrace) << "the stop was reached";
+    insideRun = EventList && EventList->Callback == DMG_CPU_Event &&
+                (!EventList->Next || EventList->Next->Due > EventList->Due);
+  }
+  ASSERT_TRUE(insideRun);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::string file = State_FileName(ImageName);
+  const std::vector<uint8_t> saved = testing_support::ReadFile(file);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  EXPECT_EQ(WithoutSaveTime(testing_support::ReadFile(file)), WithoutSaveTime(saved))
+      << "saved again right after its load";
+  testing_support::WriteFile(file, saved);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  testing_support::TFrameCRCs a = testing_support::RunFrameCRCs(60);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
+  // The first frame after a load is not presented (see above).
   a.Picture.erase(a.Picture.begin());
   b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);

@@ -30,6 +30,14 @@ std::string DemoImage() { return testing_support::SourceFolder() + "/demo/gb/mor
 // The demo's frame counter (work RAM $C119) and the ship's position.
 uint8_t DemoFrame() { return Bus_DebugRead(0xC119); }
 
+// Loads the demo through the runner's engine, no frame run.
+bool LoadDemo(std::string& error) {
+  TRunnerOptions o;
+  o.Image = DemoImage();
+  o.Frames = 0;
+  return Runner_Load(o, error);
+}
+
 // Golden values: the picture and sound after 240 frames with no button held.
 // A change here means the machine's output changed.
 constexpr uint32_t kDemoFrameCRC = 0x517DB823;
@@ -66,29 +74,37 @@ TEST(GBDemo, ReactsToThePad) {
   EXPECT_LE(x, 80 + 41);
 }
 
-TEST(GBDemo, SaveLoadGivesTheSameFrames) {
-  testing_support::TempFolders temp;
-  TRunnerOptions o;
-  o.Image = DemoImage();
-  o.Frames = 0;
-  std::string error;
-  ASSERT_TRUE(Runner_Load(o, error)) << error;
-  // Save in the middle of a frame's work: a pad press pending, the tune on.
+// Runs frames with Up held on player 1's pad.
+void RunWithUpHeld(int frames) {
   Runner_HoldButtons(0x10);
-  for (int i = 0; i < 97; i++) Main_RunFrame();
-  ASSERT_TRUE(State_SaveFile(ImageName));
+  for (int i = 0; i < frames; i++) Main_RunFrame();
+}
+
+// Loads the saved state twice and runs 60 frames after each load: the same
+// demo frame counter, sound and pictures. The first frame after a load is
+// not presented, so its odd rows are whatever the bitmap held; every later
+// frame is compared whole.
+void ExpectLoadsRunOnAlike() {
   ASSERT_TRUE(State_LoadFile(ImageName));
   testing_support::TFrameCRCs a = testing_support::RunFrameCRCs(60);
   const uint8_t frameA = DemoFrame();
   ASSERT_TRUE(State_LoadFile(ImageName));
   testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
   EXPECT_EQ(DemoFrame(), frameA);
-  // The first frame after a load is not presented, so its odd
-  // rows are whatever the bitmap held; every later frame is compared whole.
   a.Picture.erase(a.Picture.begin());
   b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
+}
+
+TEST(GBDemo, SaveLoadGivesTheSameFrames) {
+  testing_support::TempFolders temp;
+  std::string error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  // Save in the middle of a frame's work: a pad press pending, the tune on.
+  RunWithUpHeld(97);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  ExpectLoadsRunOnAlike();
 }
 
 // The processor's event runs cycles in a row while no other event is due.
@@ -114,12 +130,9 @@ void StopAtFetch() {
 
 TEST(GBDemo, StateSavedInsideARunOfCyclesLoadsAndRunsOnIdentically) {
   testing_support::TempFolders temp;
-  TRunnerOptions o;
-  o.Image = DemoImage();
   std::string error;
-  ASSERT_TRUE(Runner_Load(o, error)) << error;
-  Runner_HoldButtons(0x10);
-  for (int i = 0; i < 40; i++) Main_RunFrame();
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  RunWithUpHeld(40);
   // Stop at fetches until the stop falls inside a run: the processor's
   // event is next and nothing else is due at its time.
   bool insideRun = false;
@@ -140,23 +153,13 @@ TEST(GBDemo, StateSavedInsideARunOfCyclesLoadsAndRunsOnIdentically) {
   EXPECT_EQ(WithoutSaveTime(testing_support::ReadFile(file)), WithoutSaveTime(saved))
       << "saved again right after its load";
   testing_support::WriteFile(file, saved);
-  ASSERT_TRUE(State_LoadFile(ImageName));
-  testing_support::TFrameCRCs a = testing_support::RunFrameCRCs(60);
-  ASSERT_TRUE(State_LoadFile(ImageName));
-  testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
-  // The first frame after a load is not presented (see above).
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
-  EXPECT_EQ(a.Picture, b.Picture);
-  EXPECT_EQ(a.Sound, b.Sound);
+  ExpectLoadsRunOnAlike();
 }
 
 TEST(GBDemo, StateLoadedAfterAResetRunsOn) {
   testing_support::TempFolders temp;
-  TRunnerOptions o;
-  o.Image = DemoImage();
   std::string error;
-  ASSERT_TRUE(Runner_Load(o, error)) << error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
   for (int i = 0; i < 50; i++) Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
   const std::string file = State_FileName(ImageName);

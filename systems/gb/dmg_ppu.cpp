@@ -236,10 +236,12 @@ void ScanOAM() {
   }
 }
 
+// The sprite row of the line. It is read only while spritesOnLine is set,
+// so with sprites off it is left as it stands.
 void RenderSprites() {
-  std::memset(spriteLine, 0, sizeof(spriteLine));
   spritesOnLine = false;
   if (!(DMGPPU.LCDC & 0x02)) return;
+  std::memset(spriteLine, 0, sizeof(spriteLine));
   const bool tall = (DMGPPU.LCDC & 0x04) != 0;
   for (int slot = 9; slot >= 0; slot--) {
     const uint8_t* e = spriteList[slot];
@@ -345,7 +347,8 @@ void Line153Event() {
 
 void EnterMode3() {
   DMGPPU.Mode = kModeDraw;
-  if (scanThisLine) ScanOAM();
+  // The scan feeds only the sprite row, which sprites off leave undrawn.
+  if (scanThisLine && (DMGPPU.LCDC & 0x02)) ScanOAM();
   scanThisLine = false;
   RenderSprites();
   column = 0;

@@ -330,7 +330,7 @@ void WriteRegister(uint32_t address) {
     regs[NR52] = v;
     DMGAPUPowered = (v & 0x80) ? 1 : 0;
     if (!(v & 0x80)) DMG_APU_PowerOff();
-    else if (!was) DMGAPUSeqCount = 0;
+    else if (!was) DMGAPUSeqLeft = 1;
     return;
   }
   if (!Powered()) {
@@ -497,7 +497,8 @@ void CheckState() {
   wave.Sample &= 15;
   wave.SampleShift &= 7;
   wave.Position &= 31;
-  DMGAPUSeqCount &= 0x7FF;
+  DMGAPUState.SeqCount &= 0x7FF;
+  DMGAPUSeqLeft = ((0x800 - DMGAPUState.SeqCount) & 0x7FF) + 1;
   volRight &= 7;
   volLeft &= 7;
   int8_t* levels[4] = {&sq1.Last, &sq2.Last, &wave.Last, &noise.Last};
@@ -559,7 +560,8 @@ void DMG_APU_PackState(TStatePack& p) {
     p.Field(*f);
   p.Bytes(wave.RAM, sizeof(wave.RAM));
   p.Field(seqStep);
-  p.Field(DMGAPUSeqCount);
+  if (!p.Unpacking()) DMGAPUState.SeqCount = static_cast<uint16_t>((0x801 - DMGAPUSeqLeft) & 0x7FF);
+  p.Field(DMGAPUState.SeqCount);
   p.Field(volRight);
   p.Field(volLeft);
 }
@@ -591,11 +593,11 @@ void DMG_APU_SequencerStep() { SequencerStep(); }
 
 int32_t DMG_APU_ClocksToSequencer() {
   if (!DMGAPUPowered) return 0x7FFFFFFF;
-  return (0x800 - DMGAPUSeqCount) & 0x7FF;
+  return DMGAPUSeqLeft - 1;
 }
 
 void DMG_APU_Advance(int32_t clocks) {
-  if (DMGAPUPowered) DMGAPUSeqCount = static_cast<uint16_t>((DMGAPUSeqCount + clocks) & 0x7FF);
+  if (DMGAPUPowered) DMGAPUSeqLeft -= clocks;
   DMGSoundClock += clocks;
   CycleBudget -= clocks;
 }
@@ -617,7 +619,7 @@ void DMG_APU_PowerOff() {
   ResetNoise(true);
   UpdateMuted();
   seqStep = 0;
-  DMGAPUSeqCount = 0;
+  DMGAPUSeqLeft = 1;
 }
 
 void DMG_APU_Init() {

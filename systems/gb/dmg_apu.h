@@ -89,13 +89,19 @@ struct TDMGAPUState {
   uint8_t VolumeRight, VolumeLeft;
   int32_t ChannelTime;  // clocks of this frame the channels have run
   uint8_t Powered;      // NR52 bit 7
-  uint16_t SeqCount;    // the frame sequencer's clock count (low 11 bits)
+  // The frame sequencer's clock count (low 11 bits; it steps the clock
+  // that finds it at 0) as the state block holds it; while running the
+  // sequencer counts SeqLeft instead.
+  uint16_t SeqCount;
   int32_t SoundClock;   // clocks of the current host frame
+  // Clocks up to and including the one that steps the sequencer next
+  // (1-2048); a count s gives SeqLeft ((2048 - s) and 2047) + 1.
+  int32_t SeqLeft = 1;
 };
 extern TDMGAPUState DMGAPUState;
 inline int32_t& DMGSoundClock = DMGAPUState.SoundClock;
 inline uint8_t& DMGAPUPowered = DMGAPUState.Powered;
-inline uint16_t& DMGAPUSeqCount = DMGAPUState.SeqCount;
+inline int32_t& DMGAPUSeqLeft = DMGAPUState.SeqLeft;
 
 // "APU1" (133 bytes): the register copies, then each channel's fields in
 // its record's order (16-bit fields little-endian), the sequencer step and
@@ -112,9 +118,9 @@ void DMG_APU_SequencerStep();
 // One sound clock: the frame sequencer (512 Hz), SoundClock + 1 and
 // CycleBudget - 1.
 [[gnu::always_inline]] inline void DMG_APU_Clock() {
-  if (DMGAPUPowered) {
-    if (DMGAPUSeqCount == 0) DMG_APU_SequencerStep();
-    DMGAPUSeqCount = (DMGAPUSeqCount + 1) & 0x7FF;
+  if (DMGAPUPowered && --DMGAPUSeqLeft == 0) {
+    DMG_APU_SequencerStep();
+    DMGAPUSeqLeft = 0x800;
   }
   DMGSoundClock++;
   CycleBudget--;

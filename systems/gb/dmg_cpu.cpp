@@ -73,6 +73,9 @@ constexpr auto kHighRAMPattern = [] {
 // Bit 7 rotated left by 2 x (TAC and 3): 4,096, 262,144, 65,536, 16,384 Hz.
 constexpr uint8_t kTimerMasks[4] = {0x80, 0x02, 0x08, 0x20};
 void UpdateTimerMask() { DMGIO.TimerMask = kTimerMasks[DMGIO.TAC & 3]; }
+inline void UpdateTimerIdle() {
+  DMGIO.TimerIdle = !(DMGIO.TAC & 4) && DMGIO.TimerLevel && DMGIO.TIMA <= 0xFF;
+}
 
 // Edge test of the timer input (enable and selected counter bit): TIMA counts
 // its falling edges.
@@ -97,7 +100,10 @@ void WriteSC(uint32_t) {
 void ReadDIV(uint32_t) { DataBus = static_cast<uint8_t>(DMGIO.Counter >> 6); }
 void WriteDIV(uint32_t) { DMGIO.Counter = 0; }
 void ReadTIMA(uint32_t) { DataBus = static_cast<uint8_t>(DMGIO.TIMA); }
-void WriteTIMA(uint32_t) { DMGIO.TIMA = DataBus; }
+void WriteTIMA(uint32_t) {
+  DMGIO.TIMA = DataBus;
+  UpdateTimerIdle();
+}
 void ReadTMA(uint32_t) { DataBus = DMGIO.TMA; }
 void WriteTMA(uint32_t) { DMGIO.TMA = DataBus; }
 void ReadTAC(uint32_t) { DataBus = DMGIO.TAC | 0xF8; }
@@ -105,6 +111,7 @@ void WriteTAC(uint32_t) {
   DMGIO.TAC = DataBus;
   UpdateTimerMask();
   TimerEdge();
+  UpdateTimerIdle();
 }
 void ReadIF(uint32_t) { DataBus = DMGIO.IF | 0xE0; }
 void WriteIF(uint32_t) {
@@ -146,6 +153,7 @@ void Reattach() {
   ReadHandlers[0] = DMGIO.BootOff ? DMG_ROMPageFill : DMG_BootPageRead;
   DMG_RequestInterrupt(0);
   UpdateTimerMask();
+  UpdateTimerIdle();
   DMGDMABus = TDMGDMABus{0, 0};
 }
 
@@ -166,7 +174,17 @@ void LoadSnapshot() {
   }
   TimerEdge();
   DMGIO.Counter++;
+  UpdateTimerIdle();
 }
+
+namespace {
+// The timer's cycle in the processor's loop: while it is idle only the
+// counter moves.
+[[gnu::always_inline]] inline void TimerCycle() {
+  if (DMGIO.TimerIdle) DMGIO.Counter++;
+  else DMG_TimerTick();
+}
+}  // namespace
 
 namespace {
 // While the processor waits in HALT with nothing pending, its cycles up to
@@ -180,7 +198,7 @@ void SkipHalted() {
   while (CycleBudget > 0 && static_cast<int32_t>(next - (SchedTime + kDMGTicksPerCycle)) > 0) {
     // With the timer stopped and settled, a run of cycles changes only the
     // counters: take it in one step, up to the next frame sequencer step.
-    if (!(DMGIO.TAC & 4) && DMGIO.TimerLevel && DMGIO.TIMA <= 0xFF) {
+    if (DMGIO.TimerIdle) {
       int32_t k = static_cast<int32_t>((next - SchedTime - 1) / kDMGTicksPerCycle);
       if (k > CycleBudget) k = CycleBudget;
       const int32_t toStep = DMG_APU_ClocksToSequencer();
@@ -193,7 +211,7 @@ void SkipHalted() {
       }
     }
     SchedTime += kDMGTicksPerCycle;
-    DMG_TimerTick();
+    TimerCycle();
     DMG_APU_Clock();
     if (DMG_InterruptPending) {
       CPU_SM83_Step(DMGCPU);
@@ -203,11 +221,24 @@ void SkipHalted() {
 }
 }  // namespace
 
+// One event runs the processor's cycles in a row: each cycle is the timer,
+// the sound clock and one micro-step, as one event per cycle would run them.
+// The next cycle follows inside the same event while the frame's budget
+// lasts and no other event is due at or before its time (an event due at
+// the same tick runs first, as it would have been queued before the
+// processor's). With the budget used up (between frames, the debugger's
+// single step) the event runs exactly one cycle.
 [[gnu::hot]] void DMG_CPU_Event() {
-  DMG_TimerTick();
-  DMG_APU_Clock();
-  CPU_SM83_Step(DMGCPU);
-  if (DMGCPU.Step == SM83_STEP_HALTED && !DMG_InterruptPending) SkipHalted();
+  for (;;) {
+    TimerCycle();
+    DMG_APU_Clock();
+    CPU_SM83_Step(DMGCPU);
+    if (DMGCPU.Step == SM83_STEP_HALTED && !DMG_InterruptPending) SkipHalted();
+    if (CycleBudget <= 0) break;
+    const uint32_t next = SchedTime + kDMGTicksPerCycle;
+    if (EventList && static_cast<int32_t>(EventList->Due - next) <= 0) break;
+    SchedTime = next;
+  }
   Sched_InsertEvent(&cpuEvent);
 }
 
@@ -373,8 +404,8 @@ void DMG_ApplyPostBootState() {
   DMGIO.TAC = 0;     // reads $F8
   DMGIO.IF = 0x01;   // reads $E1
   DMGIO.IE = 0x00;
-  Reattach();
   DMGIO.TimerLevel = 1;
+  Reattach();
   DMG_PPU_PostBoot();
   DMG_APU_PostBoot();
   Log_ColourLine(14, "No boot ROM: the machine starts in the post-boot state at $0100.");

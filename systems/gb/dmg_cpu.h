@@ -1,6 +1,7 @@
 // DMG_CPU: the module "DMG-CPU". It owns the processor's
 // scheduler event, which runs the timer, the sound clock and one SM83 micro-
-// step (cpu/cpu_sm83.h) per machine cycle, and the registers beside the
+// step (cpu/cpu_sm83.h) per machine cycle (several cycles in a row while no
+// other event is due between them), and the registers beside the
 // processor: P1, SB/SC, DIV/TIMA/TMA/TAC, IF, IE, high RAM and the boot-ROM
 // switch. It keeps the "CPU1" state block and the debugger's single step.
 //
@@ -50,6 +51,9 @@ struct TDMGIO {
   uint8_t BootOff;       // 1 after a write to $FF50
   uint8_t TimerLevel;    // last (enable and selected counter bit), 0 or 1
   uint8_t TimerMask;     // counter bit selected by TAC (not saved)
+  // 1 while the timer is stopped and settled (TAC bit 2 clear, level 1, no
+  // overflow waiting): its cycle only counts (not saved).
+  uint8_t TimerIdle;
 };
 extern TDMGIO DMGIO;
 
@@ -79,6 +83,8 @@ void DMG_CPU_PackState(TStatePack& p);
 void DMG_RequestInterrupt(uint8_t mask);
 void DMG_UpdatePending();
 uint8_t DMG_AcknowledgeInterrupt();
+// One cycle of the timer: the reload of an overflow, the edge test, the
+// counter.
 void DMG_TimerTick();
 void DMG_SerialDone();
 uint8_t DMG_ReadPad();

@@ -44,7 +44,9 @@ constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
 // ---- working state (rebuilt every line; not in "PPU1") ----
 
 uint8_t bgShade[4], objShade[8];       // shade maps
-uint32_t bgColour[4], objColour[8];    // the same through DMGShadeColors
+// The shade maps through DMGShadeColors, each colour twice (two output
+// pixels of the doubled line in one 64-bit store).
+uint64_t bgColour[4], objColour[8];
 uint8_t spriteLine[160];               // packed sprite pixels, 0 = none
 bool spritesOnLine = false;
 uint8_t spriteList[10][4];
@@ -55,7 +57,7 @@ uint8_t line153Stage = 0;
 bool scanThisLine = false;             // mode 2 ran on this line
 bool dmaActive = false;
 uint8_t loadedMode = 0;                // the mode byte as a state file held it
-uint32_t lineBuffer[160];             // colours of the line being drawn
+uint64_t lineBuffer[160];             // the line being drawn, pixels doubled
 // Drawing runs behind: the dots of mode 3 are run in a tight loop when
 // something could see or change them (a register write, the end-of-line
 // event), up to the current time, exactly as one event per dot would have.
@@ -92,14 +94,34 @@ TRoutine phaseRoutine = NoPhase;
 TRoutine dotRoutine = DotMode3;
 bool dotStop = false;  // the dot routine ended the drawing
 
+// A colour as two neighbouring pixels of a frame row.
+uint64_t Doubled(uint32_t colour) {
+  const uint32_t pair[2] = {colour, colour};
+  uint64_t v;
+  std::memcpy(&v, pair, sizeof(v));
+  return v;
+}
+
+// Bit b of a byte moved to bit 2b: a tile row's two planes become eight
+// 2-bit colours, the leftmost pixel in the top bits.
+constexpr auto kSpread = [] {
+  struct T {
+    uint16_t v[256];
+  } t{};
+  for (int i = 0; i < 256; i++)
+    for (int b = 0; b < 8; b++)
+      if (i & (1 << b)) t.v[i] = static_cast<uint16_t>(t.v[i] | (1 << (2 * b)));
+  return t;
+}();
+
 void RebuildShades() {
   for (int c = 0; c < 4; c++) {
     bgShade[c] = (DMGPPU.BGP >> (2 * c)) & 3;
     objShade[c] = (DMGPPU.OBP0 >> (2 * c)) & 3;
     objShade[4 + c] = (DMGPPU.OBP1 >> (2 * c)) & 3;
   }
-  for (int c = 0; c < 4; c++) bgColour[c] = DMGShadeColors[bgShade[c]];
-  for (int c = 0; c < 8; c++) objColour[c] = DMGShadeColors[objShade[c]];
+  for (int c = 0; c < 4; c++) bgColour[c] = Doubled(DMGShadeColors[bgShade[c]]);
+  for (int c = 0; c < 8; c++) objColour[c] = Doubled(DMGShadeColors[objShade[c]]);
 }
 
 // ---- STAT ----
@@ -173,7 +195,7 @@ void SetMode(uint8_t mode) {
   discardMask >>= 1;
   if (discardMask) return;
   if (pixelX > 159) return;
-  uint32_t out = bgColour[colour];
+  uint64_t out = bgColour[colour];
   if (spritesOnLine && (DMGPPU.LCDC & 0x02)) {
     const uint8_t s = spriteLine[pixelX];
     if ((s & 3) && (colour == 0 || !(s & 0x20))) out = objColour[s & 7];
@@ -214,10 +236,12 @@ void ScanOAM() {
   }
 }
 
+// The sprite row of the line. It is read only while spritesOnLine is set,
+// so with sprites off it is left as it stands.
 void RenderSprites() {
-  std::memset(spriteLine, 0, sizeof(spriteLine));
   spritesOnLine = false;
   if (!(DMGPPU.LCDC & 0x02)) return;
+  std::memset(spriteLine, 0, sizeof(spriteLine));
   const bool tall = (DMGPPU.LCDC & 0x04) != 0;
   for (int slot = 9; slot >= 0; slot--) {
     const uint8_t* e = spriteList[slot];
@@ -323,7 +347,8 @@ void Line153Event() {
 
 void EnterMode3() {
   DMGPPU.Mode = kModeDraw;
-  if (scanThisLine) ScanOAM();
+  // The scan feeds only the sprite row, which sprites off leave undrawn.
+  if (scanThisLine && (DMGPPU.LCDC & 0x02)) ScanOAM();
   scanThisLine = false;
   RenderSprites();
   column = 0;
@@ -355,10 +380,7 @@ void EndOfPixels() {
   if (DMGPPU.LY >= 144) return;
   uint32_t* out = FrameLines[2 * DMGPPU.LY];
   if (!out) return;
-  for (int x = 0; x < 160; x++) {
-    out[2 * x] = lineBuffer[x];
-    out[2 * x + 1] = lineBuffer[x];
-  }
+  std::memcpy(out, lineBuffer, sizeof(lineBuffer));
 }
 
 void DotMode3() {
@@ -391,68 +413,101 @@ void EnterHBlank() {
   lazyDrawing = false;
 }
 
-// Eight dots of the steady state at once: the fetcher at the top of its
-// loop with a tile fetched and pixels flowing, no pixel left to discard, no
-// window start among the eight dots and the line not ending in them. The
-// result is that of eight DotMode3 calls: the shifters take the fetched
-// tile, the next tile is fetched, eight pixels go out.
-bool FastTile() {
-  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched || discardMask ||
-      pixelX > 151)
-    return false;
-  const uint8_t w = DMGPPU.WinDots;
-  if (w < 166 && (DMGPPU.LCDC & 0x20) && DMGPPU.LY >= DMGPPU.WY && DMGPPU.WX >= w &&
-      DMGPPU.WX <= w + 7)
-    return false;
-  // Fetcher steps 0-7: the shifters take the tile fetched before, then the
-  // next tile is fetched.
-  if (shiftLoad) {
-    shiftHigh = tileHigh;
-    shiftLow = tileLow;
-  }
-  column++;
-  if (windowMap) {
-    fetchAddress = static_cast<uint16_t>(mapRowBase + (column & 31));
-  } else {
+// Tiles of the steady state, eight dots each, as many in a row as are due
+// (at most maxTiles): the fetcher at the top of its loop with a tile
+// fetched, no pixel left to discard and no window start among a tile's
+// eight dots. Each tile's result is that of eight DotMode3 calls: the
+// shifters take the fetched tile, the next tile is fetched, eight pixels go
+// out; the last tile of the line (pixels 152-159) ends the pixels in its
+// eighth dot, which counts no window dot. The registers cannot change
+// between the tiles of one call (a write draws up to its time first).
+// Returns the tiles run.
+uint32_t FastTiles(uint32_t maxTiles) {
+  // A discard mask of 1 lets the next pixel out (it only shifts to 0).
+  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched || discardMask > 1)
+    return 0;
+  const uint8_t lcdc = DMGPPU.LCDC;
+  const bool windowArmed = (lcdc & 0x20) && DMGPPU.LY >= DMGPPU.WY;
+  const uint8_t wx = DMGPPU.WX;
+  const bool sprites = spritesOnLine && (lcdc & 0x02);
+  // The map row and the tile row: the window's were set when it started.
+  uint16_t mapBase = mapRowBase;
+  uint8_t columnOffset = 0;
+  uint8_t row = fineRow;
+  if (!windowMap) {
     const uint8_t y = static_cast<uint8_t>(DMGPPU.LY + DMGPPU.SCY);
-    fineRow = static_cast<uint8_t>((y & 7) * 2);
-    fetchAddress = static_cast<uint16_t>(0x1800 + ((DMGPPU.LCDC & 0x08) ? 0x400 : 0) +
-                                         (y & 0xF8) * 4 + (((DMGPPU.SCX >> 3) + column) & 31));
+    row = static_cast<uint8_t>((y & 7) * 2);
+    mapBase = static_cast<uint16_t>(0x1800 + ((lcdc & 0x08) ? 0x400 : 0) + (y & 0xF8) * 4);
+    columnOffset = DMGPPU.SCX >> 3;
   }
-  const uint8_t tile = VideoRAM[fetchAddress & 0x1FFF];
-  uint16_t address = (DMGPPU.LCDC & 0x10) ? static_cast<uint16_t>(tile * 16)
-                                          : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
-  address |= fineRow;
-  tileLow = VideoRAM[address & 0x1FFF];
-  address++;
-  tileHigh = VideoRAM[address & 0x1FFF];
-  fetchAddress = address & 0x100F;
-  uint8_t high = shiftHigh, low = shiftLow;
-  const bool sprites = spritesOnLine && (DMGPPU.LCDC & 0x02);
-  for (int i = 0; i < 8; i++) {
-    const uint8_t colour = static_cast<uint8_t>(((high >> 6) & 2) | (low >> 7));
-    high = static_cast<uint8_t>(high << 1);
-    low = static_cast<uint8_t>(low << 1);
-    uint32_t out = bgColour[colour];
-    if (sprites) {
-      const uint8_t sp = spriteLine[pixelX];
-      if ((sp & 3) && (colour == 0 || !(sp & 0x20))) out = objColour[sp & 7];
+  const bool unsignedTiles = (lcdc & 0x10) != 0;
+  uint8_t x = pixelX, w = DMGPPU.WinDots, col = column;
+  uint8_t low = tileLow, high = tileHigh;
+  uint16_t address = fetchAddress;
+  uint32_t done = 0;
+  for (; done < maxTiles && x <= 152; done++) {
+    if (w < 166 && windowArmed && wx >= w && wx <= w + 7) break;
+    uint8_t outHigh = shiftHigh, outLow = shiftLow;
+    if (shiftLoad) {
+      outHigh = high;
+      outLow = low;
     }
-    lineBuffer[pixelX++] = out;
+    col++;
+    const uint8_t tile = VideoRAM[(mapBase + ((columnOffset + col) & 31)) & 0x1FFF];
+    address = unsignedTiles ? static_cast<uint16_t>(tile * 16)
+                            : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
+    address |= row;
+    low = VideoRAM[address & 0x1FFF];
+    address++;
+    high = VideoRAM[address & 0x1FFF];
+    address &= 0x100F;
+    // The eight pixels shift both registers out (they are 0 afterwards).
+    const uint32_t pixels = kSpread.v[outLow] | kSpread.v[outHigh] << 1;
+    uint64_t* line = lineBuffer + x;
+    if (sprites) {
+      const uint8_t* sprite = spriteLine + x;
+      for (int i = 0; i < 8; i++) {
+        const uint32_t colour = (pixels >> (14 - 2 * i)) & 3;
+        const uint8_t sp = sprite[i];
+        line[i] = ((sp & 3) && (colour == 0 || !(sp & 0x20))) ? objColour[sp & 7] : bgColour[colour];
+      }
+    } else {
+      for (int i = 0; i < 8; i++) line[i] = bgColour[(pixels >> (14 - 2 * i)) & 3];
+    }
+    shiftHigh = 0;
+    shiftLow = 0;
+    x = static_cast<uint8_t>(x + 8);
+    if (x == 160) {
+      w = static_cast<uint8_t>(w + 7 > 166 ? 166 : w + 7);
+      done++;
+      break;
+    }
+    w = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
   }
-  shiftHigh = high;
-  shiftLow = low;
-  DMGPPU.WinDots = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
-  return true;
+  if (done) {
+    discardMask = 0;
+    fineRow = row;
+    pixelX = x;
+    DMGPPU.WinDots = w;
+    column = col;
+    tileLow = low;
+    tileHigh = high;
+    fetchAddress = address;
+    if (x == 160) EndOfPixels();
+  }
+  return done;
 }
 
 // Runs the drawing dots due by time (those at or before it).
 [[gnu::hot]] void DrawTo(uint32_t time) {
   const uint32_t due = (time - drawStart) / 4 + 1;
   while (dotsRun < due && !dotStop) {
-    if (due - dotsRun >= 8 && dotRoutine == DotMode3 && FastTile()) {
-      dotsRun += 8;
-      continue;
+    if (due - dotsRun >= 8 && dotRoutine == DotMode3) {
+      const uint32_t tiles = FastTiles((due - dotsRun) / 8);
+      if (tiles) {
+        dotsRun += 8 * tiles;
+        continue;
+      }
     }
     dotRoutine();
     dotsRun++;

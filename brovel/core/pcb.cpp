@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/dsp_if.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
 #include "platform/host.h"
@@ -66,7 +67,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + CX4", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 3: DSP-n: the ports (PortRead/PortWrite) by map and ROM size; Reset
     // calls the command loop of DspVariant once.
-    {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, nullptr, nullptr, nullptr, nullptr},
+    {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, DSP_CartReset, nullptr, DSP_ReadPort, DSP_WritePort},
     // 4: OBC1: pages $78-$7F its RAM, page $7F its registers, the low
     // halves of banks $70, $71, $F0, $F1 its bank window; Reset OBC1_Reset.
     {" + OBC1", kSramKeep, 0, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},

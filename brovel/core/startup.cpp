@@ -4,6 +4,8 @@
 #include "brovel/core/busb.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/display.h"
+#include "brovel/core/dsp1.h"
+#include "brovel/core/dsp_if.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
@@ -38,6 +40,8 @@ void Brovel_StartUp() {
   GFX_Init();
   FrameLoop_Init();
   DMA_Init();
+  DSP1_Init();
+  DSP_PowerOn();
   SCPU = CPU_SCPUInstance();
   SA1CPU = CPU_SA1Instance();
   IO_CounterLatchHook = PPU2_LatchCounters;

@@ -1,6 +1,9 @@
 #include "brovel/core/dsp_if.h"
 
 #include "brovel/core/dsp1.h"
+#include "brovel/core/dsp2.h"
+#include "brovel/core/dsp3.h"
+#include "brovel/core/dsp4.h"
 #include "brovel/core/gamepak.h"
 
 namespace brovel {
@@ -84,6 +87,9 @@ void DSP_BeginFixed(const TDspFixedCommand& command, uint16_t code) {
 void DSP_CartReset() {
   DSP.DspStatusSelect = Cart.CartHiRom ? 0x10 : 0x40;
   switch (Cart.DspVariant) {
+    case 2: DSP_Start(DSP2_CommandLoop); break;
+    case 3: DSP_Start(DSP3_CommandLoop); break;
+    case 4: DSP_Start(DSP4_CommandLoop); break;
     default: DSP_Start(DSP1_CommandLoop); break;
   }
 }
@@ -91,6 +97,9 @@ void DSP_CartReset() {
 void DSP_PowerOn() {
   DSP = TDspState{};
   DSP1_PowerOn();
+  DSP2_PowerOn();
+  DSP3_PowerOn();
+  DSP4_PowerOn();
 }
 
 }  // namespace brovel

@@ -6,6 +6,7 @@
 #include "brovel/core/dsp_if.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/st010.h"
 #include "platform/host.h"
 
 namespace brovel {
@@ -87,11 +88,11 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // 9: S-RTC (never detected).
     {" + SRTC", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 10: ST010: the low halves of banks $68-$6F and $E8-$EF.
-    {" + ST010", kSramFixed, 4 * 1024, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + ST010", kSramFixed, 4 * 1024, 1, false, ST010_Wire, nullptr, nullptr, nullptr, nullptr},
     // 11: ST011: nothing wired.
     {" + ST011", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 12: ST018: page $38.
-    {" + ST018", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + ST018", kSramKeep, 0, -1, false, ST018_Wire, nullptr, nullptr, nullptr, nullptr},
 };
 
 constinit const TCartExtraUnits kCartExtraUnits = {

@@ -16,6 +16,7 @@
 #include "brovel/core/ppu.h"
 #include "brovel/core/ppu2.h"
 #include "brovel/core/rts.h"
+#include "brovel/core/st010.h"
 #include "brovel/core/tracelog.h"
 #include "brovel/core/wram.h"
 #include "frame/common.h"
@@ -42,6 +43,7 @@ void Brovel_StartUp() {
   DMA_Init();
   DSP1_Init();
   DSP_PowerOn();
+  ST010_Init();
   SCPU = CPU_SCPUInstance();
   SA1CPU = CPU_SA1Instance();
   IO_CounterLatchHook = PPU2_LatchCounters;

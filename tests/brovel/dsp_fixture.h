@@ -8,6 +8,7 @@
 
 #include "brovel/core/dsp1.h"
 #include "brovel/core/dsp_if.h"
+#include "brovel/core/st010.h"
 #include "tests/brovel/cart_fixture.h"
 
 namespace brovel_cart_test {
@@ -22,6 +23,7 @@ class DspTest : public CartTest {
     // What the program start does.
     DSP1_Init();
     DSP_PowerOn();
+    ST010_Init();
   }
 
   // Loads a DSP cartridge of the given title (it picks the program).

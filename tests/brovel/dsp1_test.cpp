@@ -64,6 +64,20 @@ TEST_F(BrovelDSP1, HiRomStatusSelect) {
   EXPECT_EQ(ReadWord(), 0x2000);
 }
 
+TEST_F(BrovelDSP1, LoRomSizeWithoutPorts) {
+  // ROM size byte 12 has no port window; the command loop still starts.
+  DSP_PowerOn();
+  THeader h;
+  h.RomType = 0x03;
+  h.RomSize = 12;
+  Load("dsp12.sfc", LoRom(0x100000, h));
+  ASSERT_EQ(Cart.CartChipType, kChipDsp);
+  EXPECT_EQ(DSP.DspStatus, 0x84);
+  EXPECT_EQ(DSP.DspStartRoutine, &DSP1_CommandLoop);
+  for (uint32_t address : {0x208000u, 0x308000u, 0x600000u, 0xE00000u})
+    EXPECT_NE(ReadHandler(address), &DSP_ReadPort) << std::hex << address;
+}
+
 TEST_F(BrovelDSP1, CommandRows) {
   struct TRow {
     const char* Name;

@@ -325,8 +325,8 @@ void DataDump() {
 
 // ---- view commands ----
 
-constexpr int16_t kZenithLimit[16] = {0x38B4, 0x38B7, 0x38BA, 0x38BE, 0x38C0, 0x38C4, 0x38C7, 0x38CA,
-                                      0x38CE, 0x38D0, 0x38D4, 0x38D7, 0x38DA, 0x38DD, 0x38E0, 0x38E4};
+constexpr int16_t kDsp1ZenithLimit[16] = {0x38B4, 0x38B7, 0x38BA, 0x38BE, 0x38C0, 0x38C4, 0x38C7, 0x38CA,
+                                          0x38CE, 0x38D0, 0x38D4, 0x38D7, 0x38DA, 0x38DD, 0x38E0, 0x38E4};
 
 void ViewSetup() {
   TDsp1View& v = Dsp1.View;
@@ -348,7 +348,7 @@ void ViewSetup() {
   v.PlaneE = 0;
   DSP1_Normalize(Add(v.BaseZ, DSP1_Mul(v.EyeDistance, DSP1_Mul(v.CosZenithIn, 0x7FFF))), v.PlaneC, v.PlaneE);
 
-  int16_t limit = kZenithLimit[-v.PlaneE & 15];
+  int16_t limit = kDsp1ZenithLimit[-v.PlaneE & 15];
   if (v.Zenith < 0) limit = Neg(limit);
   const int16_t z = v.Zenith < 0 ? std::max<int16_t>(v.Zenith, W(limit + 1)) : std::min<int16_t>(v.Zenith, limit);
 
@@ -559,7 +559,7 @@ void TakeCode() {
     DSP_BeginFixed(*row.Command, code);
   } else {
     DSP.Code = code;
-    DSP_WaitAt(ViewRaster);
+    DspWaitWord(ViewRaster);
   }
 }
 
@@ -568,7 +568,7 @@ void TakeCode() {
 void DSP1_CommandLoop() {
   DSP.DspData = 0x0080;
   DSP.DspStatus = kDspWaitCommand;
-  DSP_WaitAt(TakeCode);
+  DspWaitWord(TakeCode);
 }
 
 void DSP1_Init() { BuildTables(); }

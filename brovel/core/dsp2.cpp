@@ -28,7 +28,7 @@ void Deliver(const uint8_t* bytes, uint32_t count) {
   Dsp2.Outputs = bytes;
   Dsp2.OutCount = count;
   Dsp2.OutIndex = 0;
-  DSP_WaitAt(OutputNext);
+  DspWaitWord(OutputNext);
   OutputNext();
 }
 
@@ -151,14 +151,14 @@ void TakeCode() {
   }
   Dsp2.Code = code;
   Dsp2.Taken = 0;
-  DSP_WaitAt(handler);
+  DspWaitWord(handler);
 }
 
 }  // namespace
 
 void DSP2_CommandLoop() {
   DSP.DspStatus = kDspWaitCommand;
-  DSP_WaitAt(TakeCode);
+  DspWaitWord(TakeCode);
 }
 
 void DSP2_PowerOn() { Dsp2 = TDsp2State{}; }

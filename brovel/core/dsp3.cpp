@@ -123,7 +123,7 @@ void Transpose() {
 void TransposeCount() {
   Dsp3.Groups = DSP.DspData ? DSP.DspData : 65536u;
   Dsp3.Step = 0;
-  DSP_WaitAt(Transpose);
+  DspWaitWord(Transpose);
 }
 
 // ---- Decode ----
@@ -245,7 +245,7 @@ void Decode() {
   }
 }
 
-void UnknownCommand(uint16_t code) {
+void Dsp3UnknownCommand(uint16_t code) {
   TShortStr line("DSP3 UNKNOWN COMMAND #");
   Common_PStrAppendHexByteL(line, code);
   TraceLog_WriteLine(line);
@@ -258,12 +258,12 @@ void TakeCode() {
   DSP.Code = code;
   Dsp3.Step = 0;
   switch (code) {
-    case 0x02: DSP.DspStatus = kDspWords; DSP_WaitAt(EchoPairs); break;
+    case 0x02: DSP.DspStatus = kDspWords; DspWaitWord(EchoPairs); break;
     case 0x03: DSP.DspStatus = kDspWords; DSP_BeginFixed(kBoardIndex, code); break;
     case 0x06: DSP.DspStatus = kDspWords; DSP_BeginFixed(kSetBoardSize, code); break;
-    case 0x07: DSP_WaitAt(HexDirection); break;
+    case 0x07: DspWaitWord(HexDirection); break;
     case 0x0F: DSP.DspStatus = kDspWords; DSP_BeginFixed(kSelfTest, code); break;
-    case 0x18: DSP.DspStatus = kDspWords; DSP_WaitAt(TransposeCount); break;
+    case 0x18: DSP.DspStatus = kDspWords; DspWaitWord(TransposeCount); break;
     case 0x1F:
     case 0x3F: DSP.DspStatus = kDspWords; DSP_BeginFixed(kDataDump, code); break;
     case 0x2F: DSP.DspStatus = kDspWords; DSP_BeginFixed(kSizeQuery, code); break;
@@ -273,9 +273,9 @@ void TakeCode() {
       Dsp3.ReadGot = 0;
       Dsp3.ReadValue = 0;
       Dsp3.ReadWaiting = 0;
-      DSP_WaitAt(Decode);
+      DspWaitWord(Decode);
       break;
-    default: UnknownCommand(code); break;  // the next transfer is a code again
+    default: Dsp3UnknownCommand(code); break;  // the next transfer is a code again
   }
 }
 
@@ -308,7 +308,7 @@ bool DSP3_ReadBits(uint8_t n, uint16_t& value) {
 void DSP3_CommandLoop() {
   DSP.DspData = 0x0080;
   DSP.DspStatus = kDspWaitCommand;
-  DSP_WaitAt(TakeCode);
+  DspWaitWord(TakeCode);
 }
 
 void DSP3_PowerOn() { Dsp3 = TDsp3State{}; }

@@ -42,18 +42,18 @@ constexpr TDspFixedCommand kPackScaled{4, 1, PackScaled};
 
 void StreamCheck();
 void StreamSkip() {
-  if (--Dsp4.Skip == 0) DSP_WaitAt(StreamCheck);
+  if (--Dsp4.Skip == 0) DspWaitWord(StreamCheck);
 }
 void StreamSegment();
 void StreamSegmentAnswer() {
   if (--Dsp4.Skip) return;
   DSP.DspData = 0x0001;
   Dsp4.Skip = 4;
-  DSP_WaitAt(StreamSegment);
+  DspWaitWord(StreamSegment);
 }
 // The four transfers after $0001; then the next check word.
 void StreamSegment() {
-  if (--Dsp4.Skip == 0) DSP_WaitAt(StreamCheck);
+  if (--Dsp4.Skip == 0) DspWaitWord(StreamCheck);
 }
 void StreamCheck() {
   if (DSP.DspData == 0x8000) {
@@ -62,16 +62,16 @@ void StreamCheck() {
   }
   if (Dsp4.Stream == 0x09) {
     Dsp4.Skip = 1;
-    DSP_WaitAt(StreamSkip);
+    DspWaitWord(StreamSkip);
     return;
   }
   Dsp4.Skip = 7;
-  DSP_WaitAt(StreamSegmentAnswer);
+  DspWaitWord(StreamSegmentAnswer);
 }
 void BeginStream(uint8_t code, uint16_t skip) {
   Dsp4.Stream = code;
   Dsp4.Skip = skip;
-  DSP_WaitAt(StreamSkip);
+  DspWaitWord(StreamSkip);
 }
 
 // Step 3 of the loop: the code word in DspData.
@@ -94,7 +94,7 @@ void TakeCode() {
 void DSP4_CommandLoop() {
   DSP.DspData = 0xFFFF;
   DSP.DspStatus = kDspWords;
-  DSP_WaitAt(TakeCode);
+  DspWaitWord(TakeCode);
 }
 
 void DSP4_PowerOn() { Dsp4 = TDsp4State{}; }

@@ -81,7 +81,7 @@ void DSP_BeginFixed(const TDspFixedCommand& command, uint16_t code) {
   DSP.Fixed = &command;
   DSP.Code = code;
   DSP.Step = 0;
-  DSP_WaitAt(RunFixed);
+  DspWaitWord(RunFixed);
 }
 
 void DSP_CartReset() {

@@ -12,7 +12,7 @@
 // holds, and an output stays in DspData until the program stores another.
 //
 // The programs have no stack: every step is a routine that does its work,
-// stores the routine of the next step into DspResumePoint (DSP_WaitAt) and
+// stores the routine of the next step into DspResumePoint (DspWaitWord) and
 // returns; what must survive a wait lives in static cells. Each command is
 // a small state machine: its step counter and scratch cells are here or in
 // its variant's state.
@@ -72,7 +72,7 @@ void DSP_WritePort(uint8_t bank, uint16_t address, uint8_t value);
 // Runs the program from DspResumePoint (one step).
 void DSP_Resume();
 // The program's wait: the step that runs at the next completed transfer.
-inline void DSP_WaitAt(TDspStep next) { DSP.DspResumePoint = next; }
+inline void DspWaitWord(TDspStep next) { DSP.DspResumePoint = next; }
 // DspStartRoutine := loop, then runs it up to its first wait.
 void DSP_Start(TDspStep loop);
 // A command that delivered its last output: the transfer that consumes it
@@ -83,7 +83,7 @@ inline void DSP_FinishNow() { DSP.DspStartRoutine(); }
 // Stores an output word and waits for it to be consumed.
 inline void DSP_Output(uint16_t value, TDspStep next) {
   DSP.DspData = value;
-  DSP_WaitAt(next);
+  DspWaitWord(next);
 }
 
 // Starts a fixed-shape command: its first input arrives at the next

@@ -5,6 +5,7 @@
 #include "brovel/core/battery.h"
 #include "brovel/core/bsx.h"
 #include "brovel/core/cx4.h"
+#include "brovel/core/dsp_if.h"
 #include "brovel/core/extra_ram.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/obc1.h"
@@ -13,6 +14,7 @@
 #include "brovel/core/settings.h"
 #include "brovel/core/sgb.h"
 #include "brovel/core/spc7110.h"
+#include "brovel/core/st010.h"
 #include "brovel/core/superfx.h"
 #include "platform/host.h"
 
@@ -76,7 +78,7 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     {" + CX4", kSramKeep, 0, -1, false, CX4_Wire, nullptr, nullptr, nullptr, nullptr},
     // 3: DSP-n: the ports (PortRead/PortWrite) by map and ROM size; Reset
     // calls the command loop of DspVariant once.
-    {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, nullptr, nullptr, nullptr, nullptr},
+    {" + DSP", kSramKeep, 0, -1, false, WireDspPorts, DSP_CartReset, nullptr, DSP_ReadPort, DSP_WritePort},
     // 4: OBC1: pages $78-$7F its RAM, page $7F its registers, the low
     // halves of banks $70, $71, $F0, $F1 its bank window; Reset OBC1_Reset.
     {" + OBC1", kSramKeep, 0, 1, false, OBC1_Wire, OBC1_Reset, nullptr, nullptr, nullptr},
@@ -96,11 +98,11 @@ constinit const TChipRow kChipRows[kChipCodeCount] = {
     // 9: S-RTC (never detected).
     {" + SRTC", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 10: ST010: the low halves of banks $68-$6F and $E8-$EF.
-    {" + ST010", kSramFixed, 4 * 1024, 1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + ST010", kSramFixed, 4 * 1024, 1, false, ST010_Wire, nullptr, nullptr, nullptr, nullptr},
     // 11: ST011: nothing wired.
     {" + ST011", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
     // 12: ST018: page $38.
-    {" + ST018", kSramKeep, 0, -1, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {" + ST018", kSramKeep, 0, -1, false, ST018_Wire, nullptr, nullptr, nullptr, nullptr},
 };
 
 constinit const TCartExtraUnits kCartExtraUnits = {

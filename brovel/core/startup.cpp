@@ -6,6 +6,8 @@
 #include "brovel/core/busb.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/display.h"
+#include "brovel/core/dsp1.h"
+#include "brovel/core/dsp_if.h"
 #include "brovel/core/dma.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
@@ -16,6 +18,7 @@
 #include "brovel/core/ppu.h"
 #include "brovel/core/ppu2.h"
 #include "brovel/core/rts.h"
+#include "brovel/core/st010.h"
 #include "brovel/core/tracelog.h"
 #include "brovel/core/wram.h"
 #include "frame/common.h"
@@ -42,6 +45,9 @@ void Brovel_StartUp() {
   Coproc_Init();
   DMA_Init();
   APU_Init();
+  DSP1_Init();
+  DSP_PowerOn();
+  ST010_Init();
   SCPU = CPU_SCPUInstance();
   SA1CPU = CPU_SA1Instance();
   IO_CounterLatchHook = PPU2_LatchCounters;

@@ -2,6 +2,8 @@
 // cartridge view, the RAM each board sets, and the names.
 #include "tests/brovel/cart_fixture.h"
 
+#include "brovel/core/dsp_if.h"
+
 #include <sstream>
 
 namespace brovel_cart_test {
@@ -16,6 +18,7 @@ std::string ReadName(TBusReadHandler h) {
   if (h == &Cart_ReadSramHi) return "sramhi";
   if (h == &SFX_ReadRAMBank) return "sfxbank";
   if (h == &Cart_ChipWindowRead) return "win";
+  if (h == &DSP_ReadPort) return "dsp";
   return "?";
 }
 std::string WriteName(TBusWriteHandler h) {
@@ -23,6 +26,7 @@ std::string WriteName(TBusWriteHandler h) {
   if (h == &Cart_WriteSramLo) return "sramlo";
   if (h == &SFX_WriteRAMBank) return "sfxbank";
   if (h == &Cart_ChipWindowWrite) return "win";
+  if (h == &DSP_WritePort) return "dsp";
   return "?";
 }
 
@@ -61,10 +65,9 @@ TEST_F(BrovelBoards, MapsAndRam) {
        8192, 1},
       {3, 10, "R000=open R0EF=open R100=rom R1FF=rom R070=sramlo R0F0=sramlo W100=open P60=open", 2048, 1},
       {7, 10, "R070=sramlo", 32768, 1},
-      // The DSP ports stay open until the DSP unit hands its pair to the
-      // chip table.
-      {13, 10, "R000=rom R01F=rom R020=open R030=open R070=open W070=open", 12345, 0},
-      {15, 10, "R01F=rom R020=open R070=sramlo", 32768, 1},
+      // The DSP boards place the chip table's port pair.
+      {13, 10, "R000=rom R01F=rom R020=open R02F=open R030=dsp R03F=dsp W030=dsp R070=open W070=open", 12345, 0},
+      {15, 10, "R01F=rom R020=dsp R03F=dsp W020=dsp R040=open R070=sramlo", 32768, 1},
       {16, 10, "R000=rom R01F=rom R020=open R060=sfxbank R07F=sfxbank W060=sfxbank R160=sfxbank P60=open", 32768, 0},
       {17, 10, "R05F=rom R060=open R070=sfxbank R071=sfxbank R072=open R1F0=sfxbank W071=sfxbank", 32768, 0},
       {19, 10, "R070=sfxbank", 65536, 0},

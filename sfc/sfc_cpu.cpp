@@ -526,8 +526,9 @@ inline void PlainRun(uint32_t n) {
 // order, with SchedTime at each run's end as it would have stood.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
+  bool plain = PlainClocks();  // nothing changes it between two runs
   for (;;) {
-    if (run <= SFCAccessCountdown && PlainClocks()) [[likely]] {
+    if (plain && run <= SFCAccessCountdown) [[likely]] {
       PlainRun(run);
     } else {
       if (run > 1) QuietClocks(run - 1);
@@ -545,12 +546,13 @@ inline void PlainRun(uint32_t n) {
     SFCCPUDoneRunStart = SFCCPURunStart;
     SFCCPURunStart = SchedTime;
     const uint16_t target = SFCRunTarget;
-    const uint16_t h = SFCHCounter;
+    const uint16_t h = SFCPPU.P2.HCounter;
     if (h >= target || SFCSingleClocks) {
       run = 1;
       break;
     }
-    if (PlainClocks() && !CPU_65816_Waiting(SFCCPU)) {
+    plain = PlainClocks();
+    if (plain && !CPU_65816_Waiting(SFCCPU)) {
       // NextRun's choice for plain clocks outside WAI.
       runIdleCycle = 0;
       run = static_cast<uint32_t>(target - h);

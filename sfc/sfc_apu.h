@@ -27,14 +27,14 @@ extern TChipRecord SPCPlayerChip;
 void SFC_APU_Start();
 void SFC_APU_Tick();
 
-// While a frame of the machine runs, the sound unit's steps need not run
-// at their own events: nothing but the S-CPU's port accesses sees the unit
-// before the frame ends. The frame routine takes the event out of the
-// scheduler (SFC_APU_BeginBlocks), the port handlers run the steps due up to
-// the access (SFC_APU_Sync), and the frame's end runs the rest and queues
-// the event again at its next step (SFC_APU_EndBlocks). The steps that run
-// are the ones the event would have run, in the same order with the
-// S-CPU's bus cycles.
+// While a frame (or a line) of the machine runs, the sound unit's steps
+// need not run at their own events: nothing but the S-CPU's port accesses
+// sees the unit before the frame ends. The frame routine takes the event
+// out of the scheduler (SFC_APU_BeginBlocks), the port handlers run the
+// steps due up to the access (SFC_APU_CatchUp), and the frame's end runs
+// the rest and queues the event again at its next step
+// (SFC_APU_EndBlocks). The steps that run are the ones the event would
+// have run, in the same order with the S-CPU's bus cycles.
 extern bool SFCAPUBlocks;
 void SFC_APU_BeginBlocks();
 // The steps due up to `now`. A step due at `now` itself came before an

@@ -43,6 +43,52 @@ void SFC_APU_Tick() {
   SFC_SMP_Step();
 }
 
+bool SFCAPUBlocks = false;
+
+namespace {
+// Scheduler time of the next step while the event is out of the scheduler.
+uint32_t nextStep = 0;
+}  // namespace
+
+void SFC_APU_BeginBlocks() {
+  if (SFCAPUBlocks || !Sched_IsPending(SFCAPUEvent)) return;
+  nextStep = SFCAPUEvent.Due;
+  Sched_CancelEvent(SFCAPUEvent);
+  SFCAPUBlocks = true;
+}
+
+[[gnu::hot]] void SFC_APU_CatchUp(uint32_t now, uint32_t runStart) {
+  uint32_t next = nextStep;
+  for (;;) {
+    const int32_t ahead = static_cast<int32_t>(next - now);
+    if (ahead > 0) break;
+    if (ahead == 0 && static_cast<int32_t>(runStart - (next - kSFCAPUDelay)) <= 0) break;
+    SFC_DSP_Step();
+    SFC_SMP_Step();
+    next += kSFCAPUDelay;
+  }
+  nextStep = next;
+}
+
+void SFC_APU_EndBlocks(uint32_t runStart, uint32_t pendingRunStart) {
+  if (!SFCAPUBlocks) return;
+  SFC_APU_CatchUp(SchedTime, runStart);
+  SFCAPUBlocks = false;
+  // Queued where its own event would stand: after the events due earlier,
+  // and before the S-CPU's event at an equal time when that run was queued
+  // after this step's event would have been.
+  SFCAPUEvent.Due = nextStep;
+  TSchedEvent** link = &EventList;
+  for (TSchedEvent* e = *link; e; link = &e->Next, e = *link) {
+    if (e->Due > nextStep) break;
+    if (e->Due == nextStep && e == &CPUEvent &&
+        static_cast<int32_t>(pendingRunStart - (nextStep - kSFCAPUDelay)) > 0)
+      break;
+  }
+  SFCAPUEvent.Next = *link;
+  *link = &SFCAPUEvent;
+}
+
 
 bool SPC_Player_SetFile(const uint8_t* data, uint32_t size) {
   if (size < kSPCMinimumSize) {

@@ -26,6 +26,24 @@ extern TChipRecord SPCPlayerChip;
 
 void SFC_APU_Start();
 void SFC_APU_Tick();
+
+// While a frame (or a line) of the machine runs, the sound unit's steps
+// need not run at their own events: nothing but the S-CPU's port accesses
+// sees the unit before the frame ends. The frame routine takes the event
+// out of the scheduler (SFC_APU_BeginBlocks), the port handlers run the
+// steps due up to the access (SFC_APU_CatchUp), and the frame's end runs
+// the rest and queues the event again at its next step
+// (SFC_APU_EndBlocks). The steps that run are the ones the event would
+// have run, in the same order with the S-CPU's bus cycles.
+extern bool SFCAPUBlocks;
+void SFC_APU_BeginBlocks();
+// The steps due up to `now`. A step due at `now` itself came before an
+// S-CPU event due then when the step's event was queued before that
+// event's run began (at runStart), as the scheduler orders equal times.
+void SFC_APU_CatchUp(uint32_t now, uint32_t runStart);
+// runStart: when the S-CPU run that ended last was queued; pendingRunStart:
+// when its queued run was.
+void SFC_APU_EndBlocks(uint32_t runStart, uint32_t pendingRunStart);
 // One S-DSP step followed by one SPC700 step, without the scheduler.
 inline void SFC_APU_Step() {
   SFC_DSP_Step();

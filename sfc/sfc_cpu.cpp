@@ -33,6 +33,7 @@ TSFCHook SFCHDMAHook = SFC_CPU_Idle;
 TSFCHook SFCMulDivHook = SFC_CPU_Idle;
 
 bool SFCSingleClocks = false;
+uint32_t SFCCPURunStart = 0, SFCCPUDoneRunStart = 0;
 constinit TSFCCPUState SFCCPUState{};
 
 uint8_t SFCCPUStateData[kSFCCPUStateSize];
@@ -487,21 +488,85 @@ inline uint32_t NextRun() {
   return run;
 }
 
+// Nothing but the core's own bus cycles: no DMA machine or HDMA or
+// multiply/divide step in the clock's hook slots, and the H/V timer unable
+// to fire on this line.
+inline bool PlainClocks() {
+  return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
+         SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
+}
+
+// A run of n clocks that ends at or before the end of the current bus cycle
+// while the clocks are plain: QuietClocks and the last clock in one, with
+// the dot steps of the quiet clocks taken after the core's step (nothing
+// the step does reads them; it may let the timer fire at the last clock).
+inline void PlainRun(uint32_t n) {
+  SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + n);
+  SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
+  SFC_PPU_Ticks(n - 1);
+  if (SFCAccessCountdown == 0) {
+    SFC_CPU_Execute();
+    if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+    if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+  }
+  if (!SFCVMatch) {
+    QuietDots(n);
+  } else {
+    QuietDots(n - 1);
+    DotTick();
+  }
+  SFC_PPU_Tick();
+}
+
 }  // namespace
 
-void SFC_CPU_Clock() {
-  const uint32_t run = CPUEvent.Delay / kSFCClockTicks;
-  if (run > 1) QuietClocks(run - 1);
-  SFCClockHook();
-  SFCClockCounter++;
-  if (--SFCAccessCountdown == 0) {
-    SFCStepProc();
-    SFCHDMAHook();
-    SFCMulDivHook();
+// One event goes on from run to run while the next run ends before every
+// other pending event and inside the line routine's target: the runs are
+// the ones the scheduler would have dispatched one by one, in the same
+// order, with SchedTime at each run's end as it would have stood.
+[[gnu::hot]] void SFC_CPU_Clock() {
+  uint32_t run = CPUEvent.Delay / kSFCClockTicks;
+  bool plain = PlainClocks();  // nothing changes it between two runs
+  for (;;) {
+    if (plain && run <= SFCAccessCountdown) [[likely]] {
+      PlainRun(run);
+    } else {
+      if (run > 1) QuietClocks(run - 1);
+      if (SFCClockHook != SFC_CPU_Idle) SFCClockHook();
+      SFCClockCounter++;
+      if (--SFCAccessCountdown == 0) {
+        if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
+        else SFCStepProc();
+        if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+        if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+      }
+      DotTick();
+      SFC_PPU_Tick();
+    }
+    SFCCPUDoneRunStart = SFCCPURunStart;
+    SFCCPURunStart = SchedTime;
+    const uint16_t target = SFCRunTarget;
+    const uint16_t h = SFCPPU.P2.HCounter;
+    if (h >= target || SFCSingleClocks) {
+      run = 1;
+      break;
+    }
+    plain = PlainClocks();
+    if (plain && !CPU_65816_Waiting(SFCCPU)) {
+      // NextRun's choice for plain clocks outside WAI.
+      runIdleCycle = 0;
+      run = static_cast<uint32_t>(target - h);
+      if (run > kMaxClockRun) run = kMaxClockRun;
+      if (run > SFCAccessCountdown) run = SFCAccessCountdown;
+    } else {
+      run = NextRun();
+    }
+    const uint32_t due = SchedTime + run * kSFCClockTicks;
+    const TSchedEvent* head = EventList;
+    if (head && head->Due <= due) break;
+    SchedTime = due;
   }
-  DotTick();
-  SFC_PPU_Tick();
-  CPUEvent.Delay = NextRun() * kSFCClockTicks;
+  CPUEvent.Delay = run * kSFCClockTicks;
   Sched_InsertEvent(&CPUEvent);
 }
 
@@ -520,6 +585,7 @@ void SFC_CPU_WakeFromWait() {
   SchedTime = start;
   Sched_InsertEvent(&CPUEvent);
   SchedTime = now;
+  SFCCPURunStart = now;  // queued behind what is queued now
 }
 
 // ---- line events ----

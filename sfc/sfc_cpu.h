@@ -24,6 +24,11 @@ constexpr uint32_t kSFCClockTicks = 8192;
 // True: every S-CPU clock is an event of its own, never a run of several
 // (the tests compare the two).
 extern bool SFCSingleClocks;
+// Scheduler time at which the clock's current run was queued (the run that
+// is running, or else the one that is queued), and the one before it. The
+// sound unit orders its steps against the S-CPU's by them when it runs
+// behind (sfc/sfc_apu.h).
+extern uint32_t SFCCPURunStart, SFCCPUDoneRunStart;
 
 extern T65816 SFCCPU;
 // The S-CPU's trace slot (frame/trace.h), called at every opcode fetch.

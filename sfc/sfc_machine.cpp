@@ -13,6 +13,7 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
+#include "sfc/sfc_smp.h"
 #include "sfc/sfc_wram.h"
 #include "frame/video.h"
 
@@ -112,6 +113,15 @@ bool ContinueLine() {
   }
 }
 
+// The sound unit may run behind the S-CPU (sfc/sfc_apu.h) through a routine
+// that runs to its end (a stop could end it after another chip's event)
+// while no trace slot watches either processor (a trace routine may look
+// at the other one). Such a routine always ends with an S-CPU run: the one
+// that reaches the line's end.
+inline bool SoundInBlocks() {
+  return !SFCSingleClocks && SMP_TraceHook == Dbg_NoTrace && SFC_TraceHook == Dbg_NoTrace;
+}
+
 }  // namespace
 
 void SFC_StartMachineNTSC() { StartMachine(0); }
@@ -131,7 +141,10 @@ void SFC_EndRun() {
 
 void SFC_RunLine() {
   // A whole line: a run ended inside it goes on at once.
+  const bool blocks = SoundInBlocks();
+  if (blocks) SFC_APU_BeginBlocks();
   while (!ContinueLine<true>()) SFCRunEnded = false;
+  if (blocks) SFC_APU_EndBlocks(SFCCPUDoneRunStart, SFCCPURunStart);
 }
 
 void SFC_RunFrame() {
@@ -153,7 +166,10 @@ void SFC_RunFrame() {
     while (SFCVCounter != SFCLinesPerFrame)
       if (!ContinueLine<true>()) return;  // ended inside the frame: the next call goes on
   } else {
+    const bool blocks = SoundInBlocks();
+    if (blocks) SFC_APU_BeginBlocks();
     while (SFCVCounter != SFCLinesPerFrame) ContinueLine<false>();
+    if (blocks) SFC_APU_EndBlocks(SFCCPUDoneRunStart, SFCCPURunStart);
   }
   frameOpen = false;
   STAT78 ^= 0x80;

@@ -2,9 +2,11 @@
 
 #include "frame/common.h"
 #include "frame/log.h"
+#include "frame/sched.h"
 #include "frame/state.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_cpu.h"
 #include "sfc/sfc_dsp.h"
 
 TSPC700State SMPCore;
@@ -116,10 +118,12 @@ void SFC_SMP_SetRegisters(const TSPC700Registers& in) { CPU_SPC700_SetRegisters(
 uint8_t SFC_APU_ReadPort(uint8_t port) { return SMPIO.PortOut[port & 3]; }
 void SFC_APU_WritePort(uint8_t port, uint8_t value) { SMPIO.PortIn[port & 3] = value; }
 void SFC_APU_PortRead(uint32_t address) {
+  if (SFCAPUBlocks) SFC_APU_CatchUp(SchedTime, SFCCPURunStart);
   DataBus = SFC_APU_ReadPort(static_cast<uint8_t>(address));
   AccessClass = SFC_CLASS_PORT;
 }
 void SFC_APU_PortWrite(uint32_t address) {
+  if (SFCAPUBlocks) SFC_APU_CatchUp(SchedTime, SFCCPURunStart);
   SFC_APU_WritePort(static_cast<uint8_t>(address), DataBus);
 }
 

@@ -575,7 +575,16 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A program that loads the sound unit through the ports and trades
+  // bytes with it all the time: the sound unit runs behind the S-CPU in
+  // blocks and must meet it at every port access exactly as its own event
+  // did.
+  const std::string roms = testing_support::TestRomsFolder();
+  const std::string talker = roms + "/spc700/peterlemon-cputest-spc700/SPC700ADC.sfc";
+  const bool haveTalker = !roms.empty() && testing_support::FileExists(talker);
+  if (haveTalker) all.push_back({"sound-unit program", talker, 30});
+  for (const Case& c : all) {
     SFCSingleClocks = true;
     const TMachineTrail single = RunFrames(c.image, c.frames);
     SFCSingleClocks = false;
@@ -588,6 +597,39 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
     }
   }
+  if (!haveTalker) MORVANE_TESTROMS_MISSING(talker << " is not present");
+}
+
+// A state saved between two lines, where the clock's runs went on inside
+// one event and the sound unit ran behind the S-CPU, loads and continues
+// as the machine went on without the save.
+TEST_F(SFCMachine, StateSavedInsideABatchedFrameContinuesIdentically) {
+  const std::string demo = testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  ASSERT_TRUE(GamePak_Load(demo));
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  SFCVCounter = 0;
+  while (SFCVCounter < 150) SFC_RunLine();
+  ASSERT_TRUE(State_SaveFile(demo));
+  auto goOn = [] {
+    FinishFrame();
+    for (int i = 0; i < 5; i++) Frame();
+    std::vector<uint8_t> trail = WorkRAMCopy();
+    trail.insert(trail.end(), SFCVRAM, SFCVRAM + kSFCVRAMSize);
+    trail.insert(trail.end(), APURAM, APURAM + kAPURAMSize);
+    return trail;
+  };
+  const std::vector<uint8_t> expected = goOn();
+  const uint32_t expectedCRC = FrameCRC();
+  TSPC700Registers smpBefore;
+  SFC_SMP_GetRegisters(smpBefore);
+  ASSERT_TRUE(State_LoadFile(demo));
+  EXPECT_EQ(SFCVCounter, 150);
+  EXPECT_TRUE(goOn() == expected);
+  EXPECT_EQ(FrameCRC(), expectedCRC);
+  TSPC700Registers smpAfter;
+  SFC_SMP_GetRegisters(smpAfter);
+  EXPECT_EQ(smpAfter.PC, smpBefore.PC);
+  EXPECT_EQ(WorkRAM[0] | (WorkRAM[1] << 8), 23);  // frame counter
 }
 
 TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {

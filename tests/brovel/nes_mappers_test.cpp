@@ -4,6 +4,8 @@
 // same cells whatever the image before it left.
 #include <utility>
 
+#include "brovel/core/cart_info.h"
+
 #include "tests/brovel/nes_fixture.h"
 
 namespace brovel_nes_test {
@@ -51,6 +53,11 @@ TEST_F(BrovelNESMapper, BanksAtStart) {
     EXPECT_EQ(NesMapper.Mapper, row.Mapper);
     Check(row.Probes);
   }
+  // Mapper 5 is named but not served: the image runs unmapped.
+  Load(NesImage(5, 4, 1));
+  EXPECT_EQ(CartInfo.Type, "ROM + MMC5");
+  EXPECT_EQ(Pic(0x0000), 0);
+  EXPECT_EQ(Prg(0x8000), (0x8000 - 16) >> 10);
   // The S-CPU reads the window at $8000-$FFFF of any bank, 3 line units.
   Load(NesImage(0, 2, 1));
   LineClock = 0;
@@ -110,7 +117,7 @@ TEST_F(BrovelNESMapper, RegisterWrites) {
       if (row.Mapper == 1 && value != 0x80)
         Mmc1(address, value);
       else
-        Write(address, value);
+        BusWrite(address, value);
     }
     Check(row.Probes);
   }
@@ -118,10 +125,10 @@ TEST_F(BrovelNESMapper, RegisterWrites) {
 
 TEST_F(BrovelNESMapper, Mmc1ResetRestartsOnlyItsRegister) {
   Load(NesImage(1, 2, 2));
-  Write(0xA000, 1);
-  Write(0xA000, 1);
-  Write(0xE000, 1);
-  Write(0xA000, 0x80);
+  BusWrite(0xA000, 1);
+  BusWrite(0xA000, 1);
+  BusWrite(0xE000, 1);
+  BusWrite(0xA000, 0x80);
   EXPECT_EQ(NesMapper.Mmc1Count[1], 5);
   EXPECT_EQ(NesMapper.Mmc1[1], 0x18);  // the shifted bits stay
   EXPECT_EQ(NesMapper.Mmc1Count[3], 4);
@@ -150,36 +157,36 @@ TEST_F(BrovelNESMapper, MirroringMovesTheSecondTable) {
   Load(NesImage(4, 4, 1, 1));
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x27FF);
   PutPicture(0x2400, {0x77});
-  Write(0xA000, 1);
+  BusWrite(0xA000, 1);
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x2BFF);
   EXPECT_EQ(Pic(0x2800), 0x77);
   PutPicture(0x2C01, {0x78});
-  Write(0xA000, 0);
+  BusWrite(0xA000, 0);
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x27FF);
   EXPECT_EQ(Pic(0x2401), 0x78);
-  Write(0xA001, 1);  // ignored
+  BusWrite(0xA001, 1);  // ignored
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x27FF);
 
   // A four-table image keeps its four tables.
   Load(NesImage(4, 4, 1, 8));
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x2FFF);
-  Write(0xA000, 1);
-  Write(0xA000, 0);
+  BusWrite(0xA000, 1);
+  BusWrite(0xA000, 0);
   EXPECT_EQ(NesPpuRegs.NameTableMask, 0x2FFF);
 }
 
 TEST_F(BrovelNESMapper, Mmc3IrqIsTheVerticalTimer) {
   Load(NesImage(4, 4, 1));
-  Write(0xC000, 100);
+  BusWrite(0xC000, 100);
   EXPECT_EQ(IO.VTIME, 99);
-  Write(0xC000, 0);
+  BusWrite(0xC000, 0);
   EXPECT_EQ(IO.VTIME, 0xFFFF);
   SCPU.IrqSources = 1;
-  Write(0xE001, 0);
+  BusWrite(0xE001, 0);
   EXPECT_EQ(IO.NMITIMEN & 0x20, 0x20);
   EXPECT_EQ(SCPU.IrqSources, 0);
   SCPU.IrqSources = 1;
-  Write(0xE000, 0);
+  BusWrite(0xE000, 0);
   EXPECT_EQ(IO.NMITIMEN & 0x20, 0);
   EXPECT_EQ(SCPU.IrqSources, 0);
 }
@@ -205,8 +212,8 @@ TEST_F(BrovelNESMapper, CopiesWrapInsideTheirStores) {
   }
   // 2 KB from the last 1 KB bank, 8 KB from the last 4 KB bank.
   Load(NesImage(4, 2, 1));
-  Write(0x8000, 0);
-  Write(0x8001, 7);
+  BusWrite(0x8000, 0);
+  BusWrite(0x8001, 7);
   EXPECT_EQ(Pic(0x0000), 0x87);
   EXPECT_EQ(Pic(0x0400), 0x80);
   Load(NesImage(1, 2, 1));
@@ -262,7 +269,7 @@ TEST_F(BrovelNESMapper, BoardsWithoutChrRomKeepWhatTheProgramWrote) {
     EXPECT_EQ(NesPpuRegs.PatternRam, 1);
     PutPicture(0x0000, {0x11});
     PutPicture(0x1000, {0x22});
-    for (const auto& [address, value] : row.Writes) Write(address, value);
+    for (const auto& [address, value] : row.Writes) BusWrite(address, value);
     EXPECT_EQ(Pic(0x0000), 0x11);
     EXPECT_EQ(Pic(0x1000), 0x22);
   }
@@ -287,8 +294,8 @@ TEST_F(BrovelNESMapper, NromAfterMmc1ShowsItsOwnTables) {
 TEST_F(BrovelNESMapper, BoardCellsStartFromTheirFirstValues) {
   // A half-written MMC1 register does not carry over.
   Load(NesImage(1, 4, 2), "a.nes");
-  Write(0xE000, 1);
-  Write(0xE000, 1);
+  BusWrite(0xE000, 1);
+  BusWrite(0xE000, 1);
   Load(NesImage(1, 4, 2), "b.nes");
   for (int i = 0; i < 4; i++) {
     EXPECT_EQ(NesMapper.Mmc1[i], 0) << i;
@@ -300,9 +307,9 @@ TEST_F(BrovelNESMapper, BoardCellsStartFromTheirFirstValues) {
   // MMC3: $8001 before any $8000 runs R0; so it does after an image that
   // selected R6.
   Load(NesImage(4, 4, 2), "c.nes");
-  Write(0x8000, 0x46);
+  BusWrite(0x8000, 0x46);
   Load(NesImage(4, 4, 2), "d.nes");
-  Write(0x8001, 3);
+  BusWrite(0x8001, 3);
   EXPECT_EQ(Pic(0x0000), 0x83);
   EXPECT_EQ(Pic(0x0400), 0x84);
   EXPECT_EQ(Prg(0xC000), 48);

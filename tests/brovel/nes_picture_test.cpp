@@ -71,8 +71,8 @@ class BrovelNESPicture : public NesTest {
     NesPpuRegs.SpriteDirty = 1;
   }
   static void Scroll(uint8_t x, uint8_t y) {
-    Write(0x2005, x);
-    Write(0x2005, y);
+    BusWrite(0x2005, x);
+    BusWrite(0x2005, y);
   }
 };
 
@@ -82,15 +82,15 @@ TEST_F(BrovelNESPicture, StatusReadClearsTheToggleAndTheVBlankFlag) {
   LoadPicture();
   IO.RDNMI = 0x82;
   NesPpuRegs.Status = 0x40;
-  Write(0x2005, 10);  // first write: the toggle is now set
-  EXPECT_EQ(Read(0x2002), 0xC0);
+  BusWrite(0x2005, 10);  // first write: the toggle is now set
+  EXPECT_EQ(BusRead(0x2002), 0xC0);
   EXPECT_EQ(Bus.OpenBusValue, 0xC0);
   EXPECT_EQ(IO.RDNMI, 1);
-  EXPECT_EQ(Read(0x2002), 0x40);
-  Write(0x2005, 20);  // scroll X again
+  EXPECT_EQ(BusRead(0x2002), 0x40);
+  BusWrite(0x2005, 20);  // scroll X again
   EXPECT_EQ(NesPpuRegs.ScrollX, 20);
   EXPECT_EQ(NesPpuRegs.ScrollY, 0);
-  Write(0x2005, 0xF8);
+  BusWrite(0x2005, 0xF8);
   EXPECT_EQ(NesPpuRegs.VScroll, -8);
   // The debugger's read leaves flag and toggle alone.
   IO.RDNMI = 0x80;
@@ -105,15 +105,15 @@ TEST_F(BrovelNESPicture, DataPortReadsAreOneBehindAlsoForThePalette) {
   NesPpuRegs.Memory[0x3F06] = 0x22;
   NesPpuRegs.ReadBuffer = 0x99;
   PutPicture(0x3F05, {});
-  EXPECT_EQ(Read(0x2007), 0x99);
-  EXPECT_EQ(Read(0x2007), 0x21);
-  EXPECT_EQ(Read(0x2007), 0x22);
+  EXPECT_EQ(BusRead(0x2007), 0x99);
+  EXPECT_EQ(BusRead(0x2007), 0x21);
+  EXPECT_EQ(BusRead(0x2007), 0x22);
   PutPicture(0x2805, {});
-  Read(0x2007);
-  EXPECT_EQ(Read(0x2007), 0x41);
+  BusRead(0x2007);
+  EXPECT_EQ(BusRead(0x2007), 0x41);
   EXPECT_EQ(NesPpuRegs.Address, 0x2807);
   // Increment 32 with control bit 2.
-  Write(0x2000, 0x04);
+  BusWrite(0x2000, 0x04);
   PutPicture(0x2000, {1, 2});
   EXPECT_EQ(Pic(0x2000), 1);
   EXPECT_EQ(Pic(0x2020), 2);
@@ -135,8 +135,8 @@ TEST_F(BrovelNESPicture, PaletteEntry10IsEntry0) {
 
 TEST_F(BrovelNESPicture, ControlMaskAndSpriteMemoryPorts) {
   LoadPicture();
-  Write(0x2000, 0xBE);
-  EXPECT_EQ(Read(0x2000), 0xBE);
+  BusWrite(0x2000, 0xBE);
+  EXPECT_EQ(BusRead(0x2000), 0xBE);
   EXPECT_EQ(IO.NMITIMEN & 0x80, 0x80);
   EXPECT_EQ(NesPpuRegs.NameTableSelect, 0x28);
   EXPECT_EQ(NesPpuRegs.Increment, 32);
@@ -145,44 +145,44 @@ TEST_F(BrovelNESPicture, ControlMaskAndSpriteMemoryPorts) {
   EXPECT_EQ(NesPpuRegs.SpriteHeight, 16);
   EXPECT_EQ(NesPpuRegs.TileMask, 0xFFEF);
   EXPECT_EQ(NesPpuRegs.RowFlipMask, 15);
-  Write(0x2000, 0x00);
+  BusWrite(0x2000, 0x00);
   EXPECT_EQ(IO.NMITIMEN & 0x80, 0);
 
-  Write(0x2001, 0x10);
+  BusWrite(0x2001, 0x10);
   EXPECT_EQ(FrameLoop.LineRenderer, &Picture_RenderLine);
   EXPECT_EQ(NesPpuRegs.BackgroundClip, 8);
-  Write(0x2001, 0x06);
+  BusWrite(0x2001, 0x06);
   EXPECT_EQ(FrameLoop.LineRenderer, &Picture_BlankLine);
   EXPECT_EQ(NesPpuRegs.BackgroundClip, 0);
   EXPECT_EQ(NesPpuRegs.SpriteClip, 0);
 
-  Write(0x2003, 0xFE);
-  for (uint8_t v : {1, 2, 3}) Write(0x2004, v);
+  BusWrite(0x2003, 0xFE);
+  for (uint8_t v : {1, 2, 3}) BusWrite(0x2004, v);
   EXPECT_EQ(NesPpuRegs.SpriteMemory[0xFF], 2);
   EXPECT_EQ(NesPpuRegs.SpriteMemory[0x00], 3);
-  Write(0x2003, 0xFE);
-  EXPECT_EQ(Read(0x2004), 1);
-  EXPECT_EQ(Read(0x2003), 0xFF);
-  EXPECT_EQ(Read(0x2006), 0);
+  BusWrite(0x2003, 0xFE);
+  EXPECT_EQ(BusRead(0x2004), 1);
+  EXPECT_EQ(BusRead(0x2003), 0xFF);
+  EXPECT_EQ(BusRead(0x2006), 0);
 }
 
 TEST_F(BrovelNESPicture, Page40StubsAndSpriteDma) {
   LoadPicture();
-  Write(0x4000, 0x3F);
-  Write(0x4013, 0x13);
-  Write(0x4015, 0x0F);
+  BusWrite(0x4000, 0x3F);
+  BusWrite(0x4013, 0x13);
+  BusWrite(0x4015, 0x0F);
   EXPECT_EQ(NesPpuRegs.Stubs[0], 0x3F);
   EXPECT_EQ(NesPpuRegs.Stubs[19], 0x13);
-  EXPECT_EQ(Read(0x4015), 0x0F);
+  EXPECT_EQ(BusRead(0x4015), 0x0F);
   Bus.OpenBusValue = 0x5C;
-  EXPECT_EQ(Read(0x4001), 0x5C);
+  EXPECT_EQ(BusRead(0x4001), 0x5C);
   EXPECT_EQ(Bus.SysPageRead[0x40], &Picture_ReadPage40);
 
   // $4014: 256 steps of the line runner, each one byte of page 2 (work
   // RAM) through $2004, from the sprite address on.
-  for (int i = 0; i < 256; i++) Write(static_cast<uint16_t>(0x0200 + i), static_cast<uint8_t>(i ^ 0xA5));
-  Write(0x2003, 0x10);
-  Write(0x4014, 0x02);
+  for (int i = 0; i < 256; i++) BusWrite(static_cast<uint16_t>(0x0200 + i), static_cast<uint8_t>(i ^ 0xA5));
+  BusWrite(0x2003, 0x10);
+  BusWrite(0x4014, 0x02);
   EXPECT_EQ(IO.MDMAEN, 1);
   for (int i = 0; i < 255; i++) DMA.DmaContinuation();
   EXPECT_EQ(IO.MDMAEN, 1);
@@ -193,7 +193,7 @@ TEST_F(BrovelNESPicture, Page40StubsAndSpriteDma) {
 
   // The line runner runs it in place of instructions: the program waits.
   Common_ZeroBytes(NesPpuRegs.SpriteMemory, 256);
-  Write(0x4014, 0x02);
+  BusWrite(0x4014, 0x02);
   Bus.VCounter = 100;
   LineClock = 0;
   Main_RunLine();
@@ -203,15 +203,19 @@ TEST_F(BrovelNESPicture, Page40StubsAndSpriteDma) {
 
 TEST_F(BrovelNESPicture, ResetKeepsPatternsAndMirroring) {
   LoadPicture(1);
-  Write(0x2000, 0x80);
-  Write(0x2001, 0x1E);
+  BusWrite(0x2000, 0x80);
+  BusWrite(0x2001, 0x1E);
   PutPicture(0x2001, {7});
-  Write(0x2003, 5);
-  Write(0x2004, 9);
-  Write(0x4015, 1);
+  BusWrite(0x2003, 5);
+  BusWrite(0x2004, 9);
+  BusWrite(0x4015, 1);
   FrameLoop.LastVisibleLine = 239;
   const uint8_t tile = Pic(0x0010);
+  IO.MDMAEN = 1;  // as an earlier image's transfer may have left them
+  IO.HDMAEN = 0xFF;
   Picture_Reset();
+  EXPECT_EQ(IO.MDMAEN, 0);
+  EXPECT_EQ(IO.HDMAEN, 0);
   EXPECT_EQ(NesPpuRegs.Control, 0);
   EXPECT_EQ(NesPpuRegs.Mask, 0);
   EXPECT_EQ(NesPpuRegs.SpriteMemory[5], 0);
@@ -237,7 +241,7 @@ TEST_F(BrovelNESPicture, BackgroundTilesAttributesAndHorizontalScroll) {
   m[0x2040] = 1;     // row 2, column 0
   m[0x2400] = 3;
   m[0x27C0] = 0x03;
-  Write(0x2001, 0x0A);  // background, no clip
+  BusWrite(0x2001, 0x0A);  // background, no clip
   Draw(1);
   EXPECT_EQ(Entry(0), 1);
   EXPECT_EQ(Entry(8), 2);
@@ -256,7 +260,7 @@ TEST_F(BrovelNESPicture, BackgroundTilesAttributesAndHorizontalScroll) {
   EXPECT_EQ(Entry(0), 2);
   EXPECT_EQ(Entry(8), 12 + 3);
   // The clip: columns 0-7 show colour 0.
-  Write(0x2001, 0x08);
+  BusWrite(0x2001, 0x08);
   Draw(1);
   EXPECT_EQ(Entry(7), 0);
   EXPECT_EQ(Entry(8), 12 + 3);
@@ -268,7 +272,7 @@ TEST_F(BrovelNESPicture, VerticalScrollRowsWrapIntoTheSecondTable) {
   m[0x2B80] = 2;  // row 28 of the table $800 above
   m[0x2BA0] = 3;  // row 29
   m[0x23A0] = 1;  // row 29 of the selected table
-  Write(0x2001, 0x0A);
+  BusWrite(0x2001, 0x0A);
   Scroll(0, 0xF0);  // lines 0-15 from rows 62 and 63
   Draw(1);
   EXPECT_EQ(Entry(0), 2);
@@ -280,7 +284,7 @@ TEST_F(BrovelNESPicture, VerticalScrollRowsWrapIntoTheSecondTable) {
   Draw(0);
   EXPECT_EQ(Entry(0), 1);
   // $2000 bit 1 selects the table $800 above: row 29 there.
-  Write(0x2000, 0x02);
+  BusWrite(0x2000, 0x02);
   Draw(0);
   EXPECT_EQ(Entry(0), 3);
 }
@@ -289,7 +293,7 @@ TEST_F(BrovelNESPicture, VerticalScrollRowsWrapIntoTheSecondTable) {
 
 TEST_F(BrovelNESPicture, EightSpritesALineInSpriteOrder) {
   LoadPicture();
-  Write(0x2001, 0x1E);
+  BusWrite(0x2001, 0x1E);
   for (int n = 0; n < 64; n++) Sprite(n, 0xF0, 0, 0, 0);
   // Nine sprites cover line 10 (tops at 6): the ninth is not drawn.
   for (int n = 0; n < 9; n++) Sprite(n + 1, 5, 1, static_cast<uint8_t>(n & 3), static_cast<uint8_t>(20 * n));
@@ -320,7 +324,7 @@ TEST_F(BrovelNESPicture, PriorityFlipsClipAndSpriteZeroHit) {
   uint8_t* m = NesPpuRegs.Memory;
   m[0x2000] = 2;  // background colour 2 in column 0
   for (int n = 0; n < 64; n++) Sprite(n, 0xF0, 0, 0, 0);
-  Write(0x2001, 0x1E);
+  BusWrite(0x2001, 0x1E);
   // Behind: hidden by the opaque background, shown over colour 0.
   Sprite(1, 0, 1, 0x20, 4);
   Draw(1);
@@ -336,7 +340,7 @@ TEST_F(BrovelNESPicture, PriorityFlipsClipAndSpriteZeroHit) {
   EXPECT_EQ(Entry(60), 0);
   // The sprite clip hides columns 0-7.
   Sprite(1, 30, 1, 0, 0);
-  Write(0x2001, 0x1A);
+  BusWrite(0x2001, 0x1A);
   Draw(31);
   EXPECT_EQ(Entry(7), 0);
   EXPECT_EQ(Entry(8), 0);  // the sprite ends at 7
@@ -351,7 +355,7 @@ TEST_F(BrovelNESPicture, PriorityFlipsClipAndSpriteZeroHit) {
   LineUnits.NesVBlank();
   EXPECT_EQ(NesPpuRegs.Status & 0x40, 0);
   // Background off: the sprite line alone.
-  Write(0x2001, 0x14);
+  BusWrite(0x2001, 0x14);
   Sprite(0, 0xF0, 0, 0, 0);
   Sprite(1, 0, 1, 0, 8);
   Draw(1);
@@ -362,8 +366,8 @@ TEST_F(BrovelNESPicture, PriorityFlipsClipAndSpriteZeroHit) {
 TEST_F(BrovelNESPicture, SixteenLineSprites) {
   LoadPicture();
   for (int n = 0; n < 64; n++) Sprite(n, 0xF0, 0, 0, 0);
-  Write(0x2000, 0x20);
-  Write(0x2001, 0x1E);
+  BusWrite(0x2000, 0x20);
+  BusWrite(0x2001, 0x1E);
   // Tile 3: bit 0 picks the $1000 table, tiles 2 and 3 there.
   Sprite(0, 9, 3, 0, 16);
   Draw(10);
@@ -380,7 +384,7 @@ TEST_F(BrovelNESPicture, SixteenLineSprites) {
 
 TEST_F(BrovelNESPicture, MaskZeroShowsTheBackdropInTheFirstColumns) {
   LoadPicture();
-  Write(0x2001, 0x00);
+  BusWrite(0x2001, 0x00);
   Draw(1);
   EXPECT_EQ(Entry(0), 0);
   EXPECT_EQ(Entry(7), 0);
@@ -392,7 +396,7 @@ TEST_F(BrovelNESPicture, MaskZeroShowsTheBackdropInTheFirstColumns) {
 TEST_F(BrovelNESPicture, PatternsWrittenByTheProgramShowOnTheNextLine) {
   LoadPicture();
   NesPpuRegs.Memory[0x2000] = 5;
-  Write(0x2001, 0x0A);
+  BusWrite(0x2001, 0x0A);
   Draw(1);
   EXPECT_EQ(Entry(0), 0);
   PutPicture(0x0050, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});

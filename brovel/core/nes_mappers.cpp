@@ -146,12 +146,55 @@ void Mapper33PageA0(uint8_t, uint16_t address, uint8_t value) {
   Chr(static_cast<uint16_t>(0x1000 + (address & 3) * k1K), value, k1K);
 }
 
-void Pages(uint32_t first, uint32_t last, TBusWriteHandler write) { Cart_SetPages(first, last, nullptr, write); }
+// ---- the boards: register pages and first banks ----
 
-void FirstAndLast16() {
+void StartFirstLast() {
   Prg(0x8000, 0, k16K);
   Prg(0xC000, LastPrg16(), k16K);
 }
+void StartFirstLastChr() {
+  StartFirstLast();
+  Chr(0x0000, 0, k8K);
+}
+void Start32() { Prg(0x8000, 0, k32K); }
+void Start32Chr() {
+  Start32();
+  Chr(0x0000, 0, k8K);
+}
+void StartMmc1() {
+  StartFirstLastChr();
+  NesPpuRegs.NameTableMask = 0x23FF;
+}
+void StartMmc3() {
+  Prg(0x8000, LastPrg16(), k16K, k8K);
+  Prg(0xA000, 1, k8K);
+  Prg(0xC000, LastPrg16(), k16K);
+  Chr(0x0000, 0, k8K);
+}
+
+struct TPages {
+  uint8_t First, Last;
+  TBusWriteHandler Write;
+};
+struct TBoard {
+  uint8_t Mapper;
+  void (*Start)();
+  TPages Pages[4];
+};
+// By mapper: its register routines' pages in the cartridge view's write
+// table (the loader copies them into SysPageWrite) and its first banks.
+constexpr TBoard kBoards[] = {
+    {0, StartFirstLastChr, {}},
+    {64, StartFirstLastChr, {}},
+    {1, StartMmc1, {{0x80, 0x9F, Mmc1Control}, {0xA0, 0xBF, Mmc1Chr0}, {0xC0, 0xDF, Mmc1Chr1}, {0xE0, 0xFF, Mmc1Prg}}},
+    {2, StartFirstLast, {{0x80, 0xFF, Mapper2Write}}},
+    {3, StartFirstLastChr, {{0x80, 0xFF, Mapper3Write}}},
+    {4, StartMmc3, {{0x80, 0x9F, Mmc3Page80}, {0xA0, 0xBF, Mmc3PageA0}, {0xC0, 0xDF, Mmc3PageC0}, {0xE0, 0xFF, Mmc3PageE0}}},
+    {7, Start32, {{0x80, 0xFF, Mapper7Write}}},
+    {11, Start32Chr, {{0x80, 0xFF, Mapper11Write}}},
+    {33, StartFirstLast, {{0x80, 0x9F, Mapper33Page80}, {0xA0, 0xBF, Mapper33PageA0}}},
+    {66, Start32Chr, {{0x60, 0xFF, Mapper66Write}}},
+};
 
 }  // namespace
 
@@ -196,60 +239,12 @@ void NES_MapperInit() {
   NesPpuRegs.PatternRam = M.ChrSize == 0 ? 1 : 0;
   Common_ZeroBytes(NesPpuRegs.Memory, k8K);
 
-  switch (M.Mapper) {
-    case 0:
-    case 64:
-      FirstAndLast16();
-      Chr(0x0000, 0, k8K);
-      break;
-    case 1:
-      Pages(0x80, 0x9F, Mmc1Control);
-      Pages(0xA0, 0xBF, Mmc1Chr0);
-      Pages(0xC0, 0xDF, Mmc1Chr1);
-      Pages(0xE0, 0xFF, Mmc1Prg);
-      FirstAndLast16();
-      Chr(0x0000, 0, k8K);
-      NesPpuRegs.NameTableMask = 0x23FF;
-      break;
-    case 2:
-      Pages(0x80, 0xFF, Mapper2Write);
-      FirstAndLast16();
-      break;
-    case 3:
-      Pages(0x80, 0xFF, Mapper3Write);
-      FirstAndLast16();
-      Chr(0x0000, 0, k8K);
-      break;
-    case 4:
-      Pages(0x80, 0x9F, Mmc3Page80);
-      Pages(0xA0, 0xBF, Mmc3PageA0);
-      Pages(0xC0, 0xDF, Mmc3PageC0);
-      Pages(0xE0, 0xFF, Mmc3PageE0);
-      Prg(0x8000, LastPrg16(), k16K, k8K);
-      Prg(0xA000, 1, k8K);
-      Prg(0xC000, LastPrg16(), k16K);
-      Chr(0x0000, 0, k8K);
-      break;
-    case 7:
-      Pages(0x80, 0xFF, Mapper7Write);
-      Prg(0x8000, 0, k32K);
-      break;
-    case 11:
-      Pages(0x80, 0xFF, Mapper11Write);
-      Prg(0x8000, 0, k32K);
-      Chr(0x0000, 0, k8K);
-      break;
-    case 33:
-      Pages(0x80, 0x9F, Mapper33Page80);
-      Pages(0xA0, 0xBF, Mapper33PageA0);
-      FirstAndLast16();
-      break;
-    case 66:
-      Pages(0x60, 0xFF, Mapper66Write);
-      Prg(0x8000, 0, k32K);
-      Chr(0x0000, 0, k8K);
-      break;
-    default: break;
+  for (const TBoard& board : kBoards) {
+    if (board.Mapper != M.Mapper) continue;
+    for (const TPages& pages : board.Pages)
+      if (pages.Write) Cart_SetPages(pages.First, pages.Last, nullptr, pages.Write);
+    board.Start();
+    return;
   }
 }
 

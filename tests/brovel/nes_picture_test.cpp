@@ -48,18 +48,15 @@ class BrovelNESPicture : public NesTest {
     Bus.VCounter = line;
     FrameLoop.LineRenderer();
   }
-  // The colour-cache entry pixel x of the drawn line shows, or -1.
+  // The colour-cache entry pixel x of the drawn line shows (32: black),
+  // or -1; every pixel stands twice in both rows of its line.
   static int Entry(int x) {
     const uint8_t* p = GFX.FrameRows[0] + 6 * x;
+    if (std::memcmp(p, p + 3, 3) != 0 || std::memcmp(GFX.FrameRows[1] + 6 * x, p, 6) != 0) return -1;
     const uint32_t rgb = static_cast<uint32_t>(p[2] << 16 | p[1] << 8 | p[0]);
-    if (rgb == 0 && std::memcmp(p, p + 3, 3) == 0 && std::memcmp(GFX.FrameRows[1] + 6 * x, p, 6) == 0) {
-      // Black: the 33rd entry (no palette byte here is black).
-      return 32;
-    }
+    if (rgb == 0) return 32;  // no palette byte here is black
     for (int i = 0; i < 32; i++)
-      if (kNesColours[kPalette[i]] == rgb && std::memcmp(p, p + 3, 3) == 0 &&
-          std::memcmp(GFX.FrameRows[1] + 6 * x, p, 6) == 0)
-        return i;
+      if (kNesColours[kPalette[i]] == rgb) return i;
     return -1;
   }
   static void Sprite(int n, uint8_t y, uint8_t tile, uint8_t attributes, uint8_t x) {

@@ -225,6 +225,9 @@ TEST_F(BrovelNESMapper, CopiesWrapInsideTheirStores) {
 TEST_F(BrovelNESMapper, EmptyPrgStoreCopiesNothing) {
   // The loader refuses such images; the board start and its writes keep
   // to the empty store anyway (its mask is all ones).
+  CartTest::Load("empty.nes", NesImage(1, 0, 1));
+  EXPECT_EQ(Cart.GameLoaded, 0);
+  EXPECT_EQ(Messages(), "Load Gamepak: Not a valid Gamepak  \n");
   Load(NesImage(0, 1, 1));
   for (uint8_t mapper : {0, 1, 2, 4, 7, 66}) {
     SCOPED_TRACE(int(mapper));

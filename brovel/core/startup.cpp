@@ -14,6 +14,7 @@
 #include "brovel/core/gfx.h"
 #include "brovel/core/io.h"
 #include "brovel/core/joypad.h"
+#include "brovel/core/nes_picture.h"
 #include "brovel/core/pcb.h"
 #include "brovel/core/ppu.h"
 #include "brovel/core/ppu2.h"
@@ -60,6 +61,7 @@ void Brovel_StartUp() {
   CartUnits.DmaPowerOn = DMA_PowerOn;
   CartUnits.ResetFrameCounter = ResetFrameCounter;
   CartUnits.RestartTrace = TraceLog_Restart;
+  NES_InstallUnits();
   CartUnits.TraceWriteLine = TraceLine;
   CartUnits.TraceWriteText = TraceText;
   PPU_Reset();

@@ -8,7 +8,8 @@ namespace brovel {
 // BUS_Init, Cart_Init, the B-bus map, the joypad ports, the brightness
 // levels, the frame buffer, the frame loop, DMA, the hooks between the
 // units (counter latch, HDMA enables, scope, real-time save images) and
-// the units the cartridge loader powers on (brovel/core/gamepak.h).
+// the units the cartridge loader powers on (brovel/core/gamepak.h) and
+// the NES mode's routines (brovel/core/nes_picture.h).
 void Brovel_StartUp();
 
 // The machine's part of the Reset command (nothing without a cartridge):

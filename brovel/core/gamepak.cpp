@@ -53,7 +53,7 @@ const char* const kLoadCaption = "Load Gamepak";
 
 constinit TCartUnits CartUnits = {
     Nothing, NothingFill, nullptr, Nothing, Nothing, Nothing, Nothing, Nothing, nullptr, nullptr,
-    Nothing, Nothing, Nothing, Nothing, Nothing, NothingText, NothingText,
+    Nothing, Nothing, Nothing, Nothing, Nothing, Nothing, NothingText, NothingText,
 };
 constinit TCartShell CartShell = {Nothing, NoName, Nothing, Nothing};
 

@@ -374,6 +374,10 @@ void Picture_Reset() {
   ApplyMask(0);
   BuildColourCache();
   Common_ZeroBytes(R.ColourCache[kBlackEntry], 6);
+  Picture_InstallPages();
+}
+
+void Picture_InstallPages() {
   Bus.SysPageRead[0x20] = Picture_ReadPage20;
   Bus.SysPageWrite[0x20] = Picture_WritePage20;
   Bus.SysPagePeek[0x20] = PeekPage20;
@@ -390,6 +394,7 @@ void NES_InstallUnits() {
   CartUnits.NesMapperInit = NES_MapperInit;
   CartUnits.NesDecodePatterns = Picture_DecodePatterns;
   CartUnits.NesPictureReset = Picture_Reset;
+  CartUnits.NesInstallPages = Picture_InstallPages;
   LineUnits.NesVBlank = Picture_VBlank;
 }
 

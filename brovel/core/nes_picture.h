@@ -89,6 +89,10 @@ extern const uint32_t kNesColours[64];
 // 0 and mask 0 applied (the blank line); the colour cache; pages $20 and
 // $40 of SysPageRead/SysPageWrite. Mask and base stay.
 void Picture_Reset();
+// Pages $20 and $40 to the picture unit's registers and ports: at
+// power-on, and after a state load, whose Super Famicom chunks install
+// their own pages there.
+void Picture_InstallPages();
 // The whole pattern cache from pattern memory.
 void Picture_DecodePatterns();
 // The line hooks: the picture while the mask shows background or

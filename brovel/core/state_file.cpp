@@ -195,6 +195,7 @@ bool StateFile_Read(const std::string& name) {
     for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
     // The chips' request line is not in "SCPU": derived from their flags.
     Coproc_UpdateChipIrq();
+    if (Cart.NesMode) CartUnits.NesInstallPages();
   }
   CartShell.RefreshInspector();
   return good;

@@ -10,6 +10,8 @@
 #include "bench/runner_harness.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/dma.h"
+#include "brovel/core/io.h"
+#include "brovel/core/state_file.h"
 #include "tests/brovel/nes_fixture.h"
 
 namespace brovel_nes_test {
@@ -406,6 +408,24 @@ TEST_F(BrovelNESPicture, PatternsWrittenByTheProgramShowOnTheNextLine) {
 // The demo's 300th frame, checked by eye: the starry sky, the waves
 // scrolled sideways over both screens, the brick floor, the four balls and
 // the ship, 224 lines from row 0, black below.
+// A state saved and loaded in NES mode leaves the picture unit's register
+// pages in place: the loaded Super Famicom chunks install their own there.
+TEST_F(BrovelNESPicture, StateLoadKeepsTheRegisterPages) {
+  LoadPicture();
+  ASSERT_TRUE(StateFile_Write(Path("nes.S00")));
+  ASSERT_TRUE(StateFile_Read(Path("nes.S00")));
+  EXPECT_EQ(Bus.SysPageRead[0x20], Picture_ReadPage20);
+  EXPECT_EQ(Bus.SysPageWrite[0x20], Picture_WritePage20);
+  EXPECT_EQ(Bus.SysPageRead[0x40], Picture_ReadPage40);
+  EXPECT_EQ(Bus.SysPageWrite[0x40], Picture_WritePage40);
+  // Sprite DMA from $4014 still fills sprite memory.
+  BusWrite(0x0200, 0x5A);
+  BusWrite(0x2003, 0x00);
+  BusWrite(0x4014, 0x02);
+  for (int i = 0; i < 256 && IO.MDMAEN; i++) DMA.DmaContinuation();
+  EXPECT_EQ(NesPpuRegs.SpriteMemory[0], 0x5A);
+}
+
 TEST_F(BrovelNESPicture, OurNESDemoThroughTheRunner) {
   const std::string demo = testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes";
   auto run = [&](std::vector<std::string> args) {

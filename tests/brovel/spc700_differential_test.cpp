@@ -61,10 +61,6 @@ bool LeftOut(uint8_t op, uint8_t a, uint8_t x, uint8_t y, uint8_t psw, uint8_t o
   return op == 0x0F || op == 0xEF || op == 0xFF;
 }
 
-// The reference core charges MOV A,(X)+ ($BF) 3 cycles where the published
-// count (and this unit's) is 4.
-constexpr uint8_t kReferenceBF = 3;
-
 // The starred counts: charged here, published.
 struct TStarred {
   uint8_t Op, Charged, Published;
@@ -132,9 +128,7 @@ TEST(BrovelSPC700Differential, EveryOpcodeAgreesWithThePublishedCore) {
       if (Apu.PC != out.PC) diff += " PC";
       if ((APU_PackPSW() & mask) != (out.PSW & mask)) diff += " PSW";
       if (std::memcmp(Apu.Ram, RefRam, 65536) != 0) diff += " RAM";
-      if (op == 0xBF) {
-        if (cycles != 4 || refCycles != kReferenceBF) diff += " cycles of $BF";
-      } else if (const TStarred* st = Starred(static_cast<uint8_t>(op))) {
+      if (const TStarred* st = Starred(static_cast<uint8_t>(op))) {
         if (cycles != st->Charged || refCycles != st->Published) diff += " starred cycles";
       } else if (static_cast<uint32_t>(cycles) != refCycles) {
         diff += " cycles " + std::to_string(cycles) + "/" + std::to_string(refCycles);

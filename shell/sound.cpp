@@ -5,7 +5,9 @@
 #include "frame/log.h"
 
 int16_t MixBuffer[kMixBufferBytes / 2];
-int32_t SamplesPerFrame = SoundBlockSize / 4;
+int32_t SoundBlockSize = kDefaultSoundBlockSize;
+int32_t SoundBufferSize = kDefaultSoundBlockSize * 8;
+int32_t SamplesPerFrame = kDefaultSoundBlockSize / 4;
 bool SoundMuted = false;
 bool SoundStarted = false;
 const TSoundFormat SoundFormat = {1, 2, 44100, 176400, 4, 16, 0};
@@ -20,7 +22,7 @@ namespace {
 const TSoundQueue* soundQueue = nullptr;
 bool lastQueueFailed = false;
 // Silence for topping the queue up: at most four blocks are ever added.
-const uint8_t kSilence[SoundBlockSize * 4] = {};
+const uint8_t kSilence[kMixBufferBytes * 4] = {};
 
 bool CheckedQueue(const void* data, uint32_t bytes) {
   if (bytes == 0) return true;
@@ -48,6 +50,18 @@ void Sound_AttachQueue(const TSoundQueue* queue) {
 }
 
 const TSoundQueue* Sound_Queue() { return soundQueue; }
+
+bool Sound_SetBlockSize(int32_t bytes) {
+  if (bytes < 4 || bytes > kMixBufferBytes || bytes % 4 != 0) return false;
+  SoundBlockSize = bytes;
+  SoundBufferSize = bytes * 8;
+  SamplesPerFrame = bytes / 4;
+  std::memset(MixBuffer, 0, sizeof(MixBuffer));
+  // The ring's offsets were counted in the old size.
+  SoundWriteOffset = 0;
+  SoundWasLate = true;
+  return true;
+}
 
 void Main_ResyncSound() {
   if (!soundQueue) return;

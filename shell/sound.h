@@ -10,8 +10,12 @@
 #include <cstdint>
 
 constexpr int kMixBufferBytes = 4096;
-constexpr int32_t SoundBlockSize = 2940;                 // 735 samples x 2 channels x 2 bytes
-constexpr int32_t SoundBufferSize = SoundBlockSize * 8;  // the ring of 8 blocks
+constexpr int32_t kDefaultSoundBlockSize = 2940;  // 735 samples x 2 channels x 2 bytes
+
+// The block of one frame and the ring of 8 blocks. 2940 bytes (60 frames a
+// second) unless the program sets another size.
+extern int32_t SoundBlockSize;
+extern int32_t SoundBufferSize;
 
 extern int16_t MixBuffer[kMixBufferBytes / 2];
 extern int32_t SamplesPerFrame;  // 735: 44100 Hz at 60 frames per second
@@ -46,6 +50,12 @@ struct TSoundQueue {
   uint32_t (*QueuedBytes)();
   void (*Clear)();
 };
+
+// Sets the frame's block: bytes a multiple of 4, 4 to kMixBufferBytes
+// (other sizes are refused: false, nothing changes). SamplesPerFrame :=
+// bytes / 4, SoundBufferSize := 8 blocks, MixBuffer cleared; an open queue
+// re-synchronises at the next block.
+bool Sound_SetBlockSize(int32_t bytes);
 
 // Installs the host queue (nullptr: none). SoundStarted := queue present;
 // SoundWriteOffset := 0.

@@ -1,9 +1,11 @@
 #include "shell/timer.h"
 
 #include <chrono>
+#include <numeric>
 #include <thread>
 
 uint32_t FramesPerSecond = 60;
+uint32_t FrameLength = 1;
 int64_t CounterFrequency = 1000000000;  // nanoseconds
 int64_t TimerStart = 0;
 int64_t TimerNow = 0;
@@ -29,6 +31,16 @@ constexpr int64_t kShortSleepMargin = 50000;  // 0.05 ms
 }  // namespace
 
 void Timer_SetClock(const TTimerClock* clock) { timerClock = clock ? clock : &kSteadyClock; }
+
+bool Timer_SetRate(uint32_t frames, uint32_t seconds) {
+  if (frames == 0 || seconds == 0) return false;
+  // Lowest terms keep the products with the counter small: 44100 / 732 is
+  // 11025 / 183.
+  uint32_t common = std::gcd(frames, seconds);
+  FramesPerSecond = frames / common;
+  FrameLength = seconds / common;
+  return true;
+}
 
 void Timer_Reset() {
   TimerStart = timerClock->Now();
@@ -56,6 +68,6 @@ bool Timer_WaitFrame() {
     else
       timerClock->Yield();
   }
-  FrameTarget += CounterFrequency;
+  FrameTarget += CounterFrequency * FrameLength;
   return count == 0;
 }

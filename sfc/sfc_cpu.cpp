@@ -33,6 +33,7 @@ TSFCHook SFCHDMAHook = SFC_CPU_Idle;
 TSFCHook SFCMulDivHook = SFC_CPU_Idle;
 
 bool SFCSingleClocks = false;
+TSchedEvent* SFCTurnEvent = nullptr;
 uint32_t SFCCPURunStart = 0, SFCCPUDoneRunStart = 0;
 constinit TSFCCPUState SFCCPUState{};
 
@@ -524,7 +525,9 @@ inline void PlainRun(uint32_t n) {
 // other pending event and inside the line routine's target: the runs are
 // the ones the scheduler would have dispatched one by one, in the same
 // order, with SchedTime at each run's end as it would have stood.
-[[gnu::hot]] void SFC_CPU_Clock() {
+namespace {
+
+[[gnu::hot]] inline void ClockRuns() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
   bool plain = PlainClocks();  // nothing changes it between two runs
   for (;;) {
@@ -568,6 +571,25 @@ inline void PlainRun(uint32_t n) {
   }
   CPUEvent.Delay = run * kSFCClockTicks;
   Sched_InsertEvent(&CPUEvent);
+}
+
+}  // namespace
+
+// The line routine's loop runs the next event while the H counter stands
+// below the run target. When the next event is the turn-taking chip's,
+// this routine does what that loop would: the chip's event, then its own
+// again if it is the next one, with the same test before each. Anything
+// else goes back to the loop.
+[[gnu::hot]] void SFC_CPU_Clock() {
+  for (;;) {
+    ClockRuns();
+    const TSchedEvent* head = EventList;
+    if (head != SFCTurnEvent || !head || SFCHCounter >= SFCRunTarget) return;
+    Sched_RunNext();
+    if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return;
+    EventList = CPUEvent.Next;
+    SchedTime = CPUEvent.Due;
+  }
 }
 
 void SFC_CPU_WakeFromWait() {

@@ -525,9 +525,14 @@ inline void PlainRun(uint32_t n) {
 // other pending event and inside the line routine's target: the runs are
 // the ones the scheduler would have dispatched one by one, in the same
 // order, with SchedTime at each run's end as it would have stood.
-namespace {
-
-[[gnu::hot]] inline void ClockRuns() {
+//
+// The turn-taking chip's event (SFCTurnEvent) due inside the next run is
+// run from here, as the line routine's loop would run it next (the H
+// counter stands below the target): this run queued first, the chip's
+// event run, and this run taken back when it is the next event. The hook
+// slots and the timer's condition stay as they were: the chip changes
+// none of them. Anything else goes back to the loop.
+[[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
   bool plain = PlainClocks();  // nothing changes it between two runs
   for (;;) {
@@ -566,30 +571,21 @@ namespace {
     }
     const uint32_t due = SchedTime + run * kSFCClockTicks;
     const TSchedEvent* head = EventList;
-    if (head && head->Due <= due) break;
+    if (head && head->Due <= due) {
+      if (head != SFCTurnEvent) break;
+      CPUEvent.Delay = run * kSFCClockTicks;
+      Sched_InsertEvent(&CPUEvent);
+      Sched_RunNext();
+      if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return;
+      EventList = CPUEvent.Next;
+      SchedTime = CPUEvent.Due;
+      run = CPUEvent.Delay / kSFCClockTicks;  // a wake-up may have cut it short
+      continue;
+    }
     SchedTime = due;
   }
   CPUEvent.Delay = run * kSFCClockTicks;
   Sched_InsertEvent(&CPUEvent);
-}
-
-}  // namespace
-
-// The line routine's loop runs the next event while the H counter stands
-// below the run target. When the next event is the turn-taking chip's,
-// this routine does what that loop would: the chip's event, then its own
-// again if it is the next one, with the same test before each. Anything
-// else goes back to the loop.
-[[gnu::hot]] void SFC_CPU_Clock() {
-  for (;;) {
-    ClockRuns();
-    const TSchedEvent* head = EventList;
-    if (head != SFCTurnEvent || !head || SFCHCounter >= SFCRunTarget) return;
-    Sched_RunNext();
-    if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return;
-    EventList = CPUEvent.Next;
-    SchedTime = CPUEvent.Due;
-  }
 }
 
 void SFC_CPU_WakeFromWait() {

@@ -65,30 +65,30 @@ constexpr std::array<uint32_t, 66> kContext = BuildContexts();
 // followed by one least probable symbol. The run counter then holds the
 // symbols to go (bit 7 set for a run without an end symbol; counted modulo
 // 256, so a full run of size 7 starts at 0).
-// kCodeword holds, for code size k from entry 2^(k+1) - 2 on, every value of
-// the codeword's first 1 + k bits: the run counter in bits 0-7 and the bits
-// the codeword takes in bits 8-11.
-constexpr std::array<uint16_t, 1022> BuildCodewords() {
-  std::array<uint16_t, 1022> t{};
+// kCodeword[k][w] holds, for code size k and the stream's next nine bits w
+// (only the first 1 + k count), the run counter in bits 0-7 and the bits the
+// codeword takes in bits 8-11.
+constexpr std::array<std::array<uint16_t, 512>, 8> BuildCodewords() {
+  std::array<std::array<uint16_t, 512>, 8> t{};
   for (uint32_t k = 0; k < 8; k++) {
-    const uint32_t base = (2u << k) - 2;
-    for (uint32_t w = 0; w < (2u << k); w++) {
+    for (uint32_t w = 0; w < 512; w++) {
+      const uint32_t code = w >> (8 - k);  // flag and k bits
       uint32_t run, bits;
-      if (!(w >> k)) {
+      if (!(code >> k)) {
         run = 128 + (1u << k);
         bits = 1;
       } else {
         uint32_t reversed = 0;
-        for (uint32_t i = 0; i < k; i++) reversed |= ((w >> i) & 1) << (k - 1 - i);
+        for (uint32_t i = 0; i < k; i++) reversed |= ((code >> i) & 1) << (k - 1 - i);
         run = (1u << k) - reversed;
         bits = 1 + k;
       }
-      t[base + w] = static_cast<uint16_t>((run & 0xFF) | bits << 8);
+      t[k][w] = static_cast<uint16_t>((run & 0xFF) | bits << 8);
     }
   }
   return t;
 }
-constexpr std::array<uint16_t, 1022> kCodeword = BuildCodewords();
+constexpr std::array<std::array<uint16_t, 512>, 8> kCodeword = BuildCodewords();
 
 // The whole decoder's state lives in this object, which never leaves the
 // decoding routine: the compiler keeps its scalars in registers across the
@@ -146,7 +146,7 @@ class TDecoder {
     uint8_t r = run_[k];
     if ((r & 127) == 0) {
       if (count_ < 9) Refill();
-      const uint32_t w = kCodeword[(2u << k) - 2 + static_cast<uint32_t>(window_ >> (63 - k))];
+      const uint32_t w = kCodeword[k][window_ >> 55];
       const uint32_t bits = w >> 8;
       window_ <<= bits;
       count_ -= bits;

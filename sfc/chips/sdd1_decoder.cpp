@@ -103,17 +103,18 @@ class TDecoder {
     window_ = static_cast<uint64_t>(header_ & 0x0F) << 60;
     count_ = 4;
     Refill();
-    maskA_ = kMaskA[(header_ >> 4) & 3];
-    maskB_ = kMaskB[(header_ >> 4) & 3];
     for (uint32_t& c : context_) c = kContext[0];
   }
 
   uint8_t Arrangement() const { return header_ >> 6; }
 
+  uint8_t MaskPair() const { return (header_ >> 4) & 3; }
+
   // The next bit of a plane whose earlier bits are h, with plane parity
-  // odd (the context's upper half).
+  // odd (the context's upper half), under the block's masks.
+  template <uint32_t MaskA, uint32_t MaskB>
   inline uint32_t Bit(uint32_t h, uint32_t odd) {
-    return Decode(16 * odd + (h & maskA_) + ((h >> 5) & maskB_));
+    return Decode(16 * odd + (h & MaskA) + ((h >> 5) & MaskB));
   }
 
  private:
@@ -168,7 +169,6 @@ class TDecoder {
   uint8_t header_;
   uint64_t window_ = 0;
   uint32_t count_ = 0;
-  uint32_t maskA_, maskB_;
   uint32_t context_[32];
   uint8_t run_[8] = {};
 };
@@ -176,7 +176,7 @@ class TDecoder {
 // Units of two bytes: one bit of each plane of the pair per pixel. The
 // pair of planes is (2q, 2q + 1) with q = (unit / 8) & PairMask; the
 // planes' earlier bits stay in locals.
-template <uint32_t PairMask>
+template <uint32_t PairMask, uint32_t MaskA, uint32_t MaskB>
 void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
   uint32_t history[8] = {};
   for (uint32_t at = 0, group = 0; at < count; group++) {
@@ -185,8 +185,8 @@ void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
     uint32_t h0 = history[2 * q], h1 = history[2 * q + 1];
     for (uint32_t unit = 0; unit < 8 && at < count; unit++, at += 2) {
       for (int x = 0; x < 8; x++) {
-        h0 = (h0 << 1) | d.Bit(h0, 0);
-        h1 = (h1 << 1) | d.Bit(h1, 1);
+        h0 = (h0 << 1) | d.Bit<MaskA, MaskB>(h0, 0);
+        h1 = (h1 << 1) | d.Bit<MaskA, MaskB>(h1, 1);
       }
       out[at] = static_cast<uint8_t>(h0);
       if (at + 1 < count) out[at + 1] = static_cast<uint8_t>(h1);
@@ -197,16 +197,28 @@ void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
 }
 
 // One byte per pixel: bit p of each byte from plane p.
+template <uint32_t MaskA, uint32_t MaskB>
 void DecodeBytes(TDecoder& d, uint8_t* out, uint32_t count) {
   uint32_t h[8] = {};
   for (uint32_t at = 0; at < count; at++) {
     uint32_t byte = 0;
     for (uint32_t p = 0; p < 8; p++) {
-      const uint32_t bit = d.Bit(h[p], p & 1);
+      const uint32_t bit = d.Bit<MaskA, MaskB>(h[p], p & 1);
       h[p] = (h[p] << 1) | bit;
       byte |= bit << p;
     }
     out[at] = static_cast<uint8_t>(byte);
+  }
+}
+
+// The block in its arrangement, each mask pair compiled on its own.
+template <uint32_t MaskA, uint32_t MaskB>
+void DecodeBlock(TDecoder& d, uint8_t* out, uint32_t count) {
+  switch (d.Arrangement()) {
+    case SDD1_TWO_PLANES: DecodeUnits<0, MaskA, MaskB>(d, out, count); break;
+    case SDD1_FOUR_PLANES: DecodeUnits<1, MaskA, MaskB>(d, out, count); break;
+    case SDD1_EIGHT_PLANES: DecodeUnits<3, MaskA, MaskB>(d, out, count); break;
+    default: DecodeBytes<MaskA, MaskB>(d, out, count); break;
   }
 }
 
@@ -220,10 +232,10 @@ uint32_t SDD1_DecodedLength(uint8_t firstByte, uint16_t length) {
 void SDD1_Decode(const TSDD1Source& source, uint8_t* out, uint32_t count) {
   if (!source.Data || count == 0) return;
   TDecoder d(source);
-  switch (d.Arrangement()) {
-    case SDD1_TWO_PLANES: DecodeUnits<0>(d, out, count); break;
-    case SDD1_FOUR_PLANES: DecodeUnits<1>(d, out, count); break;
-    case SDD1_EIGHT_PLANES: DecodeUnits<3>(d, out, count); break;
-    default: DecodeBytes(d, out, count); break;
+  switch (d.MaskPair()) {
+    case 0: DecodeBlock<kMaskA[0], kMaskB[0]>(d, out, count); break;
+    case 1: DecodeBlock<kMaskA[1], kMaskB[1]>(d, out, count); break;
+    case 2: DecodeBlock<kMaskA[2], kMaskB[2]>(d, out, count); break;
+    default: DecodeBlock<kMaskA[3], kMaskB[3]>(d, out, count); break;
   }
 }

@@ -33,6 +33,7 @@ TSFCHook SFCHDMAHook = SFC_CPU_Idle;
 TSFCHook SFCMulDivHook = SFC_CPU_Idle;
 
 bool SFCSingleClocks = false;
+TSchedEvent* SFCTurnEvent = nullptr;
 uint32_t SFCCPURunStart = 0, SFCCPUDoneRunStart = 0;
 constinit TSFCCPUState SFCCPUState{};
 
@@ -524,6 +525,13 @@ inline void PlainRun(uint32_t n) {
 // other pending event and inside the line routine's target: the runs are
 // the ones the scheduler would have dispatched one by one, in the same
 // order, with SchedTime at each run's end as it would have stood.
+//
+// The turn-taking chip's event (SFCTurnEvent) due inside the next run is
+// run from here, as the line routine's loop would run it next (the H
+// counter stands below the target): this run queued first, the chip's
+// event run, and this run taken back when it is the next event. The hook
+// slots and the timer's condition stay as they were: the chip changes
+// none of them. Anything else goes back to the loop.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
   bool plain = PlainClocks();  // nothing changes it between two runs
@@ -563,7 +571,17 @@ inline void PlainRun(uint32_t n) {
     }
     const uint32_t due = SchedTime + run * kSFCClockTicks;
     const TSchedEvent* head = EventList;
-    if (head && head->Due <= due) break;
+    if (head && head->Due <= due) {
+      if (head != SFCTurnEvent) break;
+      CPUEvent.Delay = run * kSFCClockTicks;
+      Sched_InsertEvent(&CPUEvent);
+      Sched_RunNext();
+      if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return;
+      EventList = CPUEvent.Next;
+      SchedTime = CPUEvent.Due;
+      run = CPUEvent.Delay / kSFCClockTicks;  // a wake-up may have cut it short
+      continue;
+    }
     SchedTime = due;
   }
   CPUEvent.Delay = run * kSFCClockTicks;

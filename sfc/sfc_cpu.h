@@ -14,6 +14,7 @@
 #include "frame/trace.h"
 #include "cpu/cpu_65816.h"
 #include "frame/chip.h"
+#include "frame/sched.h"
 #include "frame/state.h"
 #include "sfc/sfc_ppu.h"
 
@@ -29,6 +30,11 @@ extern bool SFCSingleClocks;
 // sound unit orders its steps against the S-CPU's by them when it runs
 // behind (sfc/sfc_apu.h).
 extern uint32_t SFCCPURunStart, SFCCPUDoneRunStart;
+// A cartridge processor's event that takes turns with the S-CPU at every
+// run (nullptr: none). When it is the next event the S-CPU's event runs it
+// itself and goes on, as the line routine's loop would have done, without
+// the return to that loop in between.
+extern TSchedEvent* SFCTurnEvent;
 
 extern T65816 SFCCPU;
 // The S-CPU's trace slot (frame/trace.h), called at every opcode fetch.

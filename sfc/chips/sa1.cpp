@@ -325,6 +325,7 @@ void PowerOn() {
   SA1_Init();
   CPU_65816_PowerOn(SA1CPU);
   Sched_SetupEvent(SA1Event, "SA1", kSA1Ticks, SA1_Step);
+  SFCTurnEvent = &SA1Event;
 }
 
 }  // namespace

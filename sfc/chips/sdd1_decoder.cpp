@@ -23,8 +23,8 @@ constexpr TEvolution kEvolution[33] = {
 constexpr uint8_t kMaskA[4] = {1, 1, 1, 3};
 constexpr uint8_t kMaskB[4] = {14, 12, 6, 12};
 
-// A context is one byte: probability state x 2 + MPS. kPacked gives for
-// each such byte the code size of its state and the context's byte after a
+// A context's index is probability state x 2 + MPS. kPacked gives for each
+// index the code size of its state and the context's index after a
 // completed run and after a least probable symbol (the MPS turned over in
 // states 0 and 1).
 struct TPacked {
@@ -44,20 +44,55 @@ constexpr std::array<TPacked, 66> BuildPacked() {
 }
 constexpr std::array<TPacked, 66> kPacked = BuildPacked();
 
-// kReversed[k][w]: the k bits of w in the other order (a codeword's count
-// comes least significant bit first).
-constexpr std::array<std::array<uint8_t, 256>, 9> BuildReversed() {
-  std::array<std::array<uint8_t, 256>, 9> t{};
-  for (uint32_t k = 0; k <= 8; k++)
-    for (uint32_t w = 0; w < (1u << k) && w < 256; w++) {
-      uint32_t r = 0;
-      for (uint32_t i = 0; i < k; i++) r |= ((w >> i) & 1) << (k - 1 - i);
-      t[k][w] = static_cast<uint8_t>(r);
-    }
+// A context is kept as one 32-bit word read by every bit: bits 0-2 the
+// code size of its state, bit 3 its MPS, bits 8-15 and 16-23 the index
+// (probability state x 2 + MPS) of the context after a completed run and
+// after a least probable symbol (the MPS turned over in states 0 and 1).
+// kContext maps such an index to its word.
+constexpr std::array<uint32_t, 66> BuildContexts() {
+  std::array<uint32_t, 66> t{};
+  for (uint32_t i = 0; i < 66; i++) {
+    const TPacked& e = kPacked[i];
+    t[i] = e.CodeSize | (i & 1) << 3 | static_cast<uint32_t>(e.AfterRun) << 8 |
+           static_cast<uint32_t>(e.AfterLPS) << 16;
+  }
   return t;
 }
-constexpr std::array<std::array<uint8_t, 256>, 9> kReversed = BuildReversed();
+constexpr std::array<uint32_t, 66> kContext = BuildContexts();
 
+// A codeword of size k: flag 0 is a run of 2^k most probable symbols;
+// flag 1 and k bits v (least significant first) are 2^k - 1 - v of them
+// followed by one least probable symbol. The run counter then holds the
+// symbols to go (bit 7 set for a run without an end symbol; counted modulo
+// 256, so a full run of size 7 starts at 0).
+// kCodeword[k][w] holds, for code size k and the stream's next nine bits w
+// (only the first 1 + k count), the run counter in bits 0-7 and the bits the
+// codeword takes in bits 8-11.
+constexpr std::array<std::array<uint16_t, 512>, 8> BuildCodewords() {
+  std::array<std::array<uint16_t, 512>, 8> t{};
+  for (uint32_t k = 0; k < 8; k++) {
+    for (uint32_t w = 0; w < 512; w++) {
+      const uint32_t code = w >> (8 - k);  // flag and k bits
+      uint32_t run, bits;
+      if (!(code >> k)) {
+        run = 128 + (1u << k);
+        bits = 1;
+      } else {
+        uint32_t reversed = 0;
+        for (uint32_t i = 0; i < k; i++) reversed |= ((code >> i) & 1) << (k - 1 - i);
+        run = (1u << k) - reversed;
+        bits = 1 + k;
+      }
+      t[k][w] = static_cast<uint16_t>((run & 0xFF) | bits << 8);
+    }
+  }
+  return t;
+}
+constexpr std::array<std::array<uint16_t, 512>, 8> kCodeword = BuildCodewords();
+
+// The whole decoder's state lives in this object, which never leaves the
+// decoding routine: the compiler keeps its scalars in registers across the
+// byte stores.
 class TDecoder {
  public:
   explicit TDecoder(const TSDD1Source& source)
@@ -68,26 +103,37 @@ class TDecoder {
     window_ = static_cast<uint64_t>(header_ & 0x0F) << 60;
     count_ = 4;
     Refill();
-    maskA_ = kMaskA[(header_ >> 4) & 3];
-    maskB_ = kMaskB[(header_ >> 4) & 3];
+    for (uint32_t& c : context_) c = kContext[0];
   }
 
   uint8_t Arrangement() const { return header_ >> 6; }
 
-  // The next bit of plane p.
-  inline uint32_t PlaneBit(int p) {
-    uint32_t h = history_[p];
-    uint32_t c = 16 * (p & 1) + (h & maskA_) + ((h >> 5) & maskB_);
-    uint32_t bit = Decode(c);
-    history_[p] = static_cast<uint16_t>((h << 1) | bit);
-    return bit;
+  uint8_t MaskPair() const { return (header_ >> 4) & 3; }
+
+  // The next bit of a plane whose earlier bits are h, with plane parity
+  // odd (the context's upper half), under the block's masks.
+  template <uint32_t MaskA, uint32_t MaskB>
+  inline uint32_t Bit(uint32_t h, uint32_t odd) {
+    return Decode(16 * odd + (h & MaskA) + ((h >> 5) & MaskB));
   }
 
  private:
   void Advance() { pos_ = pos_ + 1 < size_ ? pos_ + 1 : 0; }
 
   // The bits not yet read stand at the top of window_; count_ of them.
+  // Away from the source's end eight bytes are read at once; bits below
+  // the count are the stream's next ones, so reading them again later
+  // changes nothing.
   void Refill() {
+    if (pos_ + 8 <= size_) {
+      uint64_t word = 0;
+      for (int i = 0; i < 8; i++) word = word << 8 | data_[pos_ + i];
+      window_ |= word >> count_;
+      const uint32_t bytes = (63 - count_) >> 3;
+      pos_ += bytes;
+      count_ += 8 * bytes;
+      return;
+    }
     while (count_ <= 56) {
       window_ |= static_cast<uint64_t>(data_[pos_]) << (56 - count_);
       Advance();
@@ -95,36 +141,27 @@ class TDecoder {
     }
   }
 
-  // A codeword of size k: flag 0 is a run of 2^k most probable symbols;
-  // flag 1 and k bits v (least significant first) are 2^k - 1 - v of them
-  // followed by one least probable symbol. The run counter then holds the
-  // symbols to go (bit 7 set for a run without an end symbol).
-  uint8_t ReadCodeword(uint32_t k) {
-    if (count_ < 9) Refill();
-    if (!(window_ >> 63)) {
-      window_ <<= 1;
-      count_ -= 1;
-      return static_cast<uint8_t>(128 + (1u << k));
-    }
-    const uint32_t w = static_cast<uint32_t>((window_ << 1) >> 56) >> (8 - k);
-    window_ <<= 1 + k;
-    count_ -= 1 + k;
-    return static_cast<uint8_t>((1u << k) - kReversed[k][w]);
-  }
-
   inline uint32_t Decode(uint32_t c) {
-    const uint8_t ctx = context_[c];
-    const TPacked& e = kPacked[ctx];
-    uint8_t r = run_[e.CodeSize];
-    if ((r & 127) == 0) r = ReadCodeword(e.CodeSize);
-    r = static_cast<uint8_t>(r - 1);
-    run_[e.CodeSize] = r;
-    if (r == 0) {
-      context_[c] = e.AfterLPS;
-      return (ctx & 1) ^ 1u;
+    const uint32_t e = context_[c];
+    const uint32_t k = e & 7;
+    uint8_t r = run_[k];
+    if ((r & 127) == 0) {
+      if (count_ < 9) Refill();
+      const uint32_t w = kCodeword[k][window_ >> 55];
+      const uint32_t bits = w >> 8;
+      window_ <<= bits;
+      count_ -= bits;
+      r = static_cast<uint8_t>(w);
     }
-    if (r == 128) context_[c] = e.AfterRun;
-    return ctx & 1;
+    r = static_cast<uint8_t>(r - 1);
+    run_[k] = r;
+    const uint32_t mps = (e >> 3) & 1;
+    if (r == 0) {
+      context_[c] = kContext[(e >> 16) & 0xFF];
+      return mps ^ 1u;
+    }
+    if (r == 128) context_[c] = kContext[(e >> 8) & 0xFF];
+    return mps;
   }
 
   const uint8_t* data_;
@@ -132,24 +169,56 @@ class TDecoder {
   uint8_t header_;
   uint64_t window_ = 0;
   uint32_t count_ = 0;
-  uint32_t maskA_, maskB_;
-  uint8_t context_[32] = {};
+  uint32_t context_[32];
   uint8_t run_[8] = {};
-  uint16_t history_[8] = {};
 };
 
 // Units of two bytes: one bit of each plane of the pair per pixel. The
-// pair of planes is (2q, 2q + 1) with q = (unit / 8) & pairMask.
-void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count, uint32_t pairMask) {
-  for (uint32_t at = 0, unit = 0; at < count; at += 2, unit++) {
-    const int p = static_cast<int>(2 * ((unit >> 3) & pairMask));
-    uint32_t first = 0, second = 0;
-    for (int x = 0; x < 8; x++) {
-      first = (first << 1) | d.PlaneBit(p);
-      second = (second << 1) | d.PlaneBit(p + 1);
+// pair of planes is (2q, 2q + 1) with q = (unit / 8) & PairMask; the
+// planes' earlier bits stay in locals.
+template <uint32_t PairMask, uint32_t MaskA, uint32_t MaskB>
+void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
+  uint32_t history[8] = {};
+  for (uint32_t at = 0, group = 0; at < count; group++) {
+    // Eight units in a row share their pair of planes.
+    const uint32_t q = group & PairMask;
+    uint32_t h0 = history[2 * q], h1 = history[2 * q + 1];
+    for (uint32_t unit = 0; unit < 8 && at < count; unit++, at += 2) {
+      for (int x = 0; x < 8; x++) {
+        h0 = (h0 << 1) | d.Bit<MaskA, MaskB>(h0, 0);
+        h1 = (h1 << 1) | d.Bit<MaskA, MaskB>(h1, 1);
+      }
+      out[at] = static_cast<uint8_t>(h0);
+      if (at + 1 < count) out[at + 1] = static_cast<uint8_t>(h1);
     }
-    out[at] = static_cast<uint8_t>(first);
-    if (at + 1 < count) out[at + 1] = static_cast<uint8_t>(second);
+    history[2 * q] = h0;
+    history[2 * q + 1] = h1;
+  }
+}
+
+// One byte per pixel: bit p of each byte from plane p.
+template <uint32_t MaskA, uint32_t MaskB>
+void DecodeBytes(TDecoder& d, uint8_t* out, uint32_t count) {
+  uint32_t h[8] = {};
+  for (uint32_t at = 0; at < count; at++) {
+    uint32_t byte = 0;
+    for (uint32_t p = 0; p < 8; p++) {
+      const uint32_t bit = d.Bit<MaskA, MaskB>(h[p], p & 1);
+      h[p] = (h[p] << 1) | bit;
+      byte |= bit << p;
+    }
+    out[at] = static_cast<uint8_t>(byte);
+  }
+}
+
+// The block in its arrangement, each mask pair compiled on its own.
+template <uint32_t MaskA, uint32_t MaskB>
+void DecodeBlock(TDecoder& d, uint8_t* out, uint32_t count) {
+  switch (d.Arrangement()) {
+    case SDD1_TWO_PLANES: DecodeUnits<0, MaskA, MaskB>(d, out, count); break;
+    case SDD1_FOUR_PLANES: DecodeUnits<1, MaskA, MaskB>(d, out, count); break;
+    case SDD1_EIGHT_PLANES: DecodeUnits<3, MaskA, MaskB>(d, out, count); break;
+    default: DecodeBytes<MaskA, MaskB>(d, out, count); break;
   }
 }
 
@@ -163,16 +232,10 @@ uint32_t SDD1_DecodedLength(uint8_t firstByte, uint16_t length) {
 void SDD1_Decode(const TSDD1Source& source, uint8_t* out, uint32_t count) {
   if (!source.Data || count == 0) return;
   TDecoder d(source);
-  switch (d.Arrangement()) {
-    case SDD1_TWO_PLANES: DecodeUnits(d, out, count, 0); break;
-    case SDD1_FOUR_PLANES: DecodeUnits(d, out, count, 1); break;
-    case SDD1_EIGHT_PLANES: DecodeUnits(d, out, count, 3); break;
-    default:
-      for (uint32_t at = 0; at < count; at++) {
-        uint32_t byte = 0;
-        for (int p = 0; p < 8; p++) byte |= d.PlaneBit(p) << p;
-        out[at] = static_cast<uint8_t>(byte);
-      }
-      break;
+  switch (d.MaskPair()) {
+    case 0: DecodeBlock<kMaskA[0], kMaskB[0]>(d, out, count); break;
+    case 1: DecodeBlock<kMaskA[1], kMaskB[1]>(d, out, count); break;
+    case 2: DecodeBlock<kMaskA[2], kMaskB[2]>(d, out, count); break;
+    default: DecodeBlock<kMaskA[3], kMaskB[3]>(d, out, count); break;
   }
 }

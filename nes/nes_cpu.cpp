@@ -150,7 +150,14 @@ void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
     // The dots before the next cycle. Only a dot that ends a line or meets
     // an address hook can change the list; only the last one can reach
     // limit, since the cycle after it is due before limit.
+    // Three of them, when no hook watches them and the line does not end in
+    // them, are run by one span routine.
     while (ppuDue < cpuDue) {
+      if (NESPPUAddressHook == NES_NoHook && NESPPUDotsLeft > 3 && cpuDue - ppuDue > 2 * dotDelay) {
+        NES_PPU_RunThreeDots();
+        ppuDue += 3 * dotDelay;
+        continue;
+      }
       if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
         SchedTime = ppuDue;
         NES_PPU_DotInFull();

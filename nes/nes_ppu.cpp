@@ -1,6 +1,7 @@
 #include "nes/nes_ppu.h"
 
 #include <cstring>
+#include <utility>
 
 #include "frame/bus.h"
 #include "nes/nes_cpu.h"
@@ -33,7 +34,7 @@ namespace {
 
 using TDotProc = TNESDotProc;
 
-constexpr int kDotsPerLine = 341;
+constexpr int kDotsPerLine = kNESDotsPerLine;
 constexpr uint16_t kToggle = 0x100;
 constexpr uint16_t kVBlank = 0x80;
 
@@ -44,10 +45,14 @@ constexpr uint16_t kVBlank = 0x80;
 // keeps the per-dot work to a single jump: each table routine does the dot's
 // work and then finishes the dot (its follow-up work); whoever runs the dot
 // (the dot event, or the processor's bus event running a batch) times it.
-TDotProc IdleLineDots[kDotsPerLine];
-TDotProc TestLineDots[kDotsPerLine];
-TDotProc RenderOnDots[kDotsPerLine];
-TDotProc RenderOffDots[kDotsPerLine];
+//
+// Each table holds a second row behind its 341 dot routines: the span
+// routines (NES_PPU_RunThreeDots), entry d running dots d, d+1 and d+2 of
+// the line in one routine, each exactly as its own table routine would.
+TDotProc IdleLineDots[2 * kDotsPerLine];
+TDotProc TestLineDots[2 * kDotsPerLine];
+TDotProc RenderOnDots[2 * kDotsPerLine];
+TDotProc RenderOffDots[2 * kDotsPerLine];
 
 TNESPPURender& R = NESPPUState.Render;
 
@@ -139,8 +144,10 @@ inline void FinishDot() {
 // A table routine: the dot's work, then the end of the dot. The routines
 // that run on every dot or cycle are marked hot, which lays them out
 // together (measurably faster than spreading them through the program).
+// Always inlined where it is called by name (the span routines); the tables
+// take its address.
 template <TDotProc Work>
-[[gnu::hot]] void FinishedDot(uint32_t dot) {
+[[gnu::hot, gnu::always_inline]] inline void FinishedDot(uint32_t dot) {
   Work(dot);
   FinishDot();
 }
@@ -376,7 +383,7 @@ inline void MixPixel(uint32_t x) {
 // The pixel position is read back from NESPPUDot after the fetch step, so
 // that nothing has to survive the call of a board's own fetch routine.
 template <uint32_t Phase, bool Secondary>
-void VisibleDot(uint32_t) {
+[[gnu::always_inline]] inline void VisibleDot(uint32_t) {
   BackgroundStep<Phase>();
   if constexpr (Secondary) SecondaryOAMStep();
   MixPixel(NESPPUDot);
@@ -385,7 +392,7 @@ void VisibleDot(uint32_t) {
 // Dots 258-319: sprite pattern fetches between dummy nametable fetches, and
 // the secondary-OAM byte reads of the first four dots of each slot.
 template <uint32_t Phase>
-void SpriteDot(uint32_t dot) {
+[[gnu::always_inline]] inline void SpriteDot(uint32_t dot) {
   if constexpr (Phase == 0) {
     NametableAddress();
   } else if constexpr (Phase == 2) {
@@ -423,7 +430,7 @@ void Dot280(uint32_t dot) {
 
 // Dots 320-340: the first two tiles of the next line.
 template <uint32_t Phase>
-void PrefetchDot(uint32_t) {
+[[gnu::always_inline]] inline void PrefetchDot(uint32_t) {
   BackgroundStep<Phase>();
 }
 
@@ -446,43 +453,113 @@ void IdlePixelDot(uint32_t dot) {
   NESLineColours[dot] = PaletteColours[NESPPUPixelIndex & 31];
 }
 
-void BuildDotTables() {
-  // Dots 0-255 by dot AND 7, the second eight for dots below 64 (with the
-  // secondary-OAM step on odd dots).
-  static constexpr TDotProc kVisible[16] = {
-      FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, false>>,
-      FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, false>>,
-      FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, false>>,
-      FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, false>>,
-      FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, true>>,
-      FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, true>>,
-      FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, true>>,
-      FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, true>>};
-  static constexpr TDotProc kSprite[8] = {
-      FinishedDot<SpriteDot<0>>, FinishedDot<SpriteDot<1>>, FinishedDot<SpriteDot<2>>,
-      FinishedDot<SpriteDot<3>>, FinishedDot<SpriteDot<4>>, FinishedDot<SpriteDot<5>>,
-      FinishedDot<SpriteDot<6>>, FinishedDot<SpriteDot<7>>};
-  static constexpr TDotProc kPrefetch[8] = {
-      FinishedDot<PrefetchDot<0>>, FinishedDot<PrefetchDot<1>>, FinishedDot<PrefetchDot<2>>,
-      FinishedDot<PrefetchDot<3>>, FinishedDot<PrefetchDot<4>>, FinishedDot<PrefetchDot<5>>,
-      FinishedDot<PrefetchDot<6>>, FinishedDot<PrefetchDot<7>>};
-  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
-    IdleLineDots[dot] = FinishedDot<NES_PPU_IdleDot>;
-    TestLineDots[dot] = NES_PPU_RenderDot;
-    RenderOffDots[dot] = dot < 256 ? FinishedDot<IdlePixelDot> : FinishedDot<NES_PPU_IdleDot>;
-    if (dot < 256)
-      RenderOnDots[dot] = kVisible[(dot & 7) | (dot < 64 ? 8 : 0)];
-    else if (dot < 320)
-      RenderOnDots[dot] = kSprite[dot & 7];
-    else
-      RenderOnDots[dot] = kPrefetch[dot & 7];
+// The table routine of each dot of a line, as constant functions so that
+// both the tables and the span routines are made from them.
+// Dots 0-255 by dot AND 7, the second eight for dots below 64 (with the
+// secondary-OAM step on odd dots).
+constexpr TDotProc kVisible[16] = {
+    FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, false>>,
+    FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, false>>,
+    FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, false>>,
+    FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, false>>,
+    FinishedDot<VisibleDot<0, false>>, FinishedDot<VisibleDot<1, true>>,
+    FinishedDot<VisibleDot<2, false>>, FinishedDot<VisibleDot<3, true>>,
+    FinishedDot<VisibleDot<4, false>>, FinishedDot<VisibleDot<5, true>>,
+    FinishedDot<VisibleDot<6, false>>, FinishedDot<VisibleDot<7, true>>};
+constexpr TDotProc kSprite[8] = {
+    FinishedDot<SpriteDot<0>>, FinishedDot<SpriteDot<1>>, FinishedDot<SpriteDot<2>>,
+    FinishedDot<SpriteDot<3>>, FinishedDot<SpriteDot<4>>, FinishedDot<SpriteDot<5>>,
+    FinishedDot<SpriteDot<6>>, FinishedDot<SpriteDot<7>>};
+constexpr TDotProc kPrefetch[8] = {
+    FinishedDot<PrefetchDot<0>>, FinishedDot<PrefetchDot<1>>, FinishedDot<PrefetchDot<2>>,
+    FinishedDot<PrefetchDot<3>>, FinishedDot<PrefetchDot<4>>, FinishedDot<PrefetchDot<5>>,
+    FinishedDot<PrefetchDot<6>>, FinishedDot<PrefetchDot<7>>};
+
+constexpr TDotProc RenderOnAt(uint32_t dot) {
+  switch (dot) {
+    case 256: return FinishedDot<Dot256>;
+    case 257: return FinishedDot<Dot257>;
+    case 280: return FinishedDot<Dot280>;
+    case 320: return FinishedDot<Dot320>;
+    case 336: return FinishedDot<Dot336>;
+    case 338: return FinishedDot<Dot338>;
+    default: break;
   }
-  RenderOnDots[256] = FinishedDot<Dot256>;
-  RenderOnDots[257] = FinishedDot<Dot257>;
-  RenderOnDots[280] = FinishedDot<Dot280>;
-  RenderOnDots[320] = FinishedDot<Dot320>;
-  RenderOnDots[336] = FinishedDot<Dot336>;
-  RenderOnDots[338] = FinishedDot<Dot338>;
+  if (dot < 256) return kVisible[(dot & 7) | (dot < 64 ? 8 : 0)];
+  if (dot < 320) return kSprite[dot & 7];
+  return kPrefetch[dot & 7];
+}
+
+constexpr TDotProc RenderOffAt(uint32_t dot) {
+  return dot < 256 ? FinishedDot<IdlePixelDot> : FinishedDot<NES_PPU_IdleDot>;
+}
+
+constexpr TDotProc IdleAt(uint32_t) { return FinishedDot<NES_PPU_IdleDot>; }
+
+// ---- span routines: three dots in one routine ----
+
+// What starts every dot: one memory read allowed, the position moved on.
+[[gnu::always_inline]] inline void StartDot() {
+  NESPPUFetchFlag = 0x80;
+  NESPPUDotsLeft--;
+  NESPPUDot++;
+}
+
+// Three dots of a line whose table stays the same for all three (no table
+// routine of the rendered and idle lines changes the table), run in one
+// routine with each dot's table routine inlined.
+template <TDotProc A, TDotProc B, TDotProc C>
+[[gnu::hot]] void ThreeDots(uint32_t dot) {
+  StartDot();
+  A(dot);
+  StartDot();
+  B(dot + 1);
+  StartDot();
+  C(dot + 2);
+}
+
+// Three dots one after another through the current table: the rendering
+// test's table (its first dot picks another table), the starts past the end
+// of a line's table, and the dots of a rendered line outside dots 64-255.
+// Those have many different routines (sprite fetches, prefetch, the
+// secondary-OAM steps), and inlining them as well would make the span code
+// outgrow the host's instruction cache, which costs more than the calls.
+void ThreeDotsOneByOne(uint32_t) {
+  for (int i = 0; i < 3; i++) {
+    StartDot();
+    const uint32_t dot = NESPPUDot;
+    R.LineDots[dot](dot);
+  }
+}
+
+// The span routine of the three dots from Dot: inlined when all three lie
+// in [From, To).
+template <auto At, uint32_t From, uint32_t To, uint32_t Dot>
+constexpr TDotProc SpanAt() {
+  if constexpr (Dot >= From && Dot + 3 <= To)
+    return ThreeDots<At(Dot), At(Dot + 1), At(Dot + 2)>;
+  else
+    return ThreeDotsOneByOne;
+}
+
+template <auto At, uint32_t From, uint32_t To, size_t... Dots>
+void FillTable(TDotProc* table, std::index_sequence<Dots...>) {
+  constexpr TDotProc kSpans[] = {SpanAt<At, From, To, Dots>()...};
+  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
+    table[dot] = At(dot);
+    table[kDotsPerLine + dot] = kSpans[dot];
+  }
+}
+
+void BuildDotTables() {
+  constexpr auto kDots = std::make_index_sequence<kDotsPerLine>();
+  FillTable<IdleAt, 0, kDotsPerLine>(IdleLineDots, kDots);
+  FillTable<RenderOffAt, 0, kDotsPerLine>(RenderOffDots, kDots);
+  FillTable<RenderOnAt, 64, 256>(RenderOnDots, kDots);
+  for (uint32_t dot = 0; dot < kDotsPerLine; dot++) {
+    TestLineDots[dot] = NES_PPU_RenderDot;
+    TestLineDots[kDotsPerLine + dot] = ThreeDotsOneByOne;
+  }
   for (uint32_t i = 0; i < 256; i++) {
     uint32_t spread = 0;
     for (uint32_t bit = 0; bit < 8; bit++)

@@ -215,6 +215,15 @@ inline void NES_PPU_RunDot() {
   const uint32_t dot = ++NESPPUDot;
   NESPPUState.Render.LineDots[dot](dot);  // the dot's work and its follow-up
 }
+// The next three dots in one routine, each as NES_PPU_RunDot would run it,
+// for the caller that knows none of them is watched by a board's address
+// hook (NESPPUAddressHook is NES_NoHook) or ends the line (NESPPUDotsLeft
+// > 3). The span routine stands behind the line's dot table.
+constexpr int kNESDotsPerLine = 341;
+inline void NES_PPU_RunThreeDots() {
+  const uint32_t dot = NESPPUDot + 1;
+  NESPPUState.Render.LineDots[kNESDotsPerLine + dot](dot);
+}
 void NES_PPU_EndLine();
 void NES_PPU_FrameStart();
 void NES_PPU_StartLine();

@@ -7,6 +7,7 @@
 #include "frame/image.h"
 #include "frame/machine.h"
 #include "frame/rom.h"
+#include "frame/sram.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_bus.h"
@@ -153,6 +154,7 @@ bool PrepareGD3(std::string& refusal) {
 
 bool Transfer_Prepare(std::string& refusal) {
   refusal.clear();
+  TransferBattery = TTransferBattery();  // the machine's own battery RAM
   BlockCount = 0;
   FileIndex = 0;
   std::memset(SplitEnd, 0, sizeof(SplitEnd));
@@ -167,6 +169,11 @@ bool Transfer_Prepare(std::string& refusal) {
   }
   return ok;
 }
+
+TTransferBattery TransferBattery;
+
+const uint8_t* Transfer_BatteryData() { return TransferBattery.Data ? TransferBattery.Data : SRAMBuffer; }
+bool Transfer_HasBattery() { return TransferBattery.Data ? TransferBattery.Present : SRAMSize > 0; }
 
 void Transfer_SeedRandom(uint32_t seed) { NameRandom.seed(seed); }
 

@@ -196,6 +196,9 @@ TfrmTransfer::TfrmTransfer(const TTransferChoice& choice, QWidget* parent) : QDi
   chkTransferOK->setEnabled(false);
 
   // The program that shows the dialog passes its own settings.
+  prepare_ = choice.Prepare;
+  pause_ = choice.Pause;
+  useWindowSlot_ = choice.UseWindowSlot;
   TransferDevice = choice.Device;
   TransferPort = choice.Port;
   TransferBackupRAM = choice.BackupRAM;
@@ -224,16 +227,25 @@ TfrmTransfer::~TfrmTransfer() {
   // A transfer still running ends before the window goes.
   Transfer_Release();
   Port_Close();
-  if (pauseHeld_) PauseCount--;
+  if (pauseHeld_) Pause(-1);
   FormDestroy();
 }
 
+void TfrmTransfer::Pause(int32_t delta) {
+  if (pause_)
+    *pause_ += delta;
+  else
+    PauseCount += static_cast<uint32_t>(delta);
+}
+
 void TfrmTransfer::FormCreate() {
+  if (!useWindowSlot_) return;
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_TRANSFER];
   move(slot.Left, slot.Top);
 }
 
 void TfrmTransfer::FormDestroy() {
+  if (!useWindowSlot_) return;
   TWindowSlot& slot = SettingsRecord.Slot[SLOT_TRANSFER];
   slot.Left = x();
   slot.Top = y();
@@ -299,7 +311,7 @@ void TfrmTransfer::showEvent(QShowEvent* event) {
 // dialog is open.
 void TfrmTransfer::FormShow() {
   if (!pauseHeld_) {
-    PauseCount++;
+    Pause(1);
     pauseHeld_ = true;
   }
   Transfer_SeedRandom(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -309,7 +321,7 @@ void TfrmTransfer::FormShow() {
   BlockCount = 0;
   btnRun->setEnabled(true);
   std::string refusal;
-  if (!Transfer_Prepare(refusal)) Fail(refusal);
+  if (!(prepare_ ? prepare_(refusal) : Transfer_Prepare(refusal))) Fail(refusal);
   if (BlockCount == 0) btnRun->setEnabled(false);
 }
 
@@ -319,7 +331,7 @@ bool TfrmTransfer::FormClose() {
     return false;
   }
   if (pauseHeld_) {
-    PauseCount--;
+    Pause(-1);
     pauseHeld_ = false;
   }
   return true;

@@ -128,8 +128,12 @@ TEST_F(BrovelInputDialog, UnnamedKeysAndCapture) {
   QTest::keyClick(&box, Qt::Key_Q);
   EXPECT_EQ(box.Records()[0].Keys[kKeySelect], 0xBA);
   EXPECT_EQ(box.Records()[0].Keys[kKeyStart], 0x0D);
+  // Tab binds like any other key.
+  Bind(box, 12, Qt::Key_Tab);
+  EXPECT_EQ(Field(box, 12)->text(), "Tab");
   box.btnOK->click();
   EXPECT_EQ(Joypad.Joypad1.Keys[kKeySelect], 0xBA);
+  EXPECT_EQ(Joypad.Joypad1.Keys[kKeyR], 9);
 }
 
 // Cancel after changes on both tabs and a Default leaves every binding; the
@@ -353,8 +357,9 @@ TEST_F(BrovelFolderPreferences, MissingFoldersRedEditsBlueOkStores) {
   answer_ = temp_.Path("captures");
   Find<QPushButton>(&dialog, "btnPNGFilePath")->click();
   EXPECT_EQ(png->text().toStdString(), answer_);
+  rom->setText(QString::fromStdString(missing));
   dialog.btnOK->click();
-  EXPECT_EQ(ShellSettings.SearchPath, there);
+  EXPECT_EQ(ShellSettings.SearchPath, missing);
   EXPECT_EQ(Settings.BackupPath, longPath);
   EXPECT_EQ(ShellSettings.BreakPointPath, there);
   EXPECT_EQ(ShellSettings.CapturePath, answer_);

@@ -5,6 +5,7 @@
 
 #include "brovel/core/display.h"
 #include "brovel/shell/settings.h"
+#include "shell/ui/make_control.h"
 
 namespace brovel {
 
@@ -24,12 +25,8 @@ TfrmDisplay::TfrmDisplay(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Display Options");
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   setFixedSize(290, 120);
-  lblBrightness = new QLabel("Brightness:", this);
-  lblBrightness->setObjectName("lblBrightness");
-  lblBrightness->setGeometry(8, 8, 80, 16);
-  lblBrightnessVal = new QLabel(this);
-  lblBrightnessVal->setObjectName("lblBrightnessVal");
-  lblBrightnessVal->setGeometry(240, 8, 40, 16);
+  lblBrightness = MakeControl<QLabel>(this, "lblBrightness", "Brightness:", 8, 8, 80, 16);
+  lblBrightnessVal = MakeControl<QLabel>(this, "lblBrightnessVal", QString(), 240, 8, 40, 16);
   lblBrightnessVal->setAlignment(Qt::AlignRight);
   trkBrightness = new TExTrackBar(this);
   trkBrightness->setObjectName("trkBrightness");
@@ -39,15 +36,9 @@ TfrmDisplay::TfrmDisplay(QWidget* parent) : QDialog(parent) {
   trkBrightness->setTickInterval(10);
   trkBrightness->setTickPosition(QSlider::TicksAbove);
   trkBrightness->SetShowSelRange(false);
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setGeometry(22, 84, 80, 26);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setGeometry(108, 84, 80, 26);
-  btnDefault = new QPushButton("Default", this);
-  btnDefault->setObjectName("btnDefault");
-  btnDefault->setGeometry(194, 84, 80, 26);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 22, 84, 80, 26);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 108, 84, 80, 26);
+  btnDefault = MakeControl<QPushButton>(this, "btnDefault", "Default", 194, 84, 80, 26);
   lblBrightnessVal->setText(QString::number(trkBrightness->value()));
   connect(trkBrightness, &QSlider::valueChanged, this, &TfrmDisplay::trkBrightnessChange);
   connect(btnOK, &QPushButton::clicked, this, &TfrmDisplay::btnOKClick);

@@ -5,9 +5,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <string>
 
 #include "brovel/core/frameloop.h"
 #include "shell/ui/input_box.h"
+#include "shell/ui/make_control.h"
 
 namespace brovel {
 
@@ -43,26 +45,17 @@ TInputBox::TInputBox(QWidget* parent) : QDialog(parent) {
   imgPad->setGeometry(8, 40, 160, 208);
   for (int i = 0; i < 12; i++) {
     const int y = 40 + i * 17;
-    lblButton[i] = new QLabel(kButtonCaptions[i], this);
-    lblButton[i]->setObjectName(QString("lblButton%1").arg(i + 1));
-    lblButton[i]->setGeometry(180, y, 60, 16);
-    StaticText[i] = new QLabel(this);
-    StaticText[i]->setObjectName(QString("StaticText%1").arg(i + 1));
-    StaticText[i]->setGeometry(244, y, 168, 16);
+    const std::string number = std::to_string(i + 1);
+    lblButton[i] = MakeControl<QLabel>(this, ("lblButton" + number).c_str(), kButtonCaptions[i], 180, y, 60, 16);
+    StaticText[i] = MakeControl<QLabel>(this, ("StaticText" + number).c_str(), QString(), 244, y, 168, 16);
     StaticText[i]->setAutoFillBackground(true);
     StaticText[i]->setProperty("Tag", i + 1);
     StaticText[i]->installEventFilter(this);
   }
   lblButton[0]->setToolTip("Click to define the keystroke ");
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setGeometry(152, 264, 80, 26);
-  btnDefault = new QPushButton("Default", this);
-  btnDefault->setObjectName("btnDefault");
-  btnDefault->setGeometry(242, 264, 80, 26);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setGeometry(332, 264, 80, 26);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 152, 264, 80, 26);
+  btnDefault = MakeControl<QPushButton>(this, "btnDefault", "Default", 242, 264, 80, 26);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 332, 264, 80, 26);
   // Keys go to the dialog, not to a button.
   for (QPushButton* b : {btnOK, btnDefault, btnCancel}) {
     b->setFocusPolicy(Qt::NoFocus);

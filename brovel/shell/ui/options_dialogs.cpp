@@ -17,6 +17,7 @@
 #include "brovel/shell/settings.h"
 #include "brovel/shell/transfer_source.h"
 #include "platform/host_file.h"
+#include "shell/ui/make_control.h"
 #include "shell/ui/transfer_dialog.h"
 
 namespace brovel {
@@ -30,22 +31,6 @@ const char* const kReleaseNotesText =
     "- The documentation has been brought up to date.";
 
 namespace {
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
-  auto* widget = new T(text, parent);
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
-QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int w) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setGeometry(x, y, w, 22);
-  box->setEditable(false);
-  return box;
-}
 
 void SetTextColour(QLineEdit* edit, const QColor& colour) {
   QPalette palette = edit->palette();
@@ -70,17 +55,17 @@ TfrmSetupDevice::TfrmSetupDevice(QWidget* parent) : QDialog(parent) {
   setObjectName("frmSetupDevice");
   setWindowTitle("Transfer Options");
   setFixedSize(300, 170);
-  lblDevice = Make<QLabel>(this, "lblDevice", "Device:", 12, 10, 276, 16);
-  cboDevice = MakeList(this, "cboDevice", 12, 28, 276);
+  lblDevice = MakeControl<QLabel>(this, "lblDevice", "Device:", 12, 10, 276, 16);
+  cboDevice = MakeListControl(this, "cboDevice", 12, 28, 276, 22);
   cboDevice->addItems({"Super Wildcard", "Game Doctor SF III"});
-  lblPort = Make<QLabel>(this, "lblPort", "Use the following port:", 12, 58, 276, 16);
-  cboPort = MakeList(this, "cboPort", 12, 76, 276);
+  lblPort = MakeControl<QLabel>(this, "lblPort", "Use the following port:", 12, 58, 276, 16);
+  cboPort = MakeListControl(this, "cboPort", 12, 76, 276, 22);
   cboPort->setToolTip("Select the Transfer Device Port");
   cboPort->addItems({"LPT1: (Send to Parallel Port)", "LPT2: (Send to Parallel Port)", "LPT3: (Send to Parallel Port)",
                      "LPT4: (Send to Parallel Port)", "DISK: (Send to Disk)"});
-  chkRAM = Make<QCheckBox>(this, "chkRAM", "Send BackupRAM ", 12, 106, 276, 20);
-  btnOK = Make<QPushButton>(this, "btnOK", "OK", 122, 136, 80, 26);
-  btnCancel = Make<QPushButton>(this, "btnCancel", "Cancel", 208, 136, 80, 26);
+  chkRAM = MakeControl<QCheckBox>(this, "chkRAM", "Send BackupRAM ", 12, 106, 276, 20);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 122, 136, 80, 26);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 208, 136, 80, 26);
   btnOK->setDefault(true);
 
   cboDevice->setCurrentIndex(ShellSettings.TransferDevice);
@@ -124,7 +109,7 @@ TfrmFolders::TfrmFolders(QWidget* parent) : QDialog(parent) {
   setObjectName("frmFolders");
   setWindowTitle("Folder Preferences");
   setFixedSize(420, 190);
-  grpDirectories = Make<QGroupBox>(this, "grpDirectories", "Directories", 8, 8, 404, 140);
+  grpDirectories = MakeControl<QGroupBox>(this, "grpDirectories", "Directories", 8, 8, 404, 140);
   struct TRow {
     QLabel** Label;
     QLineEdit** Edit;
@@ -145,19 +130,18 @@ TfrmFolders::TfrmFolders(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < 4; i++) {
     const TRow& row = rows[i];
     const int y = 24 + i * 28;
-    *row.Label = Make<QLabel>(grpDirectories, row.LabelName, row.Caption, 10, y + 3, 80, 16);
-    auto* edit = new QLineEdit(QString::fromStdString(*row.Folder), grpDirectories);
-    edit->setObjectName(row.EditName);
-    edit->setGeometry(92, y, 270, 22);
+    *row.Label = MakeControl<QLabel>(grpDirectories, row.LabelName, row.Caption, 10, y + 3, 80, 16);
+    QLineEdit* edit = MakeEditControl(grpDirectories, row.EditName, 92, y, 270, 22);
+    edit->setText(QString::fromStdString(*row.Folder));
     edit->setToolTip(row.Hint);
     (*row.Label)->setBuddy(edit);
     *row.Edit = edit;
-    *row.Button = Make<QPushButton>(grpDirectories, row.ButtonName, "...", 368, y, 26, 22);
+    *row.Button = MakeControl<QPushButton>(grpDirectories, row.ButtonName, "...", 368, y, 26, 22);
     connect(edit, &QLineEdit::textEdited, this, [edit] { SetTextColour(edit, Qt::blue); });
     connect(*row.Button, &QPushButton::clicked, this, [this, edit] { Browse(edit); });
   }
-  btnOK = Make<QPushButton>(this, "btnOK", "OK", 246, 156, 80, 26);
-  btnCancel = Make<QPushButton>(this, "btnCancel", "Cancel", 332, 156, 80, 26);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 246, 156, 80, 26);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 332, 156, 80, 26);
   btnOK->setDefault(true);
   connect(btnOK, &QPushButton::clicked, this, &TfrmFolders::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -205,7 +189,7 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Directory Browser");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
   setFixedSize(300, 360);
-  lblDirectory = Make<QLabel>(this, "lblDirectory", "Choose a Directory:", 8, 8, 284, 16);
+  lblDirectory = MakeControl<QLabel>(this, "lblDirectory", "Choose a Directory:", 8, 8, 284, 16);
   model_ = new QFileSystemModel(this);
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model_->setRootPath(QDir::rootPath());
@@ -215,8 +199,8 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : QDialog(parent) {
   tvwFolders->setModel(model_);
   for (int column = 1; column < model_->columnCount(); column++) tvwFolders->hideColumn(column);
   tvwFolders->header()->hide();
-  btnOK = Make<QPushButton>(this, "btnOK", "OK", 126, 322, 80, 26);
-  btnCancel = Make<QPushButton>(this, "btnCancel", "Cancel", 212, 322, 80, 26);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 126, 322, 80, 26);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 212, 322, 80, 26);
   btnOK->setDefault(true);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -243,12 +227,12 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName("frmAbout");
   setWindowTitle("About");
   setFixedSize(260, 130);
-  lblProduct = Make<QLabel>(this, "lblProduct", kAboutProduct, 12, 16, 236, 20);
+  lblProduct = MakeControl<QLabel>(this, "lblProduct", kAboutProduct, 12, 16, 236, 20);
   QFont font = lblProduct->font();
   font.setBold(true);
   lblProduct->setFont(font);
-  lblVersion = Make<QLabel>(this, "lblVersion", kAboutVersion, 12, 44, 236, 16);
-  btnOK = Make<QPushButton>(this, "btnOK", "OK", 90, 92, 80, 26);
+  lblVersion = MakeControl<QLabel>(this, "lblVersion", kAboutVersion, 12, 44, 236, 16);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 90, 92, 80, 26);
   btnOK->setDefault(true);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -266,7 +250,7 @@ TfrmReleaseNotes::TfrmReleaseNotes(QWidget* parent) : QDialog(parent) {
   txtNotes->setObjectName("txtNotes");
   txtNotes->setGeometry(8, 8, 404, 208);
   txtNotes->setReadOnly(true);
-  btnOK = Make<QPushButton>(this, "btnOK", "OK", 332, 226, 80, 26);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "OK", 332, 226, 80, 26);
   btnOK->setDefault(true);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -5,37 +5,26 @@
 // when the transfer asks for it.
 #include "brovel/shell/transfer_source.h"
 
-#include "brovel/core/startup.h"
 #include "tests/brovel/cart_fixture.h"
+#include "tests/brovel/shell/machine_fixture.h"
 #include "tests/shell/transfer_fixture.h"
 
 namespace {
 
 using namespace brovel_cart_test;
 
-THostAnswer SilentBox(const std::string&, const std::string&, THostIcon, THostButtons) { return HOST_ANSWER_OK; }
-
-class BrovelTransferSource : public ::testing::Test {
+class BrovelTransferSource : public brovel_shell_test::TBrovelMachineTest {
  protected:
-  testing_support::TempFolders temp_;
-  TBrovelSettings savedSettings_ = Settings;
-  THostMessageBoxProc savedBox_ = nullptr;
-
   void SetUp() override {
-    savedBox_ = Host_SetMessageBoxProc(SilentBox);
-    Settings = TBrovelSettings();
-    Settings.ProgramFolder = temp_.Path("program");
+    TBrovelMachineTest::SetUp();
     Settings.BackupPath = temp_.Path("backup");
-    Host_CreateFolder(Settings.ProgramFolder);
     Host_CreateFolder(Settings.BackupPath);
-    Brovel_StartUp();
     TransferBackupRAM = false;
   }
   void TearDown() override {
     Transfer_Release();
     TransferBattery = TTransferBattery();
-    Host_SetMessageBoxProc(savedBox_);
-    Settings = savedSettings_;
+    TBrovelMachineTest::TearDown();
   }
   void Load(const std::vector<uint8_t>& image, const std::string& name = "game.sfc") {
     const std::string path = temp_.Path(name);

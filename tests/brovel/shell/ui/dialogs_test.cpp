@@ -23,7 +23,6 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
 #include "brovel/core/settings.h"
-#include "brovel/core/startup.h"
 #include "brovel/shell/settings.h"
 #include "brovel/shell/ui/display_dialog.h"
 #include "brovel/shell/ui/input_dialog.h"
@@ -31,6 +30,7 @@
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "shell/transfer.h"
+#include "tests/brovel/shell/machine_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -392,28 +392,18 @@ TEST(BrovelInformation, AboutAndReleaseNotes) {
 
 // ---------------------------------------------------------------------------
 
-THostAnswer SilentBox(const std::string&, const std::string&, THostIcon, THostButtons) { return HOST_ANSWER_OK; }
-
-class BrovelTransferDialog : public ::testing::Test {
+class BrovelTransferDialog : public brovel_shell_test::TBrovelMachineTest {
  protected:
-  testing_support::TempFolders temp_;
-  TBrovelSettings savedCore_ = Settings;
   TShellSettings saved_ = ShellSettings;
-  THostMessageBoxProc savedBox_ = nullptr;
   void SetUp() override {
-    savedBox_ = Host_SetMessageBoxProc(SilentBox);
-    Settings = TBrovelSettings();
-    Settings.ProgramFolder = temp_.Path("program");
-    Host_CreateFolder(Settings.ProgramFolder);
-    Brovel_StartUp();
+    TBrovelMachineTest::SetUp();
     FrameLoop.PauseCount = 0;
   }
   void TearDown() override {
     TransferBattery = TTransferBattery();
-    Host_SetMessageBoxProc(savedBox_);
     ShellSettings = saved_;
-    Settings = savedCore_;
     FrameLoop.PauseCount = 0;
+    TBrovelMachineTest::TearDown();
   }
 };
 

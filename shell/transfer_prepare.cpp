@@ -7,7 +7,6 @@
 #include "frame/image.h"
 #include "frame/machine.h"
 #include "frame/rom.h"
-#include "frame/sram.h"
 #include "sfc/copier.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_bus.h"
@@ -169,11 +168,6 @@ bool Transfer_Prepare(std::string& refusal) {
   }
   return ok;
 }
-
-TTransferBattery TransferBattery;
-
-const uint8_t* Transfer_BatteryData() { return TransferBattery.Data ? TransferBattery.Data : SRAMBuffer; }
-bool Transfer_HasBattery() { return TransferBattery.Data ? TransferBattery.Present : SRAMSize > 0; }
 
 void Transfer_SeedRandom(uint32_t seed) { NameRandom.seed(seed); }
 

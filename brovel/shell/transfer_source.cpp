@@ -24,7 +24,9 @@ bool HiRomMap(uint8_t map) { return (map & 0x01) != 0; }
 // loader placed it in: Game Doctor images in the copier's bank order, the
 // 6 MB extended LoROM in the order the loader read its four quarters,
 // HiROM (and the S-DD1's linear slots) one 64 KB slot after the other,
-// LoROM one 32 KB bank in the lower half of each slot.
+// LoROM one 32 KB bank in the lower half of each slot. A HiROM file that
+// held its upper halves first goes as the loader put it right: in the
+// order of the ROM, which is what the copier's map expects.
 const uint8_t* FileByte(uint32_t offset) {
   const uint8_t map = Cart.CartHeader[kHdrMap];
   if (Cart.CartGd3) {

@@ -127,7 +127,7 @@ bool TWildCopyThread::Finish(int32_t counter) {
     if (!Copier_WriteByte(kRAMEnable, 0)) return false;
     for (uint16_t p = 0; p < 4; p++)
       if (!Copier_SendCommand(5, static_cast<uint16_t>(0x100 + p), 0) ||
-          !Copier_WriteMemory(kRAMWindow, SRAMBuffer + p * kPageSize, kPageSize))
+          !Copier_WriteMemory(kRAMWindow, Transfer_BatteryData() + p * kPageSize, kPageSize))
         return false;
   }
   if (!Copier_SendCommand(5, 0, 0)) return false;

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <cstdlib>
 
+#include "frame/sram.h"
+
 int32_t TransferDevice = COPIER_NONE;
 int32_t TransferPort = 0;
 bool TransferBackupRAM = false;
@@ -16,6 +18,10 @@ int32_t FileIndex = 0;
 uint8_t TransferMode = TRANSFER_IDLE;
 std::atomic<bool> TransferAbort{false};
 bool HeaderPending = false;
+TTransferBattery TransferBattery;
+
+const uint8_t* Transfer_BatteryData() { return TransferBattery.Data ? TransferBattery.Data : SRAMBuffer; }
+bool Transfer_HasBattery() { return TransferBattery.Data ? TransferBattery.Present : SRAMSize > 0; }
 
 std::mutex TransferStateLock;
 std::string TransferFileName;

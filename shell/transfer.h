@@ -91,6 +91,19 @@ extern int32_t LastVolumeIndex;
 extern std::vector<std::string> TransferFilesWritten;
 extern std::string TransferFailure;
 
+// The battery RAM that goes with a transfer (kBatteryTransferSize bytes at
+// Data, sent only when Present). A program with a machine of its own points
+// it at its own copy when it prepares the blocks; left empty, the transfer
+// takes the Super Famicom machine's battery RAM.
+struct TTransferBattery {
+  const uint8_t* Data = nullptr;
+  bool Present = false;
+};
+extern TTransferBattery TransferBattery;
+// What the threads send: TransferBattery, or the machine's battery RAM.
+const uint8_t* Transfer_BatteryData();
+bool Transfer_HasBattery();
+
 // DrivePath := folder, or the home folder when folder is empty.
 void Transfer_SetDrivePath(const std::string& folder);
 

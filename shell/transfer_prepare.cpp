@@ -153,6 +153,7 @@ bool PrepareGD3(std::string& refusal) {
 
 bool Transfer_Prepare(std::string& refusal) {
   refusal.clear();
+  TransferBattery = TTransferBattery();  // the machine's own battery RAM
   BlockCount = 0;
   FileIndex = 0;
   std::memset(SplitEnd, 0, sizeof(SplitEnd));

@@ -147,7 +147,7 @@ void TDiskCopyThread::Execute() {
     FileIndex++;
   }
 
-  if (SRAMSize > 0 && TransferBackupRAM && !WriteBatteryFile(written)) return;
+  if (Transfer_HasBattery() && TransferBackupRAM && !WriteBatteryFile(written)) return;
   Report(TransferAbort ? TRANSFER_ABORTED : TRANSFER_DONE, written);
 }
 
@@ -177,7 +177,7 @@ bool TDiskCopyThread::WriteBatteryFile(int32_t written) {
       SWCHeader[10] = 5;
       ok = volume_->Write(SWCHeader, kCopierHeaderSize);
     }
-    ok = ok && volume_->Write(SRAMBuffer, kBatteryTransferSize);
+    ok = ok && volume_->Write(Transfer_BatteryData(), kBatteryTransferSize);
     if (!volume_->Finish(ok, failure)) {
       NoteFailure(failure.empty() ? volume_->PathOf(BackupFileName) + " (not written in full)" : failure);
       ReportAndWait(TRANSFER_NOT_CREATED, written);

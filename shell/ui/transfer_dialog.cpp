@@ -22,32 +22,10 @@
 #include "shell/frameloop.h"
 #include "shell/settings.h"
 #include "shell/transfer.h"
+#include "shell/ui/make_control.h"
 #include "shell/volumes.h"
 
 namespace {
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h) {
-  auto* widget = new T(text, parent);
-  widget->setObjectName(name);
-  widget->setGeometry(x, y, w, h);
-  return widget;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setGeometry(x, y, w, 21);
-  return edit;
-}
-
-QComboBox* MakeList(QWidget* parent, const char* name, int x, int y, int w) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(name);
-  box->setGeometry(x, y, w, 21);
-  box->setEditable(false);
-  return box;
-}
 
 void DefaultBeep() { QApplication::beep(); }
 
@@ -85,12 +63,12 @@ TfrmSendToDisk::TfrmSendToDisk(QWidget* parent) : QDialog(parent) {
   setObjectName("frmSendToDisk");
   setWindowTitle("Send to Disk");
   setFixedSize(214, 151);
-  lblFileName = Make<QLabel>(this, "lblFileName", "File Name", 8, 8, 198, 16);
-  txtFileName = MakeEdit(this, "txtFileName", 8, 24, 198);
+  lblFileName = MakeControl<QLabel>(this, "lblFileName", "File Name", 8, 8, 198, 16);
+  txtFileName = MakeEditControl(this, "txtFileName", 8, 24, 198);
   lblFileName->setBuddy(txtFileName);
-  lblVolume = Make<QLabel>(this, "lblVolume", "Volume Split Size", 8, 56, 198, 16);
-  cboVolume = MakeList(this, "cboVolume", 8, 72, 198);
-  btnOK = Make<QPushButton>(this, "btnOK", "Cancel", 67, 112, 80, 25);
+  lblVolume = MakeControl<QLabel>(this, "lblVolume", "Volume Split Size", 8, 56, 198, 16);
+  cboVolume = MakeListControl(this, "cboVolume", 8, 72, 198);
+  btnOK = MakeControl<QPushButton>(this, "btnOK", "Cancel", 67, 112, 80, 25);
   btnOK->setDefault(true);
   txtFileName->installEventFilter(this);
   connect(txtFileName, &QLineEdit::textChanged, this, &TfrmSendToDisk::txtFileNameChange);
@@ -156,46 +134,49 @@ TfrmTransfer::TfrmTransfer(const TTransferChoice& choice, QWidget* parent) : QDi
   setWindowTitle("Transfer");
   setFixedSize(474, 340);
 
-  btnRun = Make<QPushButton>(this, "btnRun", "Run", 296, 304, 80, 28);
-  btnCancel = Make<QPushButton>(this, "btnCancel", "Cancel", 386, 304, 80, 28);
+  btnRun = MakeControl<QPushButton>(this, "btnRun", "Run", 296, 304, 80, 28);
+  btnCancel = MakeControl<QPushButton>(this, "btnCancel", "Cancel", 386, 304, 80, 28);
 
-  grpMode = Make<QGroupBox>(this, "grpMode", "Mode", 8, 8, 240, 152);
-  txtFilename = MakeEdit(grpMode, "txtFilename", 12, 22, 216);
+  grpMode = MakeControl<QGroupBox>(this, "grpMode", "Mode", 8, 8, 240, 152);
+  txtFilename = MakeEditControl(grpMode, "txtFilename", 12, 22, 216);
   txtFilename->setEnabled(false);
-  rdoParallel = Make<QRadioButton>(grpMode, "rdoParallel", "Transfer via Parallel Port", 12, 50, 216, 20);
+  rdoParallel = MakeControl<QRadioButton>(grpMode, "rdoParallel", "Transfer via Parallel Port", 12, 50, 216, 20);
   rdoParallel->setChecked(true);
-  rdoFile = Make<QRadioButton>(grpMode, "rdoFile", "Transfer to File", 12, 72, 216, 20);
-  lblVolume = Make<QLabel>(grpMode, "lblVolume", "Volume Size:", 12, 100, 216, 16);
+  rdoFile = MakeControl<QRadioButton>(grpMode, "rdoFile", "Transfer to File", 12, 72, 216, 20);
+  lblVolume = MakeControl<QLabel>(grpMode, "lblVolume", "Volume Size:", 12, 100, 216, 16);
   lblVolume->setEnabled(false);
-  cboVolume = MakeList(grpMode, "cboVolume", 12, 118, 216);
+  cboVolume = MakeListControl(grpMode, "cboVolume", 12, 118, 216);
   cboVolume->addItem(QString::fromStdString(Transfer_VolumeText(kVolume1440K)));
   cboVolume->setEnabled(false);
 
-  grpParallel = Make<QGroupBox>(this, "grpParallel", "Parallel Port", 256, 8, 210, 80);
-  rdoPort1 = Make<QRadioButton>(grpParallel, "rdoPort1", "LPT1", 12, 22, 90, 20);
+  grpParallel = MakeControl<QGroupBox>(this, "grpParallel", "Parallel Port", 256, 8, 210, 80);
+  rdoPort1 = MakeControl<QRadioButton>(grpParallel, "rdoPort1", "LPT1", 12, 22, 90, 20);
   rdoPort1->setChecked(true);
-  rdoPort2 = Make<QRadioButton>(grpParallel, "rdoPort2", "LPT2", 108, 22, 90, 20);
-  rdoPort3 = Make<QRadioButton>(grpParallel, "rdoPort3", "LPT3", 12, 48, 90, 20);
-  rdoPort4 = Make<QRadioButton>(grpParallel, "rdoPort4", "LPT4", 108, 48, 90, 20);
+  rdoPort2 = MakeControl<QRadioButton>(grpParallel, "rdoPort2", "LPT2", 108, 22, 90, 20);
+  rdoPort3 = MakeControl<QRadioButton>(grpParallel, "rdoPort3", "LPT3", 12, 48, 90, 20);
+  rdoPort4 = MakeControl<QRadioButton>(grpParallel, "rdoPort4", "LPT4", 108, 48, 90, 20);
 
-  grpDevice = Make<QGroupBox>(this, "grpDevice", "Device", 256, 96, 210, 88);
-  cboDevice = MakeList(grpDevice, "cboDevice", 12, 22, 186);
+  grpDevice = MakeControl<QGroupBox>(this, "grpDevice", "Device", 256, 96, 210, 88);
+  cboDevice = MakeListControl(grpDevice, "cboDevice", 12, 22, 186);
   cboDevice->addItems({"Game Doctor SF III", "Tarnwick Flash Programmer", "Super Wildcard DX2 64M"});
   // Receiving from a copier and sending to it by hand are not built.
-  btnReceive = Make<QPushButton>(grpDevice, "btnReceive", "Receive", 12, 52, 88, 25);
-  btnSend = Make<QPushButton>(grpDevice, "btnSend", "Send", 110, 52, 88, 25);
+  btnReceive = MakeControl<QPushButton>(grpDevice, "btnReceive", "Receive", 12, 52, 88, 25);
+  btnSend = MakeControl<QPushButton>(grpDevice, "btnSend", "Send", 110, 52, 88, 25);
   btnReceive->setEnabled(false);
   btnSend->setEnabled(false);
 
-  grpOptions = Make<QGroupBox>(this, "grpOptions", "Options", 8, 168, 240, 76);
-  chkTransferROM = Make<QCheckBox>(grpOptions, "chkTransferROM", "Transfer ROM", 12, 22, 216, 20);
+  grpOptions = MakeControl<QGroupBox>(this, "grpOptions", "Options", 8, 168, 240, 76);
+  chkTransferROM = MakeControl<QCheckBox>(grpOptions, "chkTransferROM", "Transfer ROM", 12, 22, 216, 20);
   chkTransferROM->setChecked(true);  // the ROM always goes
   chkTransferROM->setEnabled(false);
-  chkTransferRAM = Make<QCheckBox>(grpOptions, "chkTransferRAM", "Transfer RAM", 12, 46, 216, 20);
-  chkTransferOK = Make<QCheckBox>(this, "chkTransferOK", "Close window on transfer complete", 8, 256, 280, 20);
+  chkTransferRAM = MakeControl<QCheckBox>(grpOptions, "chkTransferRAM", "Transfer RAM", 12, 46, 216, 20);
+  chkTransferOK = MakeControl<QCheckBox>(this, "chkTransferOK", "Close window on transfer complete", 8, 256, 280, 20);
   chkTransferOK->setEnabled(false);
 
   // The program that shows the dialog passes its own settings.
+  prepare_ = choice.Prepare;
+  pause_ = choice.Pause;
+  useWindowSlot_ = choice.UseWindowSlot;
   TransferDevice = choice.Device;
   TransferPort = choice.Port;
   TransferBackupRAM = choice.BackupRAM;
@@ -224,16 +205,25 @@ TfrmTransfer::~TfrmTransfer() {
   // A transfer still running ends before the window goes.
   Transfer_Release();
   Port_Close();
-  if (pauseHeld_) PauseCount--;
+  if (pauseHeld_) Pause(-1);
   FormDestroy();
 }
 
+void TfrmTransfer::Pause(int32_t delta) {
+  if (pause_)
+    *pause_ += delta;
+  else
+    PauseCount += static_cast<uint32_t>(delta);
+}
+
 void TfrmTransfer::FormCreate() {
+  if (!useWindowSlot_) return;
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_TRANSFER];
   move(slot.Left, slot.Top);
 }
 
 void TfrmTransfer::FormDestroy() {
+  if (!useWindowSlot_) return;
   TWindowSlot& slot = SettingsRecord.Slot[SLOT_TRANSFER];
   slot.Left = x();
   slot.Top = y();
@@ -299,7 +289,7 @@ void TfrmTransfer::showEvent(QShowEvent* event) {
 // dialog is open.
 void TfrmTransfer::FormShow() {
   if (!pauseHeld_) {
-    PauseCount++;
+    Pause(1);
     pauseHeld_ = true;
   }
   Transfer_SeedRandom(static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -309,7 +299,7 @@ void TfrmTransfer::FormShow() {
   BlockCount = 0;
   btnRun->setEnabled(true);
   std::string refusal;
-  if (!Transfer_Prepare(refusal)) Fail(refusal);
+  if (!(prepare_ ? prepare_(refusal) : Transfer_Prepare(refusal))) Fail(refusal);
   if (BlockCount == 0) btnRun->setEnabled(false);
 }
 
@@ -319,7 +309,7 @@ bool TfrmTransfer::FormClose() {
     return false;
   }
   if (pauseHeld_) {
-    PauseCount--;
+    Pause(-1);
     pauseHeld_ = false;
   }
   return true;

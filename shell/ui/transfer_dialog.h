@@ -24,11 +24,19 @@ class TVolume;
 // What the program that shows the dialog chose before: the device code
 // (0, 2, 19 or 32), the port (0-3 LPT1-LPT4, 4 files), the folder used when
 // the user names none (empty: the home folder) and the battery-RAM option.
+// A program with a machine of its own passes the routine that fills the
+// block list, the headers and TransferBattery (Transfer_Prepare when null),
+// the counter that stops its machine while the dialog is shown (the frame
+// loop's PauseCount when null), and whether the dialog keeps its place in
+// the settings record's window slot (else its owner places it).
 struct TTransferChoice {
   int32_t Device = 0;
   int32_t Port = 0;
   std::string Folder;
   bool BackupRAM = false;
+  bool (*Prepare)(std::string& refusal) = nullptr;
+  int32_t* Pause = nullptr;
+  bool UseWindowSlot = true;
 };
 
 class TfrmSendToDisk : public QDialog {
@@ -119,5 +127,11 @@ class TfrmTransfer : public QDialog {
   void Fail(const std::string& text);
   static void PostReport(void* context, int32_t code, int32_t value);
 
+  // Raises or lowers the machine's pause counter by delta.
+  void Pause(int32_t delta);
+
   bool pauseHeld_ = false;
+  bool (*prepare_)(std::string& refusal) = nullptr;
+  int32_t* pause_ = nullptr;
+  bool useWindowSlot_ = true;
 };

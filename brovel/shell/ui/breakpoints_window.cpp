@@ -161,6 +161,11 @@ void TfrmBreakpoints::chkBreakpointsClick(QListWidgetItem* item) {
   txtAddress->setText(item->text());
 }
 
+Qt::CheckState BreakpointBoxOf(uint32_t address) {
+  const int32_t flag = Debug_FindBreakpoint(address);
+  return flag == 0 ? Qt::Checked : flag == -1 ? Qt::Unchecked : Qt::PartiallyChecked;
+}
+
 bool ShowBreakpoints(QWidget* parent) {
   const TBreakpointTable saved = BreakpointTable;
   TfrmBreakpoints window(parent);

@@ -63,4 +63,8 @@ class TfrmBreakpoints : public QDialog {
 // reads the breakpoint states of its own listing again.
 bool ShowBreakpoints(QWidget* parent);
 
+// How a breakpoint box shows the address's entry: checked when enabled,
+// grayed (partly checked) when disabled, clear when there is none.
+Qt::CheckState BreakpointBoxOf(uint32_t address);
+
 }  // namespace brovel

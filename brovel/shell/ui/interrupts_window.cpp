@@ -5,19 +5,15 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "brovel/core/breakpoints.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/shell/breakpoint_rules.h"
+#include "brovel/shell/ui/breakpoints_window.h"
 
 namespace brovel {
 
 namespace {
 
 constexpr int kRowHeight = 18;
-
-Qt::CheckState BoxOf(int32_t flag) {
-  return flag == 0 ? Qt::Checked : flag == -1 ? Qt::Unchecked : Qt::PartiallyChecked;
-}
 
 }  // namespace
 
@@ -50,7 +46,7 @@ TfrmInterrupts::TfrmInterrupts(QWidget* parent) : QDialog(parent) {
   layout->addLayout(headings, 0, 1);
   auto* rows = new QVBoxLayout;
   rows->setSpacing(0);
-  rows->setContentsMargins(0, 4, 0, 4);
+  rows->setContentsMargins(0, 0, 0, 8);
   for (const char* name : kVectorRowName) {
     auto* label = new QLabel(name);
     label->setFixedHeight(kRowHeight);
@@ -85,7 +81,7 @@ void TfrmInterrupts::AddVector(uint16_t vectorAddress) {
   VectorTarget[index] = target;
   auto* item = new QListWidgetItem(QString::fromStdString(Breakpoints_ItemText(target)));
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-  item->setCheckState(BoxOf(Debug_FindBreakpoint(target)));
+  item->setCheckState(BreakpointBoxOf(target));
   chkInterrupt->addItem(item);
 }
 

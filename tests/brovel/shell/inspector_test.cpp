@@ -155,12 +155,14 @@ TEST(BrovelInspectorPages, PictureUnitDetail) {
 TEST(BrovelInspectorPages, SpritesDmaAndFixedTexts) {
   uint8_t* oam = PPU.P1.OAM;
   oam[4 * 5 + 0] = 0xF0;
-  oam[512 + 1] = 0x0C;  // sprite 5: bits 2-3 of byte 1, X high and size
+  oam[4 * 6 + 0] = 0x12;
+  oam[512 + 1] = 0x24;  // byte 1: sprite 5's X high bit (bit 2), sprite 6's size (bit 5)
   const TGridRows sprites = Inspector_OamRows();
   EXPECT_EQ(sprites[5][0], "05");
   EXPECT_EQ(sprites[5][1], "X:1F0");
-  EXPECT_EQ(sprites[5][5], "S:1");
-  EXPECT_EQ(sprites[4][5], "S:0");
+  EXPECT_EQ(sprites[5][5], "S:0");
+  EXPECT_EQ(sprites[6][1], "X:012");
+  EXPECT_EQ(sprites[6][5], "S:1");
 
   DMA.DmaRegs[0x1B] = 0xAB;
   DMA.DmaRegs[0x1C] = 0xCD;
@@ -193,6 +195,7 @@ class BrovelInspectorStep : public ChipMachine {
     BreakpointTable = TBreakpointTable{};
     LineUnits = savedUnits_;
     ChipMachine::TearDown();
+    Cart = TCartState{};
   }
   // A plain LoROM image whose reset runs the bytes from $00:8000.
   void LoadProgram(const std::vector<uint8_t>& code, uint32_t at = 0) {

@@ -46,6 +46,10 @@ class BrovelInspectorWindow : public ChipMachine {
     BreakpointTable = TBreakpointTable{};
     InspectorHooks = TInspectorHooks{};
     ChipMachine::TearDown();
+    // The windows tested after these start with nothing loaded.
+    Cart = TCartState{};
+    FrameLoop.PauseCount = 0;
+    FrameLoop.TitleShowsRunning = 0;
   }
   // A plain LoROM image whose reset runs the bytes from $00:8000.
   void LoadProgram(const std::vector<uint8_t>& code) {
@@ -195,6 +199,10 @@ TEST_F(BrovelInspectorWindow, ListingBoxesAndTheBreakpointList) {
   QTest::mouseClick(w->btnBreakpoint, Qt::LeftButton);  // OK
   EXPECT_EQ(BreakpointTable.Count, 0u);
   EXPECT_EQ(w->chkCPU->item(0)->checkState(), Qt::Unchecked);
+  // The interrupt vector window's changes show once it closes.
+  InspectorHooks.ShowInterrupts = [](QWidget*) { Debug_AddBreakpoint(0x008002 | kBreakpointDisabled); };
+  QTest::mouseClick(w->btnInterrupt, Qt::LeftButton);
+  EXPECT_EQ(w->chkCPU->item(2)->checkState(), Qt::PartiallyChecked);
 }
 
 // The memory page: Page Down / Up by 256 bytes, with Ctrl by a bank (bank
@@ -237,6 +245,12 @@ TEST_F(BrovelInspectorWindow, MemoryPageKeysAndJumpTo) {
   EXPECT_EQ(grid->currentRow(), 0);
   EXPECT_EQ(grid->currentColumn(), 4);
   EXPECT_EQ(Inspector.MemoryBaseRow, 0x7E123u);
+
+  // A double click on a byte asks the watchpoint window for its address.
+  static uint32_t watched = 0;
+  InspectorHooks.EditWatchpoint = [](QWidget*, uint32_t address) { watched = address; };
+  emit grid->cellDoubleClicked(2, 3);
+  EXPECT_EQ(watched, 0x7E1253u);
 
   // Showing the page reads through the peek: $4210's flag stays set.
   IO.RDNMI |= 0x80;

@@ -274,7 +274,6 @@ void TfrmInspector::hideEvent(QHideEvent* event) {
 
 void TfrmInspector::Refresh() {
   Common_FillBytes(Inspector.PageStale, 1, kInspectorPageCount);
-  const int before = pgDebug->currentIndex();
   for (int page = 0; page < kInspectorPageCount; page++) pgDebug->setTabVisible(page, Inspector_PageVisible(page));
   const bool loaded = Cart.GameLoaded == 1;
   btnStep->setEnabled(loaded);
@@ -282,7 +281,8 @@ void TfrmInspector::Refresh() {
   btnInterrupt->setEnabled(loaded);
   // A page that became active through the visibility change was filled
   // by its show handler already.
-  if (pgDebug->currentIndex() == before || Inspector.PageStale[pgDebug->currentIndex()]) FillPage(pgDebug->currentIndex());
+  const int current = pgDebug->currentIndex();
+  if (current >= 0 && Inspector.PageStale[current]) FillPage(current);
 }
 
 void TfrmInspector::PageShow(int index) {
@@ -536,15 +536,16 @@ void Inspector_Install(QWidget* mainWindow) {
   savedCartShell = CartShell;
   FrameShell.BreakpointStop = StopOnBreakpoint;
   CartShell.RefreshInspector = RefreshAfterLoad;
+  // Destroyed with the main window or by Inspector_Uninstall: the routines
+  // before it come back.
+  QObject::connect(frmInspector, &QObject::destroyed, [] {
+    frmInspector = nullptr;
+    FrameShell.BreakpointStop = savedFrameShell.BreakpointStop;
+    CartShell.RefreshInspector = savedCartShell.RefreshInspector;
+  });
 }
 
-void Inspector_Uninstall() {
-  if (!frmInspector) return;
-  FrameShell.BreakpointStop = savedFrameShell.BreakpointStop;
-  CartShell.RefreshInspector = savedCartShell.RefreshInspector;
-  delete frmInspector;
-  frmInspector = nullptr;
-}
+void Inspector_Uninstall() { delete frmInspector; }
 
 void Inspector_ShowHide() {
   if (!frmInspector) return;

@@ -112,7 +112,8 @@ extern TfrmInspector* frmInspector;
 
 // Program start: creates the inspector over the main window and installs
 // it as the breakpoint stop and the loader's refresh. Inspector_Uninstall
-// destroys it and puts the routines before it back.
+// destroys it (so does the main window's end, as its parent); the routines
+// before it come back either way.
 void Inspector_Install(QWidget* mainWindow);
 void Inspector_Uninstall();
 // "State Inspector...": hidden when visible, else shown (not modal).

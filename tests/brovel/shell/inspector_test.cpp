@@ -389,7 +389,8 @@ TEST_F(BrovelInspectorStep, MemoryGridChangesNothing) {
 }
 
 // The SA-1 listing reads the SA-1's own view: its I-RAM at $0000, where
-// the S-CPU sees work RAM.
+// the S-CPU sees work RAM. The memory grid over BW-RAM leaves a running
+// character conversion where it stood.
 TEST_F(BrovelInspectorStep, Sa1ListingReadsTheSa1sView) {
   LoadImage(ChipImage(0x80000, 0x23, 0x34), kChipSa1);
   SA1.IRAM[0] = 0xEA;  // nop
@@ -402,6 +403,13 @@ TEST_F(BrovelInspectorStep, Sa1ListingReadsTheSa1sView) {
   EXPECT_EQ(First(Inspector.Sa1), "000000 nop     ");
   EXPECT_EQ(Inspector_PeekCpu(0, 0), 0xE8);
   FrameLoop.Sa1Running = 0;
+
+  SA1.ConversionActive = 1;
+  SA1.TileBytes = 24;  // 256 reads are not a whole number of tiles
+  SA1.ByteIndex = 5;
+  Inspector_MemoryRows(0x40000, true);  // $40:0000
+  EXPECT_EQ(SA1.ByteIndex, 5);
+  SA1.ConversionActive = 0;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/io.h"
 #include "brovel/core/pcb.h"
+#include "brovel/core/tracelog.h"
 #include "brovel/core/wram.h"
 #include "brovel/shell/inspector_state.h"
 #include "tests/brovel/chip_fixture.h"
@@ -168,6 +169,29 @@ TEST_F(BrovelInspectorWindow, TabsAndButtonsByImage) {
   EXPECT_EQ(Cell(w->strPPU1, 4, 1), "??");
   EXPECT_EQ(Cell(w->strPPU, 7, 1), "??");
   EXPECT_EQ(Cell(w->strDMA, 1, 5), "XX");
+}
+
+// Trace: enabled only with a trace file; the caption follows the switch,
+// and switching off after lines were written ends the trace in the file.
+TEST_F(BrovelInspectorWindow, TraceButton) {
+  LoadProgram({0x80, 0xFE});
+  const std::string log = Path("trace.log");
+  ASSERT_TRUE(TraceLog_Open(log));
+  TfrmInspector* w = frmInspector;
+  Inspector_ShowHide();
+  ASSERT_TRUE(w->btnTrace->isEnabled());
+  QTest::mouseClick(w->btnTrace, Qt::LeftButton);
+  EXPECT_EQ(w->btnTrace->text(), "Trace CPU");
+  EXPECT_EQ(TraceLog.TraceEnabled, 1);
+  EXPECT_EQ(TraceLog.TraceState, 1);
+  TraceLog.TraceState = 2;  // a line was written
+  QTest::mouseClick(w->btnTrace, Qt::LeftButton);
+  EXPECT_EQ(w->btnTrace->text(), "Trace");
+  EXPECT_EQ(TraceLog.TraceEnabled, 0);
+  EXPECT_EQ(TraceLog.TraceState, 0);
+  TraceLog_Close();
+  const std::vector<uint8_t> text = testing_support::ReadFile(log);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "CPU Trace Stopped.\r\n\r\n");
 }
 
 // Grayed boxes for disabled entries; a click on one deletes it; the

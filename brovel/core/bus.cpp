@@ -16,15 +16,22 @@ uint8_t NoRom[0x10000];
 }  // namespace
 
 uint8_t BUS_PeekByte(uint8_t bank, uint16_t address) {
+  uint8_t mapped;
+  return BUS_PeekByteMapped(bank, address, mapped);
+}
+
+uint8_t BUS_PeekByteMapped(uint8_t bank, uint16_t address, uint8_t& mapped) {
   const uint8_t openBus = Bus.OpenBusValue;
-  const uint8_t mapped = Bus.BusMapped;
+  const uint8_t wasMapped = Bus.BusMapped;
   const uint16_t clock = LineClock;
   const uint8_t guard = WRAM.WramDmaGuard;
   TBusReadHandler peek = nullptr;
   if (!(address & 0x8000) && !(bank & 0x40)) peek = Bus.SysPagePeek[address >> 8];
+  Bus.BusMapped = 1;
   const uint8_t value = peek ? peek(bank, address) : BUS_ReadByte(bank, address);
+  mapped = Bus.BusMapped;
   Bus.OpenBusValue = openBus;
-  Bus.BusMapped = mapped;
+  Bus.BusMapped = wasMapped;
   LineClock = clock;
   WRAM.WramDmaGuard = guard;
   return value;

@@ -136,6 +136,9 @@ inline void SA1_WriteByte(uint8_t bank, uint16_t address, uint8_t value) {
 // installed; OpenBusValue, BusMapped, LineClock and the work-RAM port's DMA
 // guard (brovel/core/wram.h) are left as they were.
 uint8_t BUS_PeekByte(uint8_t bank, uint16_t address);
+// The same read; mapped receives 1 when a device answered and 0 when the
+// byte came from open bus (the memory view shows such bytes empty).
+uint8_t BUS_PeekByteMapped(uint8_t bank, uint16_t address, uint8_t& mapped);
 
 // ---- handlers every unit uses ----
 

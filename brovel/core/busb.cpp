@@ -64,4 +64,22 @@ void BUSB_Init() {
   VRAM_InstallPorts();
 }
 
+uint8_t BusB_Peek(uint8_t bank, uint16_t address) {
+  if (Bus.SysPageRead[0x21] != BusB_Read) return Bus.SysPageRead[0x21](bank, address);
+  const TSFCPPU1Block p1 = PPU.P1;
+  const TSFCPPU2Block p2 = PPU.P2;
+  const uint16_t prefetch = PPU.VRAMPrefetch;
+  const TOAMState oam = OAM;
+  const TPPU2State ppu2 = PPU2;
+  const uint32_t wmadd = WRAM.WMADD;
+  const uint8_t value = BusB_Read(bank, address);
+  PPU.P1 = p1;
+  PPU.P2 = p2;
+  PPU.VRAMPrefetch = prefetch;
+  OAM = oam;
+  PPU2 = ppu2;
+  WRAM.WMADD = wmadd;
+  return value;
+}
+
 }  // namespace brovel

@@ -25,10 +25,20 @@
 //   $2184-$21FF open bus
 #pragma once
 
+#include <cstdint>
+
 namespace brovel {
 
 // Program start, after Cart_Init: the whole map; then the video-memory
 // ports of the current VMAINC.
 void BUSB_Init();
+
+// Page $21 for the debugger's peek (Bus.SysPagePeek): what the S-CPU's read
+// would return, with the read ports' steps undone: the work-RAM port's
+// address, the video-memory address and prefetch, the sprite-memory and
+// palette addresses, the counter latches and flip-flops, and the picture
+// chips' open-bus bytes stay as they were. While a general DMA holds the
+// page on open bus it answers what that handler answers.
+uint8_t BusB_Peek(uint8_t bank, uint16_t address);
 
 }  // namespace brovel

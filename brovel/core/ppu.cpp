@@ -1,6 +1,7 @@
 #include "brovel/core/ppu.h"
 
 #include "brovel/core/bg.h"
+#include "brovel/core/busb.h"
 #include "brovel/core/display.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
@@ -44,7 +45,7 @@ void PPU_Restore() {
   PPU_ApplyINIDISP();
   Bus.SysPageRead[0x21] = BusB_Read;
   Bus.SysPageWrite[0x21] = BusB_Write;
-  Bus.SysPagePeek[0x21] = nullptr;
+  Bus.SysPagePeek[0x21] = BusB_Peek;
 }
 
 void PPU_Reset() {

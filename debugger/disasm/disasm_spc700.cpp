@@ -2,6 +2,7 @@
 
 TDisasmSPC700Registers DisasmSPC700_Regs{};
 TDisasmRead DisasmSPC700_Read = Disasm_DebugRead;
+uint8_t DisasmSPC700_DecimalAdjustA = 0;
 
 namespace {
 
@@ -11,7 +12,7 @@ struct TEntry {
 };
 
 enum TForm : uint8_t {
-  ABS, ABSX_A, ABSY_A, ABS_A, ABS_X, ABS_Y, A_ABS, A_ABSX, A_ABSY, A_D, A_DX, A_IDX, A_IDY, A_IMM, A_IX, A_IXINC, A_X, A_Y, BR, C_MBIT, C_NMBIT, D, DBIT, DBIT_BR, DD_DS, DX, DX_A, DX_BR, DX_Y, DY_X, D_A, D_BR, D_IMM, D_X, D_Y, D_YA, IAXJ, IDX_A, IDY_A, IXINC_A, IX_A, IX_IY, MBIT, MBIT_C, NONE, PCALL, PSW, RA, RX, RY, SP_X, TCALL, X_A, X_ABS, X_D, X_DY, X_IMM, X_SP, YA, YAX, YA_D, Y_A, Y_ABS, Y_BR, Y_D, Y_DX, Y_IMM
+  ABS, ABSX_A, DECIMAL, ABSY_A, ABS_A, ABS_X, ABS_Y, A_ABS, A_ABSX, A_ABSY, A_D, A_DX, A_IDX, A_IDY, A_IMM, A_IX, A_IXINC, A_X, A_Y, BR, C_MBIT, C_NMBIT, D, DBIT, DBIT_BR, DD_DS, DX, DX_A, DX_BR, DX_Y, DY_X, D_A, D_BR, D_IMM, D_X, D_Y, D_YA, IAXJ, IDX_A, IDY_A, IXINC_A, IX_A, IX_IY, MBIT, MBIT_C, NONE, PCALL, PSW, RA, RX, RY, SP_X, TCALL, X_A, X_ABS, X_D, X_DY, X_IMM, X_SP, YA, YAX, YA_D, Y_A, Y_ABS, Y_BR, Y_D, Y_DX, Y_IMM
 };
 constexpr TEntry kTable[256] = {
     {"nop", NONE}, {"tcall", TCALL}, {"set1", DBIT}, {"bbs", DBIT_BR}, {"or", A_D}, {"or", A_ABS}, {"or", A_IX}, {"or", A_IDX}, {"or", A_IMM}, {"or", DD_DS}, {"or1", C_MBIT}, {"asl", D}, {"asl", ABS}, {"push", PSW}, {"tset1", ABS}, {"brk", NONE},
@@ -25,9 +26,9 @@ constexpr TEntry kTable[256] = {
     {"setc", NONE}, {"tcall", TCALL}, {"set1", DBIT}, {"bbs", DBIT_BR}, {"adc", A_D}, {"adc", A_ABS}, {"adc", A_IX}, {"adc", A_IDX}, {"adc", A_IMM}, {"adc", DD_DS}, {"eor1", C_MBIT}, {"dec", D}, {"dec", ABS}, {"mov", Y_IMM}, {"pop", PSW}, {"mov", D_IMM},
     {"bcc", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"adc", A_DX}, {"adc", A_ABSX}, {"adc", A_ABSY}, {"adc", A_IDY}, {"adc", D_IMM}, {"adc", IX_IY}, {"subw", YA_D}, {"dec", DX}, {"dec", RA}, {"mov", X_SP}, {"div", YAX}, {"xcn", RA},
     {"ei", NONE}, {"tcall", TCALL}, {"set1", DBIT}, {"bbs", DBIT_BR}, {"sbc", A_D}, {"sbc", A_ABS}, {"sbc", A_IX}, {"sbc", A_IDX}, {"sbc", A_IMM}, {"sbc", DD_DS}, {"mov1", C_MBIT}, {"inc", D}, {"inc", ABS}, {"cmp", Y_IMM}, {"pop", RA}, {"mov", IXINC_A},
-    {"bcs", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"sbc", A_DX}, {"sbc", A_ABSX}, {"sbc", A_ABSY}, {"sbc", A_IDY}, {"sbc", D_IMM}, {"sbc", IX_IY}, {"movw", YA_D}, {"inc", DX}, {"inc", RA}, {"mov", SP_X}, {"das", NONE}, {"mov", A_IXINC},
+    {"bcs", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"sbc", A_DX}, {"sbc", A_ABSX}, {"sbc", A_ABSY}, {"sbc", A_IDY}, {"sbc", D_IMM}, {"sbc", IX_IY}, {"movw", YA_D}, {"inc", DX}, {"inc", RA}, {"mov", SP_X}, {"das", DECIMAL}, {"mov", A_IXINC},
     {"di", NONE}, {"tcall", TCALL}, {"set1", DBIT}, {"bbs", DBIT_BR}, {"mov", D_A}, {"mov", ABS_A}, {"mov", IX_A}, {"mov", IDX_A}, {"cmp", X_IMM}, {"mov", ABS_X}, {"mov1", MBIT_C}, {"mov", D_Y}, {"mov", ABS_Y}, {"mov", X_IMM}, {"pop", RX}, {"mul", YA},
-    {"bne", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"mov", DX_A}, {"mov", ABSX_A}, {"mov", ABSY_A}, {"mov", IDY_A}, {"mov", D_X}, {"mov", DY_X}, {"movw", D_YA}, {"mov", DX_Y}, {"dec", RY}, {"mov", A_Y}, {"cbne", DX_BR}, {"daa", NONE},
+    {"bne", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"mov", DX_A}, {"mov", ABSX_A}, {"mov", ABSY_A}, {"mov", IDY_A}, {"mov", D_X}, {"mov", DY_X}, {"movw", D_YA}, {"mov", DX_Y}, {"dec", RY}, {"mov", A_Y}, {"cbne", DX_BR}, {"daa", DECIMAL},
     {"clrv", NONE}, {"tcall", TCALL}, {"set1", DBIT}, {"bbs", DBIT_BR}, {"mov", A_D}, {"mov", A_ABS}, {"mov", A_IX}, {"mov", A_IDX}, {"mov", A_IMM}, {"mov", X_ABS}, {"not1", MBIT}, {"mov", Y_D}, {"mov", Y_ABS}, {"notc", NONE}, {"pop", RY}, {"sleep", NONE},
     {"beq", BR}, {"tcall", TCALL}, {"clr1", DBIT}, {"bbc", DBIT_BR}, {"mov", A_DX}, {"mov", A_ABSX}, {"mov", A_ABSY}, {"mov", A_IDY}, {"mov", X_D}, {"mov", X_DY}, {"mov", DD_DS}, {"mov", Y_DX}, {"inc", RY}, {"mov", Y_A}, {"dbnz", Y_BR}, {"stop", NONE},
 };
@@ -95,6 +96,9 @@ uint32_t DisasmSPC700(TShortStr& out) {
   Common_PStrSetLength(out, 13);
   switch (e.Form) {
     case NONE: break;
+    case DECIMAL:
+      if (DisasmSPC700_DecimalAdjustA) Add(out, "a");
+      break;
     case PSW: Add(out, "psw"); break;
     case RA: Add(out, "a"); break;
     case RX: Add(out, "x"); break;

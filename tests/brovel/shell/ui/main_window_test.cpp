@@ -461,4 +461,18 @@ TEST_F(BrovelMainWindow, TraceFileWarning) {
   EXPECT_TRUE(Host_FileExists(temp_.Path("config/trace.log")));
 }
 
+// A dropped file keeps its whole name, however long its path.
+TEST_F(BrovelMainWindow, DroppedLongPathKeepsItsFullLength) {
+  const std::string folder = temp_.Path(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(60, 'c'));
+  std::filesystem::create_directories(folder);
+  const std::string image = folder + "/" + std::string(40, 'd') + ".sfc";
+  ASSERT_GT(image.size(), 300u);
+  std::filesystem::copy_file(Demo(), image);
+  TfrmMain window(settingsFile_);
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(image))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  EXPECT_EQ(Cart.CartFileName, image);
+  EXPECT_EQ(Settings.RecentFiles[0], image);
+}
+
 }  // namespace

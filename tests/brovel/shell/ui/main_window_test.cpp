@@ -55,9 +55,10 @@ struct TBox {
   THostIcon Icon;
 };
 std::vector<TBox> boxes;
+THostAnswer boxAnswer = HOST_ANSWER_NO;
 THostAnswer RecordBox(const std::string& text, const std::string& caption, THostIcon icon, THostButtons) {
   boxes.push_back({text, caption, icon});
-  return HOST_ANSWER_NO;
+  return boxAnswer;
 }
 
 class BrovelMainWindow : public ::testing::Test {
@@ -70,6 +71,7 @@ class BrovelMainWindow : public ::testing::Test {
 
   void SetUp() override {
     boxes.clear();
+    boxAnswer = HOST_ANSWER_NO;
     savedBox_ = Host_SetMessageBoxProc(RecordBox);
     Settings = TBrovelSettings();
     Settings.ProgramFolder = temp_.Path("program");
@@ -473,6 +475,34 @@ TEST_F(BrovelMainWindow, DroppedLongPathKeepsItsFullLength) {
   ASSERT_EQ(Cart.GameLoaded, 1);
   EXPECT_EQ(Cart.CartFileName, image);
   EXPECT_EQ(Settings.RecentFiles[0], image);
+}
+
+// Save BackupRAM writes the battery file into the battery folder; at the
+// close a failed write keeps the window open unless the user lets it go
+// (Cancel in the box).
+TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
+  const std::string image = temp_.Path("pak.sfc");
+  std::filesystem::copy_file(Demo(), image);
+  TfrmMain window(settingsFile_);
+  Settings.BackupPath = temp_.Path("saves");  // after the settings were read
+  Host_CreateFolder(Settings.BackupPath);
+  window.show();
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(image))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  Cart.CartBattery = 1;
+  window.UpdateMenus();
+  window.findChild<QAction*>("SaveBackupRAM1")->trigger();
+  EXPECT_TRUE(Host_FileExists(temp_.Path("saves/pak.srm")));
+  EXPECT_TRUE(boxes.empty());
+
+  Settings.BackupPath = temp_.Path("not-there");
+  boxAnswer = HOST_ANSWER_OK;  // try again later: stay
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Caption, "Save BackupRAM");
+  boxAnswer = HOST_ANSWER_CANCEL;  // go on without writing
+  EXPECT_TRUE(window.close());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QUrl>
 
@@ -175,10 +176,12 @@ TFrameView::TFrameView(QWidget* parent) : QWidget(parent) {
 
 void TFrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
   // A view of the rows as they stand: the drawing is the only copy.
   const QImage frame(GFX.FrameRows[0], kFrameRowBytes / 3, kFrameRowCount, kFrameRowBytes, QImage::Format_BGR888);
   painter.drawImage(FrameOriginX, FrameOriginY, frame);
+  // Black only where the picture does not reach (the border in full screen).
+  const QRegion border = QRegion(rect()).subtracted(QRect(QPoint(FrameOriginX, FrameOriginY), frame.size()));
+  for (const QRect& r : border) painter.fillRect(r, Qt::black);
 }
 
 // ---------------------------------------------------------------------------

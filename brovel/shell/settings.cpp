@@ -6,6 +6,7 @@
 
 #include "brovel/core/joypad.h"
 #include "brovel/core/settings.h"
+#include "shell/transfer.h"
 
 namespace brovel {
 
@@ -92,7 +93,16 @@ void ShellSettings_Read(const TRegistry& reg) {
   ReadBinding(reg, "Joypad2", kDeviceScope, Joypad.Joypad2);
   ReadRanged(reg, "TransferDevice", 0, kTransferGameDoctor, ShellSettings.TransferDevice);
   ReadRanged(reg, "TransferPort", 0, kTransferPortDisk, ShellSettings.TransferPort);
-  ReadText(reg, "TransferPath", ShellSettings.TransferPath);
+  // A stored empty folder stands for the first disk drive: the folder disk
+  // transfers use when none is given. Absent, it stays empty.
+  std::string transferPath;
+  if (Registry_ReadString(reg, "TransferPath", transferPath)) {
+    if (transferPath.empty()) {
+      Transfer_SetDrivePath(std::string());
+      transferPath = DrivePath;
+    }
+    ShellSettings.TransferPath = transferPath;
+  }
   ReadBool(reg, "SendBackupRAM", ShellSettings.SendBackupRAM);
   ReadRanged(reg, "Brightness", 0, 100, ShellSettings.Brightness);
   ReadRanged(reg, "CaptureFormat", 0, kCapture512x478, ShellSettings.CaptureFormat);

@@ -32,7 +32,7 @@ enum : uint8_t { kCapture256x224 = 0, kCapture256x239 = 1, kCapture512x448 = 2, 
 struct TShellSettings {
   uint8_t TransferDevice = kTransferWildcard;  // 0-1
   uint8_t TransferPort = 0;                    // 0-3 parallel ports, 4 disk folder
-  std::string TransferPath;                    // folder of disk transfers
+  std::string TransferPath;                    // folder of disk transfers (stored empty: the drive folder)
   bool SendBackupRAM = true;                   // battery RAM goes with a transfer
   int32_t Brightness = 50;                     // 0-100
   uint8_t CaptureFormat = kCapture256x224;     // 0-3

@@ -1,9 +1,12 @@
 // Super Brovel: its main window. Images come from the Gamepak menu, the
 // recent list or a drop; the program takes none on its command line.
+// SIGTERM, SIGINT and SIGHUP end it through the window's normal shut-down,
+// which saves the battery RAM and writes the settings.
 #include <QApplication>
 
 #include "brovel/shell/ui/main_window.h"
 #include "shell/ui/qt_message_box.h"
+#include "shell/ui/quit_signals.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -11,7 +14,13 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   // On the screenless platforms nobody answers a box: they print instead.
   if (platform != "offscreen" && platform != "minimal") QtMessageBox_Install();
-  brovel::TfrmMain window;
-  window.show();
-  return QApplication::exec();
+  int result = 0;
+  {
+    brovel::TfrmMain window;
+    QuitSignals_Install(&window);
+    window.show();
+    result = QApplication::exec();
+    QuitSignals_Remove();
+  }
+  return result;
 }

@@ -9,6 +9,7 @@
 
 #include "brovel/core/joypad.h"
 #include "brovel/core/settings.h"
+#include "shell/transfer.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -107,7 +108,10 @@ TEST_F(BrovelSettings, WrittenValuesAreReadBack) {
   EXPECT_TRUE(SameBinding(Joypad.Joypad2, pad2));
   EXPECT_EQ(ShellSettings.TransferDevice, shell.TransferDevice);
   EXPECT_EQ(ShellSettings.TransferPort, shell.TransferPort);
-  EXPECT_EQ(ShellSettings.TransferPath, "");
+  // Written empty, read back as the folder that stands for the first drive.
+  Transfer_SetDrivePath(std::string());
+  EXPECT_EQ(ShellSettings.TransferPath, DrivePath);
+  EXPECT_FALSE(ShellSettings.TransferPath.empty());
   EXPECT_EQ(ShellSettings.SendBackupRAM, false);
   EXPECT_EQ(ShellSettings.Brightness, 100);
   EXPECT_EQ(ShellSettings.CaptureFormat, kCapture512x478);

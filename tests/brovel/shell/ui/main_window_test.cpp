@@ -1,7 +1,11 @@
 // Super Brovel's main window (BrovelMainWindow), offscreen: the window as
 // it starts, our demo loaded by a drop of three files (only the first
 // loads) and run from the event loop's frame step to a picture, the
-// recent list, and the settings written when the window goes.
+// recent list, and the settings written when the window goes; every menu
+// item's caption, shortcut and enabling rule, the PAL captions, keys to
+// the pads, full screen and Escape, the scope's cursor and aim, the
+// machine stopped while another application is active, and the trace
+// file's warning.
 #include "brovel/shell/ui/main_window.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +16,22 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/joypad.h"
+#include "brovel/core/ppu.h"
 #include "brovel/core/settings.h"
+#include "brovel/shell/main_commands.h"
 #include "brovel/shell/settings.h"
 #include "platform/host.h"
 #include "shell/timer.h"
@@ -37,21 +50,39 @@ const TTimerClock kFakeClock = {FakeNow, FakeSleep, FakeYield};
 
 std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
 
+struct TBox {
+  std::string Text, Caption;
+  THostIcon Icon;
+};
+std::vector<TBox> boxes;
+THostAnswer boxAnswer = HOST_ANSWER_NO;
+THostAnswer RecordBox(const std::string& text, const std::string& caption, THostIcon icon, THostButtons) {
+  boxes.push_back({text, caption, icon});
+  return boxAnswer;
+}
+
 class BrovelMainWindow : public ::testing::Test {
  protected:
   testing_support::TempFolders temp_;
   TBrovelSettings saved_ = Settings;
   std::string settingsFile_ = temp_.Path("config/brovel.ini");
 
+  THostMessageBoxProc savedBox_ = nullptr;
+
   void SetUp() override {
+    boxes.clear();
+    boxAnswer = HOST_ANSWER_NO;
+    savedBox_ = Host_SetMessageBoxProc(RecordBox);
     Settings = TBrovelSettings();
     Settings.ProgramFolder = temp_.Path("program");
     Host_CreateFolder(Settings.ProgramFolder);
     Timer_SetClock(&kFakeClock);
   }
   void TearDown() override {
+    Host_SetMessageBoxProc(savedBox_);
     Timer_SetClock(nullptr);
     Cart.CartBattery = 0;
+    Cart.GameLoaded = 0;  // the next window starts with nothing loaded
     Settings = saved_;
   }
   static void Drop(QWidget* target, const QList<QUrl>& urls) {
@@ -159,6 +190,319 @@ TEST_F(BrovelMainWindow, LoadCommandPausesWhileAsking) {
   EXPECT_EQ(folderAsked, "/search/here");
   EXPECT_EQ(FrameLoop.PauseCount, 0);
   EXPECT_EQ(Cart.GameLoaded, loaded);
+}
+
+// Every item of the menu: caption, shortcut, and whether it is enabled and
+// visible at the first start (nothing loaded).
+TEST_F(BrovelMainWindow, MenuItemsAtTheFirstStart) {
+  TfrmMain window(settingsFile_);
+  window.UpdateMenus();
+  struct Item {
+    const char* Name;
+    const char* Caption;
+    const char* Shortcut;
+    bool Enabled, Visible;
+  };
+  const Item items[] = {
+      {"Load1", "Load...", "Ctrl+L", true, true},
+      {"Properties1", "Properties", "Ctrl+Return", true, true},
+      {"SavePNG1", "Save PNG", "Ctrl+P", true, true},
+      {"Reset1", "Reset", "Ctrl+Del", true, true},
+      {"SaveBackupRAM1", "Save BackupRAM", "Ctrl+S", false, true},
+      {"SaveRTS1", "Save RTS...", "", false, true},
+      {"Exit1", "Exit", "", true, true},
+      {"Device1Joypad", "Joypad", "", true, true},
+      {"Device1Mouse", "Mouse", "", true, true},
+      {"Device1None", "None", "", true, true},
+      {"Device2Joypad", "Joypad", "", true, true},
+      {"Device2Mouse", "Mouse", "", true, true},
+      {"Device2Scope", "Scope", "", true, true},
+      {"Device2None", "None", "", true, true},
+      {"Device3", "Device #&3", "", false, true},
+      {"Device4", "Device #&4", "", false, true},
+      {"Device5", "Device #&5", "", false, true},
+      {"ConfigureInput1", "&Configure Input...", "", true, true},
+      {"DisplayOptions1", "Display Options...", "", true, true},
+      {"FolderPreferences1", "Folder Preferences...", "", true, true},
+      {"FrameSkip4", "12 fps", "", true, true},
+      {"FrameSkip3", "15 fps", "", true, true},
+      {"FrameSkip2", "20 fps", "", true, true},
+      {"FrameSkip1", "30 fps", "", true, true},
+      {"FrameSkip0", "60 fps", "", true, true},
+      {"FrameRateAuto1", "Auto", "", false, true},
+      {"FullScreenMode1", "Full Screen Mode", "", true, true},
+      {"EnableSound1", "Enable Sound", "", false, false},
+      {"Mono1", "Mono", "", false, true},
+      {"Scanlines1", "Scanlines", "", false, true},
+      {"StateInspector1", "State Inspector...", "", true, true},
+      {"TransferGamepak1", "Transfer Gamepak...", "", false, true},
+      {"StateManager1", "State Manager...", "", false, true},
+      {"ConfigureTools1", "Configure Tools...", "", true, true},
+      {"Run1", "Run", "", false, true},
+      {"Pause1", "Pause", "", false, true},
+      {"Stop1", "Stop", "", false, true},
+      {"ReleaseNotes1", "Release Notes", "", true, true},
+      {"About1", "&About...", "", true, true},
+  };
+  for (const Item& item : items) {
+    SCOPED_TRACE(item.Name);
+    auto* action = window.findChild<QAction*>(item.Name);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), item.Caption);
+    EXPECT_EQ(action->shortcut(), QKeySequence(item.Shortcut));
+    EXPECT_EQ(action->isEnabled(), item.Enabled);
+    EXPECT_EQ(action->isVisible(), item.Visible);
+  }
+  struct Menu {
+    const char* Name;
+    const char* Title;
+    bool Visible;
+  };
+  const Menu menus[] = {{"Gamepak1", "&Gamepak", true},  {"Input1", "&Input", true},
+                        {"Device1", "Device #&1", true}, {"Device2", "Device #&2", true},
+                        {"Options1", "&Options", true},  {"FrameRate1", "Frame Rate", true},
+                        {"Filters1", "Filters", false},  {"Tools1", "&Tools", true},
+                        {"Control1", "&Control", false}, {"Help1", "&Help", true}};
+  for (const Menu& menu : menus) {
+    SCOPED_TRACE(menu.Name);
+    auto* m = window.findChild<QMenu*>(menu.Name);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->title(), menu.Title);
+    EXPECT_EQ(m->menuAction()->isVisible(), menu.Visible);
+  }
+  EXPECT_TRUE(window.findChild<QAction*>("FrameSkip0")->isChecked());
+  EXPECT_TRUE(window.findChild<QAction*>("Device1Joypad")->isChecked());
+  EXPECT_TRUE(window.findChild<QAction*>("Device2None")->isChecked());
+  EXPECT_EQ(window.findChild<QAction*>("SaveBackupRAM1")->property("imageIndex").toInt(), 11);
+  EXPECT_EQ(window.findChild<QAction*>("TransferGamepak1")->property("imageIndex").toInt(), 22);
+  EXPECT_EQ(window.findChild<QAction*>("StateManager1")->property("imageIndex").toInt(), 40);
+  EXPECT_EQ(window.findChild<QMenu*>("Device1")->menuAction()->property("imageIndex").toInt(), 6);
+  EXPECT_FALSE(window.findChild<QMenu*>("Device1")->menuAction()->icon().isNull());
+}
+
+// Opening a menu applies its rules: the tools need a Super Famicom image,
+// Save RTS an image, Save BackupRAM battery RAM; the recent files show
+// their status; the frame rates read PAL's on a PAL machine; choosing one
+// sets the frame skip.
+TEST_F(BrovelMainWindow, OpeningMenusAppliesTheirRules) {
+  TfrmMain window(settingsFile_);
+  Cart_Load(Demo());
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  Settings.RecentStatus[0] = kRecentVerified;
+  auto* tools = window.findChild<QMenu*>("Tools1");
+  emit tools->aboutToShow();
+  auto* transfer = window.findChild<QAction*>("TransferGamepak1");
+  EXPECT_TRUE(transfer->isEnabled());
+  EXPECT_EQ(transfer->property("imageIndex").toInt(), 21);
+  EXPECT_TRUE(window.findChild<QAction*>("StateManager1")->isEnabled());
+  EXPECT_EQ(window.findChild<QAction*>("StateManager1")->property("imageIndex").toInt(), 36);
+  emit window.findChild<QMenu*>("Gamepak1")->aboutToShow();
+  EXPECT_TRUE(window.findChild<QAction*>("SaveRTS1")->isEnabled());
+  EXPECT_FALSE(window.findChild<QAction*>("SaveBackupRAM1")->isEnabled());  // the demo has none
+  auto* recent = window.findChild<QAction*>("Recent0");
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(recent->property("imageIndex").toInt(), 15);
+  Cart.CartBattery = 1;
+  emit window.findChild<QMenu*>("Gamepak1")->aboutToShow();
+  EXPECT_TRUE(window.findChild<QAction*>("SaveBackupRAM1")->isEnabled());
+  EXPECT_EQ(window.findChild<QAction*>("SaveBackupRAM1")->property("imageIndex").toInt(), 10);
+  Cart.CartBattery = 0;
+  Cart.NesMode = 1;
+  emit tools->aboutToShow();
+  EXPECT_FALSE(transfer->isEnabled());
+  Cart.NesMode = 0;
+
+  auto* rates = window.findChild<QMenu*>("FrameRate1");
+  const char* names[] = {"FrameSkip0", "FrameSkip1", "FrameSkip2", "FrameSkip3", "FrameSkip4"};
+  const char* pal[] = {"50 fps", "25 fps", "16 fps", "12 fps", "10 fps"};
+  const char* ntsc[] = {"60 fps", "30 fps", "20 fps", "15 fps", "12 fps"};
+  PPU.P2.STAT78 |= 0x10;
+  emit rates->aboutToShow();
+  for (int i = 0; i < 5; i++) EXPECT_EQ(window.findChild<QAction*>(names[i])->text(), pal[i]);
+  PPU.P2.STAT78 &= ~0x10;
+  emit rates->aboutToShow();
+  for (int i = 0; i < 5; i++) EXPECT_EQ(window.findChild<QAction*>(names[i])->text(), ntsc[i]);
+  window.findChild<QAction*>("FrameSkip3")->trigger();
+  EXPECT_EQ(FrameLoop.FrameSkip, 3);
+  EXPECT_TRUE(window.findChild<QAction*>("FrameSkip3")->isChecked());
+  window.findChild<QAction*>("FrameSkip0")->trigger();
+  EXPECT_EQ(FrameLoop.FrameSkip, 0);
+}
+
+// Stored settings outside their range start with the defaults: a capture
+// format of 7 captures 256 x 224.
+TEST_F(BrovelMainWindow, OutOfRangeSettingsAndSavePng) {
+  Host_CreateFolder(temp_.Path("config"));
+  testing_support::WriteFile(settingsFile_, "[General]\nCaptureFormat=7\nBrightness=150\nTransferPort=9\n"
+                                            "CapturePath=" + temp_.Path("shots") + "\n");
+  Host_CreateFolder(temp_.Path("shots"));
+  TfrmMain window(settingsFile_);
+  EXPECT_EQ(ShellSettings.CaptureFormat, 0);
+  EXPECT_EQ(ShellSettings.Brightness, 50);
+  EXPECT_EQ(ShellSettings.TransferPort, 0);
+  Cart_Load(Demo());
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  for (int i = 0; i < 30; i++) FrameLoop_RunFrame();
+  window.findChild<QAction*>("SavePNG1")->trigger();
+  window.findChild<QAction*>("SavePNG1")->trigger();
+  uint32_t width = 0, height = 0;
+  testing_support::CheckPng(testing_support::ReadFile(temp_.Path("shots/morvane-demo.png")), width, height);
+  EXPECT_EQ(width, 256u);
+  EXPECT_EQ(height, 224u);
+  EXPECT_TRUE(Host_FileExists(temp_.Path("shots/morvane-demo (2).png")));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Keys go through the virtual-key table to the pads: the arrow Up is port
+// 1's Up by default. Escape leaves full screen and still reaches the
+// tables; outside full screen it only reaches them.
+TEST_F(BrovelMainWindow, KeysReachThePadsAndEscapeLeavesFullScreen) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyPress(&window, Qt::Key_Up);
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x0800, 0x0800);
+  QTest::keyRelease(&window, Qt::Key_Up);
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x0800, 0);
+  QTest::keyPress(&window, Qt::Key_A);
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x0080, 0x0080);
+  QTest::keyRelease(&window, Qt::Key_A);
+
+  // Escape as port 1's Start.
+  Joypad.Joypad1.Keys[kKeyStart] = 0x1B;
+  Input_BuildKeyTables();
+  QTest::keyPress(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.FullScreenMode());
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x1000, 0x1000);
+  QTest::keyRelease(&window, Qt::Key_Escape);
+
+  window.findChild<QAction*>("FullScreenMode1")->trigger();
+  EXPECT_TRUE(window.FullScreenMode());
+  EXPECT_FALSE(window.menuBar()->isVisible());
+  const QRect screen = window.screen()->geometry();
+  EXPECT_EQ(window.FrameView()->FrameOriginX, screen.width() / 2 - 256);
+  EXPECT_EQ(window.FrameView()->FrameOriginY, screen.height() / 2 - 239);
+  EXPECT_EQ(window.FrameView()->cursor().shape(), Qt::BlankCursor);
+  QTest::keyPress(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.FullScreenMode());
+  EXPECT_TRUE(window.menuBar()->isVisible());
+  EXPECT_EQ(window.FrameView()->FrameOriginX, 0);
+  EXPECT_EQ(window.FrameView()->size(), QSize(512, 476));
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x1000, 0x1000);
+  QTest::keyRelease(&window, Qt::Key_Escape);
+  EXPECT_EQ(Joypad_FirstWord(Joypad.PortReport1) & 0x1000, 0);
+}
+
+// The scope on port 2: its cursor over the picture, the aim and the
+// trigger; the mouse device reads the movement.
+TEST_F(BrovelMainWindow, ScopeCursorAimAndMouseMovement) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.findChild<QAction*>("Device2Scope")->trigger();
+  EXPECT_EQ(Joypad.Joypad2.Device, kDeviceScope);
+  EXPECT_EQ(window.FrameView()->cursor().shape(), Qt::BitmapCursor);
+  QTest::mousePress(window.FrameView(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+  EXPECT_NE(Joypad.ScopeFlags & kScopeFire, 0);
+  EXPECT_EQ(Joypad.ScopeX, 100);  // picture pixels are two window pixels
+  EXPECT_EQ(Joypad.ScopeY, 50);
+  QTest::mouseRelease(window.FrameView(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 100));
+  EXPECT_EQ(Joypad.ScopeFlags & kScopeFire, 0);
+  window.findChild<QAction*>("Device2Joypad")->trigger();
+  EXPECT_EQ(Joypad.Joypad2.Device, kDeviceJoypad);
+  EXPECT_EQ(window.FrameView()->cursor().shape(), Qt::ArrowCursor);
+
+  THostMouse mouse{};
+  window.ReadMouse(mouse);
+  QTest::mouseMove(window.FrameView(), QPoint(210, 90));
+  QTest::mouseMove(window.FrameView(), QPoint(215, 95));
+  ASSERT_EQ(HostInput.ReadMouse(mouse), THostMouseResult::Ok);
+  EXPECT_EQ(mouse.DeltaX, 15);
+  EXPECT_EQ(mouse.DeltaY, -5);
+  ASSERT_EQ(HostInput.ReadMouse(mouse), THostMouseResult::Ok);
+  EXPECT_EQ(mouse.DeltaX, 0);
+  Joypad.Joypad2.Device = kDeviceNone;
+}
+
+// While another application is active no frame runs (the title stays);
+// coming back resumes the machine and asks about a changed image file.
+TEST_F(BrovelMainWindow, StopsWhileAnotherApplicationIsActive) {
+  const std::string image = temp_.Path("demo.sfc");
+  testing_support::WriteFile(image, testing_support::ReadFile(Demo()));
+  TfrmMain window(settingsFile_);
+  Cart_Load(image);
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  const uint32_t frames = FrameLoop.FrameCounter;
+  for (int i = 0; i < 5; i++) window.RunIdle();
+  QTest::qWait(50);
+  EXPECT_EQ(FrameLoop.FrameCounter, frames);
+  std::filesystem::last_write_time(image, std::filesystem::last_write_time(image) + std::chrono::hours(1));
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, "Super Brovel has detected changes to the gamepak. Reload?  ");
+  window.RunIdle();
+  EXPECT_GT(FrameLoop.FrameCounter, frames);
+}
+
+// A trace file that cannot be made brings the warning; the program runs on.
+TEST_F(BrovelMainWindow, TraceFileWarning) {
+  testing_support::WriteFile(temp_.Path("blocker"), std::string("x"));
+  {
+    TfrmMain window(temp_.Path("blocker/brovel.ini"));
+    EXPECT_FALSE(window.TraceLogOpen());
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].Text, "Could not create log file. CPU Tracing will be disabled for this session.  ");
+    EXPECT_EQ(boxes[0].Caption, "Super Brovel");
+    EXPECT_EQ(boxes[0].Icon, HOST_ICON_WARNING);
+  }
+  boxes.clear();
+  TfrmMain window(settingsFile_);
+  EXPECT_TRUE(window.TraceLogOpen());
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Host_FileExists(temp_.Path("config/trace.log")));
+}
+
+// A dropped file keeps its whole name, however long its path.
+TEST_F(BrovelMainWindow, DroppedLongPathKeepsItsFullLength) {
+  const std::string folder = temp_.Path(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(60, 'c'));
+  std::filesystem::create_directories(folder);
+  const std::string image = folder + "/" + std::string(40, 'd') + ".sfc";
+  ASSERT_GT(image.size(), 300u);
+  std::filesystem::copy_file(Demo(), image);
+  TfrmMain window(settingsFile_);
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(image))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  EXPECT_EQ(Cart.CartFileName, image);
+  EXPECT_EQ(Settings.RecentFiles[0], image);
+}
+
+// Save BackupRAM writes the battery file into the battery folder; at the
+// close a failed write keeps the window open unless the user lets it go
+// (Cancel in the box).
+TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
+  const std::string image = temp_.Path("pak.sfc");
+  std::filesystem::copy_file(Demo(), image);
+  TfrmMain window(settingsFile_);
+  Settings.BackupPath = temp_.Path("saves");  // after the settings were read
+  Host_CreateFolder(Settings.BackupPath);
+  window.show();
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(image))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  Cart.CartBattery = 1;
+  window.UpdateMenus();
+  window.findChild<QAction*>("SaveBackupRAM1")->trigger();
+  EXPECT_TRUE(Host_FileExists(temp_.Path("saves/pak.srm")));
+  EXPECT_TRUE(boxes.empty());
+
+  Settings.BackupPath = temp_.Path("not-there");
+  boxAnswer = HOST_ANSWER_OK;  // try again later: stay
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Caption, "Save BackupRAM");
+  boxAnswer = HOST_ANSWER_CANCEL;  // go on without writing
+  EXPECT_TRUE(window.close());
 }
 
 }  // namespace

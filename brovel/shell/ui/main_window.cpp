@@ -34,6 +34,13 @@
 #include "brovel/shell/frame_step.h"
 #include "brovel/shell/main_commands.h"
 #include "brovel/shell/settings.h"
+#include "brovel/shell/ui/breakpoints_window.h"
+#include "brovel/shell/ui/display_dialog.h"
+#include "brovel/shell/ui/input_dialog.h"
+#include "brovel/shell/ui/inspector.h"
+#include "brovel/shell/ui/interrupts_window.h"
+#include "brovel/shell/ui/options_dialogs.h"
+#include "brovel/shell/ui/watchpoint_window.h"
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "shell/timer.h"
@@ -236,6 +243,12 @@ void TfrmMain::FormCreate() {
   savedShell_ = FrameShell;
   FrameShell.SetTitle = SetTitle;
   FrameShell.DrawFrame = DrawFrame;
+  // The inspector takes the breakpoint stop and the loader's refresh; its
+  // buttons open the breakpoint, vector and watchpoint windows.
+  Inspector_Install(this);
+  InspectorHooks.ShowBreakpoints = ShowBreakpoints;
+  InspectorHooks.ShowInterrupts = ShowInterrupts;
+  InspectorHooks.EditWatchpoint = ShowWatchpoint;
   soundAvailable_ = Sound_Open();
   if (!soundAvailable_) Host_MessageBox("Unable to initialize Direct Sound.  ", "Direct Sound", HOST_ICON_ERROR);
   FrameStep = TFrameStep();
@@ -257,6 +270,7 @@ void TfrmMain::FormDestroy() {
   HostInput = savedInput_;
   Sound_Close();
   TraceLog_Close();
+  Inspector_Uninstall();
   FrameShell = savedShell_;
 }
 
@@ -469,7 +483,31 @@ void TfrmMain::RelabelFrameRates() {
     actFrameRate_[skip]->setText(MainCommands_FrameRateCaption(static_cast<uint8_t>(skip), pal));
 }
 
-void TfrmMain::OpenWindow(const QString&) {}
+// The windows the menu items open, by item name.
+namespace {
+struct TWindowItem {
+  const char* Item;
+  void (*Open)(QWidget* mainWindow);
+};
+constexpr TWindowItem kWindowItems[] = {
+    {"ConfigureInput1", ShowInputConfiguration},
+    {"DisplayOptions1", [](QWidget* mainWindow) { ShowDisplayOptions(mainWindow); }},
+    {"FolderPreferences1", ShowFolderPreferences},
+    {"StateInspector1", [](QWidget*) { Inspector_ShowHide(); }},
+    {"TransferGamepak1", ShowTransferGamepak},
+    {"ConfigureTools1", ShowTransferOptions},
+    {"ReleaseNotes1", ShowReleaseNotes},
+    {"About1", ShowAbout},
+};
+}  // namespace
+
+void TfrmMain::OpenWindow(const QString& item) {
+  for (const TWindowItem& entry : kWindowItems)
+    if (item == QLatin1String(entry.Item)) {
+      entry.Open(this);
+      return;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // commands

@@ -8,10 +8,12 @@
 // when it is created and written when it is destroyed; what its commands
 // do without widgets is in brovel/shell/main_commands.h.
 //
-// The menu items of windows built elsewhere (properties, input, display,
+// The menu items of windows built in their own units (input, display,
 // folders, inspector, transfer, state manager, tools, release notes,
-// about) are all here with their captions; each calls OpenWindow with its
-// item's name, which does nothing until that window is connected.
+// about) call OpenWindow with their item's name, which finds the window's
+// entry in a table; the properties window is handed over through
+// SetPropertiesWindow. Start-up installs the state inspector and hooks the
+// breakpoint, vector and watchpoint windows to its buttons.
 #pragma once
 
 #include <QMainWindow>

@@ -79,6 +79,20 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent) {
   return button;
 }
 
+// The dialogs' "OK" and "Cancel" row at the foot of layout; Cancel rejects,
+// OK is returned for the dialog to connect.
+QPushButton* AddOkCancel(QDialog* dialog, QVBoxLayout* layout) {
+  auto* ok = Button("btnOK", "OK", dialog);
+  auto* cancel = Button("btnCancel", "Cancel", dialog);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return ok;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,17 +112,10 @@ TfrmSaveState::TfrmSaveState(const QString& description, const QString& author, 
   auto* form = new QFormLayout(group);
   form->addRow("Author:", txtAuthor_);
   form->addRow("Description:", txtDescription_);
-  btnOK_ = Button("btnOK", "OK", this);
-  auto* btnCancel = Button("btnCancel", "Cancel", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK_);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(group);
-  layout->addLayout(buttons);
+  btnOK_ = AddOkCancel(this, layout);
   connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(txtAuthor_, &QLineEdit::textChanged, this, &TfrmSaveState::TextChanged);
   connect(txtDescription_, &QLineEdit::textChanged, this, &TfrmSaveState::TextChanged);
   txtAuthor_->setText(author);
@@ -141,19 +148,12 @@ TfrmStateOptions::TfrmStateOptions(QWidget* parent) : QDialog(parent) {
   chkPreview_->setChecked(ShellSettings.ThumbPreview);
   chkBitmap_->setChecked(Settings.BitmapTransfer);
   chkSRAM_->setChecked(Settings.SRAMTransfer);
-  btnOK_ = Button("btnOK", "OK", this);
-  auto* btnCancel = Button("btnCancel", "Cancel", this);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOK_);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(chkSRAM_);
   layout->addWidget(chkBitmap_);
   layout->addWidget(chkPreview_);
-  layout->addLayout(buttons);
+  btnOK_ = AddOkCancel(this, layout);
   connect(btnOK_, &QPushButton::clicked, this, &TfrmStateOptions::Store);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmStateOptions::Store() {

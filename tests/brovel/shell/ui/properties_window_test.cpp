@@ -19,11 +19,9 @@
 
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
-#include "brovel/core/startup.h"
 #include "brovel/shell/settings.h"
-#include "platform/host.h"
 #include "tests/brovel/cart_fixture.h"
-#include "tests/support/test_support.h"
+#include "tests/brovel/shell/ui/brovel_window_fixture.h"
 
 namespace {
 
@@ -32,36 +30,8 @@ using brovel_cart_test::LoRom;
 using brovel_cart_test::THeader;
 using brovel_cart_test::WithCopierHeader;
 
-THostAnswer QuietBox(const std::string&, const std::string&, THostIcon, THostButtons) { return HOST_ANSWER_OK; }
-
-class BrovelPropertiesWindow : public ::testing::Test {
+class BrovelPropertiesWindow : public brovel_window_test::BrovelWindowTest {
  protected:
-  testing_support::TempFolders temp_;
-  TBrovelSettings savedCore_ = Settings;
-  TShellSettings savedShell_ = ShellSettings;
-  THostMessageBoxProc savedBox_ = nullptr;
-
-  void SetUp() override {
-    savedBox_ = Host_SetMessageBoxProc(QuietBox);
-    Brovel_StartUp();
-    Settings = TBrovelSettings();
-    Settings.ProgramFolder = temp_.Path("program");
-    Host_CreateFolder(Settings.ProgramFolder);
-    ShellSettings = TShellSettings();
-    Cart = TCartState{};
-  }
-  void TearDown() override {
-    Host_SetMessageBoxProc(savedBox_);
-    Cart.CartBattery = 0;
-    Cart.GameLoaded = 0;
-    Settings = savedCore_;
-    ShellSettings = savedShell_;
-  }
-  void Load(const std::string& name, const std::vector<uint8_t>& image) {
-    testing_support::WriteFile(temp_.Path(name), image);
-    Cart_Load(temp_.Path(name));
-    ASSERT_EQ(Cart.GameLoaded, 1);
-  }
   static QString Text(QWidget& w, const char* name) { return w.findChild<QLineEdit*>(name)->text(); }
   static QColor Colour(QWidget& w, const char* name) {
     return w.findChild<QLineEdit*>(name)->palette().color(QPalette::Text);

@@ -21,31 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "brovel/core/frameloop.h"
-#include "brovel/core/gamepak.h"
-#include "brovel/core/settings.h"
-#include "brovel/core/startup.h"
-#include "brovel/shell/settings.h"
-#include "platform/host.h"
-#include "platform/host_file.h"
 #include "tests/brovel/cart_fixture.h"
 #include "tests/brovel/shell/state_slot_files.h"
-#include "tests/support/test_support.h"
+#include "tests/brovel/shell/ui/brovel_window_fixture.h"
 
 namespace {
 
 using namespace brovel;
 using namespace brovel_slot_files;
 
-struct TBox {
-  std::string Text, Caption;
-  THostIcon Icon;
-};
-std::vector<TBox> boxes;
-THostAnswer RecordBox(const std::string& text, const std::string& caption, THostIcon icon, THostButtons) {
-  boxes.push_back({text, caption, icon});
-  return HOST_ANSWER_OK;
-}
+using brovel_window_test::Boxes;
+
 int FailWrites(const std::string&, THostFileOp op) { return op == HOST_FILE_WRITE ? EIO : 0; }
 
 const char* const kSaveFailed =
@@ -53,36 +39,12 @@ const char* const kSaveFailed =
 const char* const kLoadFailed =
     "The specified file could not be loaded.\rMake sure the path and filename are correct.  ";
 
-class BrovelStateManager : public ::testing::Test {
+class BrovelStateManager : public brovel_window_test::BrovelWindowTest {
  protected:
-  testing_support::TempFolders temp_;
-  TBrovelSettings savedCore_ = Settings;
-  TShellSettings savedShell_ = ShellSettings;
-  THostMessageBoxProc savedBox_ = nullptr;
-  std::string image_ = temp_.Path("games/Test Game.sfc");
-
   void SetUp() override {
-    boxes.clear();
-    savedBox_ = Host_SetMessageBoxProc(RecordBox);
-    Brovel_StartUp();
-    Settings = TBrovelSettings();
-    Settings.ProgramFolder = temp_.Path("program");
-    Host_CreateFolder(Settings.ProgramFolder);
-    ShellSettings = TShellSettings();
+    BrovelWindowTest::SetUp();
     Host_CreateFolder(temp_.Path("games"));
-    Cart = TCartState{};
-    testing_support::WriteFile(image_, brovel_cart_test::LoRom(0x20000));
-    Cart_Load(image_);
-    ASSERT_EQ(Cart.GameLoaded, 1);
-    FrameLoop.PauseCount = 0;
-  }
-  void TearDown() override {
-    Host_SetFileFault(nullptr);
-    Host_SetMessageBoxProc(savedBox_);
-    Cart.CartBattery = 0;
-    Cart.GameLoaded = 0;
-    Settings = savedCore_;
-    ShellSettings = savedShell_;
+    Load("games/Test Game.sfc", brovel_cart_test::LoRom(0x20000));
   }
   std::string Slot(const char* name) const { return temp_.Path(std::string("games/Test Game.") + name); }
 
@@ -219,7 +181,7 @@ TEST_F(BrovelStateManager, SaveWritesTheSlot) {
   EXPECT_EQ(InfoText(manager, 3), "1.02");
   EXPECT_TRUE(Button(manager, "btnLoad")->isEnabled());
   EXPECT_EQ(ShellSettings.Author, "Dee");
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(Boxes().empty());
 
   // The present slot offers its description; Cancel writes nothing.
   const std::vector<uint8_t> written = testing_support::ReadFile(Slot("S03"));
@@ -244,7 +206,7 @@ TEST_F(BrovelStateManager, FailedSaveKeepsTheOldFile) {
   } causes[] = {{"write fails", true, FailWrites}, {"no image", false, nullptr}};
   for (const auto& cause : causes) {
     SCOPED_TRACE(cause.Cause);
-    boxes.clear();
+    Boxes().clear();
     ShellSettings.Author = "Jnr Brovel";
     TfrmStateManager manager(nullptr);
     manager.show();
@@ -257,10 +219,10 @@ TEST_F(BrovelStateManager, FailedSaveKeepsTheOldFile) {
     });
     Host_SetFileFault(nullptr);
     Cart.GameLoaded = 1;
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, kSaveFailed);
-    EXPECT_EQ(boxes[0].Caption, "State Manager");
-    EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].Text, kSaveFailed);
+    EXPECT_EQ(Boxes()[0].Caption, "State Manager");
+    EXPECT_EQ(Boxes()[0].Icon, HOST_ICON_ERROR);
     EXPECT_EQ(testing_support::ReadFile(Slot("S02")), old);
     EXPECT_EQ(ListText(manager, 2, 1), "Old save");
     EXPECT_EQ(ShellSettings.Author, "Fay");
@@ -275,19 +237,19 @@ TEST_F(BrovelStateManager, LoadRestoresOrSaysWhy) {
   manager.show();
   // A state of the running machine in slot 0.
   ClickWithDialog(manager, "btnSave", "frmSaveState", [](QDialog& dialog) { AnswerSave(dialog, QString(), QString()); });
-  ASSERT_TRUE(boxes.empty());
+  ASSERT_TRUE(Boxes().empty());
 
   Select(manager, 1);
   Button(manager, "btnLoad")->click();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].Text, kLoadFailed);
-  EXPECT_EQ(boxes[0].Caption, "State Manager");
-  EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].Text, kLoadFailed);
+  EXPECT_EQ(Boxes()[0].Caption, "State Manager");
+  EXPECT_EQ(Boxes()[0].Icon, HOST_ICON_ERROR);
   EXPECT_TRUE(manager.isVisible());
 
   Select(manager, 0);
   Button(manager, "btnLoad")->click();
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_FALSE(manager.isVisible());
   EXPECT_EQ(manager.result(), QDialog::Accepted);
   EXPECT_EQ(FrameLoop.PauseCount, 0);

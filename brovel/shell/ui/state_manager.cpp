@@ -31,8 +31,10 @@ namespace brovel {
 namespace {
 
 constexpr const char* kCaption = "State Manager";
-constexpr const char* kLoadFailed = "The specified file could not be loaded.\rMake sure the path and filename are correct.  ";
-constexpr const char* kSaveFailed = "The specified file could not be written to disk.  \rMake sure the specified path exists.";
+constexpr const char* kLoadFailed =
+    "The specified file could not be loaded.\rMake sure the path and filename are correct.  ";
+constexpr const char* kSaveFailed =
+    "The specified file could not be written to disk.  \rMake sure the specified path exists.";
 constexpr const char* kInfoLabels[4] = {"Author", "Date", "Product", "Version"};
 constexpr uint32_t kDescriptionLength = sizeof(TStateFileInfo::Description);
 
@@ -126,7 +128,9 @@ TfrmSaveState::TfrmSaveState(const QString& description, const QString& author, 
 QString TfrmSaveState::Description() const { return txtDescription_->text(); }
 QString TfrmSaveState::Author() const { return txtAuthor_->text(); }
 
-void TfrmSaveState::TextChanged() { btnOK_->setEnabled(!txtAuthor_->text().isEmpty() && !txtDescription_->text().isEmpty()); }
+void TfrmSaveState::TextChanged() {
+  btnOK_->setEnabled(!txtAuthor_->text().isEmpty() && !txtDescription_->text().isEmpty());
+}
 
 void TfrmSaveState::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

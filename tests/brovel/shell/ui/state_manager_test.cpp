@@ -49,7 +49,9 @@ class BrovelStateManager : public brovel_window_test::BrovelWindowTest {
   std::string Slot(const char* name) const { return temp_.Path(std::string("games/Test Game.") + name); }
 
   static QTableWidget* Grid(QWidget& w, const char* name) { return w.findChild<QTableWidget*>(name); }
-  static QString ListText(QWidget& w, int row, int column) { return Grid(w, "strStateList")->item(row, column)->text(); }
+  static QString ListText(QWidget& w, int row, int column) {
+    return Grid(w, "strStateList")->item(row, column)->text();
+  }
   static QString InfoText(QWidget& w, int row) { return Grid(w, "strInfo")->item(row, 1)->text(); }
   static void Select(QWidget& w, int row) { Grid(w, "strStateList")->setCurrentCell(row, 0); }
   static QPushButton* Button(QWidget& w, const char* name) { return w.findChild<QPushButton*>(name); }
@@ -236,7 +238,8 @@ TEST_F(BrovelStateManager, LoadRestoresOrSaysWhy) {
   TfrmStateManager manager(nullptr);
   manager.show();
   // A state of the running machine in slot 0.
-  ClickWithDialog(manager, "btnSave", "frmSaveState", [](QDialog& dialog) { AnswerSave(dialog, QString(), QString()); });
+  ClickWithDialog(manager, "btnSave", "frmSaveState",
+                  [](QDialog& dialog) { AnswerSave(dialog, QString(), QString()); });
   ASSERT_TRUE(Boxes().empty());
 
   Select(manager, 1);

@@ -40,6 +40,8 @@
 #include "brovel/shell/ui/inspector.h"
 #include "brovel/shell/ui/interrupts_window.h"
 #include "brovel/shell/ui/options_dialogs.h"
+#include "brovel/shell/ui/properties_window.h"
+#include "brovel/shell/ui/state_manager.h"
 #include "brovel/shell/ui/watchpoint_window.h"
 #include "platform/host.h"
 #include "platform/host_file.h"
@@ -233,6 +235,7 @@ void TfrmMain::FormCreate() {
     Host_MessageBox("Could not create log file. CPU Tracing will be disabled for this session.  ", kTitle,
                     HOST_ICON_WARNING);
   ShellSettings_Load(settingsFile_);
+  SetPropertiesWindow(CreatePropertiesWindow(this));
   GFX_ClearFrameBuffer();
   Display_LoadColourCurve(Settings_ProgramFolder() + "Colormap.dat");
   Display_SetBrightness(ShellSettings.Brightness);
@@ -495,6 +498,7 @@ constexpr TWindowItem kWindowItems[] = {
     {"FolderPreferences1", ShowFolderPreferences},
     {"StateInspector1", [](QWidget*) { Inspector_ShowHide(); }},
     {"TransferGamepak1", ShowTransferGamepak},
+    {"StateManager1", ShowStateManager},
     {"ConfigureTools1", ShowTransferOptions},
     {"ReleaseNotes1", ShowReleaseNotes},
     {"About1", ShowAbout},

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
@@ -506,3 +507,48 @@ TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
 }
 
 }  // namespace
+
+// Every item of a window built in its own unit opens that window: modal
+// ones are seen as the active modal window and closed, the others as a
+// shown top-level window.
+TEST_F(BrovelMainWindow, ItemsOpenTheirWindows) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  const auto opened = [&window](const char* item) {
+    QString title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&title] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        title = modal->windowTitle();
+        modal->close();
+      }
+    });
+    poll.start();
+    QAction* action = window.findChild<QAction*>(item);
+    if (!action) return QString("no item ") + item;
+    action->trigger();
+    poll.stop();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != &window && top->isVisible()) {
+        if (title.isEmpty()) title = top->windowTitle();
+        top->hide();
+      }
+    return title;
+  };
+  const struct {
+    const char* Item;
+    const char* Title;
+  } kRows[] = {
+      {"ConfigureInput1", "Configure Input Device"}, {"DisplayOptions1", "Display Options"},
+      {"FolderPreferences1", "Folder Preferences"},  {"StateInspector1", "State Inspector"},
+      {"TransferGamepak1", "Transfer"},              {"StateManager1", "State Manager"},
+      {"ConfigureTools1", "Transfer Options"},       {"ReleaseNotes1", "Release Notes"},
+      {"About1", "About"},                           {"Properties1", "Gamepak Properties"},
+  };
+  for (const auto& row : kRows) EXPECT_EQ(opened(row.Item).toStdString(), row.Title) << row.Item;
+  EXPECT_EQ(FrameLoop.PauseCount, 0);  // every window gave its pause back
+}

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -551,4 +552,24 @@ TEST_F(BrovelMainWindow, ItemsOpenTheirWindows) {
   };
   for (const auto& row : kRows) EXPECT_EQ(opened(row.Item).toStdString(), row.Title) << row.Item;
   EXPECT_EQ(FrameLoop.PauseCount, 0);  // every window gave its pause back
+  // The inspector's buttons reach the breakpoint and vector windows.
+  window.findChild<QAction*>("StateInspector1")->trigger();
+  QWidget* inspector = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowTitle() == "State Inspector") inspector = top;
+  ASSERT_NE(inspector, nullptr);
+  for (const auto& [button, title] : {std::pair{"btnBreakpoint", "Breakpoints"}, std::pair{"btnInterrupt", "Interrupt Vectors"}}) {
+    QString seen;
+    QTimer::singleShot(50, [&seen] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        seen = modal->windowTitle();
+        modal->close();
+      }
+    });
+    auto* push = inspector->findChild<QPushButton*>(button);
+    ASSERT_NE(push, nullptr) << button;
+    push->click();
+    EXPECT_EQ(seen.toStdString(), title) << button;
+  }
+  inspector->hide();
 }

@@ -72,6 +72,7 @@ void DMG_ResetHighTables() {
 [[gnu::hot]] uint8_t DMG_BusRead(uint16_t address) {
   DataBus = 0xFF;
   if (address >= 0xFE00) {
+    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRun();
     DMGHighReadHandlers[address & 0x1FF](address);
     return DataBus;
   }
@@ -88,6 +89,7 @@ void DMG_ResetHighTables() {
 [[gnu::hot]] void DMG_BusWrite(uint16_t address, uint8_t value) {
   DataBus = value;
   if (address >= 0xFE00) {
+    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRun();
     DMGHighWriteHandlers[address & 0x1FF](address);
     return;
   }

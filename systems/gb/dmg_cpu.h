@@ -71,6 +71,27 @@ constexpr uint32_t kDMGSerialTicks = 16384;
 // serial transfer.
 extern TSchedEvent DMGSerialEvent;
 
+// A run of quiet cycles inside the processor's event: cycles in which the
+// timer only counts, the frame sequencer does not step, the frame's budget
+// lasts and no other event is due, so each is the micro-step alone. While a
+// run is active SchedTime stays at the run's first cycle and the timer's
+// counter, the sound clock, the sequencer's count and CycleBudget lag
+// behind: they stand before the cycle at time Base. Anything that reads
+// them or may queue an event (every access to $FE00-$FF7F and $FFFF,
+// EndRun) first calls DMG_CPU_SyncRun, which brings them and SchedTime up
+// to the current cycle and ends the run after it.
+struct TDMGRun {
+  uint32_t Base;   // time of the first cycle not yet counted
+  uint32_t End;    // time of the cycle after the run's last one
+  int32_t Left;    // cycles of the run from the current one on
+  uint8_t Active;
+};
+extern TDMGRun DMGRun;
+void DMG_CPU_FlushRun();
+inline void DMG_CPU_SyncRun() {
+  if (DMGRun.Active) DMG_CPU_FlushRun();
+}
+
 void DMG_CPU_PowerOn();
 void DMG_CPU_Reset();
 void DMG_CPU_Event();

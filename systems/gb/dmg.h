@@ -34,6 +34,12 @@ struct TDMGDMABus {
 };
 extern TDMGDMABus DMGDMABus;
 
+// The pages the processor reads as plain bytes (the 256 bytes of the page;
+// nullptr: through the page tables): the ROM pages already copied into
+// PageWindow and work RAM $C000-$FDFF. Kept beside every change of those
+// pages' read handlers.
+extern const uint8_t* DMGReadPages[256];
+
 // Shades 0-3 (lightest first) as 0x00RRGGBB.
 extern uint32_t DMGShadeColors[4];
 constexpr uint32_t kDMGDefaultShades[4] = {0xF0F080, 0xD0D060, 0xA0A040, 0x000000};

@@ -127,6 +127,7 @@ void WriteIE(uint32_t) {
 void WriteBootOff(uint32_t) {
   DMGIO.BootOff = 1;
   ReadHandlers[0] = DMG_ROMPageFill;
+  DMGReadPages[0] = nullptr;
 }
 void ReadHighRAM(uint32_t address) { DataBus = DMGIO.HighRAM[address & 0x7F]; }
 void WriteHighRAM(uint32_t address) { DMGIO.HighRAM[address & 0x7F] = DataBus; }
@@ -152,6 +153,7 @@ void InstallIO() {
 // The steps that reset and state load share after the registers are in.
 void Reattach() {
   ReadHandlers[0] = DMGIO.BootOff ? DMG_ROMPageFill : DMG_BootPageRead;
+  DMGReadPages[0] = nullptr;
   DMG_RequestInterrupt(0);
   UpdateTimerMask();
   UpdateTimerIdle();

@@ -68,6 +68,11 @@ void DMG_ResetHighTables() {
 
 // ---- bus ----
 
+void DMG_SetDMABus(TDMGDMABus bus) {
+  DMGDMABus = bus;
+  DMGCPU.ReadPages = bus.Class == 1 ? CPU_SM83_NoReadPages : DMGReadPages;
+}
+
 namespace {
 // The rest of the processor's read: the high area and video memory by
 // address test, then the page tables, whose two most frequent routines

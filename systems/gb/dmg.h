@@ -33,6 +33,9 @@ struct TDMGDMABus {
   uint8_t Class;
 };
 extern TDMGDMABus DMGDMABus;
+// Sets DMGDMABus; while OAM DMA holds the external bus (class 1) the
+// processor reads no page as plain bytes.
+void DMG_SetDMABus(TDMGDMABus bus);
 
 // The pages the processor reads as plain bytes (the 256 bytes of the page;
 // nullptr: through the page tables): the ROM pages already copied into

@@ -157,7 +157,7 @@ void Reattach() {
   DMG_RequestInterrupt(0);
   UpdateTimerMask();
   UpdateTimerIdle();
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
 }
 
 void LoadSnapshot() {
@@ -399,6 +399,7 @@ void DMG_CPU_PowerOn() {
   DebugReadHook = DMG_DebugRead;
   CPU_SM83_Init(DMGCPU, DMG_BusRead, DMG_BusWrite, &DMG_InterruptPending,
                 DMG_AcknowledgeInterrupt, &DMG_TraceHook);
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   DataBus = 0;
   const std::string bootName = Common_DataFile("dmg/boot.rom");
   DMGBootFound = Common_LoadFile(bootName, sizeof(DMGBootImage), DMGBootImage);

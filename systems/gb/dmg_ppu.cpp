@@ -589,7 +589,7 @@ void DisplayOff() {
 // ---- DMA ----
 
 void DMAEvent() {
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = false;
   if (DMGPPU.DMAIndex >= 160) {
     DMGPPU.DMAIndex = 160;
@@ -598,7 +598,7 @@ void DMAEvent() {
   const uint8_t byte = DMG_DMARead(static_cast<uint16_t>(DMGPPU.DMA << 8 | DMGPPU.DMAIndex));
   DMGPPU.OAM[DMGPPU.DMAIndex] = byte;
   DMGPPU.DMAIndex++;
-  DMGDMABus = TDMGDMABus{byte, AccessClass};
+  DMG_SetDMABus(TDMGDMABus{byte, AccessClass});
   dmaActive = true;
   DMGDMAEvent.Delay = 16;
   Sched_InsertEvent(&DMGDMAEvent);
@@ -607,7 +607,7 @@ void DMAEvent() {
 void StartDMA() {
   Sched_CancelEvent(DMGDMAEvent);
   DMGPPU.DMAIndex = 0;
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = false;
   DMGDMAEvent.Delay = 32;
   Sched_InsertEvent(&DMGDMAEvent);
@@ -755,7 +755,7 @@ void DMG_PPU_Reset() {
   line153Stage = 0;
   scanThisLine = false;
   dmaActive = false;
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   RebuildShades();
   presentSkip = 1;
 }
@@ -775,7 +775,7 @@ void DMG_PPU_AfterLoad() {
   DMGPPU.StatLine &= 1;
   CancelLineEvents();
   Sched_CancelEvent(DMGDMAEvent);
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = DMGPPU.DMAIndex > 0 && DMGPPU.DMAIndex < 160;
   line153Stage = 0;
   scanThisLine = false;
@@ -813,7 +813,7 @@ bool DMG_PPU_LoadWork(const uint8_t in[8]) {
   windowLine = in[3];
   scanThisLine = in[4] != 0;
   dmaActive = in[5] != 0;
-  DMGDMABus = TDMGDMABus{in[6], in[7]};
+  DMG_SetDMABus(TDMGDMABus{in[6], in[7]});
   // The rebuild from registers held LY; with the exact events the saved
   // mode byte holds again.
   DMGPPU.Mode = loadedMode;

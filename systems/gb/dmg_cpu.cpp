@@ -34,7 +34,6 @@ uint8_t DMGCPUStateData[kDMGCPUStateSize];
 constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
 uint8_t DMGPadKeys = 0;
 TSchedEvent DMGSerialEvent;
-TDMGRun DMGRun;
 
 constinit TChipRecord DMGCPUChip = Chip_Record("DMG-CPU", DMG_CPU_PowerOn, nullptr, DMG_CPU_Reset);
 
@@ -263,8 +262,8 @@ int32_t QuietCycles() {
 // Counts the run's cycles up to and including the one at time current.
 void CountRunTo(uint32_t current) {
   const uint32_t end = current + kDMGTicksPerCycle;
-  const int32_t k = static_cast<int32_t>((end - DMGRun.Base) / kDMGTicksPerCycle);
-  DMGRun.Base = end;
+  const int32_t k = static_cast<int32_t>((end - DMGIO.Run.Base) / kDMGTicksPerCycle);
+  DMGIO.Run.Base = end;
   SchedTime = current;
   if (k > 0) TakeQuietCycles(k);
 }
@@ -273,27 +272,27 @@ void CountRunTo(uint32_t current) {
 // them afterwards; stops early after a cycle that halts the processor or
 // that synchronised the run (DMG_CPU_SyncRun).
 void RunQuiet(int32_t n) {
-  DMGRun.Base = SchedTime;
-  DMGRun.End = SchedTime + kDMGTicksPerCycle * static_cast<uint32_t>(n);
-  DMGRun.Left = n;
-  DMGRun.Active = 1;
+  DMGIO.Run.Base = SchedTime;
+  DMGIO.Run.End = SchedTime + kDMGTicksPerCycle * static_cast<uint32_t>(n);
+  DMGIO.Run.Left = n;
+  DMGIO.Run.Active = 1;
   for (;;) {
     CPU_SM83_Step(DMGCPU);
     if (DMGCPU.Step == SM83_STEP_HALTED) break;
-    if (--DMGRun.Left == 0) break;
+    if (--DMGIO.Run.Left == 0) break;
   }
-  DMGRun.Active = 0;
-  const int32_t left = DMGRun.Left ? DMGRun.Left : 1;
-  CountRunTo(DMGRun.End - kDMGTicksPerCycle * static_cast<uint32_t>(left));
+  DMGIO.Run.Active = 0;
+  const int32_t left = DMGIO.Run.Left ? DMGIO.Run.Left : 1;
+  CountRunTo(DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(left));
 }
 }  // namespace
 
 // Brings the run up to the current cycle, which becomes its last.
 void DMG_CPU_FlushRun() {
-  const uint32_t current = DMGRun.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGRun.Left);
+  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGIO.Run.Left);
   CountRunTo(current);
-  DMGRun.End = current + kDMGTicksPerCycle;
-  DMGRun.Left = 1;
+  DMGIO.Run.End = current + kDMGTicksPerCycle;
+  DMGIO.Run.Left = 1;
 }
 
 // One event runs the processor's cycles in a row: each cycle is the timer,
@@ -393,7 +392,6 @@ void DMG_CPU_PowerOn() {
   DMG_TraceHook = Dbg_NoTrace;
   std::memset(DMGCPUStateData, 0, sizeof(DMGCPUStateData));
   DMGIO = TDMGIO{};
-  DMGRun = TDMGRun{};
   std::memcpy(DMGIO.HighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   std::memcpy(DMGCPUStateData + kHighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   DebugReadHook = DMG_DebugRead;

@@ -39,38 +39,6 @@ extern TChipRecord DMGBootChip;
 // True when "dmg/boot.rom" was read at the last power-on.
 extern bool DMGBootFound;
 
-// The registers of the unit, live (the "CPU1" block is packed from them
-// before a save and unpacked after a load).
-struct TDMGIO {
-  uint8_t HighRAM[128];  // $FF80-$FFFF (the last byte is not reachable)
-  uint8_t P1;            // the byte last written
-  uint8_t SB, SC;
-  uint16_t Counter;      // +1 per machine cycle; DIV = (Counter shr 6) and $FF
-  uint16_t TIMA;         // above $FF: an overflow waiting for its reload
-  uint8_t TMA, TAC, IF, IE;
-  uint8_t BootOff;       // 1 after a write to $FF50
-  uint8_t TimerLevel;    // last (enable and selected counter bit), 0 or 1
-  uint8_t TimerMask;     // counter bit selected by TAC (not saved)
-  // 1 while the timer is stopped and settled (TAC bit 2 clear, level 1, no
-  // overflow waiting): its cycle only counts (not saved).
-  uint8_t TimerIdle;
-};
-extern TDMGIO DMGIO;
-
-constexpr uint32_t kDMGCPUStateSize = 161;
-extern uint8_t DMGCPUStateData[kDMGCPUStateSize];
-extern TStateBlock DMGCPUStateBlock;
-
-// Keys of the pad as the P1 groups see them, 1 = down: bits 0-3 Right,
-// Left, Up, Down; bits 4-7 A, B, Select, Start. Taken once per host frame
-// from the device on controller port 1 (DMG_PollJoypad).
-extern uint8_t DMGPadKeys;
-
-constexpr uint32_t kDMGSerialTicks = 16384;
-// The unit's two events: the processor ("DMG-CPU", every 16 ticks) and the
-// serial transfer.
-extern TSchedEvent DMGSerialEvent;
-
 // A run of quiet cycles inside the processor's event: cycles in which the
 // timer only counts, the frame sequencer does not step, the frame's budget
 // lasts and no other event is due, so each is the micro-step alone. While a
@@ -86,11 +54,43 @@ struct TDMGRun {
   int32_t Left;    // cycles of the run from the current one on
   uint8_t Active;
 };
-extern TDMGRun DMGRun;
+
+// The registers of the unit, live (the "CPU1" block is packed from them
+// before a save and unpacked after a load).
+struct TDMGIO {
+  uint8_t HighRAM[128];  // $FF80-$FFFF (the last byte is not reachable)
+  uint8_t P1;            // the byte last written
+  uint8_t SB, SC;
+  uint16_t Counter;      // +1 per machine cycle; DIV = (Counter shr 6) and $FF
+  uint16_t TIMA;         // above $FF: an overflow waiting for its reload
+  uint8_t TMA, TAC, IF, IE;
+  uint8_t BootOff;       // 1 after a write to $FF50
+  uint8_t TimerLevel;    // last (enable and selected counter bit), 0 or 1
+  uint8_t TimerMask;     // counter bit selected by TAC (not saved)
+  // 1 while the timer is stopped and settled (TAC bit 2 clear, level 1, no
+  // overflow waiting): its cycle only counts (not saved).
+  uint8_t TimerIdle;
+  TDMGRun Run;  // the run of the processor's event under way (not saved)
+};
+extern TDMGIO DMGIO;
 void DMG_CPU_FlushRun();
 inline void DMG_CPU_SyncRun() {
-  if (DMGRun.Active) DMG_CPU_FlushRun();
+  if (DMGIO.Run.Active) DMG_CPU_FlushRun();
 }
+
+constexpr uint32_t kDMGCPUStateSize = 161;
+extern uint8_t DMGCPUStateData[kDMGCPUStateSize];
+extern TStateBlock DMGCPUStateBlock;
+
+// Keys of the pad as the P1 groups see them, 1 = down: bits 0-3 Right,
+// Left, Up, Down; bits 4-7 A, B, Select, Start. Taken once per host frame
+// from the device on controller port 1 (DMG_PollJoypad).
+extern uint8_t DMGPadKeys;
+
+constexpr uint32_t kDMGSerialTicks = 16384;
+// The unit's two events: the processor ("DMG-CPU", every 16 ticks) and the
+// serial transfer.
+extern TSchedEvent DMGSerialEvent;
 
 void DMG_CPU_PowerOn();
 void DMG_CPU_Reset();
@@ -98,7 +98,7 @@ void DMG_CPU_Event();
 void DMG_CPU_AfterLoad();
 void DMG_CPU_BeforeSave();
 // "CPU1": the micro-step index, the registers (16 bytes), high RAM and the
-// I/O registers of TDMGIO but TimerMask, little-endian.
+// I/O registers of TDMGIO but those marked not saved, little-endian.
 void DMG_CPU_PackState(TStatePack& p);
 
 void DMG_RequestInterrupt(uint8_t mask);

@@ -129,15 +129,22 @@ void ExpectSame(const TMachineView& a, const TMachineView& b, bool firstPicture 
   EXPECT_EQ(a.IF, b.IF);
 }
 
+// Runs frames twice from what start sets up: cycle by cycle (a trace slot
+// set), then with stretches.
+template <typename Start>
+void RunBothWays(Start start, int frames, TMachineView (&views)[2]) {
+  for (int pass = 0; pass < 2; pass++) {
+    ASSERT_TRUE(start());
+    DMG_TraceHook = pass == 0 ? EveryFetch : Dbg_NoTrace;
+    views[pass] = RunFrames(frames);
+    DMG_TraceHook = Dbg_NoTrace;
+  }
+}
+
 TEST(DMGCPU, QuietRunsLeaveTheMachineAsCycleByCycle) {
   TempFolders temp;
   TMachineView views[2];
-  for (int pass = 0; pass < 2; pass++) {
-    ASSERT_TRUE(LoadProgram(temp));
-    DMG_TraceHook = pass == 0 ? EveryFetch : Dbg_NoTrace;
-    views[pass] = RunFrames(40);
-    DMG_TraceHook = Dbg_NoTrace;
-  }
+  RunBothWays([&] { return LoadProgram(temp); }, 40, views);
   // The program ran: passes of its loop (mod 256), timer interrupts.
   EXPECT_NE(views[1].WorkRAM[0], 0);
   EXPECT_NE(views[1].WorkRAM[3], 0);
@@ -168,12 +175,7 @@ TEST(DMGCPU, StateSavedInsideAQuietRunLoadsAndRunsOnIdentically) {
             bytes.begin() + static_cast<long>(header + 8 + 38), again.begin() + static_cast<long>(header + 8 + 34));
   EXPECT_EQ(again, bytes) << "saved again right after its load";
   TMachineView views[2];
-  for (int pass = 0; pass < 2; pass++) {
-    ASSERT_TRUE(State_LoadFile(ImageName));
-    DMG_TraceHook = pass == 0 ? EveryFetch : Dbg_NoTrace;
-    views[pass] = RunFrames(20);
-    DMG_TraceHook = Dbg_NoTrace;
-  }
+  RunBothWays([] { return State_LoadFile(ImageName); }, 20, views);
   ExpectSame(views[0], views[1], false);
 }
 

@@ -11,6 +11,8 @@
 // next slot leaves Step as CPU_SM83_Step set it (its own index + 1); one
 // that jumps sets it.
 
+constinit const uint8_t* const CPU_SM83_NoReadPages[256] = {};
+
 namespace {
 
 // F := Z shl 7 or N shl 6 or H shl 5 or C shl 4.
@@ -21,7 +23,14 @@ using S = TSM83State;
 // ---- bus ----
 
 inline uint8_t Rd(S& s, uint16_t address) {
-  const uint8_t v = s.Read(address);
+  const uint8_t* page = s.ReadPages[address >> 8];
+  uint8_t v;
+  if (page) {
+    AccessClass = 1;
+    v = page[address & 0xFF];
+  } else {
+    v = s.Read(address);
+  }
   DataBus = v;
   return v;
 }
@@ -813,6 +822,7 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
   s.Pending = pending ? pending : &nothingPending;
   s.Acknowledge = acknowledge ? acknowledge : noAcknowledge;
   s.TraceHook = traceSlot ? traceSlot : &noTrace;
+  s.ReadPages = CPU_SM83_NoReadPages;
   s.IntDisable = 1;
 }
 

@@ -45,7 +45,13 @@ struct TSM83State {
   const uint8_t* Pending;  // non-zero: IF and IE and $1F is non-zero
   TSM83Acknowledge Acknowledge;
   TTraceHook* TraceHook;   // called at every opcode fetch (slots 0 and 1)
+  // 256 entries, one a page: the page's bytes when the processor may read
+  // it as plain memory of the external bus (AccessClass 1, Read not
+  // called), nullptr when it reads through Read. Init points it at
+  // CPU_SM83_NoReadPages.
+  const uint8_t* const* ReadPages;
 };
+extern const uint8_t* const CPU_SM83_NoReadPages[256];
 
 // Register snapshot: the debugger's and the state block's view, 16 bytes in
 // this order: F, A, C, B, E, D, L, H, SP, PC (little-endian), Z, W, opcode
@@ -81,7 +87,8 @@ extern const TSM83StepTable CPU_SM83_MicroSteps;
 extern const TSM83CBTable CPU_SM83_CBTable;
 
 // Prepares an instance: its bus routines, the pending byte, the acknowledge
-// routine and the trace slot (nullptr: no trace). Registers are zero,
+// routine and the trace slot (nullptr: no trace); no page read as plain
+// memory. Registers are zero,
 // interrupts off, the step counter 0.
 void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_t* pending,
                    TSM83Acknowledge acknowledge, TTraceHook* traceSlot);

@@ -19,6 +19,7 @@ constinit TChipRecord DMGMachine = Chip_Record("DMG-001", DMG_AttachMachine);
 TBusHandler DMGHighReadHandlers[512];
 TBusHandler DMGHighWriteHandlers[512];
 TDMGDMABus DMGDMABus;
+const uint8_t* DMGReadPages[256];
 uint32_t DMGShadeColors[4] = {kDMGDefaultShades[0], kDMGDefaultShades[1], kDMGDefaultShades[2],
                               kDMGDefaultShades[3]};
 
@@ -33,6 +34,7 @@ constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 // controller's block, "CPU1", "WRAM", "PPU1", "VRAM", "APU1" and the event
 // block "DMGE" (systems/gb/dmg_cpu.h).
 void DMG_AttachMachine() {
+  for (const uint8_t*& page : DMGReadPages) page = nullptr;
   DMG_LoadShades();
   DMG_ResetHighTables();
   Chip_Attach(DMGCPUChip);
@@ -66,12 +68,19 @@ void DMG_ResetHighTables() {
 
 // ---- bus ----
 
-// The processor's read: high area and video memory by address test, then
-// the page tables, whose two most frequent routines (mapped ROM pages and
-// work RAM) are taken inline.
-[[gnu::hot]] uint8_t DMG_BusRead(uint16_t address) {
+void DMG_SetDMABus(TDMGDMABus bus) {
+  DMGDMABus = bus;
+  DMGCPU.ReadPages = bus.Class == 1 ? CPU_SM83_NoReadPages : DMGReadPages;
+}
+
+namespace {
+// The rest of the processor's read: the high area and video memory by
+// address test, then the page tables, whose two most frequent routines
+// (mapped ROM pages and work RAM) are taken inline.
+[[gnu::noinline]] uint8_t BusReadSlow(uint16_t address) {
   DataBus = 0xFF;
   if (address >= 0xFE00) {
+    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRun();
     DMGHighReadHandlers[address & 0x1FF](address);
     return DataBus;
   }
@@ -84,10 +93,23 @@ void DMG_ResetHighTables() {
   read(address);
   return DataBus;
 }
+}  // namespace
+
+// The processor's read: ROM and work RAM pages as plain bytes while OAM
+// DMA leaves the external bus alone, everything else in BusReadSlow.
+[[gnu::hot]] uint8_t DMG_BusRead(uint16_t address) {
+  const uint8_t* page = DMGReadPages[address >> 8];
+  if (page && DMGDMABus.Class != 1) [[likely]] {
+    AccessClass = 1;
+    return DataBus = page[address & 0xFF];
+  }
+  return BusReadSlow(address);
+}
 
 [[gnu::hot]] void DMG_BusWrite(uint16_t address, uint8_t value) {
   DataBus = value;
   if (address >= 0xFE00) {
+    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRun();
     DMGHighWriteHandlers[address & 0x1FF](address);
     return;
   }
@@ -124,6 +146,7 @@ void DMG_WRAM_Attach() {
   for (uint32_t page = 0xC0; page <= 0xFF; page++) {
     ReadHandlers[page] = DMG_WRAM_Read;
     WriteHandlers[page] = DMG_WRAM_Write;
+    if (page < 0xFE) DMGReadPages[page] = WorkRAM + ((page << 8) & 0x1FFF);
   }
   State_RegisterBlock(wramBlock);
 }

@@ -33,6 +33,15 @@ struct TDMGDMABus {
   uint8_t Class;
 };
 extern TDMGDMABus DMGDMABus;
+// Sets DMGDMABus; while OAM DMA holds the external bus (class 1) the
+// processor reads no page as plain bytes.
+void DMG_SetDMABus(TDMGDMABus bus);
+
+// The pages the processor reads as plain bytes (the 256 bytes of the page;
+// nullptr: through the page tables): the ROM pages already copied into
+// PageWindow and work RAM $C000-$FDFF. Kept beside every change of those
+// pages' read handlers.
+extern const uint8_t* DMGReadPages[256];
 
 // Shades 0-3 (lightest first) as 0x00RRGGBB.
 extern uint32_t DMGShadeColors[4];

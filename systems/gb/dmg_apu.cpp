@@ -591,17 +591,6 @@ void DMG_APU_Sync() {
 
 void DMG_APU_SequencerStep() { SequencerStep(); }
 
-int32_t DMG_APU_ClocksToSequencer() {
-  if (!DMGAPUPowered) return 0x7FFFFFFF;
-  return DMGAPUSeqLeft - 1;
-}
-
-void DMG_APU_Advance(int32_t clocks) {
-  if (DMGAPUPowered) DMGAPUSeqLeft -= clocks;
-  DMGSoundClock += clocks;
-  CycleBudget -= clocks;
-}
-
 namespace {
 uint8_t DMG_APU_ReadNR52() {
   return static_cast<uint8_t>((regs[NR52] & 0x80) | 0x70 | (sq1.Enabled ? 1 : 0) |

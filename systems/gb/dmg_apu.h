@@ -126,9 +126,15 @@ void DMG_APU_SequencerStep();
   CycleBudget--;
 }
 // Clocks before the next frame sequencer step (0: this clock steps it).
-int32_t DMG_APU_ClocksToSequencer();
+inline int32_t DMG_APU_ClocksToSequencer() {
+  return DMGAPUPowered ? DMGAPUSeqLeft - 1 : 0x7FFFFFFF;
+}
 // clocks sound clocks in which the frame sequencer does not step.
-void DMG_APU_Advance(int32_t clocks);
+inline void DMG_APU_Advance(int32_t clocks) {
+  if (DMGAPUPowered) DMGAPUSeqLeft -= clocks;
+  DMGSoundClock += clocks;
+  CycleBudget -= clocks;
+}
 int32_t DMG_APU_ClocksForSamples(int32_t samples);
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 // One step of the noise channel's shift register (narrow: the 7-bit form).

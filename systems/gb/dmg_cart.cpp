@@ -5,6 +5,7 @@
 #include "frame/common.h"
 #include "frame/image.h"
 #include "frame/sram.h"
+#include "systems/gb/dmg.h"
 #include "systems/gb/dmg_header.h"
 #include "systems/gb/dmg_mbc.h"
 
@@ -38,7 +39,10 @@ void DMG_Header_Refresh() {
 
 void DMG_MapROMPages(uint32_t offset, uint8_t firstPage, uint32_t count) {
   for (uint32_t p = firstPage; p < firstPage + count && p < 256; p++) {
-    if (p != 0 || ReadHandlers[0] != DMG_BootPageRead) ReadHandlers[p] = DMG_ROMPageFill;
+    if (p != 0 || ReadHandlers[0] != DMG_BootPageRead) {
+      ReadHandlers[p] = DMG_ROMPageFill;
+      DMGReadPages[p] = nullptr;
+    }
     DMGPageBank[p] = offset;
     offset += 256;
   }
@@ -47,6 +51,7 @@ void DMG_MapROMPages(uint32_t offset, uint8_t firstPage, uint32_t count) {
 void DMG_ROMPageFill(uint32_t address) {
   const uint32_t page = (address >> 8) & 0xFF;
   ReadHandlers[page] = DMG_ROMPageRead;
+  DMGReadPages[page] = PageWindow + page * 256;
   const uint32_t start = DMGPageBank[page] & CartImage.Mask;
   // An image smaller than a page (never a real cartridge) wraps byte by byte.
   for (uint32_t i = 0; i < 256; i++)

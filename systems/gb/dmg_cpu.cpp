@@ -126,6 +126,7 @@ void WriteIE(uint32_t) {
 void WriteBootOff(uint32_t) {
   DMGIO.BootOff = 1;
   ReadHandlers[0] = DMG_ROMPageFill;
+  DMGReadPages[0] = nullptr;
 }
 void ReadHighRAM(uint32_t address) { DataBus = DMGIO.HighRAM[address & 0x7F]; }
 void WriteHighRAM(uint32_t address) { DMGIO.HighRAM[address & 0x7F] = DataBus; }
@@ -151,10 +152,11 @@ void InstallIO() {
 // The steps that reset and state load share after the registers are in.
 void Reattach() {
   ReadHandlers[0] = DMGIO.BootOff ? DMG_ROMPageFill : DMG_BootPageRead;
+  DMGReadPages[0] = nullptr;
   DMG_RequestInterrupt(0);
   UpdateTimerMask();
   UpdateTimerIdle();
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
 }
 
 void LoadSnapshot() {
@@ -221,18 +223,96 @@ void SkipHalted() {
 }
 }  // namespace
 
+namespace {
+// k quiet cycles at once: the timer's counter (and, while the timer runs,
+// its input level at the last of them), the sound clock, the sequencer's
+// count and the budget.
+void TakeQuietCycles(int32_t k) {
+  DMGIO.Counter = static_cast<uint16_t>(DMGIO.Counter + k);
+  if (DMGIO.TAC & 4)
+    DMGIO.TimerLevel = (static_cast<uint16_t>(DMGIO.Counter - 1) & DMGIO.TimerMask) ? 0 : 1;
+  DMG_APU_Advance(k);
+}
+
+// The quiet cycles from the current one on: the timer has no edge and no
+// reload due, the sequencer does not step, the budget lasts and no other
+// event is due before the last of them. 0 while a trace slot is set (it
+// may end the frame at any fetch) or the processor is halted.
+int32_t QuietCycles() {
+  if (DMG_TraceHook != Dbg_NoTrace || DMGCPU.Step == SM83_STEP_HALTED) return 0;
+  int32_t n = CycleBudget;
+  if (EventList) {
+    const int32_t ticks = static_cast<int32_t>(EventList->Due - SchedTime);
+    if (ticks <= static_cast<int32_t>(kDMGTicksPerCycle)) return 0;
+    n = std::min<int32_t>(n, (ticks + kDMGTicksPerCycle - 1) / kDMGTicksPerCycle);
+  }
+  n = std::min(n, DMG_APU_ClocksToSequencer());
+  if (!DMGIO.TimerIdle) {
+    // A running timer: TIMA counts when the selected counter bit falls,
+    // at counter values that are multiples of twice the bit.
+    if (!(DMGIO.TAC & 4) || DMGIO.TIMA > 0xFF) return 0;
+    const uint32_t c = DMGIO.Counter;
+    if (!DMGIO.TimerLevel && !(c & DMGIO.TimerMask)) return 0;
+    const uint32_t span = 2u * DMGIO.TimerMask;
+    n = std::min(n, static_cast<int32_t>(span - (c & (span - 1))));
+  }
+  return n;
+}
+
+// Counts the run's cycles up to and including the one at time current.
+void CountRunTo(uint32_t current) {
+  const uint32_t end = current + kDMGTicksPerCycle;
+  const int32_t k = static_cast<int32_t>((end - DMGIO.Run.Base) / kDMGTicksPerCycle);
+  DMGIO.Run.Base = end;
+  SchedTime = current;
+  if (k > 0) TakeQuietCycles(k);
+}
+
+// Runs up to n quiet cycles (n >= 1), each the micro-step alone, and counts
+// them afterwards; stops early after a cycle that halts the processor or
+// that synchronised the run (DMG_CPU_SyncRun).
+void RunQuiet(int32_t n) {
+  DMGIO.Run.Base = SchedTime;
+  DMGIO.Run.End = SchedTime + kDMGTicksPerCycle * static_cast<uint32_t>(n);
+  DMGIO.Run.Left = n;
+  DMGIO.Run.Active = 1;
+  for (;;) {
+    CPU_SM83_Step(DMGCPU);
+    if (DMGCPU.Step == SM83_STEP_HALTED) break;
+    if (--DMGIO.Run.Left == 0) break;
+  }
+  DMGIO.Run.Active = 0;
+  const int32_t left = DMGIO.Run.Left ? DMGIO.Run.Left : 1;
+  CountRunTo(DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(left));
+}
+}  // namespace
+
+// Brings the run up to the current cycle, which becomes its last.
+void DMG_CPU_FlushRun() {
+  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGIO.Run.Left);
+  CountRunTo(current);
+  DMGIO.Run.End = current + kDMGTicksPerCycle;
+  DMGIO.Run.Left = 1;
+}
+
 // One event runs the processor's cycles in a row: each cycle is the timer,
 // the sound clock and one micro-step, as one event per cycle would run them.
 // The next cycle follows inside the same event while the frame's budget
 // lasts and no other event is due at or before its time (an event due at
 // the same tick runs first, as it would have been queued before the
 // processor's). With the budget used up (between frames, the debugger's
-// single step) the event runs exactly one cycle.
+// single step) the event runs exactly one cycle. Stretches of quiet cycles
+// (QuietCycles) run as the micro-steps alone and are counted after them.
 [[gnu::hot]] void DMG_CPU_Event() {
   for (;;) {
-    TimerCycle();
-    DMG_APU_Clock();
-    CPU_SM83_Step(DMGCPU);
+    const int32_t quiet = QuietCycles();
+    if (quiet >= 2) {
+      RunQuiet(quiet);
+    } else {
+      TimerCycle();
+      DMG_APU_Clock();
+      CPU_SM83_Step(DMGCPU);
+    }
     if (DMGCPU.Step == SM83_STEP_HALTED && !DMG_InterruptPending) SkipHalted();
     if (CycleBudget <= 0) break;
     const uint32_t next = SchedTime + kDMGTicksPerCycle;
@@ -317,6 +397,7 @@ void DMG_CPU_PowerOn() {
   DebugReadHook = DMG_DebugRead;
   CPU_SM83_Init(DMGCPU, DMG_BusRead, DMG_BusWrite, &DMG_InterruptPending,
                 DMG_AcknowledgeInterrupt, &DMG_TraceHook);
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   DataBus = 0;
   const std::string bootName = Common_DataFile("dmg/boot.rom");
   DMGBootFound = Common_LoadFile(bootName, sizeof(DMGBootImage), DMGBootImage);

@@ -39,6 +39,22 @@ extern TChipRecord DMGBootChip;
 // True when "dmg/boot.rom" was read at the last power-on.
 extern bool DMGBootFound;
 
+// A run of quiet cycles inside the processor's event: cycles in which the
+// timer only counts, the frame sequencer does not step, the frame's budget
+// lasts and no other event is due, so each is the micro-step alone. While a
+// run is active SchedTime stays at the run's first cycle and the timer's
+// counter, the sound clock, the sequencer's count and CycleBudget lag
+// behind: they stand before the cycle at time Base. Anything that reads
+// them or may queue an event (every access to $FE00-$FF7F and $FFFF,
+// EndRun) first calls DMG_CPU_SyncRun, which brings them and SchedTime up
+// to the current cycle and ends the run after it.
+struct TDMGRun {
+  uint32_t Base;   // time of the first cycle not yet counted
+  uint32_t End;    // time of the cycle after the run's last one
+  int32_t Left;    // cycles of the run from the current one on
+  uint8_t Active;
+};
+
 // The registers of the unit, live (the "CPU1" block is packed from them
 // before a save and unpacked after a load).
 struct TDMGIO {
@@ -54,8 +70,13 @@ struct TDMGIO {
   // 1 while the timer is stopped and settled (TAC bit 2 clear, level 1, no
   // overflow waiting): its cycle only counts (not saved).
   uint8_t TimerIdle;
+  TDMGRun Run;  // the run of the processor's event under way (not saved)
 };
 extern TDMGIO DMGIO;
+void DMG_CPU_FlushRun();
+inline void DMG_CPU_SyncRun() {
+  if (DMGIO.Run.Active) DMG_CPU_FlushRun();
+}
 
 constexpr uint32_t kDMGCPUStateSize = 161;
 extern uint8_t DMGCPUStateData[kDMGCPUStateSize];
@@ -77,7 +98,7 @@ void DMG_CPU_Event();
 void DMG_CPU_AfterLoad();
 void DMG_CPU_BeforeSave();
 // "CPU1": the micro-step index, the registers (16 bytes), high RAM and the
-// I/O registers of TDMGIO but TimerMask, little-endian.
+// I/O registers of TDMGIO but those marked not saved, little-endian.
 void DMG_CPU_PackState(TStatePack& p);
 
 void DMG_RequestInterrupt(uint8_t mask);

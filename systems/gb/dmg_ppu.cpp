@@ -47,6 +47,12 @@ uint8_t bgShade[4], objShade[8];       // shade maps
 // The shade maps through DMGShadeColors, each colour twice (two output
 // pixels of the doubled line in one 64-bit store).
 uint64_t bgColour[4], objColour[8];
+// Four background pixels at a time: entry i holds the doubled colours of
+// the four 2-bit colours of i, the leftmost in the top bits. Built at the
+// start of V-blank from bgColour and valid until bgColour changes, so a
+// palette written during the picture never waits for a rebuild.
+uint64_t bgQuads[256][4];
+bool bgQuadsValid = false;
 uint8_t spriteLine[160];               // packed sprite pixels, 0 = none
 bool spritesOnLine = false;
 uint8_t spriteList[10][4];
@@ -120,8 +126,18 @@ void RebuildShades() {
     objShade[c] = (DMGPPU.OBP0 >> (2 * c)) & 3;
     objShade[4 + c] = (DMGPPU.OBP1 >> (2 * c)) & 3;
   }
-  for (int c = 0; c < 4; c++) bgColour[c] = Doubled(DMGShadeColors[bgShade[c]]);
+  for (int c = 0; c < 4; c++) {
+    const uint64_t colour = Doubled(DMGShadeColors[bgShade[c]]);
+    if (bgColour[c] != colour) bgQuadsValid = false;
+    bgColour[c] = colour;
+  }
   for (int c = 0; c < 8; c++) objColour[c] = Doubled(DMGShadeColors[objShade[c]]);
+}
+
+void BuildBGQuads() {
+  for (uint32_t i = 0; i < 256; i++)
+    for (uint32_t p = 0; p < 4; p++) bgQuads[i][p] = bgColour[(i >> (6 - 2 * p)) & 3];
+  bgQuadsValid = true;
 }
 
 // ---- STAT ----
@@ -299,6 +315,7 @@ void Present() {
 }
 
 void EnterVBlank() {
+  if (!bgQuadsValid) BuildBGQuads();
   if (!presentSkip) Present();
   presentSkip = 0;
   SetMode(kModeVBlank);
@@ -443,12 +460,16 @@ uint32_t FastTiles(uint32_t maxTiles) {
   const bool unsignedTiles = (lcdc & 0x10) != 0;
   uint8_t x = pixelX, w = DMGPPU.WinDots, col = column;
   uint8_t low = tileLow, high = tileHigh;
+  // The shifters: what the first tile shifts out, then 0 (every tile
+  // empties them).
+  uint8_t shiftedHigh = shiftHigh, shiftedLow = shiftLow;
+  const bool load = shiftLoad != 0;
   uint16_t address = fetchAddress;
   uint32_t done = 0;
   for (; done < maxTiles && x <= 152; done++) {
     if (w < 166 && windowArmed && wx >= w && wx <= w + 7) break;
-    uint8_t outHigh = shiftHigh, outLow = shiftLow;
-    if (shiftLoad) {
+    uint8_t outHigh = shiftedHigh, outLow = shiftedLow;
+    if (load) {
       outHigh = high;
       outLow = low;
     }
@@ -471,11 +492,14 @@ uint32_t FastTiles(uint32_t maxTiles) {
         const uint8_t sp = sprite[i];
         line[i] = ((sp & 3) && (colour == 0 || !(sp & 0x20))) ? objColour[sp & 7] : bgColour[colour];
       }
+    } else if (bgQuadsValid) {
+      std::memcpy(line, bgQuads[pixels >> 8], sizeof(bgQuads[0]));
+      std::memcpy(line + 4, bgQuads[pixels & 0xFF], sizeof(bgQuads[0]));
     } else {
       for (int i = 0; i < 8; i++) line[i] = bgColour[(pixels >> (14 - 2 * i)) & 3];
     }
-    shiftHigh = 0;
-    shiftLow = 0;
+    shiftedHigh = 0;
+    shiftedLow = 0;
     x = static_cast<uint8_t>(x + 8);
     if (x == 160) {
       w = static_cast<uint8_t>(w + 7 > 166 ? 166 : w + 7);
@@ -485,6 +509,8 @@ uint32_t FastTiles(uint32_t maxTiles) {
     w = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
   }
   if (done) {
+    shiftHigh = 0;
+    shiftLow = 0;
     discardMask = 0;
     fineRow = row;
     pixelX = x;
@@ -563,7 +589,7 @@ void DisplayOff() {
 // ---- DMA ----
 
 void DMAEvent() {
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = false;
   if (DMGPPU.DMAIndex >= 160) {
     DMGPPU.DMAIndex = 160;
@@ -572,7 +598,7 @@ void DMAEvent() {
   const uint8_t byte = DMG_DMARead(static_cast<uint16_t>(DMGPPU.DMA << 8 | DMGPPU.DMAIndex));
   DMGPPU.OAM[DMGPPU.DMAIndex] = byte;
   DMGPPU.DMAIndex++;
-  DMGDMABus = TDMGDMABus{byte, AccessClass};
+  DMG_SetDMABus(TDMGDMABus{byte, AccessClass});
   dmaActive = true;
   DMGDMAEvent.Delay = 16;
   Sched_InsertEvent(&DMGDMAEvent);
@@ -581,7 +607,7 @@ void DMAEvent() {
 void StartDMA() {
   Sched_CancelEvent(DMGDMAEvent);
   DMGPPU.DMAIndex = 0;
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = false;
   DMGDMAEvent.Delay = 32;
   Sched_InsertEvent(&DMGDMAEvent);
@@ -729,7 +755,7 @@ void DMG_PPU_Reset() {
   line153Stage = 0;
   scanThisLine = false;
   dmaActive = false;
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   RebuildShades();
   presentSkip = 1;
 }
@@ -749,7 +775,7 @@ void DMG_PPU_AfterLoad() {
   DMGPPU.StatLine &= 1;
   CancelLineEvents();
   Sched_CancelEvent(DMGDMAEvent);
-  DMGDMABus = TDMGDMABus{0, 0};
+  DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = DMGPPU.DMAIndex > 0 && DMGPPU.DMAIndex < 160;
   line153Stage = 0;
   scanThisLine = false;
@@ -787,7 +813,7 @@ bool DMG_PPU_LoadWork(const uint8_t in[8]) {
   windowLine = in[3];
   scanThisLine = in[4] != 0;
   dmaActive = in[5] != 0;
-  DMGDMABus = TDMGDMABus{in[6], in[7]};
+  DMG_SetDMABus(TDMGDMABus{in[6], in[7]});
   // The rebuild from registers held LY; with the exact events the saved
   // mode byte holds again.
   DMGPPU.Mode = loadedMode;

@@ -56,7 +56,10 @@ uint32_t OpcodeAddress() { return DMGCPU.PC; }
 
 // The processor's event has already taken this cycle's sound clock, so the
 // scheduler stops after it.
-void EndRun() { CycleBudget = 0; }
+void EndRun() {
+  DMG_CPU_SyncRun();
+  CycleBudget = 0;
+}
 
 // ---- how test programs report ----
 

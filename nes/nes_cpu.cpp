@@ -129,6 +129,49 @@ void InsertAheadOfEqual(TSchedEvent* ev) {
 // touch the scheduler nor read SchedTime, so the common dot is run without
 // either.
 
+// Running ahead of the picture unit. Between two accesses that the picture
+// unit can see, the CPU and the dots do not see each other: a cycle that is
+// idle, reads work RAM or cached program ROM or writes work RAM changes
+// nothing a dot reads, and a dot changes nothing such a cycle reads as long
+// as it raises no NMI (only a dot's follow-up does, and none is pending while
+// DotFollowUp is clear), ends no line (the line end touches the scheduler)
+// and calls no board (an address hook, a fetch watcher or a cycle hook may
+// raise an IRQ or change what either side sees). While that holds the batch
+// runs such cycles first and owes the dots. Any other access, a cycle that
+// ends the batch, and a cycle whose dots would take in the line's last dot
+// bring the picture unit up to date first, with all dots due before the
+// cycle, as the order by time would have run them. A trace slot in use may
+// look at the beam, so it keeps the order by time.
+inline bool MayRunAhead() {
+  return NESPPUAddressHook == NES_NoHook && NESCPUCycleHook == NES_NoHook &&
+         !NESPPUState.Render.DotFollowUp && NESPPUMemRead == NES_PPURead && NES_TraceHook == Dbg_NoTrace;
+}
+
+// The access of the cycle CycleStart has just set up, when the picture unit
+// cannot see it (as CycleAccess would run it); false, with nothing done, for
+// any other.
+inline bool UnseenAccess() {
+  const uint32_t address = AddressBus & 0xFFFF;
+  if (BusCycle > BUS_CYCLE_WRITE) {
+    const TBusHandler read = ReadHandlers[address >> 8];
+    if (read == NES_PRGCacheRead) {
+      DataBus = PageCache[address];
+      AccessClass = 1;
+      return true;
+    }
+    if (read == NES_WRAMRead) {
+      DataBus = WorkRAM[address & 0x7FF];
+      return true;
+    }
+    return false;
+  }
+  if (BusCycle == BUS_CYCLE_WRITE) {
+    if (WriteHandlers[address >> 8] != NES_WRAMWrite) return false;
+    WorkRAM[address & 0x7FF] = DataBus;
+  }
+  return true;
+}
+
 // Puts both events back in front of any event with the same Due, the CPU
 // cycle first when both are due together.
 void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
@@ -140,22 +183,89 @@ void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
 
 // `first` is the first other event when the batch started (nullptr: none),
 // `limit` its Due; the dot event is due at ppuDue, the CPU cycle at cpuDue,
-// both before limit.
+// both before limit. RunAhead: whether the batch may run the CPU ahead of the
+// picture unit; a batch that starts with a board hook, a fetch watcher or a
+// trace slot in use keeps the order by time throughout, without testing for
+// it on every cycle.
+template <bool RunAhead>
 [[gnu::hot]] void RunBatch(TSchedEvent* const first, const uint32_t limit, uint32_t cpuDue,
                            uint32_t ppuDue) {
   const uint32_t cpuDelay = CPUEvent.Delay;
   const uint32_t dotDelay = NESPPUEvent.Delay;
   auto changed = [&] { return EventList != first || (first && first->Due != limit); };
+  // The rest of the cycle at cpuDue after CycleStart; true when it ends the
+  // batch.
+  auto finishCycle = [&] {
+    const uint32_t next = cpuDue + cpuDelay;
+    if (next >= limit || changed()) {
+      NESPPUEvent.Due = ppuDue;
+      InsertAheadOfEqual(&NESPPUEvent);
+      Sched_InsertEvent(&CPUEvent);
+      CycleAccess();
+      return true;
+    }
+    cpuDue = next;
+    CycleAccess();
+    if (CycleBudget == 0 || changed()) {
+      EndBatch(cpuDue, ppuDue);
+      return true;
+    }
+    return false;
+  };
   for (;;) {
+    if (RunAhead && MayRunAhead() && NESPPUDotsLeft > 1 && CycleBudget > 1) {
+      // CPU cycles with their dots owed, as many as come before both the
+      // line's last dot and the next other event (the cycle due at or after
+      // either, and the frame's last cycle, take the way below). Only an
+      // access the picture unit may see changes what MayRunAhead tests; the
+      // core's step, the DMA sequence and the sound unit's cycle touch
+      // neither the list nor SchedTime.
+      const uint32_t lastDotDue = ppuDue + static_cast<uint32_t>(NESPPUDotsLeft - 1) * dotDelay;
+      const uint32_t lastBeforeLimit = limit - cpuDelay - 1;  // cpuDue + cpuDelay < limit
+      const uint32_t last = lastDotDue < lastBeforeLimit ? lastDotDue : lastBeforeLimit;
+      if (cpuDue <= last && limit > cpuDelay) {
+        uint32_t cycles = (last - cpuDue) / cpuDelay + 1;
+        if (cycles > static_cast<uint32_t>(CycleBudget - 1)) cycles = static_cast<uint32_t>(CycleBudget - 1);
+        bool seen = false;
+        for (; cycles != 0; cycles--) {
+          CycleStart();
+          if (!UnseenAccess()) {
+            seen = true;
+            break;
+          }
+          cpuDue += cpuDelay;
+        }
+        if (seen) {
+          // The owed dots, all before the line's last one, then the cycle.
+          SchedTime = cpuDue;
+          if (ppuDue < cpuDue) {
+            const uint32_t n = (cpuDue - ppuDue + dotDelay - 1) / dotDelay;
+            NES_PPU_RunDots(n);
+            ppuDue += n * dotDelay;
+          }
+          if (finishCycle()) return;
+          continue;
+        }
+      }
+    }
     // The dots before the next cycle. Only a dot that ends a line or meets
     // an address hook can change the list; only the last one can reach
-    // limit, since the cycle after it is due before limit.
-    // Three of them, when no hook watches them and the line does not end in
-    // them, are run by one span routine.
+    // limit, since the cycle after it is due before limit. Three of them,
+    // when no hook watches them and the line does not end in them, are run
+    // by one span routine; more of them (owed by cycles run ahead) up to the
+    // line's last dot by one call.
     while (ppuDue < cpuDue) {
       if (NESPPUAddressHook == NES_NoHook && NESPPUDotsLeft > 3 && cpuDue - ppuDue > 2 * dotDelay) {
-        NES_PPU_RunThreeDots();
-        ppuDue += 3 * dotDelay;
+        if (!RunAhead || cpuDue - ppuDue <= 3 * dotDelay) {
+          NES_PPU_RunThreeDots();
+          ppuDue += 3 * dotDelay;
+          continue;
+        }
+        const uint32_t before = (cpuDue - ppuDue + dotDelay - 1) / dotDelay;
+        const uint32_t most = static_cast<uint32_t>(NESPPUDotsLeft - 1);
+        const uint32_t n = before < most ? before : most;
+        NES_PPU_RunDots(n);
+        ppuDue += n * dotDelay;
         continue;
       }
       if (NESPPUAddressHook != NES_NoHook || NESPPUDotsLeft <= 1) {
@@ -185,20 +295,7 @@ void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
     }
     SchedTime = cpuDue;
     CycleStart();
-    const uint32_t next = cpuDue + cpuDelay;
-    if (next >= limit || changed()) {
-      NESPPUEvent.Due = ppuDue;
-      InsertAheadOfEqual(&NESPPUEvent);
-      Sched_InsertEvent(&CPUEvent);
-      CycleAccess();
-      return;
-    }
-    cpuDue = next;
-    CycleAccess();
-    if (CycleBudget == 0 || changed()) {
-      EndBatch(cpuDue, ppuDue);
-      return;
-    }
+    if (finishCycle()) return;
   }
 }
 
@@ -225,7 +322,11 @@ void EndBatch(uint32_t cpuDue, uint32_t ppuDue) {
     EndBatch(next, head->Due);
     return;
   }
-  RunBatch(first, limit, next, head->Due);
+  if (NESPPUAddressHook == NES_NoHook && NESCPUCycleHook == NES_NoHook && NESPPUMemRead == NES_PPURead &&
+      NES_TraceHook == Dbg_NoTrace)
+    RunBatch<true>(first, limit, next, head->Due);
+  else
+    RunBatch<false>(first, limit, next, head->Due);
 }
 
 // The two plain memory handlers (cached PRG pages and work RAM) are taken

@@ -70,6 +70,9 @@ constexpr uint8_t kOpaqueNibble[16] = {0, 1, 2, 3, 0, 5, 6, 7, 0, 9, 10, 11, 0, 
 // visible line. Pixels are stored as colours and the finished line is copied
 // into its frame row when the line ends.
 alignas(64) uint32_t PaletteColours[32];
+// The colour of each background nibble under the current pixel mask, for
+// the whole-tile path: PaletteColours[kOpaqueNibble[nibble AND mask]].
+alignas(64) uint32_t NibbleColours[16];
 
 // Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
 constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
@@ -118,6 +121,7 @@ inline uint16_t ColourIndex(uint32_t paletteAddress) {
 
 void RefreshPaletteColours() {
   for (uint32_t i = 0; i < 32; i++) PaletteColours[i] = NESColourTable[ColourIndex(i) & 0x1FF];
+  for (uint32_t i = 0; i < 16; i++) NibbleColours[i] = PaletteColours[kOpaqueNibble[i & R.BGPixelMask]];
 }
 
 // An NMI is raised when bit 7 of $2000, vertical blank and the gate become
@@ -350,6 +354,21 @@ inline uint32_t BackgroundPixel() {
   return kOpaqueNibble[static_cast<uint32_t>(R.BGShift >> R.FineShift) & R.BGPixelMask];
 }
 
+// The pixel of background index `index` with the sprite line's byte
+// `sprite` (already masked by the sprite enable) over it; an opaque sprite
+// pixel over an opaque background pixel sets sprite-zero hit.
+inline uint32_t OverlaySprite(uint32_t index, uint32_t sprite) {
+  if (sprite & 3) {
+    if (index & 3) {
+      NESPPUStatus |= R.SpriteHitMask & sprite;
+      if (!(sprite & 0x80)) index = sprite;
+    } else {
+      index = sprite;
+    }
+  }
+  return index;
+}
+
 inline void MixPixel(uint32_t x) {
   uint32_t index;
   bool hidden = false;
@@ -357,20 +376,10 @@ inline void MixPixel(uint32_t x) {
     hidden = (R.LeftColumnMask & 0x80) != 0;
     R.LeftColumnMask = static_cast<uint8_t>(R.LeftColumnMask << 1);
   }
-  if (hidden) {
+  if (hidden)
     index = 0;
-  } else {
-    index = BackgroundPixel();
-    const uint32_t sprite = NESSpriteLine[x] & R.SpriteEnableMask;
-    if (sprite & 3) {
-      if (index & 3) {
-        NESPPUStatus |= R.SpriteHitMask & sprite;
-        if (!(sprite & 0x80)) index = sprite;
-      } else {
-        index = sprite;
-      }
-    }
-  }
+  else
+    index = OverlaySprite(BackgroundPixel(), NESSpriteLine[x] & R.SpriteEnableMask);
   NESPPUPixelIndex = static_cast<uint8_t>(index);
   R.BGShift <<= 4;
   NESLineColours[x] = PaletteColours[index & 31];
@@ -761,6 +770,135 @@ void NES_PPU_SetupRenderer() {
 void NES_PPU_DotEvent() {
   NES_PPU_RunDot();
   Sched_InsertEvent(&NESPPUEvent);
+}
+
+namespace {
+
+// One dot through the current table.
+inline void OneDot() {
+  StartDot();
+  const uint32_t dot = NESPPUDot;
+  R.LineDots[dot](dot);
+}
+
+// A whole tile of a rendered line, dots x to x + 7 (x = 8k, 8 <= x <= 248),
+// when no follow-up is pending, the left column's mask is used up and the
+// board does not watch fetches: the same work as the eight table routines,
+// ordered by what depends on what. The fetch steps run in their order; the
+// secondary-OAM steps of the odd dots below 64 touch nothing else; the eight
+// pixels read only the shift word loaded at dot x, the sprite line and the
+// palette colours, none of which the fetches touch, so they are drawn after
+// them in one pass.
+[[gnu::hot]] void RenderTile() {
+  const uint32_t x = NESPPUDot + 1;
+  // The fetches of dots x + 1, x + 3, x + 5 and x + 7, each address on the
+  // bus from the dot before.
+  ReloadShifters();
+  const uint16_t v = NESPPUAddr;
+  uint16_t address = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
+  NESPPUBusAddress = address;
+  R.NTLatch = NES_PPUFetch<true>(address);
+  address = NES_PPU_AttributeAddress(v);
+  R.BGAttrQuadrant = NESPPUAttributeQuadrant;
+  NESPPUBusAddress = address;
+  R.ATLatch = NES_PPUFetch<true>(address);
+  address = static_cast<uint16_t>(NESPPUBGTable + R.NTLatch * 16 + ((v >> 12) & 7));
+  R.BGPatternAddress = address;
+  NESPPUBusAddress = address;
+  R.PTLowLatch = NES_PPUFetch<false>(address);
+  CoarseXIncrement();
+  address = static_cast<uint16_t>(address + 8);
+  NESPPUBusAddress = address;
+  R.PTHighLatch = NES_PPUFetch<false>(address);
+  R.FetchTarget = &R.PTHighLatch;
+  NESPPUFetchFlag = 0;
+  if (x < 64)
+    for (int i = 0; i < 4; i++) SecondaryOAMStep();  // the tile's odd dots
+  NESPPUDot = x + 7;
+  NESPPUDotsLeft -= 8;
+  // The pixels: the eight nibbles from fine X on, pixel i in bits 28 - 4i.
+  const uint32_t word = static_cast<uint32_t>(R.BGShift >> (R.FineShift - 28));
+  R.BGShift <<= 32;
+  uint32_t* out = NESLineColours + x;
+  uint64_t sprites;
+  std::memcpy(&sprites, NESSpriteLine + x, 8);
+  sprites &= R.SpriteEnableMask * 0x0101010101010101ull;
+  if ((sprites & 0x0303030303030303ull) == 0) {
+    // No sprite pixel: each pixel is its background nibble's colour.
+    out[0] = NibbleColours[word >> 28];
+    out[1] = NibbleColours[(word >> 24) & 15];
+    out[2] = NibbleColours[(word >> 20) & 15];
+    out[3] = NibbleColours[(word >> 16) & 15];
+    out[4] = NibbleColours[(word >> 12) & 15];
+    out[5] = NibbleColours[(word >> 8) & 15];
+    out[6] = NibbleColours[(word >> 4) & 15];
+    const uint32_t last = kOpaqueNibble[word & R.BGPixelMask];
+    out[7] = PaletteColours[last];
+    NESPPUPixelIndex = static_cast<uint8_t>(last);
+    return;
+  }
+  const uint32_t pixelMask = R.BGPixelMask;
+  const uint8_t* line = NESSpriteLine + x;
+  const uint32_t spriteMask = R.SpriteEnableMask;
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < 8; i++) {
+    index = OverlaySprite(kOpaqueNibble[(word >> (28 - 4 * i)) & pixelMask], line[i] & spriteMask);
+    out[i] = PaletteColours[index & 31];
+  }
+  NESPPUPixelIndex = static_cast<uint8_t>(index);
+}
+
+// n dots of a line without rendering and without a follow-up pending: v
+// stays where it is, so every dot puts the same address on the bus and
+// picks the same pixel index; the visible ones draw that colour.
+void IdleDots(uint32_t n, bool drawn) {
+  const uint32_t first = NESPPUDot + 1;
+  NES_PPU_IdleDot(first);
+  NESPPUFetchFlag = 0x80;
+  NESPPUDot += n;
+  NESPPUDotsLeft -= static_cast<int32_t>(n);
+  if (!drawn || first >= 256) return;
+  const uint32_t end = first + n < 256 ? first + n : 256;
+  const uint32_t colour = PaletteColours[NESPPUPixelIndex & 31];
+  for (uint32_t x = first; x < end; x++) NESLineColours[x] = colour;
+}
+
+}  // namespace
+
+[[gnu::hot]] void NES_PPU_RunDots(uint32_t n) {
+  while (n != 0) {
+    if (!R.DotFollowUp) {
+      if (R.LineDots == IdleLineDots || R.LineDots == RenderOffDots) {
+        IdleDots(n, R.LineDots == RenderOffDots);
+        return;
+      }
+      const uint32_t next = NESPPUDot + 1;
+      if (R.LineDots == RenderOnDots && next >= 8 && next <= 248 && R.LeftColumnMask == 0 &&
+          NESPPUMemRead == NES_PPURead) {
+        if ((next & 7) == 0 && n >= 8) {
+          // Whole tiles up to dot 255; nothing they do changes the tests.
+          uint32_t tiles = (256 - next) / 8;
+          if (tiles > n / 8) tiles = n / 8;
+          n -= 8 * tiles;
+          for (; tiles != 0; tiles--) RenderTile();
+          continue;
+        }
+        // Up to the next tile.
+        uint32_t k = 8 - (next & 7);
+        if (k > n) k = n;
+        n -= k;
+        for (; k != 0; k--) OneDot();
+        continue;
+      }
+    }
+    if (n >= 3) {
+      NES_PPU_RunThreeDots();
+      n -= 3;
+    } else {
+      OneDot();
+      n--;
+    }
+  }
 }
 
 // Once per line; kept out of the dot event so that the dot's own path stays

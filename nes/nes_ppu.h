@@ -224,6 +224,11 @@ inline void NES_PPU_RunThreeDots() {
   const uint32_t dot = NESPPUDot + 1;
   NESPPUState.Render.LineDots[kNESDotsPerLine + dot](dot);
 }
+// The next n dots, each as NES_PPU_RunDot would run it, for the caller that
+// knows no board's address hook watches them and none of them ends the line
+// (n < NESPPUDotsLeft): the processor's bus event catching the picture unit
+// up after running ahead of it.
+void NES_PPU_RunDots(uint32_t n);
 void NES_PPU_EndLine();
 void NES_PPU_FrameStart();
 void NES_PPU_StartLine();

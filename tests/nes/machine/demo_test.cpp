@@ -217,16 +217,23 @@ struct TContinuation {
   uint32_t Dot = 0;
 };
 
-TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAStep) {
+// Where the state is saved: after a number of instructions (a breakpoint's
+// stop, the trace slot in use), or at the end of a frame whose cycles ran
+// with the picture unit's dots owed (no trace slot in use).
+enum class TStop { AfterInstructions, FrameEnd };
+
+TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAStep, TStop stop) {
   TContinuation c;
   NESOneEventAStep = oneEventAStep;
   EXPECT_TRUE(GamePak_Load(image));
   for (int i = 0; i < 20; i++) Main_RunFrame();
-  instructionsLeft = 3001;
-  NES_TraceHook = StopAfterInstructions;
-  Main_RunFrame();
-  NES_TraceHook = Dbg_NoTrace;
-  EXPECT_EQ(instructionsLeft, 0u);
+  if (stop == TStop::AfterInstructions) {
+    instructionsLeft = 3001;
+    NES_TraceHook = StopAfterInstructions;
+    Main_RunFrame();
+    NES_TraceHook = Dbg_NoTrace;
+    EXPECT_EQ(instructionsLeft, 0u);
+  }
   // Stopped after a CPU cycle with both events in the list, the cycle's
   // own time the scheduler's time and the next dot within one cycle.
   EXPECT_TRUE(Sched_IsPending(CPUEvent));
@@ -260,14 +267,17 @@ TEST(NESBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
     SCOPED_TRACE(name);
     std::string file = temp.Path(name);
     testing_support::WriteFile(file, bytes);
-    TContinuation single = SaveLoadMidFrameAndRunOn(file, true);
-    TContinuation batched = SaveLoadMidFrameAndRunOn(file, false);
-    EXPECT_EQ(batched.Frames.Picture, single.Frames.Picture);
-    EXPECT_EQ(batched.Frames.Sound, single.Frames.Sound);
-    EXPECT_TRUE(batched.RAM == single.RAM);
-    EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(T6502Registers)), 0);
-    EXPECT_EQ(batched.Line, single.Line);
-    EXPECT_EQ(batched.Dot, single.Dot);
+    for (TStop stop : {TStop::AfterInstructions, TStop::FrameEnd}) {
+      SCOPED_TRACE(stop == TStop::FrameEnd ? "saved at a frame's end" : "saved after 3001 instructions");
+      TContinuation single = SaveLoadMidFrameAndRunOn(file, true, stop);
+      TContinuation batched = SaveLoadMidFrameAndRunOn(file, false, stop);
+      EXPECT_EQ(batched.Frames.Picture, single.Frames.Picture);
+      EXPECT_EQ(batched.Frames.Sound, single.Frames.Sound);
+      EXPECT_TRUE(batched.RAM == single.RAM);
+      EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(T6502Registers)), 0);
+      EXPECT_EQ(batched.Line, single.Line);
+      EXPECT_EQ(batched.Dot, single.Dot);
+    }
   }
   if (!haveMMC3) MORVANE_TESTROMS_MISSING(mmc3 << " is not present");
 }

@@ -519,6 +519,20 @@ inline void PlainRun(uint32_t n) {
   SFC_PPU_Tick();
 }
 
+// The last clock of a run after its clock hook: the end of a bus cycle
+// with the steps after it, the timer's dot and the picture unit's clock.
+inline void LastClockAfterHook() {
+  SFCClockCounter++;
+  if (--SFCAccessCountdown == 0) {
+    if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
+    else SFCStepProc();
+    if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+    if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+  }
+  DotTick();
+  SFC_PPU_Tick();
+}
+
 // Hook slots while a transfer holds the bus and nothing else steps: the DMA
 // machine counting to its slots, the core stalled, no HDMA or
 // multiply/divide step.
@@ -557,15 +571,7 @@ uint32_t DMASlots(uint32_t run) {
     StallClocks(run - 1);
     SFCDMACountdown = 4;
     SFC_DMA_Slot();
-    SFCClockCounter++;
-    if (--SFCAccessCountdown == 0) {
-      if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
-      else SFCStepProc();
-      if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
-      if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
-    }
-    DotTick();
-    SFC_PPU_Tick();
+    LastClockAfterHook();
     if (!StallOnly() || SFCSingleClocks) return run;
     const uint16_t h = SFCPPU.P2.HCounter, target = SFCRunTarget;
     if (h >= target || target - h < 4) return run;
@@ -603,15 +609,7 @@ uint32_t DMASlots(uint32_t run) {
     } else {
       if (run > 1) QuietClocks(run - 1);
       if (SFCClockHook != SFC_CPU_Idle) SFCClockHook();
-      SFCClockCounter++;
-      if (--SFCAccessCountdown == 0) {
-        if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
-        else SFCStepProc();
-        if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
-        if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
-      }
-      DotTick();
-      SFC_PPU_Tick();
+      LastClockAfterHook();
     }
     SFCCPUDoneRunStart = SFCCPURunStart;
     SFCCPURunStart = SchedTime;

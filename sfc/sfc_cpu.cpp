@@ -519,6 +519,72 @@ inline void PlainRun(uint32_t n) {
   SFC_PPU_Tick();
 }
 
+// The last clock of a run after its clock hook: the end of a bus cycle
+// with the steps after it, the timer's dot and the picture unit's clock.
+inline void LastClockAfterHook() {
+  SFCClockCounter++;
+  if (--SFCAccessCountdown == 0) {
+    if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
+    else SFCStepProc();
+    if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+    if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+  }
+  DotTick();
+  SFC_PPU_Tick();
+}
+
+// Hook slots while a transfer holds the bus and nothing else steps: the DMA
+// machine counting to its slots, the core stalled, no HDMA or
+// multiply/divide step.
+inline bool StallOnly() {
+  return SFCClockHook == SFC_DMA_Clock && SFCStepProc == SFC_DMA_Stall && SFCHDMAHook == SFC_CPU_Idle &&
+         SFCMulDivHook == SFC_CPU_Idle;
+}
+
+// QuietClocks while StallOnly holds and the run was chosen with the stall's
+// idle cycles of 4 clocks.
+inline void StallClocks(uint32_t n) {
+  SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + n);
+  SFCDMACountdown = static_cast<uint8_t>(SFCDMACountdown - n);
+  if (n < SFCAccessCountdown) SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
+  else SFCAccessCountdown = static_cast<uint8_t>(4 - ((n - SFCAccessCountdown) & 3));
+  if (SFCVMatch) {
+    for (uint32_t i = 0; i < n; i++) DotTick();
+  } else {
+    QuietDots(n);
+  }
+  SFC_PPU_Ticks(n);
+}
+
+// Runs that each end at a slot of the DMA machine, taken one after another
+// while StallOnly holds (the first one ends at a slot and was chosen with
+// the stall's idle cycles): each run the same clocks, slot and bus cycle as
+// the loop below, and the next run chosen as the loop would choose it (4
+// clocks, to the next slot) when the line's target and every pending event
+// lie beyond it. Anything else returns to the loop, with SchedTime at the
+// end of the run just taken, whose length is returned; the loop then does
+// that run's bookkeeping and makes its own choice. A transfer's bus
+// accesses see the H counter, SchedTime and SFCCPURunStart as they stand
+// at its slot, as before.
+uint32_t DMASlots(uint32_t run) {
+  for (;;) {
+    StallClocks(run - 1);
+    SFCDMACountdown = 4;
+    SFC_DMA_Slot();
+    LastClockAfterHook();
+    if (!StallOnly() || SFCSingleClocks) return run;
+    const uint16_t h = SFCPPU.P2.HCounter, target = SFCRunTarget;
+    if (h >= target || target - h < 4) return run;
+    const uint32_t due = SchedTime + 4 * kSFCClockTicks;
+    if (EventList && EventList->Due <= due) return run;
+    SFCCPUDoneRunStart = SFCCPURunStart;
+    SFCCPURunStart = SchedTime;
+    runIdleCycle = 4;
+    SchedTime = due;
+    run = 4;
+  }
+}
+
 }  // namespace
 
 // One event goes on from run to run while the next run ends before every
@@ -538,18 +604,12 @@ inline void PlainRun(uint32_t n) {
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
       PlainRun(run);
+    } else if (run == SFCDMACountdown && runIdleCycle == 4 && StallOnly()) {
+      run = DMASlots(run);
     } else {
       if (run > 1) QuietClocks(run - 1);
       if (SFCClockHook != SFC_CPU_Idle) SFCClockHook();
-      SFCClockCounter++;
-      if (--SFCAccessCountdown == 0) {
-        if (SFCStepProc == SFC_CPU_Execute) SFC_CPU_Execute();
-        else SFCStepProc();
-        if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
-        if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
-      }
-      DotTick();
-      SFC_PPU_Tick();
+      LastClockAfterHook();
     }
     SFCCPUDoneRunStart = SFCCPURunStart;
     SFCCPURunStart = SchedTime;

@@ -245,6 +245,8 @@ void SFC_DMA_Clock() {
   States[DMAState]();
 }
 
+void SFC_DMA_Slot() { States[DMAState](); }
+
 void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 
 void SFC_DMA_Request() {

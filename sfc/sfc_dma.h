@@ -35,6 +35,9 @@ void SFC_DMA_Request();
 // The clock slot while a transfer runs: the machine's next state every
 // SFCDMACountdown clocks, counting down in between.
 void SFC_DMA_Clock();
+// The machine's next state, as SFC_DMA_Clock takes it when its countdown
+// runs out (the caller has set SFCDMACountdown to 4).
+void SFC_DMA_Slot();
 // The core's bus-cycle slot while a transfer runs: it waits 4 clocks at a
 // time and touches nothing.
 void SFC_DMA_Stall();

@@ -374,6 +374,68 @@ TEST_F(SFCMachine, DMATakesTheBusInSlotsAlignedToFourClocks) {
   EXPECT_EQ(SFCCPU.R.PC, pcAtWrite + 1) << "one more micro-step (the NOP's fetch) before the DMA";
 }
 
+// The work-RAM port's write handler with a stop after a given byte: a
+// debugger's stop that ends the run inside a DMA. It also counts the
+// bytes that still reach the port in the same run after the stop.
+TBusHandler portWrite = nullptr;
+uint32_t bytesToStop = 0, bytesAfterStop = 0;
+bool stopped = false;
+void StoppingPortWrite(uint32_t low) {
+  if (stopped && SFCRunTarget == 0) bytesAfterStop++;
+  portWrite(low);
+  if (bytesToStop && --bytesToStop == 0) {
+    stopped = true;
+    SFC_EndRun();
+  }
+}
+
+// The DMA's slots run one after another inside the S-CPU's event; a stop
+// ends that run right after the slot that asked for it, and the machine
+// then goes on exactly as it would have without the stop.
+TEST_F(SFCMachine, StopInsideADMAEndsTheRunAtItsSlot) {
+  std::vector<uint8_t> ramp(0x6000);
+  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i * 5 + 1);
+  Data(0x9000, ramp);
+  struct Trail {
+    std::vector<uint8_t> memory;
+    uint32_t time = 0;
+    uint16_t line = 0;
+  };
+  auto run = [&](uint32_t stopAfter) {
+    Load();
+    SetPort(0x10000);
+    Channel(0, 0x00, 0x80, 0x009000, static_cast<uint16_t>(ramp.size()));
+    Write(0x420B, 1);
+    portWrite = SFCBBusWriteTable[0x80];
+    SFCBBusWriteTable[0x80] = StoppingPortWrite;
+    bytesToStop = stopAfter;
+    bytesAfterStop = 0;
+    stopped = false;
+    Trail t;
+    const uint32_t start = SchedTime;
+    SFCVCounter = 0;
+    while (SFCVCounter < 100) SFC_RunLine();  // a stop inside a line goes on at once
+    t.line = SFCVCounter;
+    FinishFrame();
+    Frame();
+    SFCBBusWriteTable[0x80] = portWrite;
+    t.memory.assign(WorkRAM, WorkRAM + 0x20000);
+    t.time = SchedTime - start;
+    return t;
+  };
+  const Trail plain = run(0);
+  ASSERT_FALSE(stopped);
+  for (uint32_t at : {1000u, 1001u, 4567u}) {
+    const Trail withStop = run(at);
+    EXPECT_TRUE(stopped) << at;
+    EXPECT_EQ(bytesAfterStop, 0u) << "a slot ran after the stop in the same run, byte " << at;
+    EXPECT_TRUE(withStop.memory == plain.memory) << at;
+    EXPECT_EQ(withStop.time, plain.time) << at;
+    EXPECT_EQ(withStop.line, plain.line) << at;
+  }
+  EXPECT_EQ(WorkRAM[0x10000 + 4567], ramp[4567]);
+}
+
 TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
   Load();
   for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);
@@ -565,6 +627,30 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // The H timer every line (VMatch stays 1) and a general DMA of 8 KB
+  // from $00:4211, a fixed source, into work RAM through the port: every
+  // byte is TIMEUP as its slot read (and cleared) it, so the bytes show at
+  // which slot each line's timer fired.
+  auto dmaTimerImage = [this]() {
+    Program({0x78, 0x18, 0xFB,                  // SEI CLC XCE
+             0xA9, 0x64, 0x8D, 0x07, 0x42,      // HTIME = 100
+             0x9C, 0x08, 0x42,                  //
+             0xA9, 0x08, 0x8D, 0x00, 0x43,      // channel 0: fixed source, pattern 0
+             0xA9, 0x80, 0x8D, 0x01, 0x43,      // to $2180
+             0xA9, 0x11, 0x8D, 0x02, 0x43,      // from $00:4211
+             0xA9, 0x42, 0x8D, 0x03, 0x43,      //
+             0x9C, 0x04, 0x43,                  //
+             0x9C, 0x05, 0x43,                  // $2000 bytes
+             0xA9, 0x20, 0x8D, 0x06, 0x43,      //
+             0x9C, 0x81, 0x21, 0x9C, 0x82, 0x21,  // port address $01:0000
+             0xA9, 0x01, 0x8D, 0x83, 0x21,      //
+             0xA9, 0x10, 0x8D, 0x00, 0x42,      // NMITIMEN: H timer
+             0xA9, 0x01, 0x8D, 0x0B, 0x42,      // MDMAEN
+             0xCB, 0x80, 0xFD});                // WAI, BRA to the WAI
+    const std::string path = folders.Path("dma.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   struct Case {
     const char* name;
     std::string image;
@@ -573,7 +659,10 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
+      {"H timer read by a DMA", dmaTimerImage(), 2},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
+      // A DMA of 16 KB of decoded bytes through most of every frame.
+      {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // A program that loads the sound unit through the ports and trades
@@ -593,6 +682,13 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;
     EXPECT_EQ(runs.Time, single.Time) << c.name;
+    if (c.frames == 2) {
+      // The timer's flag in one byte for each line whose H 100 the DMA's
+      // slots ran through.
+      int flagged = 0;
+      for (int b = 0; b < 0x2000; b++) flagged += (runs.Memory[0x10000 + b] & 0x80) != 0;
+      EXPECT_EQ(flagged, 49) << c.name;
+    }
     if (c.frames == 3) {
       EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
     }

@@ -436,6 +436,23 @@ void TriangleOwed(uint32_t n, int32_t e0) {
 // m sound-unit cycles of a pulse channel; cycle j has the clock base + 2j.
 void PulseOwed(TNESPulse& p, uint8_t channel, uint32_t m, int32_t base) {
   int32_t timer = p.Timer;
+  if (p.Length == 0 && p.LastLevel == 0) {
+    // Silent and staying silent over owed cycles (no length step among
+    // them): no level to look at, so only the timer and the phase move. The
+    // first expiry comes after the timer's count, each further one after
+    // Period + 1 cycles.
+    const uint32_t first = static_cast<uint32_t>(std::max<int32_t>(timer, 0));
+    if (first >= m) {
+      p.Timer = static_cast<int16_t>(timer - static_cast<int32_t>(m));
+      return;
+    }
+    const uint32_t rest = m - first - 1;
+    const uint32_t span = static_cast<uint32_t>(p.Period) + 1;
+    const uint32_t more = rest / span;
+    p.Phase = static_cast<uint8_t>((p.Phase + 1 + more) & 7);
+    p.Timer = static_cast<int16_t>(p.Period - (rest - more * span));
+    return;
+  }
   uint32_t at = 0;
   for (;;) {
     const uint32_t wrap = at + static_cast<uint32_t>(std::max<int32_t>(timer, 0));

@@ -789,10 +789,11 @@ inline void OneDot() {
 // pixels read only the shift word loaded at dot x, the sprite line and the
 // palette colours, none of which the fetches touch, so they are drawn after
 // them in one pass.
-[[gnu::hot]] void RenderTile() {
-  const uint32_t x = NESPPUDot + 1;
-  // The fetches of dots x + 1, x + 3, x + 5 and x + 7, each address on the
-  // bus from the dot before.
+// The fetch steps of the tile at dots x to x + 7 (x = 8k): the shifters
+// reloaded at dot x, then the fetches of dots x + 1, x + 3, x + 5 and x + 7,
+// each address on the bus from the dot before; the bus and the fetch target
+// are left as the eight table routines leave them.
+[[gnu::always_inline]] inline void FetchTile() {
   ReloadShifters();
   const uint16_t v = NESPPUAddr;
   uint16_t address = static_cast<uint16_t>(0x2000 | (v & 0x0FFF));
@@ -812,6 +813,11 @@ inline void OneDot() {
   R.PTHighLatch = NES_PPUFetch<false>(address);
   R.FetchTarget = &R.PTHighLatch;
   NESPPUFetchFlag = 0;
+}
+
+[[gnu::hot]] void RenderTile() {
+  const uint32_t x = NESPPUDot + 1;
+  FetchTile();
   if (x < 64)
     for (int i = 0; i < 4; i++) SecondaryOAMStep();  // the tile's odd dots
   NESPPUDot = x + 7;
@@ -848,6 +854,75 @@ inline void OneDot() {
   NESPPUPixelIndex = static_cast<uint8_t>(index);
 }
 
+// The eight dots of sprite slot i (dots x to x + 7, x = 256 + 8i) of a
+// rendered line, under the same conditions as RenderTile: the slot's four
+// secondary-OAM bytes, the two dummy nametable fetches and the two pattern
+// fetches, in their order. Slot 0 starts with the line's sprite evaluation
+// and the vertical step of v and copies the horizontal bits of t into v at
+// dot 257; the pre-render line copies t into v at dot 280.
+[[gnu::hot]] void SpriteSlotDots() {
+  const uint32_t x = NESPPUDot + 1;
+  const uint32_t slot = (x >> 3) & 7;
+  if (x == 256) {
+    R.SpriteHitMask = 0;
+    if (NESPPULine <= 239) NES_PPU_EvaluateSprites();
+    YIncrement();
+  } else if (x == 280 && NESPPULine >= 240) {
+    NESPPUAddr = NESPPUTemp;
+  }
+  const uint8_t* entry = NESSecondaryOAM + 4 * slot;
+  TNESSpriteSlot& sprite = NESSpriteSlots[slot];
+  uint16_t nametable = static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF));
+  NESPPUBusAddress = nametable;
+  NESPPUOAMLatch = entry[0];
+  if (x == 256) NESPPUAddr = static_cast<uint16_t>((NESPPUAddr & 0x7BE0) | (NESPPUTemp & 0x041F));
+  R.NTLatch = NES_PPUFetch<true>(nametable);
+  NESPPUOAMLatch = entry[1];
+  const uint16_t pattern = NES_PPU_SpriteAddress(slot);
+  R.SpritePatternAddress = pattern;
+  nametable = static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF));
+  NESPPUBusAddress = nametable;
+  NESPPUOAMLatch = entry[2];
+  sprite.Attributes = NESPPUOAMLatch;
+  R.NTLatch = NES_PPUFetch<true>(nametable);
+  NESPPUOAMLatch = entry[3];
+  sprite.X = NESPPUOAMLatch;
+  NESPPUBusAddress = pattern;
+  sprite.PatternLow = NES_PPUFetch<false>(pattern);
+  const uint16_t high = static_cast<uint16_t>(pattern + 8);
+  NESPPUBusAddress = high;
+  sprite.PatternHigh = NES_PPUFetch<false>(high);
+  R.FetchTarget = &sprite.PatternHigh;
+  NESPPUFetchFlag = 0;
+  NESPPUDot = x + 7;
+  NESPPUDotsLeft -= 8;
+}
+
+// Dots 336-339: the first prefetched tile moves into the high half of the
+// pattern word, then two dummy nametable fetches.
+[[gnu::hot]] void PrefetchTail() {
+  R.BGShift <<= 32;
+  const uint16_t nametable = static_cast<uint16_t>(0x2000 | (NESPPUAddr & 0x0FFF));
+  NESPPUBusAddress = nametable;
+  R.NTLatch = NES_PPUFetch<true>(nametable);
+  R.NTLatch = NES_PPUFetch<true>(nametable);
+  R.FetchTarget = &R.NTLatch;
+  NESPPUFetchFlag = 0;
+  NESPPUDot = 339;
+  NESPPUDotsLeft -= 4;
+}
+
+// The two prefetched tiles of the next line, dots x to x + 7 (x = 320 or
+// 328), under the same conditions: the fetch steps only (no pixel, no shift
+// of the pattern word); dot 320 also reads the first secondary-OAM byte.
+[[gnu::hot]] void PrefetchTile() {
+  const uint32_t x = NESPPUDot + 1;
+  if (x == 320) NESPPUOAMLatch = NESSecondaryOAM[0];
+  FetchTile();
+  NESPPUDot = x + 7;
+  NESPPUDotsLeft -= 8;
+}
+
 // n dots of a line without rendering and without a follow-up pending: v
 // stays where it is, so every dot puts the same address on the bus and
 // picks the same pixel index; the visible ones draw that colour.
@@ -873,22 +948,38 @@ void IdleDots(uint32_t n, bool drawn) {
         return;
       }
       const uint32_t next = NESPPUDot + 1;
-      if (R.LineDots == RenderOnDots && next >= 8 && next <= 248 && R.LeftColumnMask == 0 &&
-          NESPPUMemRead == NES_PPURead) {
-        if ((next & 7) == 0 && n >= 8) {
-          // Whole tiles up to dot 255; nothing they do changes the tests.
-          uint32_t tiles = (256 - next) / 8;
-          if (tiles > n / 8) tiles = n / 8;
-          n -= 8 * tiles;
-          for (; tiles != 0; tiles--) RenderTile();
+      if (R.LineDots == RenderOnDots && NESPPUMemRead == NES_PPURead) {
+        const bool pixels = next >= 8 && next <= 248 && R.LeftColumnMask == 0;
+        const bool sprites = next >= 256 && next < 336;
+        if (next == 336 && n >= 4) {
+          PrefetchTail();
+          n -= 4;
           continue;
         }
-        // Up to the next tile.
-        uint32_t k = 8 - (next & 7);
-        if (k > n) k = n;
-        n -= k;
-        for (; k != 0; k--) OneDot();
-        continue;
+        if (pixels || sprites) {
+          if ((next & 7) == 0 && n >= 8) {
+            // Whole tiles up to dot 255 (nothing they do changes the tests),
+            // or whole sprite slots and prefetched tiles up to dot 335.
+            const uint32_t limit = pixels ? 256 : 336;
+            const uint32_t end = next + (n & ~7u) < limit ? next + (n & ~7u) : limit;
+            n -= end - next;
+            for (uint32_t x = next; x < end; x += 8) {
+              if (pixels)
+                RenderTile();
+              else if (x < 320)
+                SpriteSlotDots();
+              else
+                PrefetchTile();
+            }
+            continue;
+          }
+          // Up to the next tile or slot.
+          uint32_t k = 8 - (next & 7);
+          if (k > n) k = n;
+          n -= k;
+          for (; k != 0; k--) OneDot();
+          continue;
+        }
       }
     }
     if (n >= 3) {

@@ -191,6 +191,7 @@ void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
     const uint32_t q = group & PairMask;
     uint32_t h0 = history[2 * q], h1 = history[2 * q + 1];
     for (uint32_t unit = 0; unit < 8 && at < count; unit++, at += 2) {
+#pragma GCC unroll 8
       for (int x = 0; x < 8; x++) {
         h0 = (h0 << 1) | d.Bit<MaskA, MaskB>(h0, 0);
         h1 = (h1 << 1) | d.Bit<MaskA, MaskB>(h1, 1);
@@ -209,6 +210,7 @@ void DecodeBytes(TDecoder& d, uint8_t* out, uint32_t count) {
   uint32_t h[8] = {};
   for (uint32_t at = 0; at < count; at++) {
     uint32_t byte = 0;
+#pragma GCC unroll 8
     for (uint32_t p = 0; p < 8; p++) {
       const uint32_t bit = d.Bit<MaskA, MaskB>(h[p], p & 1);
       h[p] = (h[p] << 1) | bit;

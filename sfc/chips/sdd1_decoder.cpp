@@ -141,27 +141,34 @@ class TDecoder {
     }
   }
 
+  // One bit from context c. Many bits only count down their generator's
+  // run; the rest (a codeword to read, or the run's last symbol, which
+  // moves the context on) take one branch into a path that has no branch
+  // on the data: the codeword is always looked up and taken only when the
+  // counter is empty, and the context is always written back (with itself
+  // when nothing ended). On busy data about half the bits take that path
+  // in an order no predictor can follow, so one unpredictable branch a
+  // bit there is what it costs.
   inline uint32_t Decode(uint32_t c) {
     const uint32_t e = context_[c];
     const uint32_t k = e & 7;
-    uint8_t r = run_[k];
-    if ((r & 127) == 0) {
-      if (count_ < 9) Refill();
-      const uint32_t w = kCodeword[k][window_ >> 55];
-      const uint32_t bits = w >> 8;
-      window_ <<= bits;
-      count_ -= bits;
-      r = static_cast<uint8_t>(w);
+    const uint32_t r0 = run_[k];
+    if ((r0 & 127) >= 2) [[likely]] {
+      run_[k] = static_cast<uint8_t>(r0 - 1);
+      return (e >> 3) & 1;
     }
-    r = static_cast<uint8_t>(r - 1);
-    run_[k] = r;
-    const uint32_t mps = (e >> 3) & 1;
-    if (r == 0) {
-      context_[c] = kContext[(e >> 16) & 0xFF];
-      return mps ^ 1u;
-    }
-    if (r == 128) context_[c] = kContext[(e >> 8) & 0xFF];
-    return mps;
+    if (count_ < 9) Refill();
+    const uint32_t w = kCodeword[k][window_ >> 55];
+    const uint32_t need = 0 - static_cast<uint32_t>((r0 & 127) == 0);
+    const uint32_t used = (w >> 8) & need;
+    window_ <<= used;
+    count_ -= used;
+    const uint32_t r = ((r0 ^ ((r0 ^ w) & need)) - 1) & 0xFF;
+    run_[k] = static_cast<uint8_t>(r);
+    const uint32_t lps = r == 0;
+    const uint32_t next = kContext[(e >> (8 + 8 * lps)) & 0xFF];
+    context_[c] = (r & 127) == 0 ? next : e;
+    return ((e >> 3) & 1) ^ lps;
   }
 
   const uint8_t* data_;
@@ -184,6 +191,7 @@ void DecodeUnits(TDecoder& d, uint8_t* out, uint32_t count) {
     const uint32_t q = group & PairMask;
     uint32_t h0 = history[2 * q], h1 = history[2 * q + 1];
     for (uint32_t unit = 0; unit < 8 && at < count; unit++, at += 2) {
+#pragma GCC unroll 8
       for (int x = 0; x < 8; x++) {
         h0 = (h0 << 1) | d.Bit<MaskA, MaskB>(h0, 0);
         h1 = (h1 << 1) | d.Bit<MaskA, MaskB>(h1, 1);
@@ -202,6 +210,7 @@ void DecodeBytes(TDecoder& d, uint8_t* out, uint32_t count) {
   uint32_t h[8] = {};
   for (uint32_t at = 0; at < count; at++) {
     uint32_t byte = 0;
+#pragma GCC unroll 8
     for (uint32_t p = 0; p < 8; p++) {
       const uint32_t bit = d.Bit<MaskA, MaskB>(h[p], p & 1);
       h[p] = (h[p] << 1) | bit;

@@ -4,6 +4,7 @@
 #include "sfc/chips/sdd1.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_wram.h"
 
 #include <cstring>
 
@@ -32,13 +33,45 @@ inline void SetWord(int at, uint16_t v) {
 inline uint8_t BAddress(uint8_t e) { return static_cast<uint8_t>(Ch[1] + (e & 3)); }
 inline uint8_t& Latch() { return SFCCPU.Latch; }
 
+// The A-bus read of a transfer's byte, as SFC_BusReadUntimed makes it: the
+// handlers of plain memory (ROM, the S-DD1's ROM halves, work RAM) are
+// taken here directly, with the byte and access class they give; any other
+// handler (I/O, a chip's registers, battery RAM) runs as on the bus.
+inline uint8_t ABusRead(uint8_t bank, uint16_t address, uint8_t data) {
+  const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
+  const uint32_t half = (full >> 15) & 0x1FF;
+  const TBusHandler read =
+      (half & 0x81) ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(address >> 8) & 0x7F];
+  uint8_t v;
+  if (read == SFC_ROMRead) {
+    AccessClass = SFC_CLASS_ROM;
+    v = SFC_ROMByte(full);
+  } else if (read == SFC_SDD1_ReadROM) {
+    AccessClass = SFC_CLASS_ROM;
+    v = SFC_SDD1_ROMByte(full);
+  } else if (read == SFC_WRAMReadBank) {
+    AccessClass = SFC_CLASS_WRAM;
+    v = SFC_WRAMBankByte(full);
+  } else if (read == SFC_WRAMReadLow) {
+    AccessClass = SFC_CLASS_WRAM;
+    v = SFC_WRAMLowByte(full);
+  } else {
+    AccessClass = 0;
+    DataBus = data;
+    read(full);
+    return DataBus;
+  }
+  DataBus = v;
+  return v;
+}
+
 // General DMA: A-bus address in bytes 2-3 (bank 4), stepped by Step.
 template <int Step>
 void GeneralAToB(uint8_t e) {
   uint16_t a = Word(2);
-  Latch() = SFC_BusReadUntimed(Ch[4], a, Latch());
+  const uint8_t v = Latch() = ABusRead(Ch[4], a, Latch());
   SetWord(2, static_cast<uint16_t>(a + Step));
-  SFC_BBusWrite(BAddress(e), Latch());
+  SFC_BBusWrite(BAddress(e), v);
 }
 template <int Step>
 void GeneralBToA(uint8_t e) {

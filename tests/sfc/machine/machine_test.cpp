@@ -436,6 +436,57 @@ TEST_F(SFCMachine, StopInsideADMAEndsTheRunAtItsSlot) {
   EXPECT_EQ(WorkRAM[0x10000 + 4567], ramp[4567]);
 }
 
+// A ROM half's read handler as something other than the ROM would install
+// it (a debugger's watch, a chip's window): the low address byte ^ $5A.
+void MarkedRead(uint32_t address) { DataBus = static_cast<uint8_t>(address ^ 0x5A); }
+// The work-RAM port's write handler that puts MarkedRead on $00:8000-$FFFF
+// after its second byte.
+void SwappingPortWrite(uint32_t low) {
+  portWrite(low);
+  if (WRAMPortAddress == 0x6002) ReadHandlers[kSFCBankHalfBase + 1] = MarkedRead;
+}
+
+// A general DMA reads every byte through whatever handler the tables hold
+// at that moment, as the core would: ROM, registers seen on the A bus, a
+// replaced handler, and one replaced in the middle of the transfer.
+TEST_F(SFCMachine, GeneralDMAReadsThroughTheHandlerTablesAtEachByte) {
+  struct Case {
+    const char* name;
+    uint32_t source;
+    void (*setUp)();
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"ROM", 0x009000, [] {}, {0x11, 0x22, 0x33, 0x44}},
+      {"the divider's registers", 0x004214,
+       [] {
+         Write(0x4204, 0x34);
+         Write(0x4205, 0x12);
+         Write(0x4206, 0x10);  // $1234 / $10: $0123 remainder 4
+         Frame();
+       },
+       {0x23, 0x01, 0x04, 0x00}},
+      {"replaced handler", 0x009000, [] { ReadHandlers[kSFCBankHalfBase + 1] = MarkedRead; },
+       {0x5A, 0x5B, 0x58, 0x59}},
+      {"handler replaced after two bytes", 0x009000,
+       [] { SFCBBusWriteTable[0x80] = SwappingPortWrite; }, {0x11, 0x22, 0x58, 0x59}},
+  };
+  Data(0x9000, {0x11, 0x22, 0x33, 0x44});
+  for (const Case& c : cases) {
+    Load();
+    portWrite = SFCBBusWriteTable[0x80];
+    SetPort(0x6000);
+    const auto n = static_cast<uint16_t>(c.expected.size());
+    Channel(0, 0x00, 0x80, c.source, n);
+    c.setUp();
+    Write(0x420B, 1);
+    Frame();
+    SFCBBusWriteTable[0x80] = portWrite;
+    EXPECT_EQ(std::vector<uint8_t>(WorkRAM + 0x6000, WorkRAM + 0x6000 + n), c.expected) << c.name;
+    EXPECT_EQ(WRAMPortAddress, 0x6000u + n) << c.name;
+  }
+}
+
 TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
   Load();
   for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);

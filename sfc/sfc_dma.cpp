@@ -22,7 +22,7 @@ namespace {
 using TTransfer = void (*)(uint8_t e);
 
 uint8_t* Ch = DMARegs;  // the current channel's registers
-TTransfer Transfer;
+TTransfer Transfer;  // an HDMA channel's
 const uint8_t* Pattern = DMAPatternTable[0];
 
 inline uint16_t Word(int at) { return static_cast<uint16_t>(Ch[at] | (Ch[at + 1] << 8)); }
@@ -33,7 +33,7 @@ inline void SetWord(int at, uint16_t v) {
 inline uint8_t BAddress(uint8_t e) { return static_cast<uint8_t>(Ch[1] + (e & 3)); }
 inline uint8_t& Latch() { return SFCCPU.Latch; }
 
-// The A-bus read of a transfer's byte, as SFC_BusReadUntimed makes it: the
+// The A-bus read of a general transfer's byte, as SFC_BusReadUntimed makes it: the
 // handlers of plain memory (ROM, the S-DD1's ROM halves, work RAM) are
 // taken here directly, with the byte and access class they give; any other
 // handler (I/O, a chip's registers, battery RAM) runs as on the bus.
@@ -48,7 +48,7 @@ inline uint8_t ABusRead(uint8_t bank, uint16_t address, uint8_t data) {
     v = SFC_ROMByte(full);
   } else if (read == SFC_SDD1_ReadROM) {
     AccessClass = SFC_CLASS_ROM;
-    v = SFC_SDD1_ROMByte(full);
+    v = SFC_SDD1_GeneralDMAByte(full, DMAChannel);
   } else if (read == SFC_WRAMReadBank) {
     AccessClass = SFC_CLASS_WRAM;
     v = SFC_WRAMBankByte(full);
@@ -99,11 +99,33 @@ void HDMABToA(uint8_t e) {
   SetWord(AddrAt, static_cast<uint16_t>(a + 1));
 }
 
+// A general transfer's slot (state 1) with its transfer routine T.
+template <TTransfer T>
+void State1() {
+  uint8_t e = Pattern[DMAUnitIndex & 3];
+  T(e);
+  uint16_t count = static_cast<uint16_t>(Word(5) - 1);
+  SetWord(5, count);
+  if (count == 0) {
+    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    SFCSDD1Active = 0;
+    DMAState = 0;
+    return;
+  }
+  DMAUnitIndex++;
+  if ((e & 0x80) && HDMAActiveMask) DMAState = 0;
+}
+
+using TStateProc = void (*)();
+
 // Indexed by control bits 7, 4, 3.
-const TTransfer GeneralTransfers[8] = {
-    GeneralAToB<1>, GeneralAToB<0>, GeneralAToB<-1>, GeneralAToB<0>,
-    GeneralBToA<1>, GeneralBToA<0>, GeneralBToA<-1>, GeneralBToA<0>,
+constexpr TStateProc GeneralSlots[8] = {
+    State1<GeneralAToB<1>>, State1<GeneralAToB<0>>, State1<GeneralAToB<-1>>, State1<GeneralAToB<0>>,
+    State1<GeneralBToA<1>>, State1<GeneralBToA<0>>, State1<GeneralBToA<-1>>, State1<GeneralBToA<0>>,
 };
+
+constinit TStateProc GeneralSlot = GeneralSlots[0];  // the general channel's state 1
+
 // Indexed by control bits 7, 6.
 const TTransfer HDMATransfers[4] = {HDMAAToB<8, 4>, HDMAAToB<5, 7>, HDMABToA<8, 4>, HDMABToA<5, 7>};
 
@@ -124,7 +146,7 @@ void Select(int n) {
 }
 void SelectGeneral(int n) {
   Select(n);
-  Transfer = GeneralTransfers[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
+  GeneralSlot = GeneralSlots[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
 }
 void SelectHDMA(int n) {
   Select(n);
@@ -165,21 +187,6 @@ void State0() {
   } else {
     DMAState = 6;
   }
-}
-
-void State1() {
-  uint8_t e = Pattern[DMAUnitIndex & 3];
-  Transfer(e);
-  uint16_t count = static_cast<uint16_t>(Word(5) - 1);
-  SetWord(5, count);
-  if (count == 0) {
-    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
-    SFCSDD1Active = 0;
-    DMAState = 0;
-    return;
-  }
-  DMAUnitIndex++;
-  if ((e & 0x80) && HDMAActiveMask) DMAState = 0;
 }
 
 void State2() {
@@ -236,8 +243,13 @@ void State5() {
   NextCounterChannel();
 }
 
-using TStateProc = void (*)();
-const TStateProc States[7] = {State0, State1, State2, State3, State4, State5, SFC_DMA_End};
+// State 1 is the current channel's GeneralSlot.
+const TStateProc States[7] = {State0, nullptr, State2, State3, State4, State5, SFC_DMA_End};
+
+inline void NextState() {
+  if (DMAState == 1) GeneralSlot();
+  else States[DMAState]();
+}
 
 
 void DMAAlign() {
@@ -275,10 +287,10 @@ void SFC_DMA_PowerOn() {
 void SFC_DMA_Clock() {
   if (--SFCDMACountdown) return;
   SFCDMACountdown = 4;
-  States[DMAState]();
+  NextState();
 }
 
-void SFC_DMA_Slot() { States[DMAState](); }
+void SFC_DMA_Slot() { NextState(); }
 
 void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 

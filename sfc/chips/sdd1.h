@@ -56,16 +56,22 @@ void SFC_SDD1_ReadROM(uint32_t address);
 inline bool SFC_SDD1_ReadsDecodedBytes() {
   return SDD1.Active && SFCDMAActive && DMAState == 1 && DMAChannel == SDD1.Channel;
 }
+// The next decoded byte; a memory view's read leaves the pointer.
+inline uint8_t SFC_SDD1_TakeDecodedByte() {
+  const uint8_t v = SDD1.Buffer[SDD1.ReadPointer];
+  if (!SFCPeeking) SDD1.ReadPointer++;  // 16 bits: stays inside the buffer
+  return v;
+}
 // The byte a read of an S-DD1 ROM bank half gives (the full 24-bit address):
 // the next decoded byte or the ROM's. The handler above sets AccessClass
-// to ROM besides; the DMA's byte path calls this directly.
+// to ROM besides.
 inline uint8_t SFC_SDD1_ROMByte(uint32_t address) {
-  if (SFC_SDD1_ReadsDecodedBytes()) {
-    const uint8_t v = SDD1.Buffer[SDD1.ReadPointer];
-    if (!SFCPeeking) SDD1.ReadPointer++;  // 16 bits: stays inside the buffer
-    return v;
-  }
-  return SFC_ROMByte(address);
+  return SFC_SDD1_ReadsDecodedBytes() ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
+}
+// The same for a read by a general transfer's slot on channel, where the
+// transfer is known to run (the DMA machine active in its general state).
+inline uint8_t SFC_SDD1_GeneralDMAByte(uint32_t address, uint8_t channel) {
+  return SDD1.Active && SDD1.Channel == channel ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
 }
 
 // The block "SDD1" (8 bytes: 4 reserved, $4804-$4807) and the extra block

@@ -4,6 +4,7 @@
 #include "sfc/chips/sdd1.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 
 #include <cstring>
@@ -291,6 +292,78 @@ void SFC_DMA_Clock() {
 }
 
 void SFC_DMA_Slot() { NextState(); }
+
+uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
+  if (DMAState != 1 || (Ch[0] & 0x80) || HDMAActiveMask || SFCPeeking) return 0;
+  // The unit's B-bus writes, looked up once: none of them changes a table.
+  uint8_t lows[4];
+  TBusHandler writes[4];
+  for (int j = 0; j < 4; j++) {
+    lows[j] = BAddress(Pattern[j]);
+    writes[j] = SFCBBusWriteTable[lows[j]];
+    if (writes[j] != SFC_WriteWRAMData && !SFC_PPU_IsVRAMDataWrite(writes[j])) return 0;
+  }
+  const int step = (Ch[0] & 0x08) ? 0 : (Ch[0] & 0x10) ? -1 : 1;
+  const uint32_t bank = static_cast<uint32_t>(Ch[4]) << 16;
+  const uint32_t left = Word(5) ? Word(5) : 0x10000;
+  const uint32_t n = most < left ? most : left;
+  uint16_t a = Word(2);
+  uint8_t unit = DMAUnitIndex, v = Latch();
+  uint32_t done = 0;
+  // In pieces that stay inside one bank half (one page below $8000 in the
+  // banks whose handlers go by page), whose bytes lie in a row.
+  while (done < n) {
+    const uint32_t full = bank | a, half = (full >> 15) & 0x1FF;
+    const bool byHalf = (half & 0x81) != 0;
+    const TBusHandler read = byHalf ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(a >> 8) & 0x7F];
+    const uint32_t span = byHalf ? 0x8000 : 0x100, offset = a & (span - 1);
+    uint32_t count = n - done;
+    if (step > 0 && span - offset < count) count = span - offset;
+    if (step < 0 && offset + 1 < count) count = offset + 1;
+    if (read == SFC_SDD1_ReadROM && SDD1.Active && SDD1.Channel == DMAChannel) {
+      AccessClass = SFC_CLASS_ROM;
+      uint16_t next = SDD1.ReadPointer;
+      for (uint32_t i = 0; i < count; i++, unit++) {
+        DataBus = v = SDD1.Buffer[next++];
+        writes[unit & 3](lows[unit & 3]);
+      }
+      SDD1.ReadPointer = next;
+    } else {
+      const uint8_t* p;
+      if (read == SFC_ROMRead || read == SFC_SDD1_ReadROM) {
+        AccessClass = SFC_CLASS_ROM;
+        p = &SFCBankMap[half][a & 0x7FFF];
+      } else if (read == SFC_WRAMReadBank) {
+        AccessClass = SFC_CLASS_WRAM;
+        p = &SFC_WRAMBankByte(full);
+      } else if (read == SFC_WRAMReadLow) {
+        AccessClass = SFC_CLASS_WRAM;
+        p = &SFC_WRAMLowByte(full);
+      } else {
+        break;
+      }
+      for (uint32_t i = 0; i < count; i++, unit++, p += step) {
+        DataBus = v = *p;
+        writes[unit & 3](lows[unit & 3]);
+      }
+    }
+    a = static_cast<uint16_t>(a + step * static_cast<int>(count));
+    done += count;
+  }
+  if (done == 0) return 0;
+  Latch() = v;
+  SetWord(2, a);
+  SetWord(5, static_cast<uint16_t>(left - done));
+  if (done == left) {
+    // The last byte's slot ends the transfer and leaves the unit index.
+    unit--;
+    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    SFCSDD1Active = 0;
+    DMAState = 0;
+  }
+  DMAUnitIndex = unit;
+  return done;
+}
 
 void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 

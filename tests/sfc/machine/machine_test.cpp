@@ -629,15 +629,25 @@ uint32_t FrameCRC() {
 
 // What a few frames leave behind: work RAM, video and sound memory, the
 // picture, the sound block and the scheduler's time.
+// With soundEvents the sound unit runs as its own events (a trace hook on
+// its core, as the debugger's trace installs) and Overtaken counts its
+// instructions that ran while the S-CPU's last run ended after them.
 struct TMachineTrail {
   std::vector<uint8_t> Memory;
-  uint32_t Picture = 0, Sound = 0, Time = 0;
+  uint32_t Picture = 0, Sound = 0, Time = 0, Overtaken = 0;
 };
 
-TMachineTrail RunFrames(const std::string& image, int frames) {
+uint32_t overtaken = 0;
+void CheckOvertaken() {
+  if (SFCCPURunStart > SchedTime) overtaken++;
+}
+
+TMachineTrail RunFrames(const std::string& image, int frames, bool soundEvents = false) {
   TMachineTrail t;
   std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what the last load left
   EXPECT_TRUE(GamePak_Load(image));
+  overtaken = 0;
+  if (soundEvents) SMP_TraceHook = CheckOvertaken;
   for (int i = 0; i < frames; i++) {
     Main_RunFrame();
     t.Sound = CRC32_Update(t.Sound, reinterpret_cast<const uint8_t*>(MixBuffer),
@@ -648,6 +658,8 @@ TMachineTrail RunFrames(const std::string& image, int frames) {
   t.Memory.insert(t.Memory.end(), APURAM, APURAM + kAPURAMSize);
   t.Picture = FrameCRC();
   t.Time = SchedTime;
+  t.Overtaken = overtaken;
+  SMP_TraceHook = Dbg_NoTrace;
   GamePak_Dismantle();
   return t;
 }
@@ -702,13 +714,71 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // Three general DMAs in a row, again and again, with an HDMA channel
+  // writing on every line: pattern 1 into video memory (forced blank) from
+  // $00:FF00 on, wrapping into work RAM; from $00:8105 downwards into the
+  // work-RAM port, leaving the ROM below $8000; a fixed source into video
+  // memory with an odd count. After each, the H and V position latched and
+  // logged at $0200 + n and $0300 + n.
+  auto dmaMixImage = [this]() {
+    std::vector<uint8_t> code = {0x78, 0x18, 0xFB,      // SEI CLC XCE
+                                 0xA9, 0x80, 0x8D, 0x00, 0x21,  // INIDISP: forced blank
+                                 0x8D, 0x15, 0x21};             // VMAINC $80
+    auto store = [&](uint16_t at, uint8_t v) {
+      if (v) code.insert(code.end(), {0xA9, v, 0x8D, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)});
+      else code.insert(code.end(), {0x9C, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)});
+    };
+    auto channel = [&](int n, uint8_t control, uint8_t b, uint32_t a, uint16_t count) {
+      const uint16_t base = static_cast<uint16_t>(0x4300 + 16 * n);
+      const uint8_t bytes[7] = {control, b, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+                                static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(count),
+                                static_cast<uint8_t>(count >> 8)};
+      for (uint16_t i = 0; i < 7; i++) store(static_cast<uint16_t>(base + i), bytes[i]);
+    };
+    channel(7, 0x00, 0x26, 0x009800, 0);  // HDMA: WH0 from the table at $9800
+    store(0x420C, 0x80);
+    code.insert(code.end(), {0xA2, 0x00});  // LDX #0
+    const size_t loop = code.size();
+    for (uint16_t r : {0x2116, 0x2117, 0x2181, 0x2182}) store(r, 0);
+    store(0x2183, 1);  // port at $01:0000
+    channel(0, 0x01, 0x18, 0x00FF00, 0x0300);
+    channel(1, 0x10, 0x80, 0x008105, 0x0200);
+    channel(2, 0x09, 0x18, 0x009000, 0x0101);
+    store(0x420B, 0x07);
+    code.insert(code.end(), {0xAD, 0x37, 0x21,     // LDA $2137
+                             0xAD, 0x3C, 0x21,     // LDA $213C
+                             0x9D, 0x00, 0x02,     // STA $0200,X
+                             0xAD, 0x3D, 0x21,     // LDA $213D
+                             0x9D, 0x00, 0x03,     // STA $0300,X
+                             0xE8, 0x80});         // INX, BRA to the loop
+    code.push_back(static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(code.size()) - 1));
+    Data(0x8000, code);
+    std::vector<uint8_t> table;
+    for (int part = 0; part < 2; part++) {
+      table.push_back(0xF0);  // 112 lines, a byte on each
+      for (int i = 0; i < 112; i++) table.push_back(static_cast<uint8_t>(i * 3 + part));
+    }
+    table.push_back(0);
+    Data(0x9800, table);
+    std::vector<uint8_t> ramp(0x100);
+    for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i * 7 + 3);
+    Data(0x9000, ramp);
+    const std::string path = folders.Path("dmamix.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   struct Case {
     const char* name;
     std::string image;
     int frames;
+    bool soundEvents = false;
   };
+  const std::string dmaMix = dmaMixImage();
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
+      {"general DMAs into video memory and the port around HDMA", dmaMix, 4},
+      // The sound unit's events fall inside the DMAs' rows of slots.
+      {"the same with the sound unit's own events", dmaMix, 1, true},
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
       {"H timer read by a DMA", dmaTimerImage(), 2},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
@@ -726,9 +796,10 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   if (haveTalker) all.push_back({"sound-unit program", talker, 30});
   for (const Case& c : all) {
     SFCSingleClocks = true;
-    const TMachineTrail single = RunFrames(c.image, c.frames);
+    const TMachineTrail single = RunFrames(c.image, c.frames, c.soundEvents);
     SFCSingleClocks = false;
-    const TMachineTrail runs = RunFrames(c.image, c.frames);
+    const TMachineTrail runs = RunFrames(c.image, c.frames, c.soundEvents);
+    EXPECT_EQ(runs.Overtaken, 0u) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;

@@ -339,6 +339,10 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
       } else if (read == SFC_WRAMReadLow) {
         AccessClass = SFC_CLASS_WRAM;
         p = &SFC_WRAMLowByte(full);
+        // The piece stays inside the 8 KB the mirror wraps in.
+        const uint32_t in = full & 0x1FFF;
+        if (step > 0 && 0x2000 - in < count) count = 0x2000 - in;
+        if (step < 0 && in + 1 < count) count = in + 1;
       } else {
         break;
       }

@@ -487,6 +487,28 @@ TEST_F(SFCMachine, GeneralDMAReadsThroughTheHandlerTablesAtEachByte) {
   }
 }
 
+// Work RAM's 8 KB mirror shown in a bank half, as a board could map it: a
+// transfer into video memory through it wraps inside the 8 KB as its
+// handler does.
+TEST_F(SFCMachine, GeneralDMAThroughTheWorkRAMMirrorWrapsInsideIt) {
+  Load();
+  ReadHandlers[kSFCBankHalfBase + 1] = SFC_WRAMReadLow;  // $00:8000-$FFFF
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 16; i++) {
+    const uint32_t at = (0x1FF8u + static_cast<uint32_t>(i)) & 0x1FFF;
+    WorkRAM[at] = static_cast<uint8_t>(0x31 + i);
+    expected.push_back(static_cast<uint8_t>(0x31 + i));
+  }
+  Write(0x2100, 0x80);  // forced blank: the port writes land
+  Write(0x2115, 0x00);  // the address steps after the low byte
+  Write(0x2116, 0x00);
+  Write(0x2117, 0x00);
+  Channel(0, 0x00, 0x18, 0x009FF8, 16);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(std::vector<uint8_t>(SFCVRAM, SFCVRAM + 16), expected);
+}
+
 TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
   Load();
   for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);

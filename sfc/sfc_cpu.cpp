@@ -13,7 +13,9 @@
 #include "sfc/sfc_dma.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
+#include "sfc/sfc_smp.h"
 #include "sfc/sfc_wram.h"
+#include "sfc/chips/sa1.h"
 #include "frame/ports.h"
 
 namespace {
@@ -556,6 +558,12 @@ inline void StallClocks(uint32_t n) {
   SFC_PPU_Ticks(n);
 }
 
+// Whether the debugger watches a processor (a trace or a breakpoint stop in
+// one of the trace slots): the slots are then taken one by one.
+inline bool TraceSlotsSet() {
+  return SFC_TraceHook != Dbg_NoTrace || SMP_TraceHook != Dbg_NoTrace || SA1_TraceHook != Dbg_NoTrace;
+}
+
 // Runs that each end at a slot of the DMA machine, taken one after another
 // while StallOnly holds (the first one ends at a slot and was chosen with
 // the stall's idle cycles): each run the same clocks, slot and bus cycle as
@@ -573,8 +581,9 @@ inline void StallClocks(uint32_t n) {
 // between them are known beforehand to pass (the line's target and the
 // next event lie beyond the row), the H/V timer cannot fire (SFCVMatch
 // clear: every run moves the dot counter by 2 and clears the timer's
-// condition) and the stall's bus cycles keep their phase (the countdown
-// at 4 or below comes back to the same value after each run).
+// condition), the stall's bus cycles keep their phase (the countdown at 4
+// or below comes back to the same value after each run) and no trace slot
+// is set.
 uint32_t DMASlots(uint32_t run) {
   for (;;) {
     StallClocks(run - 1);
@@ -593,7 +602,7 @@ uint32_t DMASlots(uint32_t run) {
       runIdleCycle = 4;
       SchedTime = due;
       run = 4;
-      if (SFCVMatch || SFCAccessCountdown > 4) break;
+      if (SFCVMatch || SFCAccessCountdown > 4 || TraceSlotsSet()) break;
       // The row's length: the checks after each of its runs but the last
       // pass (the H counter then at least 4 short of the target, the next
       // event after the following run's end).

@@ -651,25 +651,31 @@ uint32_t FrameCRC() {
 
 // What a few frames leave behind: work RAM, video and sound memory, the
 // picture, the sound block and the scheduler's time.
-// With soundEvents the sound unit runs as its own events (a trace hook on
-// its core, as the debugger's trace installs) and Overtaken counts its
-// instructions that ran while the S-CPU's last run ended after them.
+// With watch, an event of its own comes every 40 clocks and a bit, at
+// times no clock lines up with; Overtaken counts the times it came while
+// the S-CPU's last run already ended after it, Watched all of them.
 struct TMachineTrail {
   std::vector<uint8_t> Memory;
-  uint32_t Picture = 0, Sound = 0, Time = 0, Overtaken = 0;
+  uint32_t Picture = 0, Sound = 0, Time = 0, Overtaken = 0, Watched = 0;
 };
 
-uint32_t overtaken = 0;
+TSchedEvent watchEvent{};
+uint32_t overtaken = 0, watched = 0;
 void CheckOvertaken() {
+  watched++;
   if (SFCCPURunStart > SchedTime) overtaken++;
+  Sched_InsertEvent(&watchEvent);
 }
 
-TMachineTrail RunFrames(const std::string& image, int frames, bool soundEvents = false) {
+TMachineTrail RunFrames(const std::string& image, int frames, bool watch = false) {
   TMachineTrail t;
   std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what the last load left
   EXPECT_TRUE(GamePak_Load(image));
-  overtaken = 0;
-  if (soundEvents) SMP_TraceHook = CheckOvertaken;
+  overtaken = watched = 0;
+  if (watch) {
+    Sched_SetupEvent(watchEvent, "WATCH", 40 * kSFCClockTicks + 1234, CheckOvertaken);
+    Sched_AddEvent(watchEvent);
+  }
   for (int i = 0; i < frames; i++) {
     Main_RunFrame();
     t.Sound = CRC32_Update(t.Sound, reinterpret_cast<const uint8_t*>(MixBuffer),
@@ -681,7 +687,8 @@ TMachineTrail RunFrames(const std::string& image, int frames, bool soundEvents =
   t.Picture = FrameCRC();
   t.Time = SchedTime;
   t.Overtaken = overtaken;
-  SMP_TraceHook = Dbg_NoTrace;
+  t.Watched = watched;
+  if (watch) Sched_CancelEvent(watchEvent);
   GamePak_Dismantle();
   return t;
 }
@@ -793,14 +800,14 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     const char* name;
     std::string image;
     int frames;
-    bool soundEvents = false;
+    bool watch = false;
   };
   const std::string dmaMix = dmaMixImage();
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
       {"general DMAs into video memory and the port around HDMA", dmaMix, 4},
-      // The sound unit's events fall inside the DMAs' rows of slots.
-      {"the same with the sound unit's own events", dmaMix, 1, true},
+      // Another event falls inside the DMAs' rows of slots all the time.
+      {"the same with an event every 40 clocks", dmaMix, 1, true},
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
       {"H timer read by a DMA", dmaTimerImage(), 2},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
@@ -818,10 +825,11 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   if (haveTalker) all.push_back({"sound-unit program", talker, 30});
   for (const Case& c : all) {
     SFCSingleClocks = true;
-    const TMachineTrail single = RunFrames(c.image, c.frames, c.soundEvents);
+    const TMachineTrail single = RunFrames(c.image, c.frames, c.watch);
     SFCSingleClocks = false;
-    const TMachineTrail runs = RunFrames(c.image, c.frames, c.soundEvents);
+    const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
     EXPECT_EQ(runs.Overtaken, 0u) << c.name;
+    EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;

@@ -160,11 +160,6 @@ uint8_t SFC_BBusRead(uint8_t low, uint8_t data) {
   return DataBus;
 }
 
-void SFC_BBusWrite(uint8_t low, uint8_t data) {
-  DataBus = data;
-  SFCBBusWriteTable[low](low);
-}
-
 void SFC_DMAClassify(uint8_t bank, uint16_t address) {
   uint32_t i = BankHalfIndex((static_cast<uint32_t>(bank) << 16) | address);
   AccessClass = (i & 0x81) ? SFCBankHalfClass[i] : SFCPageClass[(address >> 8) & 0xFF];
@@ -181,7 +176,7 @@ uint8_t* SFC_HostAddressBank(uint16_t address, uint8_t bank) {
 // ---- handlers ----
 
 void SFC_ROMRead(uint32_t address) {
-  DataBus = SFCBankMap[BankHalfIndex(address)][address & 0x7FFF];
+  DataBus = SFC_ROMByte(address);
   AccessClass = SFC_CLASS_ROM;
 }
 

@@ -65,12 +65,18 @@ void SFC_BusWriteUntimed(uint8_t bank, uint16_t address, uint8_t data);
 void SFC_DebugRead(uint32_t address24);
 extern bool SFCPeeking;
 uint8_t SFC_BBusRead(uint8_t low, uint8_t data);
-void SFC_BBusWrite(uint8_t low, uint8_t data);
+// Inline: the DMA writes every byte of a transfer through it.
+inline void SFC_BBusWrite(uint8_t low, uint8_t data) {
+  DataBus = data;
+  SFCBBusWriteTable[low](low);
+}
 void SFC_DMAClassify(uint8_t bank, uint16_t address);
 uint8_t* SFC_HostAddress(uint32_t address24);
 uint8_t* SFC_HostAddressBank(uint16_t address, uint8_t bank);
 
 // ---- handlers ----
+// The ROM byte behind SFC_ROMRead (full 24-bit address).
+inline uint8_t SFC_ROMByte(uint32_t address) { return SFCBankMap[(address >> 15) & 0x1FF][address & 0x7FFF]; }
 void SFC_ROMRead(uint32_t address);
 void SFC_SRAMRead32K(uint32_t address);
 void SFC_SRAMWrite32K(uint32_t address);

@@ -13,7 +13,9 @@
 #include "sfc/sfc_dma.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
+#include "sfc/sfc_smp.h"
 #include "sfc/sfc_wram.h"
+#include "sfc/chips/sa1.h"
 #include "frame/ports.h"
 
 namespace {
@@ -556,6 +558,12 @@ inline void StallClocks(uint32_t n) {
   SFC_PPU_Ticks(n);
 }
 
+// Whether the debugger watches a processor (a trace or a breakpoint stop in
+// one of the trace slots): the slots are then taken one by one.
+inline bool TraceSlotsSet() {
+  return SFC_TraceHook != Dbg_NoTrace || SMP_TraceHook != Dbg_NoTrace || SA1_TraceHook != Dbg_NoTrace;
+}
+
 // Runs that each end at a slot of the DMA machine, taken one after another
 // while StallOnly holds (the first one ends at a slot and was chosen with
 // the stall's idle cycles): each run the same clocks, slot and bus cycle as
@@ -566,22 +574,56 @@ inline void StallClocks(uint32_t n) {
 // that run's bookkeeping and makes its own choice. A transfer's bus
 // accesses see the H counter, SchedTime and SFCCPURunStart as they stand
 // at its slot, as before.
+//
+// Where the DMA machine can take a row of such runs' slots at once (its
+// bytes read and write nothing that looks at a clock, SFC_DMA_ClockFreeSlots)
+// the runs' counters move by arithmetic afterwards: the loop's checks
+// between them are known beforehand to pass (the line's target and the
+// next event lie beyond the row), the H/V timer cannot fire (SFCVMatch
+// clear: every run moves the dot counter by 2 and clears the timer's
+// condition), the stall's bus cycles keep their phase (the countdown at 4
+// or below comes back to the same value after each run) and no trace slot
+// is set.
 uint32_t DMASlots(uint32_t run) {
   for (;;) {
     StallClocks(run - 1);
     SFCDMACountdown = 4;
     SFC_DMA_Slot();
     LastClockAfterHook();
-    if (!StallOnly() || SFCSingleClocks) return run;
-    const uint16_t h = SFCPPU.P2.HCounter, target = SFCRunTarget;
-    if (h >= target || target - h < 4) return run;
-    const uint32_t due = SchedTime + 4 * kSFCClockTicks;
-    if (EventList && EventList->Due <= due) return run;
-    SFCCPUDoneRunStart = SFCCPURunStart;
-    SFCCPURunStart = SchedTime;
-    runIdleCycle = 4;
-    SchedTime = due;
-    run = 4;
+    for (;;) {
+      if (!StallOnly() || SFCSingleClocks) return run;
+      const uint16_t h = SFCPPU.P2.HCounter, target = SFCRunTarget;
+      if (h >= target || target - h < 4) return run;
+      constexpr uint32_t kSlot = 4 * kSFCClockTicks;
+      const uint32_t due = SchedTime + kSlot;
+      if (EventList && EventList->Due <= due) return run;
+      SFCCPUDoneRunStart = SFCCPURunStart;
+      SFCCPURunStart = SchedTime;
+      runIdleCycle = 4;
+      SchedTime = due;
+      run = 4;
+      if (SFCVMatch || SFCAccessCountdown > 4 || TraceSlotsSet()) break;
+      // The row's length: the checks after each of its runs but the last
+      // pass (the H counter then at least 4 short of the target, the next
+      // event after the following run's end).
+      uint32_t most = (target - h - 4u) / 4 + 1;
+      if (EventList) {
+        const uint32_t byEvent = (EventList->Due - due - 1) / kSlot + 1;
+        if (byEvent < most) most = byEvent;
+      }
+      const uint32_t k = SFC_DMA_ClockFreeSlots(most);
+      if (!k) break;
+      SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + 4 * k);
+      SFCDMACountdown = 4;
+      SFCDotCounter = static_cast<uint16_t>(SFCDotCounter + 2 * k);
+      timerCondition = 0;
+      SFC_PPU_Ticks(4 * k);
+      if (k >= 2) {
+        SFCCPUDoneRunStart = k >= 3 ? due + (k - 3) * kSlot : SFCCPURunStart;
+        SFCCPURunStart = due + (k - 2) * kSlot;
+        SchedTime = due + (k - 1) * kSlot;
+      }
+    }
   }
 }
 

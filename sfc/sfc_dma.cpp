@@ -4,6 +4,8 @@
 #include "sfc/chips/sdd1.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_ppu.h"
+#include "sfc/sfc_wram.h"
 
 #include <cstring>
 
@@ -21,7 +23,7 @@ namespace {
 using TTransfer = void (*)(uint8_t e);
 
 uint8_t* Ch = DMARegs;  // the current channel's registers
-TTransfer Transfer;
+TTransfer Transfer;  // an HDMA channel's
 const uint8_t* Pattern = DMAPatternTable[0];
 
 inline uint16_t Word(int at) { return static_cast<uint16_t>(Ch[at] | (Ch[at + 1] << 8)); }
@@ -32,13 +34,45 @@ inline void SetWord(int at, uint16_t v) {
 inline uint8_t BAddress(uint8_t e) { return static_cast<uint8_t>(Ch[1] + (e & 3)); }
 inline uint8_t& Latch() { return SFCCPU.Latch; }
 
+// The A-bus read of a general transfer's byte, as SFC_BusReadUntimed makes it: the
+// handlers of plain memory (ROM, the S-DD1's ROM halves, work RAM) are
+// taken here directly, with the byte and access class they give; any other
+// handler (I/O, a chip's registers, battery RAM) runs as on the bus.
+inline uint8_t ABusRead(uint8_t bank, uint16_t address, uint8_t data) {
+  const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
+  const uint32_t half = (full >> 15) & 0x1FF;
+  const TBusHandler read =
+      (half & 0x81) ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(address >> 8) & 0x7F];
+  uint8_t v;
+  if (read == SFC_ROMRead) {
+    AccessClass = SFC_CLASS_ROM;
+    v = SFC_ROMByte(full);
+  } else if (read == SFC_SDD1_ReadROM) {
+    AccessClass = SFC_CLASS_ROM;
+    v = SFC_SDD1_GeneralDMAByte(full, DMAChannel);
+  } else if (read == SFC_WRAMReadBank) {
+    AccessClass = SFC_CLASS_WRAM;
+    v = SFC_WRAMBankByte(full);
+  } else if (read == SFC_WRAMReadLow) {
+    AccessClass = SFC_CLASS_WRAM;
+    v = SFC_WRAMLowByte(full);
+  } else {
+    AccessClass = 0;
+    DataBus = data;
+    read(full);
+    return DataBus;
+  }
+  DataBus = v;
+  return v;
+}
+
 // General DMA: A-bus address in bytes 2-3 (bank 4), stepped by Step.
 template <int Step>
 void GeneralAToB(uint8_t e) {
   uint16_t a = Word(2);
-  Latch() = SFC_BusReadUntimed(Ch[4], a, Latch());
+  const uint8_t v = Latch() = ABusRead(Ch[4], a, Latch());
   SetWord(2, static_cast<uint16_t>(a + Step));
-  SFC_BBusWrite(BAddress(e), Latch());
+  SFC_BBusWrite(BAddress(e), v);
 }
 template <int Step>
 void GeneralBToA(uint8_t e) {
@@ -66,11 +100,33 @@ void HDMABToA(uint8_t e) {
   SetWord(AddrAt, static_cast<uint16_t>(a + 1));
 }
 
+// A general transfer's slot (state 1) with its transfer routine T.
+template <TTransfer T>
+void State1() {
+  uint8_t e = Pattern[DMAUnitIndex & 3];
+  T(e);
+  uint16_t count = static_cast<uint16_t>(Word(5) - 1);
+  SetWord(5, count);
+  if (count == 0) {
+    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    SFCSDD1Active = 0;
+    DMAState = 0;
+    return;
+  }
+  DMAUnitIndex++;
+  if ((e & 0x80) && HDMAActiveMask) DMAState = 0;
+}
+
+using TStateProc = void (*)();
+
 // Indexed by control bits 7, 4, 3.
-const TTransfer GeneralTransfers[8] = {
-    GeneralAToB<1>, GeneralAToB<0>, GeneralAToB<-1>, GeneralAToB<0>,
-    GeneralBToA<1>, GeneralBToA<0>, GeneralBToA<-1>, GeneralBToA<0>,
+constexpr TStateProc GeneralSlots[8] = {
+    State1<GeneralAToB<1>>, State1<GeneralAToB<0>>, State1<GeneralAToB<-1>>, State1<GeneralAToB<0>>,
+    State1<GeneralBToA<1>>, State1<GeneralBToA<0>>, State1<GeneralBToA<-1>>, State1<GeneralBToA<0>>,
 };
+
+constinit TStateProc GeneralSlot = GeneralSlots[0];  // the general channel's state 1
+
 // Indexed by control bits 7, 6.
 const TTransfer HDMATransfers[4] = {HDMAAToB<8, 4>, HDMAAToB<5, 7>, HDMABToA<8, 4>, HDMABToA<5, 7>};
 
@@ -91,7 +147,7 @@ void Select(int n) {
 }
 void SelectGeneral(int n) {
   Select(n);
-  Transfer = GeneralTransfers[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
+  GeneralSlot = GeneralSlots[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
 }
 void SelectHDMA(int n) {
   Select(n);
@@ -132,21 +188,6 @@ void State0() {
   } else {
     DMAState = 6;
   }
-}
-
-void State1() {
-  uint8_t e = Pattern[DMAUnitIndex & 3];
-  Transfer(e);
-  uint16_t count = static_cast<uint16_t>(Word(5) - 1);
-  SetWord(5, count);
-  if (count == 0) {
-    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
-    SFCSDD1Active = 0;
-    DMAState = 0;
-    return;
-  }
-  DMAUnitIndex++;
-  if ((e & 0x80) && HDMAActiveMask) DMAState = 0;
 }
 
 void State2() {
@@ -203,8 +244,13 @@ void State5() {
   NextCounterChannel();
 }
 
-using TStateProc = void (*)();
-const TStateProc States[7] = {State0, State1, State2, State3, State4, State5, SFC_DMA_End};
+// State 1 is the current channel's GeneralSlot.
+const TStateProc States[7] = {State0, nullptr, State2, State3, State4, State5, SFC_DMA_End};
+
+inline void NextState() {
+  if (DMAState == 1) GeneralSlot();
+  else States[DMAState]();
+}
 
 
 void DMAAlign() {
@@ -242,10 +288,86 @@ void SFC_DMA_PowerOn() {
 void SFC_DMA_Clock() {
   if (--SFCDMACountdown) return;
   SFCDMACountdown = 4;
-  States[DMAState]();
+  NextState();
 }
 
-void SFC_DMA_Slot() { States[DMAState](); }
+void SFC_DMA_Slot() { NextState(); }
+
+uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
+  if (DMAState != 1 || (Ch[0] & 0x80) || HDMAActiveMask || SFCPeeking) return 0;
+  // The unit's B-bus writes, looked up once: none of them changes a table.
+  uint8_t lows[4];
+  TBusHandler writes[4];
+  for (int j = 0; j < 4; j++) {
+    lows[j] = BAddress(Pattern[j]);
+    writes[j] = SFCBBusWriteTable[lows[j]];
+    if (writes[j] != SFC_WriteWRAMData && !SFC_PPU_IsVRAMDataWrite(writes[j])) return 0;
+  }
+  const int step = (Ch[0] & 0x08) ? 0 : (Ch[0] & 0x10) ? -1 : 1;
+  const uint32_t bank = static_cast<uint32_t>(Ch[4]) << 16;
+  const uint32_t left = Word(5) ? Word(5) : 0x10000;
+  const uint32_t n = most < left ? most : left;
+  uint16_t a = Word(2);
+  uint8_t unit = DMAUnitIndex, v = Latch();
+  uint32_t done = 0;
+  // In pieces that stay inside one bank half (one page below $8000 in the
+  // banks whose handlers go by page), whose bytes lie in a row.
+  while (done < n) {
+    const uint32_t full = bank | a, half = (full >> 15) & 0x1FF;
+    const bool byHalf = (half & 0x81) != 0;
+    const TBusHandler read = byHalf ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(a >> 8) & 0x7F];
+    const uint32_t span = byHalf ? 0x8000 : 0x100, offset = a & (span - 1);
+    uint32_t count = n - done;
+    if (step > 0 && span - offset < count) count = span - offset;
+    if (step < 0 && offset + 1 < count) count = offset + 1;
+    if (read == SFC_SDD1_ReadROM && SDD1.Active && SDD1.Channel == DMAChannel) {
+      AccessClass = SFC_CLASS_ROM;
+      uint16_t next = SDD1.ReadPointer;
+      for (uint32_t i = 0; i < count; i++, unit++) {
+        DataBus = v = SDD1.Buffer[next++];
+        writes[unit & 3](lows[unit & 3]);
+      }
+      SDD1.ReadPointer = next;
+    } else {
+      const uint8_t* p;
+      if (read == SFC_ROMRead || read == SFC_SDD1_ReadROM) {
+        AccessClass = SFC_CLASS_ROM;
+        p = &SFCBankMap[half][a & 0x7FFF];
+      } else if (read == SFC_WRAMReadBank) {
+        AccessClass = SFC_CLASS_WRAM;
+        p = &SFC_WRAMBankByte(full);
+      } else if (read == SFC_WRAMReadLow) {
+        AccessClass = SFC_CLASS_WRAM;
+        p = &SFC_WRAMLowByte(full);
+        // The piece stays inside the 8 KB the mirror wraps in.
+        const uint32_t in = full & 0x1FFF;
+        if (step > 0 && 0x2000 - in < count) count = 0x2000 - in;
+        if (step < 0 && in + 1 < count) count = in + 1;
+      } else {
+        break;
+      }
+      for (uint32_t i = 0; i < count; i++, unit++, p += step) {
+        DataBus = v = *p;
+        writes[unit & 3](lows[unit & 3]);
+      }
+    }
+    a = static_cast<uint16_t>(a + step * static_cast<int>(count));
+    done += count;
+  }
+  if (done == 0) return 0;
+  Latch() = v;
+  SetWord(2, a);
+  SetWord(5, static_cast<uint16_t>(left - done));
+  if (done == left) {
+    // The last byte's slot ends the transfer and leaves the unit index.
+    unit--;
+    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+    SFCSDD1Active = 0;
+    DMAState = 0;
+  }
+  DMAUnitIndex = unit;
+  return done;
+}
 
 void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 

@@ -38,6 +38,15 @@ void SFC_DMA_Clock();
 // The machine's next state, as SFC_DMA_Clock takes it when its countdown
 // runs out (the caller has set SFCDMACountdown to 4).
 void SFC_DMA_Slot();
+// Up to most slots of the current general transfer one after another, each
+// byte as its own slot would move it, when nothing they run reads a clock
+// or changes a table: the machine in its general state, A bus to B bus, no
+// HDMA channel active on the line, every byte of the unit written to a
+// VRAM data port or the work-RAM port, and read from plain memory (ROM,
+// the S-DD1's ROM or decoded bytes, work RAM; the run stops before any
+// other source). Returns the slots taken: 0 when the next slot is not one
+// of these. The caller moves the clocks of the slots taken.
+uint32_t SFC_DMA_ClockFreeSlots(uint32_t most);
 // The core's bus-cycle slot while a transfer runs: it waits 4 clocks at a
 // time and touches nothing.
 void SFC_DMA_Stall();

@@ -833,9 +833,20 @@ uint16_t SFC_PPU_RemapVRAMAddress(uint8_t code, uint16_t a) {
   }
 }
 
-void SFC_PPU_SelectVRAMPorts() {
+namespace {
+const TVRAMPortSet& SelectedVRAMPorts() {
   const uint8_t v = SFCPPU.P1.VMAINC;
-  const TVRAMPortSet& set = kVRAMPortSets.v[((v >> 7) << 4) | (v & 15)];
+  return kVRAMPortSets.v[((v >> 7) << 4) | (v & 15)];
+}
+}  // namespace
+
+bool SFC_PPU_IsVRAMDataWrite(TBusHandler handler) {
+  const TVRAMPortSet& set = SelectedVRAMPorts();
+  return handler == set.WriteLow || handler == set.WriteHigh;
+}
+
+void SFC_PPU_SelectVRAMPorts() {
+  const TVRAMPortSet& set = SelectedVRAMPorts();
   SFCBBusWriteTable[0x18] = set.WriteLow;
   SFCBBusWriteTable[0x19] = set.WriteHigh;
   SFCBBusReadTable[0x39] = set.ReadLow;

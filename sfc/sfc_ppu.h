@@ -288,6 +288,10 @@ void SFC_PPU_ComputeMPY();
 void SFC_PPU_RebuildPalette();
 uint16_t SFC_PPU_RemapVRAMAddress(uint8_t code, uint16_t a);
 void SFC_PPU_SelectVRAMPorts();
+// Whether handler is one of the VRAM data-port writes ($2118, $2119) that
+// VMAINC selects now: they touch video memory and the port address only,
+// and read no clock.
+bool SFC_PPU_IsVRAMDataWrite(void (*handler)(uint32_t));
 
 // ---- debugger and viewers (no side effects) ----
 // Byte n of sprite memory; 0 for n of 544 and above.

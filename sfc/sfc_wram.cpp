@@ -21,21 +21,19 @@ void WriteWRAMAddress(uint32_t) {
 }  // namespace
 
 void SFC_WRAMReadLow(uint32_t address) {
-  DataBus = WorkRAM[address & 0x1FFF];
+  DataBus = SFC_WRAMLowByte(address);
   AccessClass = SFC_CLASS_WRAM;
 }
 void SFC_WRAMWriteLow(uint32_t address) {
-  WorkRAM[address & 0x1FFF] = DataBus;
+  SFC_WRAMLowByte(address) = DataBus;
   AccessClass = SFC_CLASS_WRAM;
 }
-// Bank $7E is offsets 0-$FFFF, $7F the rest: the bank-half index's low two
-// bits and the address within the half.
 void SFC_WRAMReadBank(uint32_t address) {
-  DataBus = WorkRAM[address & 0x1FFFF];
+  DataBus = SFC_WRAMBankByte(address);
   AccessClass = SFC_CLASS_WRAM;
 }
 void SFC_WRAMWriteBank(uint32_t address) {
-  WorkRAM[address & 0x1FFFF] = DataBus;
+  SFC_WRAMBankByte(address) = DataBus;
   AccessClass = SFC_CLASS_WRAM;
 }
 

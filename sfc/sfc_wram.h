@@ -5,7 +5,15 @@
 
 #include <cstdint>
 
+#include "frame/bus.h"
+
 constexpr uint32_t kSFCWorkRAMSize = 0x20000;
+
+// The bytes behind the read and write handlers (full 24-bit address): the
+// 8 KB mirror, and banks $7E-$7F (offsets 0-$FFFF in $7E, the rest in $7F:
+// the bank-half index's low two bits and the address within the half).
+inline uint8_t& SFC_WRAMLowByte(uint32_t address) { return WorkRAM[address & 0x1FFF]; }
+inline uint8_t& SFC_WRAMBankByte(uint32_t address) { return WorkRAM[address & 0x1FFFF]; }
 
 // Port address; only the low 17 bits select a byte, the count runs on in 32.
 extern uint32_t WRAMPortAddress;

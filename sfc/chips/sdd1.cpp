@@ -68,12 +68,6 @@ constinit TStateBlock sdd1Block = State_Block("SDD1", blockData, kBlockSize, Aft
 constinit TStateBlock extraBlock =
     State_Block("SDDX", extraData, kExtraSize, AfterLoadExtra, PackExtra);
 
-// Only the general DMA of the channel that started the block reads the
-// decoded bytes; anything else (the S-CPU, HDMA) reads the ROM.
-inline bool ReadsDecodedBytes() {
-  return SDD1.Active && SFCDMAActive && DMAState == 1 && DMAChannel == SDD1.Channel;
-}
-
 void ReadRegister(uint32_t address) {
   const uint32_t r = address & 0xFF;
   if (r < 4) DataBus = SDD1.Registers[r];
@@ -155,10 +149,5 @@ void SFC_SDD1_StartDecompression(uint16_t address, uint8_t bank, uint16_t length
 
 void SFC_SDD1_ReadROM(uint32_t address) {
   AccessClass = SFC_CLASS_ROM;
-  if (ReadsDecodedBytes()) {
-    DataBus = SDD1.Buffer[SDD1.ReadPointer];
-    if (!SFCPeeking) SDD1.ReadPointer++;  // 16 bits: stays inside the buffer
-    return;
-  }
-  DataBus = SFCBankMap[(address >> 15) & 0x1FF][address & 0x7FFF];
+  DataBus = SFC_SDD1_ROMByte(address);
 }

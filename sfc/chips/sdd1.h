@@ -9,6 +9,8 @@
 
 #include "frame/chip.h"
 #include "frame/state.h"
+#include "sfc/sfc_bus.h"
+#include "sfc/sfc_dma.h"
 
 extern TChipRecord SDD1Chip;
 
@@ -46,6 +48,31 @@ void SDD1_MapSRAM();
 void SFC_SDD1_StartDecompression(uint16_t address, uint8_t bank, uint16_t length, uint8_t channel);
 // The read handler of every S-DD1 ROM bank half.
 void SFC_SDD1_ReadROM(uint32_t address);
+
+// Only the general DMA of the channel that started the block reads the
+// decoded bytes; anything else (the S-CPU, HDMA) reads the ROM. The chip's
+// own flag comes first: it is set only while a block is being read, so a
+// read by the S-CPU is settled by one test.
+inline bool SFC_SDD1_ReadsDecodedBytes() {
+  return SDD1.Active && SFCDMAActive && DMAState == 1 && DMAChannel == SDD1.Channel;
+}
+// The next decoded byte; a memory view's read leaves the pointer.
+inline uint8_t SFC_SDD1_TakeDecodedByte() {
+  const uint8_t v = SDD1.Buffer[SDD1.ReadPointer];
+  if (!SFCPeeking) SDD1.ReadPointer++;  // 16 bits: stays inside the buffer
+  return v;
+}
+// The byte a read of an S-DD1 ROM bank half gives (the full 24-bit address):
+// the next decoded byte or the ROM's. The handler above sets AccessClass
+// to ROM besides.
+inline uint8_t SFC_SDD1_ROMByte(uint32_t address) {
+  return SFC_SDD1_ReadsDecodedBytes() ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
+}
+// The same for a read by a general transfer's slot on channel, where the
+// transfer is known to run (the DMA machine active in its general state).
+inline uint8_t SFC_SDD1_GeneralDMAByte(uint32_t address, uint8_t channel) {
+  return SDD1.Active && SDD1.Channel == channel ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
+}
 
 // The block "SDD1" (8 bytes: 4 reserved, $4804-$4807) and the extra block
 // "SDDX" (13 bytes: $4800-$4803, the active flag, the read pointer, the

@@ -436,6 +436,79 @@ TEST_F(SFCMachine, StopInsideADMAEndsTheRunAtItsSlot) {
   EXPECT_EQ(WorkRAM[0x10000 + 4567], ramp[4567]);
 }
 
+// A ROM half's read handler as something other than the ROM would install
+// it (a debugger's watch, a chip's window): the low address byte ^ $5A.
+void MarkedRead(uint32_t address) { DataBus = static_cast<uint8_t>(address ^ 0x5A); }
+// The work-RAM port's write handler that puts MarkedRead on $00:8000-$FFFF
+// after its second byte.
+void SwappingPortWrite(uint32_t low) {
+  portWrite(low);
+  if (WRAMPortAddress == 0x6002) ReadHandlers[kSFCBankHalfBase + 1] = MarkedRead;
+}
+
+// A general DMA reads every byte through whatever handler the tables hold
+// at that moment, as the core would: ROM, registers seen on the A bus, a
+// replaced handler, and one replaced in the middle of the transfer.
+TEST_F(SFCMachine, GeneralDMAReadsThroughTheHandlerTablesAtEachByte) {
+  struct Case {
+    const char* name;
+    uint32_t source;
+    void (*setUp)();
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"ROM", 0x009000, [] {}, {0x11, 0x22, 0x33, 0x44}},
+      {"the divider's registers", 0x004214,
+       [] {
+         Write(0x4204, 0x34);
+         Write(0x4205, 0x12);
+         Write(0x4206, 0x10);  // $1234 / $10: $0123 remainder 4
+         Frame();
+       },
+       {0x23, 0x01, 0x04, 0x00}},
+      {"replaced handler", 0x009000, [] { ReadHandlers[kSFCBankHalfBase + 1] = MarkedRead; },
+       {0x5A, 0x5B, 0x58, 0x59}},
+      {"handler replaced after two bytes", 0x009000,
+       [] { SFCBBusWriteTable[0x80] = SwappingPortWrite; }, {0x11, 0x22, 0x58, 0x59}},
+  };
+  Data(0x9000, {0x11, 0x22, 0x33, 0x44});
+  for (const Case& c : cases) {
+    Load();
+    portWrite = SFCBBusWriteTable[0x80];
+    SetPort(0x6000);
+    const auto n = static_cast<uint16_t>(c.expected.size());
+    Channel(0, 0x00, 0x80, c.source, n);
+    c.setUp();
+    Write(0x420B, 1);
+    Frame();
+    SFCBBusWriteTable[0x80] = portWrite;
+    EXPECT_EQ(std::vector<uint8_t>(WorkRAM + 0x6000, WorkRAM + 0x6000 + n), c.expected) << c.name;
+    EXPECT_EQ(WRAMPortAddress, 0x6000u + n) << c.name;
+  }
+}
+
+// Work RAM's 8 KB mirror shown in a bank half, as a board could map it: a
+// transfer into video memory through it wraps inside the 8 KB as its
+// handler does.
+TEST_F(SFCMachine, GeneralDMAThroughTheWorkRAMMirrorWrapsInsideIt) {
+  Load();
+  ReadHandlers[kSFCBankHalfBase + 1] = SFC_WRAMReadLow;  // $00:8000-$FFFF
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 16; i++) {
+    const uint32_t at = (0x1FF8u + static_cast<uint32_t>(i)) & 0x1FFF;
+    WorkRAM[at] = static_cast<uint8_t>(0x31 + i);
+    expected.push_back(static_cast<uint8_t>(0x31 + i));
+  }
+  Write(0x2100, 0x80);  // forced blank: the port writes land
+  Write(0x2115, 0x00);  // the address steps after the low byte
+  Write(0x2116, 0x00);
+  Write(0x2117, 0x00);
+  Channel(0, 0x00, 0x18, 0x009FF8, 16);
+  Write(0x420B, 1);
+  Frame();
+  EXPECT_EQ(std::vector<uint8_t>(SFCVRAM, SFCVRAM + 16), expected);
+}
+
 TEST_F(SFCMachine, WorkRAMPortRefusesWorkRAMTransfers) {
   Load();
   for (int i = 0; i < 16; i++) WorkRAM[i] = static_cast<uint8_t>(0xC0 + i);
@@ -578,15 +651,31 @@ uint32_t FrameCRC() {
 
 // What a few frames leave behind: work RAM, video and sound memory, the
 // picture, the sound block and the scheduler's time.
+// With watch, an event of its own comes every 40 clocks and a bit, at
+// times no clock lines up with; Overtaken counts the times it came while
+// the S-CPU's last run already ended after it, Watched all of them.
 struct TMachineTrail {
   std::vector<uint8_t> Memory;
-  uint32_t Picture = 0, Sound = 0, Time = 0;
+  uint32_t Picture = 0, Sound = 0, Time = 0, Overtaken = 0, Watched = 0;
 };
 
-TMachineTrail RunFrames(const std::string& image, int frames) {
+TSchedEvent watchEvent{};
+uint32_t overtaken = 0, watched = 0;
+void CheckOvertaken() {
+  watched++;
+  if (SFCCPURunStart > SchedTime) overtaken++;
+  Sched_InsertEvent(&watchEvent);
+}
+
+TMachineTrail RunFrames(const std::string& image, int frames, bool watch = false) {
   TMachineTrail t;
   std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what the last load left
   EXPECT_TRUE(GamePak_Load(image));
+  overtaken = watched = 0;
+  if (watch) {
+    Sched_SetupEvent(watchEvent, "WATCH", 40 * kSFCClockTicks + 1234, CheckOvertaken);
+    Sched_AddEvent(watchEvent);
+  }
   for (int i = 0; i < frames; i++) {
     Main_RunFrame();
     t.Sound = CRC32_Update(t.Sound, reinterpret_cast<const uint8_t*>(MixBuffer),
@@ -597,6 +686,9 @@ TMachineTrail RunFrames(const std::string& image, int frames) {
   t.Memory.insert(t.Memory.end(), APURAM, APURAM + kAPURAMSize);
   t.Picture = FrameCRC();
   t.Time = SchedTime;
+  t.Overtaken = overtaken;
+  t.Watched = watched;
+  if (watch) Sched_CancelEvent(watchEvent);
   GamePak_Dismantle();
   return t;
 }
@@ -651,13 +743,71 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // Three general DMAs in a row, again and again, with an HDMA channel
+  // writing on every line: pattern 1 into video memory (forced blank) from
+  // $00:FF00 on, wrapping into work RAM; from $00:8105 downwards into the
+  // work-RAM port, leaving the ROM below $8000; a fixed source into video
+  // memory with an odd count. After each, the H and V position latched and
+  // logged at $0200 + n and $0300 + n.
+  auto dmaMixImage = [this]() {
+    std::vector<uint8_t> code = {0x78, 0x18, 0xFB,      // SEI CLC XCE
+                                 0xA9, 0x80, 0x8D, 0x00, 0x21,  // INIDISP: forced blank
+                                 0x8D, 0x15, 0x21};             // VMAINC $80
+    auto store = [&](uint16_t at, uint8_t v) {
+      if (v) code.insert(code.end(), {0xA9, v, 0x8D, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)});
+      else code.insert(code.end(), {0x9C, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8)});
+    };
+    auto channel = [&](int n, uint8_t control, uint8_t b, uint32_t a, uint16_t count) {
+      const uint16_t base = static_cast<uint16_t>(0x4300 + 16 * n);
+      const uint8_t bytes[7] = {control, b, static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8),
+                                static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(count),
+                                static_cast<uint8_t>(count >> 8)};
+      for (uint16_t i = 0; i < 7; i++) store(static_cast<uint16_t>(base + i), bytes[i]);
+    };
+    channel(7, 0x00, 0x26, 0x009800, 0);  // HDMA: WH0 from the table at $9800
+    store(0x420C, 0x80);
+    code.insert(code.end(), {0xA2, 0x00});  // LDX #0
+    const size_t loop = code.size();
+    for (uint16_t r : {0x2116, 0x2117, 0x2181, 0x2182}) store(r, 0);
+    store(0x2183, 1);  // port at $01:0000
+    channel(0, 0x01, 0x18, 0x00FF00, 0x0300);
+    channel(1, 0x10, 0x80, 0x008105, 0x0200);
+    channel(2, 0x09, 0x18, 0x009000, 0x0101);
+    store(0x420B, 0x07);
+    code.insert(code.end(), {0xAD, 0x37, 0x21,     // LDA $2137
+                             0xAD, 0x3C, 0x21,     // LDA $213C
+                             0x9D, 0x00, 0x02,     // STA $0200,X
+                             0xAD, 0x3D, 0x21,     // LDA $213D
+                             0x9D, 0x00, 0x03,     // STA $0300,X
+                             0xE8, 0x80});         // INX, BRA to the loop
+    code.push_back(static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(code.size()) - 1));
+    Data(0x8000, code);
+    std::vector<uint8_t> table;
+    for (int part = 0; part < 2; part++) {
+      table.push_back(0xF0);  // 112 lines, a byte on each
+      for (int i = 0; i < 112; i++) table.push_back(static_cast<uint8_t>(i * 3 + part));
+    }
+    table.push_back(0);
+    Data(0x9800, table);
+    std::vector<uint8_t> ramp(0x100);
+    for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i * 7 + 3);
+    Data(0x9000, ramp);
+    const std::string path = folders.Path("dmamix.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   struct Case {
     const char* name;
     std::string image;
     int frames;
+    bool watch = false;
   };
+  const std::string dmaMix = dmaMixImage();
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
+      {"general DMAs into video memory and the port around HDMA", dmaMix, 4},
+      // Another event falls inside the DMAs' rows of slots all the time.
+      {"the same with an event every 40 clocks", dmaMix, 1, true},
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
       {"H timer read by a DMA", dmaTimerImage(), 2},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
@@ -675,9 +825,11 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   if (haveTalker) all.push_back({"sound-unit program", talker, 30});
   for (const Case& c : all) {
     SFCSingleClocks = true;
-    const TMachineTrail single = RunFrames(c.image, c.frames);
+    const TMachineTrail single = RunFrames(c.image, c.frames, c.watch);
     SFCSingleClocks = false;
-    const TMachineTrail runs = RunFrames(c.image, c.frames);
+    const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
+    EXPECT_EQ(runs.Overtaken, 0u) << c.name;
+    EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;

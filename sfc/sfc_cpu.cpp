@@ -519,6 +519,91 @@ inline void PlainRun(uint32_t n) {
   SFC_PPU_Tick();
 }
 
+// How PlainCycles ended: after a run that the loop below is to book and
+// follow with its own choice; with the S-CPU's event queued (the clock's
+// event is over); or with the next run chosen after the turn-taking chip's
+// event, for the loop to take.
+enum TPlainEnd : uint8_t { kPlainRunTaken, kPlainQueued, kPlainRunChosen };
+
+// The clock counter and the timer's dots of `clocks` plain clocks; the
+// timer's dot of the last one as a single clock when a bus cycle has just
+// let the timer fire on this line.
+inline void PlainCounters(uint32_t clocks) {
+  SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + clocks);
+  if (!SFCVMatch) {
+    QuietDots(clocks);
+  } else {
+    QuietDots(clocks - 1);
+    DotTick();
+  }
+}
+
+// Plain runs one after another, each a whole bus cycle of the core: the
+// first run is PlainRun's (`run` clocks, at most the rest of the current
+// bus cycle); while it ends the bus cycle, the clocks stay plain, the core
+// is not in WAI and the next bus cycle fits in one run (inside the line's
+// target, at most kMaxClockRun clocks), that cycle is the next run, booked
+// and chosen as the loop below would, queued when an event is due inside
+// it (the turn-taking chip's event run from here, as the loop does).
+// Anything else ends after a run, before that run's bookkeeping, `run`
+// holding its length.
+//
+// The clock counter and the timer's dots move once for all runs taken in
+// a row, before any other event and on the way out: no bus cycle of the
+// core reads them, and the timer cannot fire while the clocks are plain
+// (QuietDots over the sum gives what it gives run by run). The H counter,
+// SchedTime and the run starts stand at every bus cycle as before. Only
+// while no trace slot is installed (a trace routine may look at anything).
+TPlainEnd PlainCycles(uint32_t& run) {
+  uint32_t clocks = 0;
+  uint16_t h = SFCPPU.P2.HCounter;
+  for (;;) {
+    clocks += run;
+    h = static_cast<uint16_t>(h + run);
+    const uint8_t left = static_cast<uint8_t>(SFCAccessCountdown - run);
+    SFCAccessCountdown = left;
+    if (left) break;
+    SFCPPU.P2.HCounter = static_cast<uint16_t>(h - 1);
+    SFC_CPU_Execute();
+    if (!PlainClocks()) {
+      if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+      if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+      break;
+    }
+    if (CPU_65816_Waiting(SFCCPU)) break;
+    const uint16_t target = SFCRunTarget;
+    if (h >= target) break;
+    const uint32_t next = SFCAccessCountdown;
+    if (next > kMaxClockRun || next > static_cast<uint32_t>(target - h)) break;
+    const uint32_t due = SchedTime + next * kSFCClockTicks;
+    SFCPPU.P2.HCounter = h;
+    SFCCPUDoneRunStart = SFCCPURunStart;
+    SFCCPURunStart = SchedTime;
+    runIdleCycle = 0;
+    run = next;
+    const TSchedEvent* head = EventList;
+    if (head && head->Due <= due) {
+      PlainCounters(clocks);
+      clocks = 0;
+      CPUEvent.Delay = next * kSFCClockTicks;
+      Sched_InsertEvent(&CPUEvent);
+      if (head != SFCTurnEvent) return kPlainQueued;
+      Sched_RunNext();
+      if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return kPlainQueued;
+      EventList = CPUEvent.Next;
+      SchedTime = CPUEvent.Due;
+      run = CPUEvent.Delay / kSFCClockTicks;
+      if (run > SFCAccessCountdown) return kPlainRunChosen;
+      h = SFCPPU.P2.HCounter;
+      continue;
+    }
+    SchedTime = due;
+  }
+  PlainCounters(clocks);
+  SFCPPU.P2.HCounter = h;
+  return kPlainRunTaken;
+}
+
 // The last clock of a run after its clock hook: the end of a bus cycle
 // with the steps after it, the timer's dot and the picture unit's clock.
 inline void LastClockAfterHook() {
@@ -603,7 +688,13 @@ uint32_t DMASlots(uint32_t run) {
   bool plain = PlainClocks();  // nothing changes it between two runs
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
-      PlainRun(run);
+      if (SFC_TraceHook == Dbg_NoTrace && !SFCSingleClocks) {
+        const TPlainEnd end = PlainCycles(run);
+        if (end == kPlainQueued) return;
+        if (end == kPlainRunChosen) continue;
+      } else {
+        PlainRun(run);
+      }
     } else if (run == SFCDMACountdown && runIdleCycle == 4 && StallOnly()) {
       run = DMASlots(run);
     } else {

@@ -651,18 +651,60 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // A loop of plain bus cycles that starts a multiplication and a division
+  // and reads their registers after a delay that changes with X: each log
+  // byte ($0200,X product, $0300,X quotient, $0400,X remainder) shows how
+  // many steps the unit had taken, so a step out of place shows.
+  auto mulDivImage = [this]() {
+    Program({0x78, 0xA2, 0x00,                  // SEI, LDX #0
+             0xA9, 0x5B, 0x8D, 0x02, 0x42,      // loop: WRMPYA = $5B
+             0x8A, 0x8D, 0x03, 0x42,            // TXA, WRMPYB = X: multiply
+             0x29, 0x07, 0xA8, 0x88, 0x10, 0xFD,  // delay of X & 7
+             0xAD, 0x16, 0x42, 0x9D, 0x00, 0x02,  // LDA $4216, STA $0200,X
+             0x8E, 0x04, 0x42, 0x9C, 0x05, 0x42,  // WRDIV = X
+             0xA9, 0x07, 0x8D, 0x06, 0x42,      // WRDIVB = 7: divide
+             0x8A, 0x4A, 0x29, 0x0F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X / 2 & 15
+             0xAD, 0x14, 0x42, 0x9D, 0x00, 0x03,  // LDA $4214, STA $0300,X
+             0xAD, 0x16, 0x42, 0x9D, 0x00, 0x04,  // LDA $4216, STA $0400,X
+             0xE8, 0xD0, 0xC9, 0x80, 0xC7});    // INX, BNE loop, BRA loop
+    const std::string path = folders.Path("muldiv.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
+  // The H timer switched on and off from a loop of plain bus cycles, on
+  // for a stretch that changes with X (up to more than a line); TIMEUP as
+  // read at the end of each stretch goes to $0200,X. The dot counter must
+  // stand right whenever the timer is switched on.
+  auto timerWindowImage = [this]() {
+    Program({0x78, 0xA9, 0x64, 0x8D, 0x07, 0x42,  // SEI, HTIME = 100
+             0x9C, 0x08, 0x42, 0xA2, 0x00,        // LDX #0
+             0xA9, 0x10, 0x8D, 0x00, 0x42,        // loop: NMITIMEN = $10
+             0x8A, 0x29, 0x1F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X & 31
+             0xAD, 0x11, 0x42, 0x9D, 0x00, 0x02,  // LDA $4211, STA $0200,X
+             0x9C, 0x00, 0x42,                    // NMITIMEN = 0
+             0x8A, 0x4A, 0x4A, 0x29, 0x1F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X / 4 & 31
+             0xE8, 0xD0, 0xDF, 0x80, 0xDD});      // INX, BNE loop, BRA loop
+    const std::string path = folders.Path("timerwindow.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   struct Case {
     const char* name;
     std::string image;
     int frames;
+    // Work-RAM address of 256 log bytes the program writes (0: none); they
+    // must not all be the same.
+    uint32_t log;
   };
   const Case cases[] = {
-      {"H timer every line", timerImage(0x10, "h.sfc"), 3},
-      {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
-      {"H timer read by a DMA", dmaTimerImage(), 2},
-      {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
+      {"H timer every line", timerImage(0x10, "h.sfc"), 3, 0},
+      {"H and V timer", timerImage(0x30, "hv.sfc"), 3, 0},
+      {"H timer read by a DMA", dmaTimerImage(), 2, 0},
+      {"multiply and divide", mulDivImage(), 4, 0x0300},
+      {"H timer switched on and off", timerWindowImage(), 4, 0x0200},
+      {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40, 0},
       // A DMA of 16 KB of decoded bytes through most of every frame.
-      {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4},
+      {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4, 0},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // A program that loads the sound unit through the ports and trades
@@ -672,7 +714,7 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   const std::string roms = testing_support::TestRomsFolder();
   const std::string talker = roms + "/spc700/peterlemon-cputest-spc700/SPC700ADC.sfc";
   const bool haveTalker = !roms.empty() && testing_support::FileExists(talker);
-  if (haveTalker) all.push_back({"sound-unit program", talker, 30});
+  if (haveTalker) all.push_back({"sound-unit program", talker, 30, 0});
   for (const Case& c : all) {
     SFCSingleClocks = true;
     const TMachineTrail single = RunFrames(c.image, c.frames);
@@ -691,6 +733,10 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     }
     if (c.frames == 3) {
       EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
+    }
+    if (c.log) {
+      const auto log = runs.Memory.begin() + c.log;
+      EXPECT_NE(std::count(log, log + 256, log[0]), 256) << c.name << ": the log shows nothing";
     }
   }
   if (!haveTalker) MORVANE_TESTROMS_MISSING(talker << " is not present");

@@ -555,8 +555,11 @@ inline void PlainCounters(uint32_t clocks) {
 // SchedTime and the run starts stand at every bus cycle as before. Only
 // while no trace slot is installed (a trace routine may look at anything).
 TPlainEnd PlainCycles(uint32_t& run) {
+  // The H counter stays in h and is stored where it is read: for each bus
+  // cycle, before any other event and on the way out.
   uint32_t clocks = 0;
   uint16_t h = SFCPPU.P2.HCounter;
+  runIdleCycle = 0;  // the choice of every run booked here; the loop's own otherwise
   for (;;) {
     clocks += run;
     h = static_cast<uint16_t>(h + run);
@@ -571,18 +574,17 @@ TPlainEnd PlainCycles(uint32_t& run) {
       break;
     }
     if (CPU_65816_Waiting(SFCCPU)) break;
-    const uint16_t target = SFCRunTarget;
-    if (h >= target) break;
+    // 1 to kMaxClockRun clocks, ending inside the target (so h stands
+    // below it).
     const uint32_t next = SFCAccessCountdown;
-    if (next > kMaxClockRun || next > static_cast<uint32_t>(target - h)) break;
+    if (next - 1 >= kMaxClockRun || h + next > SFCRunTarget) break;
     const uint32_t due = SchedTime + next * kSFCClockTicks;
-    SFCPPU.P2.HCounter = h;
     SFCCPUDoneRunStart = SFCCPURunStart;
     SFCCPURunStart = SchedTime;
-    runIdleCycle = 0;
     run = next;
     const TSchedEvent* head = EventList;
     if (head && head->Due <= due) {
+      SFCPPU.P2.HCounter = h;
       PlainCounters(clocks);
       clocks = 0;
       CPUEvent.Delay = next * kSFCClockTicks;

@@ -27,10 +27,11 @@ T65816 SFCCPU;
 constinit TTraceHook SFC_TraceHook = Dbg_NoTrace;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
-TSFCHook SFCClockHook = SFC_CPU_Idle;
-TSFCHook SFCStepProc = SFC_CPU_Execute;
-TSFCHook SFCHDMAHook = SFC_CPU_Idle;
-TSFCHook SFCMulDivHook = SFC_CPU_Idle;
+TSFCHook SFCClockHookSlot = SFC_CPU_Idle;
+TSFCHook SFCStepProcSlot = SFC_CPU_Execute;
+TSFCHook SFCHDMAHookSlot = SFC_CPU_Idle;
+TSFCHook SFCMulDivHookSlot = SFC_CPU_Idle;
+bool SFCClocksPlain = true;
 
 bool SFCSingleClocks = false;
 TSchedEvent* SFCTurnEvent = nullptr;
@@ -74,7 +75,7 @@ namespace {
 void MultiplyStep() {
   if (RDDIV & 1) RDMPY = static_cast<uint16_t>(RDMPY + MulDivOperand);
   RDDIV >>= 1;
-  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  if (--MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
   else MulDivOperand <<= 1;
 }
 
@@ -85,7 +86,7 @@ void DivideStep() {
     bit = 1;
   }
   RDDIV = static_cast<uint16_t>((RDDIV << 1) | bit);
-  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  if (--MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
   else MulDivOperand >>= 1;
 }
 
@@ -95,7 +96,7 @@ void MultiplyStart() {
   MulDivStepsLeft = 8;
   RDDIV = static_cast<uint16_t>(WRMPYA + 256 * WRMPYB);
   RDMPY = 0;
-  SFCMulDivHook = MultiplyStep;
+  SFC_SetMulDivHook(MultiplyStep);
 }
 
 void DivideStart() {
@@ -103,7 +104,7 @@ void DivideStart() {
   MulDivKind = 1;
   MulDivStepsLeft = 16;
   RDMPY = WRDIV;
-  SFCMulDivHook = DivideStep;
+  SFC_SetMulDivHook(DivideStep);
 }
 
 // ---- H/V timer ----
@@ -189,14 +190,14 @@ void WriteWRMPYA(uint32_t) { WRMPYA = DataBus; }
 void WriteWRMPYB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRMPYB = DataBus;
-  SFCMulDivHook = MultiplyStart;
+  SFC_SetMulDivHook(MultiplyStart);
 }
 void WriteWRDIVL(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0xFF00) | DataBus); }
 void WriteWRDIVH(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0x00FF) | (DataBus << 8)); }
 void WriteWRDIVB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRDIVB = DataBus;
-  SFCMulDivHook = DivideStart;
+  SFC_SetMulDivHook(DivideStart);
 }
 void WriteHTIMEL(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0xFF00) | DataBus); }
 void WriteHTIMEH(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0x00FF) | (DataBus << 8)); }
@@ -211,7 +212,7 @@ void WriteVTIMEH(uint32_t) {
 void WriteMDMAEN(uint32_t) {
   if (SFCDMAActive || DataBus == 0) return;
   MDMAEN = DataBus;
-  SFCStepProc = SFC_DMA_Request;
+  SFC_SetStepProc(SFC_DMA_Request);
 }
 void WriteHDMAEN(uint32_t) { HDMAEN = DataBus; }
 void WriteMEMSEL(uint32_t) {
@@ -344,7 +345,7 @@ void SFC_CPU_AfterLoad() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_AfterLoad();
-  SFCHDMAHook = SFC_CPU_Idle;
+  SFC_SetHDMAHook(SFC_CPU_Idle);
 }
 
 // ---- power-on, reset, attach ----
@@ -355,6 +356,7 @@ namespace {
 void PowerOnState() {
   std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
   SFCCPUState = TSFCCPUState{};
+  SFC_CPU_UpdatePlain();
   SFC_DMA_PowerOn();
   SFCAccessCountdown = 1;
   DebugReadHook = SFC_CPU_DebugRead;
@@ -399,7 +401,7 @@ void SFC_CPU_Reset() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_End();
-  SFCHDMAHook = SFC_CPU_Idle;
+  SFC_SetHDMAHook(SFC_CPU_Idle);
 }
 
 // ---- the clock ----
@@ -489,10 +491,11 @@ inline uint32_t NextRun() {
   return run;
 }
 
-// Nothing but the core's own bus cycles: no DMA machine or HDMA or
-// multiply/divide step in the clock's hook slots, and the H/V timer unable
-// to fire on this line.
-inline bool PlainClocks() {
+// Nothing but the core's own bus cycles (SFCClocksPlain).
+inline bool PlainClocks() { return SFCClocksPlain; }
+// The same from the slots themselves. Single clocks take this one, so the
+// tests that compare runs with single clocks also check the flag.
+inline bool SlotsPlain() {
   return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
          SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
 }
@@ -687,7 +690,8 @@ uint32_t DMASlots(uint32_t run) {
 // none of them. Anything else goes back to the loop.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
-  bool plain = PlainClocks();  // nothing changes it between two runs
+  // Nothing changes it between two runs. (Single clocks return after one.)
+  bool plain = SFCSingleClocks ? SlotsPlain() : PlainClocks();
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
       if (SFC_TraceHook == Dbg_NoTrace && !SFCSingleClocks) {
@@ -769,7 +773,7 @@ void SFC_CPU_Refresh() {
 }
 
 void SFC_CPU_HBlankStart() {
-  SFCHDMAHook = SFC_HDMA_HBlank;
+  SFC_SetHDMAHook(SFC_HDMA_HBlank);
   HVBJOY |= 0x40;
 }
 
@@ -800,8 +804,10 @@ void SFC_CPU_AutoJoypadStart() {
 void SFC_CPU_AutoJoypadEnd() { HVBJOY &= ~1; }
 
 void SFC_CPU_UpdateVMatch() {
-  if (NMITIMEN & 0x20) SFCVMatch = (VTIME & 0x1FF) == (SFCVCounterCPU & 0x1FF);
-  else SFCVMatch = (NMITIMEN & 0x10) ? 1 : 0;
+  uint8_t& vMatch = SFCCPUState.VMatch;
+  if (NMITIMEN & 0x20) vMatch = (VTIME & 0x1FF) == (SFCVCounterCPU & 0x1FF);
+  else vMatch = (NMITIMEN & 0x10) ? 1 : 0;
+  SFC_CPU_UpdatePlain();
 }
 
 void SFC_CPU_SetVBlank(uint8_t flag) {
@@ -834,8 +840,8 @@ void SFC_CPU_UpdateMEMSEL() {
 }
 
 void SFC_MulDiv_Restore() {
-  if (MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
-  else SFCMulDivHook = MulDivKind ? DivideStep : MultiplyStep;
+  if (MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
+  else SFC_SetMulDivHook(MulDivKind ? DivideStep : MultiplyStep);
 }
 
 void SFC_CPU_UpdateRegisterImage(int full) {

@@ -27,10 +27,7 @@ T65816 SFCCPU;
 constinit TTraceHook SFC_TraceHook = Dbg_NoTrace;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
-TSFCHook SFCClockHookSlot = SFC_CPU_Idle;
-TSFCHook SFCStepProcSlot = SFC_CPU_Execute;
-TSFCHook SFCHDMAHookSlot = SFC_CPU_Idle;
-TSFCHook SFCMulDivHookSlot = SFC_CPU_Idle;
+TSFCHook SFCHookSlots[4] = {SFC_CPU_Idle, SFC_CPU_Execute, SFC_CPU_Idle, SFC_CPU_Idle};
 bool SFCClocksPlain = true;
 
 bool SFCSingleClocks = false;
@@ -75,7 +72,7 @@ namespace {
 void MultiplyStep() {
   if (RDDIV & 1) RDMPY = static_cast<uint16_t>(RDMPY + MulDivOperand);
   RDDIV >>= 1;
-  if (--MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
+  if (--MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
   else MulDivOperand <<= 1;
 }
 
@@ -86,7 +83,7 @@ void DivideStep() {
     bit = 1;
   }
   RDDIV = static_cast<uint16_t>((RDDIV << 1) | bit);
-  if (--MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
+  if (--MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
   else MulDivOperand >>= 1;
 }
 
@@ -96,7 +93,7 @@ void MultiplyStart() {
   MulDivStepsLeft = 8;
   RDDIV = static_cast<uint16_t>(WRMPYA + 256 * WRMPYB);
   RDMPY = 0;
-  SFC_SetMulDivHook(MultiplyStep);
+  SFC_SetHook(kSFCMulDivHook, MultiplyStep);
 }
 
 void DivideStart() {
@@ -104,7 +101,7 @@ void DivideStart() {
   MulDivKind = 1;
   MulDivStepsLeft = 16;
   RDMPY = WRDIV;
-  SFC_SetMulDivHook(DivideStep);
+  SFC_SetHook(kSFCMulDivHook, DivideStep);
 }
 
 // ---- H/V timer ----
@@ -190,14 +187,14 @@ void WriteWRMPYA(uint32_t) { WRMPYA = DataBus; }
 void WriteWRMPYB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRMPYB = DataBus;
-  SFC_SetMulDivHook(MultiplyStart);
+  SFC_SetHook(kSFCMulDivHook, MultiplyStart);
 }
 void WriteWRDIVL(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0xFF00) | DataBus); }
 void WriteWRDIVH(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0x00FF) | (DataBus << 8)); }
 void WriteWRDIVB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRDIVB = DataBus;
-  SFC_SetMulDivHook(DivideStart);
+  SFC_SetHook(kSFCMulDivHook, DivideStart);
 }
 void WriteHTIMEL(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0xFF00) | DataBus); }
 void WriteHTIMEH(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0x00FF) | (DataBus << 8)); }
@@ -212,7 +209,7 @@ void WriteVTIMEH(uint32_t) {
 void WriteMDMAEN(uint32_t) {
   if (SFCDMAActive || DataBus == 0) return;
   MDMAEN = DataBus;
-  SFC_SetStepProc(SFC_DMA_Request);
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
 }
 void WriteHDMAEN(uint32_t) { HDMAEN = DataBus; }
 void WriteMEMSEL(uint32_t) {
@@ -345,7 +342,7 @@ void SFC_CPU_AfterLoad() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_AfterLoad();
-  SFC_SetHDMAHook(SFC_CPU_Idle);
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // ---- power-on, reset, attach ----
@@ -401,7 +398,7 @@ void SFC_CPU_Reset() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_End();
-  SFC_SetHDMAHook(SFC_CPU_Idle);
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // ---- the clock ----
@@ -773,7 +770,7 @@ void SFC_CPU_Refresh() {
 }
 
 void SFC_CPU_HBlankStart() {
-  SFC_SetHDMAHook(SFC_HDMA_HBlank);
+  SFC_SetHook(kSFCHDMAHook, SFC_HDMA_HBlank);
   HVBJOY |= 0x40;
 }
 
@@ -840,8 +837,8 @@ void SFC_CPU_UpdateMEMSEL() {
 }
 
 void SFC_MulDiv_Restore() {
-  if (MulDivStepsLeft == 0) SFC_SetMulDivHook(SFC_CPU_Idle);
-  else SFC_SetMulDivHook(MulDivKind ? DivideStep : MultiplyStep);
+  if (MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
+  else SFC_SetHook(kSFCMulDivHook, MulDivKind ? DivideStep : MultiplyStep);
 }
 
 void SFC_CPU_UpdateRegisterImage(int full) {

@@ -46,13 +46,14 @@ void SFC_CPU_Idle();
 
 // Hook slots of the clock: start of every clock, end of a bus cycle, then
 // the HDMA and multiply/divide steps after it. Read through the names
-// below; set only through the setters further down, which keep
-// SFCClocksPlain up to date.
-extern TSFCHook SFCClockHookSlot, SFCStepProcSlot, SFCHDMAHookSlot, SFCMulDivHookSlot;
-inline const TSFCHook& SFCClockHook = SFCClockHookSlot;
-inline const TSFCHook& SFCStepProc = SFCStepProcSlot;
-inline const TSFCHook& SFCHDMAHook = SFCHDMAHookSlot;
-inline const TSFCHook& SFCMulDivHook = SFCMulDivHookSlot;
+// below; set only through SFC_SetHook, which keeps SFCClocksPlain up to
+// date.
+enum TSFCHookSlot : uint8_t { kSFCClockHook, kSFCStepProc, kSFCHDMAHook, kSFCMulDivHook };
+extern TSFCHook SFCHookSlots[4];
+inline const TSFCHook& SFCClockHook = SFCHookSlots[kSFCClockHook];
+inline const TSFCHook& SFCStepProc = SFCHookSlots[kSFCStepProc];
+inline const TSFCHook& SFCHDMAHook = SFCHookSlots[kSFCHDMAHook];
+inline const TSFCHook& SFCMulDivHook = SFCHookSlots[kSFCMulDivHook];
 
 // The S-CPU's chip logic around the core: one record.
 struct TSFCCPUState {
@@ -115,24 +116,11 @@ inline uint8_t (&SFCCPURegisterImage)[32] = SFCCPUState.RegisterImage;
 // hook slot or SFCVMatch brings it up to date.
 extern bool SFCClocksPlain;
 inline void SFC_CPU_UpdatePlain() {
-  SFCClocksPlain = SFCClockHookSlot == SFC_CPU_Idle && SFCHDMAHookSlot == SFC_CPU_Idle &&
-                   SFCMulDivHookSlot == SFC_CPU_Idle && SFCStepProcSlot == SFC_CPU_Execute &&
-                   !SFCCPUState.VMatch;
+  SFCClocksPlain = SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle &&
+                   SFCMulDivHook == SFC_CPU_Idle && SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
 }
-inline void SFC_SetClockHook(TSFCHook hook) {
-  SFCClockHookSlot = hook;
-  SFC_CPU_UpdatePlain();
-}
-inline void SFC_SetStepProc(TSFCHook hook) {
-  SFCStepProcSlot = hook;
-  SFC_CPU_UpdatePlain();
-}
-inline void SFC_SetHDMAHook(TSFCHook hook) {
-  SFCHDMAHookSlot = hook;
-  SFC_CPU_UpdatePlain();
-}
-inline void SFC_SetMulDivHook(TSFCHook hook) {
-  SFCMulDivHookSlot = hook;
+inline void SFC_SetHook(TSFCHookSlot slot, TSFCHook hook) {
+  SFCHookSlots[slot] = hook;
   SFC_CPU_UpdatePlain();
 }
 

@@ -556,10 +556,12 @@ inline void PlainCounters(uint32_t clocks) {
 // while no trace slot is installed (a trace routine may look at anything).
 TPlainEnd PlainCycles(uint32_t& run) {
   // The H counter stays in h and is stored where it is read: for each bus
-  // cycle, before any other event and on the way out.
+  // cycle, before any other event and on the way out. The start of the run
+  // before the last (read only at a line's end) waits in done the same way.
   uint32_t clocks = 0;
   uint16_t h = SFCPPU.P2.HCounter;
   runIdleCycle = 0;  // the choice of every run booked here; the loop's own otherwise
+  uint32_t done = SFCCPUDoneRunStart;
   for (;;) {
     clocks += run;
     h = static_cast<uint16_t>(h + run);
@@ -579,11 +581,12 @@ TPlainEnd PlainCycles(uint32_t& run) {
     const uint32_t next = SFCAccessCountdown;
     if (next - 1 >= kMaxClockRun || h + next > SFCRunTarget) break;
     const uint32_t due = SchedTime + next * kSFCClockTicks;
-    SFCCPUDoneRunStart = SFCCPURunStart;
+    done = SFCCPURunStart;
     SFCCPURunStart = SchedTime;
     run = next;
     const TSchedEvent* head = EventList;
     if (head && head->Due <= due) {
+      SFCCPUDoneRunStart = done;
       SFCPPU.P2.HCounter = h;
       PlainCounters(clocks);
       clocks = 0;
@@ -597,10 +600,12 @@ TPlainEnd PlainCycles(uint32_t& run) {
       run = CPUEvent.Delay / kSFCClockTicks;
       if (run > SFCAccessCountdown) return kPlainRunChosen;
       h = SFCPPU.P2.HCounter;
+      done = SFCCPUDoneRunStart;
       continue;
     }
     SchedTime = due;
   }
+  SFCCPUDoneRunStart = done;
   PlainCounters(clocks);
   SFCPPU.P2.HCounter = h;
   return kPlainRunTaken;

@@ -559,12 +559,12 @@ TPlainEnd PlainCycles(uint32_t& run) {
   // cycle, before any other event and on the way out. The start of the run
   // before the last (read only at a line's end) waits in done the same way.
   uint32_t clocks = 0;
-  uint16_t h = SFCPPU.P2.HCounter;
+  uint32_t h = SFCPPU.P2.HCounter;  // a line is far shorter than 65536
   runIdleCycle = 0;  // the choice of every run booked here; the loop's own otherwise
   uint32_t done = SFCCPUDoneRunStart;
   for (;;) {
     clocks += run;
-    h = static_cast<uint16_t>(h + run);
+    h += run;
     const uint8_t left = static_cast<uint8_t>(SFCAccessCountdown - run);
     SFCAccessCountdown = left;
     if (left) break;
@@ -587,7 +587,7 @@ TPlainEnd PlainCycles(uint32_t& run) {
     const TSchedEvent* head = EventList;
     if (head && head->Due <= due) {
       SFCCPUDoneRunStart = done;
-      SFCPPU.P2.HCounter = h;
+      SFCPPU.P2.HCounter = static_cast<uint16_t>(h);
       PlainCounters(clocks);
       clocks = 0;
       CPUEvent.Delay = next * kSFCClockTicks;
@@ -607,7 +607,7 @@ TPlainEnd PlainCycles(uint32_t& run) {
   }
   SFCCPUDoneRunStart = done;
   PlainCounters(clocks);
-  SFCPPU.P2.HCounter = h;
+  SFCPPU.P2.HCounter = static_cast<uint16_t>(h);
   return kPlainRunTaken;
 }
 

@@ -29,10 +29,8 @@ T65816 SFCCPU;
 constinit TTraceHook SFC_TraceHook = Dbg_NoTrace;
 constinit TChipRecord SFCCPUChip = Chip_Record("SFC-CPU", SFC_CPU_Start, nullptr, SFC_CPU_Reset);
 
-TSFCHook SFCClockHook = SFC_CPU_Idle;
-TSFCHook SFCStepProc = SFC_CPU_Execute;
-TSFCHook SFCHDMAHook = SFC_CPU_Idle;
-TSFCHook SFCMulDivHook = SFC_CPU_Idle;
+TSFCHook SFCHookSlots[4] = {SFC_CPU_Idle, SFC_CPU_Execute, SFC_CPU_Idle, SFC_CPU_Idle};
+bool SFCClocksPlain = true;
 
 bool SFCSingleClocks = false;
 TSchedEvent* SFCTurnEvent = nullptr;
@@ -76,7 +74,7 @@ namespace {
 void MultiplyStep() {
   if (RDDIV & 1) RDMPY = static_cast<uint16_t>(RDMPY + MulDivOperand);
   RDDIV >>= 1;
-  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  if (--MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
   else MulDivOperand <<= 1;
 }
 
@@ -87,7 +85,7 @@ void DivideStep() {
     bit = 1;
   }
   RDDIV = static_cast<uint16_t>((RDDIV << 1) | bit);
-  if (--MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
+  if (--MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
   else MulDivOperand >>= 1;
 }
 
@@ -97,7 +95,7 @@ void MultiplyStart() {
   MulDivStepsLeft = 8;
   RDDIV = static_cast<uint16_t>(WRMPYA + 256 * WRMPYB);
   RDMPY = 0;
-  SFCMulDivHook = MultiplyStep;
+  SFC_SetHook(kSFCMulDivHook, MultiplyStep);
 }
 
 void DivideStart() {
@@ -105,7 +103,7 @@ void DivideStart() {
   MulDivKind = 1;
   MulDivStepsLeft = 16;
   RDMPY = WRDIV;
-  SFCMulDivHook = DivideStep;
+  SFC_SetHook(kSFCMulDivHook, DivideStep);
 }
 
 // ---- H/V timer ----
@@ -191,14 +189,14 @@ void WriteWRMPYA(uint32_t) { WRMPYA = DataBus; }
 void WriteWRMPYB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRMPYB = DataBus;
-  SFCMulDivHook = MultiplyStart;
+  SFC_SetHook(kSFCMulDivHook, MultiplyStart);
 }
 void WriteWRDIVL(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0xFF00) | DataBus); }
 void WriteWRDIVH(uint32_t) { WRDIV = static_cast<uint16_t>((WRDIV & 0x00FF) | (DataBus << 8)); }
 void WriteWRDIVB(uint32_t) {
   if (MulDivStepsLeft) return;
   WRDIVB = DataBus;
-  SFCMulDivHook = DivideStart;
+  SFC_SetHook(kSFCMulDivHook, DivideStart);
 }
 void WriteHTIMEL(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0xFF00) | DataBus); }
 void WriteHTIMEH(uint32_t) { HTIME = static_cast<uint16_t>((HTIME & 0x00FF) | (DataBus << 8)); }
@@ -213,7 +211,7 @@ void WriteVTIMEH(uint32_t) {
 void WriteMDMAEN(uint32_t) {
   if (SFCDMAActive || DataBus == 0) return;
   MDMAEN = DataBus;
-  SFCStepProc = SFC_DMA_Request;
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
 }
 void WriteHDMAEN(uint32_t) { HDMAEN = DataBus; }
 void WriteMEMSEL(uint32_t) {
@@ -346,7 +344,7 @@ void SFC_CPU_AfterLoad() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_AfterLoad();
-  SFCHDMAHook = SFC_CPU_Idle;
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // ---- power-on, reset, attach ----
@@ -357,6 +355,7 @@ namespace {
 void PowerOnState() {
   std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
   SFCCPUState = TSFCCPUState{};
+  SFC_CPU_UpdatePlain();
   SFC_DMA_PowerOn();
   SFCAccessCountdown = 1;
   DebugReadHook = SFC_CPU_DebugRead;
@@ -401,7 +400,7 @@ void SFC_CPU_Reset() {
   SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
   SFC_DMA_End();
-  SFCHDMAHook = SFC_CPU_Idle;
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // ---- the clock ----
@@ -491,10 +490,11 @@ inline uint32_t NextRun() {
   return run;
 }
 
-// Nothing but the core's own bus cycles: no DMA machine or HDMA or
-// multiply/divide step in the clock's hook slots, and the H/V timer unable
-// to fire on this line.
-inline bool PlainClocks() {
+// Nothing but the core's own bus cycles (SFCClocksPlain).
+inline bool PlainClocks() { return SFCClocksPlain; }
+// The same from the slots themselves. Single clocks take this one, so the
+// tests that compare runs with single clocks also check the flag.
+inline bool SlotsPlain() {
   return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
          SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
 }
@@ -519,6 +519,98 @@ inline void PlainRun(uint32_t n) {
     DotTick();
   }
   SFC_PPU_Tick();
+}
+
+// How PlainCycles ended: after a run that the loop below is to book and
+// follow with its own choice; with the S-CPU's event queued (the clock's
+// event is over); or with the next run chosen after the turn-taking chip's
+// event, for the loop to take.
+enum TPlainEnd : uint8_t { kPlainRunTaken, kPlainQueued, kPlainRunChosen };
+
+// The clock counter and the timer's dots of `clocks` plain clocks; the
+// timer's dot of the last one as a single clock when a bus cycle has just
+// let the timer fire on this line.
+inline void PlainCounters(uint32_t clocks) {
+  SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + clocks);
+  if (!SFCVMatch) {
+    QuietDots(clocks);
+  } else {
+    QuietDots(clocks - 1);
+    DotTick();
+  }
+}
+
+// Plain runs one after another, each a whole bus cycle of the core: the
+// first run is PlainRun's (`run` clocks, at most the rest of the current
+// bus cycle); while it ends the bus cycle, the clocks stay plain, the core
+// is not in WAI and the next bus cycle fits in one run (inside the line's
+// target, at most kMaxClockRun clocks), that cycle is the next run, booked
+// and chosen as the loop below would, queued when an event is due inside
+// it (the turn-taking chip's event run from here, as the loop does).
+// Anything else ends after a run, before that run's bookkeeping, `run`
+// holding its length.
+//
+// The clock counter and the timer's dots move once for all runs taken in
+// a row, before any other event and on the way out: no bus cycle of the
+// core reads them, and the timer cannot fire while the clocks are plain
+// (QuietDots over the sum gives what it gives run by run). The H counter,
+// SchedTime and the run starts stand at every bus cycle as before. Only
+// while no trace slot is installed (a trace routine may look at anything).
+TPlainEnd PlainCycles(uint32_t& run) {
+  // The H counter stays in h and is stored where it is read: for each bus
+  // cycle, before any other event and on the way out. The start of the run
+  // before the last (read only at a line's end) waits in done the same way.
+  uint32_t clocks = 0;
+  uint32_t h = SFCPPU.P2.HCounter;  // a line is far shorter than 65536
+  runIdleCycle = 0;  // the choice of every run booked here; the loop's own otherwise
+  uint32_t done = SFCCPUDoneRunStart;
+  for (;;) {
+    clocks += run;
+    h += run;
+    const uint8_t left = static_cast<uint8_t>(SFCAccessCountdown - run);
+    SFCAccessCountdown = left;
+    if (left) break;
+    SFCPPU.P2.HCounter = static_cast<uint16_t>(h - 1);
+    SFC_CPU_Execute();
+    if (!PlainClocks()) {
+      if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
+      if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
+      break;
+    }
+    if (CPU_65816_Waiting(SFCCPU)) break;
+    // 1 to kMaxClockRun clocks, ending inside the target (so h stands
+    // below it).
+    const uint32_t next = SFCAccessCountdown;
+    if (next - 1 >= kMaxClockRun || h + next > SFCRunTarget) break;
+    const uint32_t due = SchedTime + next * kSFCClockTicks;
+    done = SFCCPURunStart;
+    SFCCPURunStart = SchedTime;
+    run = next;
+    const TSchedEvent* head = EventList;
+    if (head && head->Due <= due) {
+      SFCCPUDoneRunStart = done;
+      SFCPPU.P2.HCounter = static_cast<uint16_t>(h);
+      PlainCounters(clocks);
+      clocks = 0;
+      CPUEvent.Delay = next * kSFCClockTicks;
+      Sched_InsertEvent(&CPUEvent);
+      if (head != SFCTurnEvent) return kPlainQueued;
+      Sched_RunNext();
+      if (EventList != &CPUEvent || SFCHCounter >= SFCRunTarget) return kPlainQueued;
+      EventList = CPUEvent.Next;
+      SchedTime = CPUEvent.Due;
+      run = CPUEvent.Delay / kSFCClockTicks;
+      if (run > SFCAccessCountdown) return kPlainRunChosen;
+      h = SFCPPU.P2.HCounter;
+      done = SFCCPUDoneRunStart;
+      continue;
+    }
+    SchedTime = due;
+  }
+  SFCCPUDoneRunStart = done;
+  PlainCounters(clocks);
+  SFCPPU.P2.HCounter = static_cast<uint16_t>(h);
+  return kPlainRunTaken;
 }
 
 // The last clock of a run after its clock hook: the end of a bus cycle
@@ -642,10 +734,17 @@ uint32_t DMASlots(uint32_t run) {
 // none of them. Anything else goes back to the loop.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
-  bool plain = PlainClocks();  // nothing changes it between two runs
+  // Nothing changes it between two runs. (Single clocks return after one.)
+  bool plain = SFCSingleClocks ? SlotsPlain() : PlainClocks();
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
-      PlainRun(run);
+      if (SFC_TraceHook == Dbg_NoTrace && !SFCSingleClocks) {
+        const TPlainEnd end = PlainCycles(run);
+        if (end == kPlainQueued) return;
+        if (end == kPlainRunChosen) continue;
+      } else {
+        PlainRun(run);
+      }
     } else if (run == SFCDMACountdown && runIdleCycle == 4 && StallOnly()) {
       run = DMASlots(run);
     } else {
@@ -718,7 +817,7 @@ void SFC_CPU_Refresh() {
 }
 
 void SFC_CPU_HBlankStart() {
-  SFCHDMAHook = SFC_HDMA_HBlank;
+  SFC_SetHook(kSFCHDMAHook, SFC_HDMA_HBlank);
   HVBJOY |= 0x40;
 }
 
@@ -749,8 +848,10 @@ void SFC_CPU_AutoJoypadStart() {
 void SFC_CPU_AutoJoypadEnd() { HVBJOY &= ~1; }
 
 void SFC_CPU_UpdateVMatch() {
-  if (NMITIMEN & 0x20) SFCVMatch = (VTIME & 0x1FF) == (SFCVCounterCPU & 0x1FF);
-  else SFCVMatch = (NMITIMEN & 0x10) ? 1 : 0;
+  uint8_t& vMatch = SFCCPUState.VMatch;
+  if (NMITIMEN & 0x20) vMatch = (VTIME & 0x1FF) == (SFCVCounterCPU & 0x1FF);
+  else vMatch = (NMITIMEN & 0x10) ? 1 : 0;
+  SFC_CPU_UpdatePlain();
 }
 
 void SFC_CPU_SetVBlank(uint8_t flag) {
@@ -783,8 +884,8 @@ void SFC_CPU_UpdateMEMSEL() {
 }
 
 void SFC_MulDiv_Restore() {
-  if (MulDivStepsLeft == 0) SFCMulDivHook = SFC_CPU_Idle;
-  else SFCMulDivHook = MulDivKind ? DivideStep : MultiplyStep;
+  if (MulDivStepsLeft == 0) SFC_SetHook(kSFCMulDivHook, SFC_CPU_Idle);
+  else SFC_SetHook(kSFCMulDivHook, MulDivKind ? DivideStep : MultiplyStep);
 }
 
 void SFC_CPU_UpdateRegisterImage(int full) {

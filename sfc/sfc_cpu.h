@@ -41,9 +41,19 @@ extern T65816 SFCCPU;
 extern TTraceHook SFC_TraceHook;
 extern TChipRecord SFCCPUChip;
 
+void SFC_CPU_Execute();
+void SFC_CPU_Idle();
+
 // Hook slots of the clock: start of every clock, end of a bus cycle, then
-// the HDMA and multiply/divide steps after it.
-extern TSFCHook SFCClockHook, SFCStepProc, SFCHDMAHook, SFCMulDivHook;
+// the HDMA and multiply/divide steps after it. Read through the names
+// below; set only through SFC_SetHook, which keeps SFCClocksPlain up to
+// date.
+enum TSFCHookSlot : uint8_t { kSFCClockHook, kSFCStepProc, kSFCHDMAHook, kSFCMulDivHook };
+extern TSFCHook SFCHookSlots[4];
+inline const TSFCHook& SFCClockHook = SFCHookSlots[kSFCClockHook];
+inline const TSFCHook& SFCStepProc = SFCHookSlots[kSFCStepProc];
+inline const TSFCHook& SFCHDMAHook = SFCHookSlots[kSFCHDMAHook];
+inline const TSFCHook& SFCMulDivHook = SFCHookSlots[kSFCMulDivHook];
 
 // The S-CPU's chip logic around the core: one record.
 struct TSFCCPUState {
@@ -72,7 +82,8 @@ extern TSFCCPUState SFCCPUState;
 inline uint8_t& SFCNMILine = SFCCPUState.NMILine;
 inline uint8_t& SFCIRQLines = SFCCPUState.IRQLines;
 inline uint8_t& SFCClockCounter = SFCCPUState.ClockCounter;
-inline uint8_t& SFCVMatch = SFCCPUState.VMatch;
+// Set by SFC_CPU_UpdateVMatch only (it keeps SFCClocksPlain up to date).
+inline const uint8_t& SFCVMatch = SFCCPUState.VMatch;
 inline uint16_t& SFCDotCounter = SFCCPUState.DotCounter;
 inline uint16_t& SFCVCounterCPU = SFCCPUState.VCounter;
 inline uint8_t& NMITIMEN = SFCCPUState.NMITIMEN;
@@ -98,6 +109,21 @@ inline uint8_t& MulDivKind = SFCCPUState.MulDivKind;
 inline uint8_t& MulDivStepsLeft = SFCCPUState.MulDivStepsLeft;
 inline uint8_t (&SFCCPURegisterImage)[32] = SFCCPUState.RegisterImage;
 
+// True while the clocks are plain: nothing but the core's own bus cycles
+// (the core's step in SFCStepProc, no DMA machine, HDMA or multiply/divide
+// step in the other slots) and the H/V timer unable to fire on this line.
+// The clock tests this one flag between bus cycles; everything that sets a
+// hook slot or SFCVMatch brings it up to date.
+extern bool SFCClocksPlain;
+inline void SFC_CPU_UpdatePlain() {
+  SFCClocksPlain = SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle &&
+                   SFCMulDivHook == SFC_CPU_Idle && SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
+}
+inline void SFC_SetHook(TSFCHookSlot slot, TSFCHook hook) {
+  SFCHookSlots[slot] = hook;
+  SFC_CPU_UpdatePlain();
+}
+
 // The block "CPU1" (232 bytes): the core, the DMA machine and this record,
 // little-endian; the block "CPUX" (8 bytes): the work-RAM port address and
 // the DMA unit index, which "CPU1" lacks.
@@ -116,8 +142,6 @@ void SFC_CPU_Clock();
 // clocks through WAI that would last past now ends at the next clock, where
 // the core sees the line.
 void SFC_CPU_WakeFromWait();
-void SFC_CPU_Execute();
-void SFC_CPU_Idle();
 // Page $40 and $42 dispatchers and their register handlers, and $43xx.
 void SFC_CPU_InstallHandlers();
 // $43xx: the DMA registers (low address byte), also for the inspector.

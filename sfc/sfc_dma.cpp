@@ -257,18 +257,18 @@ void DMAAlign() {
   if (SFCClockCounter & 3) return;
   DMAState = 0;
   SFCDMACountdown = 1;
-  SFCClockHook = SFC_DMA_Clock;
+  SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
 }
 
 void DMABegin() {
-  SFCStepProc = SFC_DMA_Stall;
-  SFCClockHook = DMAAlign;
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
+  SFC_SetHook(kSFCClockHook, DMAAlign);
   SFCAccessCountdown = 4;
 }
 
 void HDMACheck() {
-  if (HDMAActiveMask && !SFCDMAActive) SFCStepProc = SFC_DMA_Request;
-  SFCHDMAHook = SFC_CPU_Idle;
+  if (HDMAActiveMask && !SFCDMAActive) SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // $43n0-$43nB and $43nF (byte 11); the rest is open bus.
@@ -373,14 +373,14 @@ void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 
 void SFC_DMA_Request() {
   SFCDMAActive = 1;
-  SFCStepProc = DMABegin;
+  SFC_SetHook(kSFCStepProc, DMABegin);
   SFC_CPU_Execute();
 }
 
 void SFC_DMA_End() {
   SFCDMAActive = 0;
-  SFCStepProc = SFC_CPU_Execute;
-  SFCClockHook = SFC_CPU_Idle;
+  SFC_SetHook(kSFCStepProc, SFC_CPU_Execute);
+  SFC_SetHook(kSFCClockHook, SFC_CPU_Idle);
 }
 
 bool SFC_DMA_StateValid() {
@@ -399,17 +399,17 @@ void SFC_DMA_AfterLoad() {
   else SelectGeneral(DMAChannel & 7);
   DMAUnitIndex = 0;
   if (SFCDMAActive) {
-    SFCStepProc = SFC_DMA_Stall;
-    SFCClockHook = SFC_DMA_Clock;
+    SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
+    SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
   } else {
-    SFCStepProc = SFC_CPU_Execute;
-    SFCClockHook = SFC_CPU_Idle;
+    SFC_SetHook(kSFCStepProc, SFC_CPU_Execute);
+    SFC_SetHook(kSFCClockHook, SFC_CPU_Idle);
   }
 }
 
 void SFC_HDMA_HBlank() {
   HDMAActiveMask = HDMAEN & HDMAEnabledMask;
-  SFCHDMAHook = HDMACheck;
+  SFC_SetHook(kSFCHDMAHook, HDMACheck);
 }
 
 void SFC_HDMA_InitChannels() {
@@ -420,7 +420,7 @@ void SFC_HDMA_InitChannels() {
     c[8] = c[2];
     c[9] = c[3];
   }
-  SFCHDMAHook = SFC_HDMA_HBlank;
+  SFC_SetHook(kSFCHDMAHook, SFC_HDMA_HBlank);
 }
 
 void SFC_CPU_ReadDMARegister(uint32_t low) {

@@ -743,6 +743,43 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // A loop of plain bus cycles that starts a multiplication and a division
+  // and reads their registers after a delay that changes with X: each log
+  // byte ($0200,X product, $0300,X quotient, $0400,X remainder) shows how
+  // many steps the unit had taken, so a step out of place shows.
+  auto mulDivImage = [this]() {
+    Program({0x78, 0xA2, 0x00,                  // SEI, LDX #0
+             0xA9, 0x5B, 0x8D, 0x02, 0x42,      // loop: WRMPYA = $5B
+             0x8A, 0x8D, 0x03, 0x42,            // TXA, WRMPYB = X: multiply
+             0x29, 0x07, 0xA8, 0x88, 0x10, 0xFD,  // delay of X & 7
+             0xAD, 0x16, 0x42, 0x9D, 0x00, 0x02,  // LDA $4216, STA $0200,X
+             0x8E, 0x04, 0x42, 0x9C, 0x05, 0x42,  // WRDIV = X
+             0xA9, 0x07, 0x8D, 0x06, 0x42,      // WRDIVB = 7: divide
+             0x8A, 0x4A, 0x29, 0x0F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X / 2 & 15
+             0xAD, 0x14, 0x42, 0x9D, 0x00, 0x03,  // LDA $4214, STA $0300,X
+             0xAD, 0x16, 0x42, 0x9D, 0x00, 0x04,  // LDA $4216, STA $0400,X
+             0xE8, 0xD0, 0xC9, 0x80, 0xC7});    // INX, BNE loop, BRA loop
+    const std::string path = folders.Path("muldiv.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
+  // The H timer switched on and off from a loop of plain bus cycles, on
+  // for a stretch that changes with X (up to more than a line); TIMEUP as
+  // read at the end of each stretch goes to $0200,X. The dot counter must
+  // stand right whenever the timer is switched on.
+  auto timerWindowImage = [this]() {
+    Program({0x78, 0xA9, 0x64, 0x8D, 0x07, 0x42,  // SEI, HTIME = 100
+             0x9C, 0x08, 0x42, 0xA2, 0x00,        // LDX #0
+             0xA9, 0x10, 0x8D, 0x00, 0x42,        // loop: NMITIMEN = $10
+             0x8A, 0x29, 0x1F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X & 31
+             0xAD, 0x11, 0x42, 0x9D, 0x00, 0x02,  // LDA $4211, STA $0200,X
+             0x9C, 0x00, 0x42,                    // NMITIMEN = 0
+             0x8A, 0x4A, 0x4A, 0x29, 0x1F, 0xA8, 0x88, 0x10, 0xFD,  // delay of X / 4 & 31
+             0xE8, 0xD0, 0xDF, 0x80, 0xDD});      // INX, BNE loop, BRA loop
+    const std::string path = folders.Path("timerwindow.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   // Three general DMAs in a row, again and again, with an HDMA channel
   // writing on every line: pattern 1 into video memory (forced blank) from
   // $00:FF00 on, wrapping into work RAM; from $00:8105 downwards into the
@@ -801,6 +838,9 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     std::string image;
     int frames;
     bool watch = false;
+    // Work-RAM address of 256 log bytes the program writes (0: none); they
+    // must not all be the same.
+    uint32_t log = 0;
   };
   const std::string dmaMix = dmaMixImage();
   const Case cases[] = {
@@ -810,6 +850,8 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       {"the same with an event every 40 clocks", dmaMix, 1, true},
       {"H and V timer", timerImage(0x30, "hv.sfc"), 3},
       {"H timer read by a DMA", dmaTimerImage(), 2},
+      {"multiply and divide", mulDivImage(), 4, false, 0x0300},
+      {"H timer switched on and off", timerWindowImage(), 4, false, 0x0200},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
       // A DMA of 16 KB of decoded bytes through most of every frame.
       {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4},
@@ -843,6 +885,10 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     }
     if (c.frames == 3) {
       EXPECT_NE(runs.Memory[0], 0) << c.name << ": the IRQ never came";
+    }
+    if (c.log) {
+      const auto log = runs.Memory.begin() + c.log;
+      EXPECT_NE(std::count(log, log + 256, log[0]), 256) << c.name << ": the log shows nothing";
     }
   }
   if (!haveTalker) MORVANE_TESTROMS_MISSING(talker << " is not present");

@@ -122,14 +122,10 @@ void SFC_BusWrite(uint8_t bank, uint16_t address, uint8_t data) {
 }
 
 uint8_t SFC_BusReadUntimed(uint8_t bank, uint16_t address, uint8_t data) {
-  uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
-  uint32_t i = BankHalfIndex(full);
+  const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
   AccessClass = 0;
   DataBus = data;
-  if (i & 0x81)
-    ReadHandlers[kSFCBankHalfBase + i](full);
-  else
-    ReadHandlers[(address >> 8) & 0x7F](full);
+  SFC_ReadHandlerAt(full)(full);
   return DataBus;
 }
 

@@ -75,6 +75,12 @@ uint8_t* SFC_HostAddress(uint32_t address24);
 uint8_t* SFC_HostAddressBank(uint16_t address, uint8_t bank);
 
 // ---- handlers ----
+// The read handler of a full 24-bit address: by bank half in the halves
+// that have one (bit 0 or bit 8 of the half's index set), else by page.
+inline TBusHandler SFC_ReadHandlerAt(uint32_t address) {
+  const uint32_t half = (address >> 15) & 0x1FF;
+  return (half & 0x81) ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(address >> 8) & 0x7F];
+}
 // The ROM byte behind SFC_ROMRead (full 24-bit address).
 inline uint8_t SFC_ROMByte(uint32_t address) { return SFCBankMap[(address >> 15) & 0x1FF][address & 0x7FFF]; }
 void SFC_ROMRead(uint32_t address);

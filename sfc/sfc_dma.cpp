@@ -40,9 +40,7 @@ inline uint8_t& Latch() { return SFCCPU.Latch; }
 // handler (I/O, a chip's registers, battery RAM) runs as on the bus.
 inline uint8_t ABusRead(uint8_t bank, uint16_t address, uint8_t data) {
   const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
-  const uint32_t half = (full >> 15) & 0x1FF;
-  const TBusHandler read =
-      (half & 0x81) ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(address >> 8) & 0x7F];
+  const TBusHandler read = SFC_ReadHandlerAt(full);
   uint8_t v;
   if (read == SFC_ROMRead) {
     AccessClass = SFC_CLASS_ROM;
@@ -100,6 +98,14 @@ void HDMABToA(uint8_t e) {
   SetWord(AddrAt, static_cast<uint16_t>(a + 1));
 }
 
+// The general channel's last byte moved: its MDMAEN bit clears, the S-DD1
+// stops giving decoded bytes, the machine goes on to the next channel.
+inline void EndGeneralChannel() {
+  MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
+  SFCSDD1Active = 0;
+  DMAState = 0;
+}
+
 // A general transfer's slot (state 1) with its transfer routine T.
 template <TTransfer T>
 void State1() {
@@ -108,9 +114,7 @@ void State1() {
   uint16_t count = static_cast<uint16_t>(Word(5) - 1);
   SetWord(5, count);
   if (count == 0) {
-    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
-    SFCSDD1Active = 0;
-    DMAState = 0;
+    EndGeneralChannel();
     return;
   }
   DMAUnitIndex++;
@@ -314,9 +318,8 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
   // banks whose handlers go by page), whose bytes lie in a row.
   while (done < n) {
     const uint32_t full = bank | a, half = (full >> 15) & 0x1FF;
-    const bool byHalf = (half & 0x81) != 0;
-    const TBusHandler read = byHalf ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(a >> 8) & 0x7F];
-    const uint32_t span = byHalf ? 0x8000 : 0x100, offset = a & (span - 1);
+    const TBusHandler read = SFC_ReadHandlerAt(full);
+    const uint32_t span = (half & 0x81) ? 0x8000 : 0x100, offset = a & (span - 1);
     uint32_t count = n - done;
     if (step > 0 && span - offset < count) count = span - offset;
     if (step < 0 && offset + 1 < count) count = offset + 1;
@@ -361,9 +364,7 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
   if (done == left) {
     // The last byte's slot ends the transfer and leaves the unit index.
     unit--;
-    MDMAEN &= static_cast<uint8_t>(~DMAChannelBit);
-    SFCSDD1Active = 0;
-    DMAState = 0;
+    EndGeneralChannel();
   }
   DMAUnitIndex = unit;
   return done;

@@ -435,6 +435,27 @@ inline void QuietDots(uint32_t n) {
   timerCondition = 0;
 }
 
+// The timer's dot steps of n clocks, one by one while the timer may fire on
+// this line.
+inline void Dots(uint32_t n) {
+  if (SFCVMatch) {
+    for (uint32_t i = 0; i < n; i++) DotTick();
+  } else {
+    QuietDots(n);
+  }
+}
+
+// The same for n plain clocks (the timer cannot fire before the last),
+// after a bus cycle that may just have let it fire at the last one.
+inline void PlainDots(uint32_t n) {
+  if (!SFCVMatch) {
+    QuietDots(n);
+  } else {
+    QuietDots(n - 1);
+    DotTick();
+  }
+}
+
 // Length of the idle bus cycles that may end inside a run (0: none may).
 // WAI's cycles (3 clocks) need nothing that could wake the core before the
 // run's end: no interrupt line up, and the timer unable to fire on this line
@@ -463,11 +484,7 @@ void QuietClocks(uint32_t n) {
     const uint8_t cycle = runIdleCycle;
     if (cycle) SFCAccessCountdown = static_cast<uint8_t>(cycle - (n - SFCAccessCountdown) % cycle);
   }
-  if (SFCVMatch) {
-    for (uint32_t i = 0; i < n; i++) DotTick();
-  } else {
-    QuietDots(n);
-  }
+  Dots(n);
   SFC_PPU_Ticks(n);
 }
 
@@ -512,12 +529,7 @@ inline void PlainRun(uint32_t n) {
     if (SFCHDMAHook != SFC_CPU_Idle) SFCHDMAHook();
     if (SFCMulDivHook != SFC_CPU_Idle) SFCMulDivHook();
   }
-  if (!SFCVMatch) {
-    QuietDots(n);
-  } else {
-    QuietDots(n - 1);
-    DotTick();
-  }
+  PlainDots(n);
   SFC_PPU_Tick();
 }
 
@@ -532,12 +544,7 @@ enum TPlainEnd : uint8_t { kPlainRunTaken, kPlainQueued, kPlainRunChosen };
 // let the timer fire on this line.
 inline void PlainCounters(uint32_t clocks) {
   SFCClockCounter = static_cast<uint8_t>(SFCClockCounter + clocks);
-  if (!SFCVMatch) {
-    QuietDots(clocks);
-  } else {
-    QuietDots(clocks - 1);
-    DotTick();
-  }
+  PlainDots(clocks);
 }
 
 // Plain runs one after another, each a whole bus cycle of the core: the
@@ -642,11 +649,7 @@ inline void StallClocks(uint32_t n) {
   SFCDMACountdown = static_cast<uint8_t>(SFCDMACountdown - n);
   if (n < SFCAccessCountdown) SFCAccessCountdown = static_cast<uint8_t>(SFCAccessCountdown - n);
   else SFCAccessCountdown = static_cast<uint8_t>(4 - ((n - SFCAccessCountdown) & 3));
-  if (SFCVMatch) {
-    for (uint32_t i = 0; i < n; i++) DotTick();
-  } else {
-    QuietDots(n);
-  }
+  Dots(n);
   SFC_PPU_Ticks(n);
 }
 

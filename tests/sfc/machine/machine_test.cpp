@@ -780,12 +780,13 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
-  // Three general DMAs in a row, again and again, with an HDMA channel
+  // General DMAs in a row, again and again, with an HDMA channel
   // writing on every line: pattern 1 into video memory (forced blank) from
   // $00:FF00 on, wrapping into work RAM; from $00:8105 downwards into the
   // work-RAM port, leaving the ROM below $8000; a fixed source into video
-  // memory with an odd count. After each, the H and V position latched and
-  // logged at $0200 + n and $0300 + n.
+  // memory with an odd count; then an odd count into video memory through
+  // another port set. After each, the H and V position latched and logged
+  // at $0200 + n and $0300 + n.
   auto dmaMixImage = [this]() {
     std::vector<uint8_t> code = {0x78, 0x18, 0xFB,      // SEI CLC XCE
                                  0xA9, 0x80, 0x8D, 0x00, 0x21,  // INIDISP: forced blank
@@ -811,6 +812,12 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     channel(1, 0x10, 0x80, 0x008105, 0x0200);
     channel(2, 0x09, 0x18, 0x009000, 0x0101);
     store(0x420B, 0x07);
+    // Then pattern 1 again through the other port set: the address stepped
+    // by 32 after the low byte, remapped.
+    store(0x2115, 0x0D);
+    channel(3, 0x01, 0x18, 0x009000, 0x0181);
+    store(0x420B, 0x08);
+    store(0x2115, 0x80);
     code.insert(code.end(), {0xAD, 0x37, 0x21,     // LDA $2137
                              0xAD, 0x3C, 0x21,     // LDA $213C
                              0x9D, 0x00, 0x02,     // STA $0200,X

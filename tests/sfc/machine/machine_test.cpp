@@ -878,7 +878,7 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     // some of their passes.
     bool polls = false;
   };
-  const std::string dmaMix = dmaMixImage();
+  const std::string dmaMix = dmaMixImage(), polling = pollingImage();
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
       {"general DMAs into video memory and the port around HDMA", dmaMix, 4},
@@ -888,7 +888,9 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       {"H timer read by a DMA", dmaTimerImage(), 2},
       {"multiply and divide", mulDivImage(), 4, false, 0x0300},
       {"H timer switched on and off", timerWindowImage(), 4, false, 0x0200},
-      {"HVBJOY polling loops", pollingImage(), 6, false, 0x0400, true},
+      {"HVBJOY polling loops", polling, 6, false, 0x0400, true},
+      // No pass fits between two events: none may be moved over.
+      {"the same with an event every 40 clocks", polling, 1, true},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
       // A DMA of 16 KB of decoded bytes through most of every frame.
       {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4, false, 0, true},
@@ -910,6 +912,7 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     SFCSingleClocks = false;
     const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
     if (c.polls) EXPECT_GT(SFCPolledPasses, passes) << c.name;
+    if (c.watch) EXPECT_EQ(SFCPolledPasses, passes) << c.name;
     EXPECT_EQ(runs.Overtaken, 0u) << c.name;
     EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;

@@ -79,6 +79,9 @@ extern uint32_t W65WaitStep;
 // True while the instance stands in WAI: its next micro-step touches no bus
 // and only looks at the interrupt lines.
 inline bool CPU_65816_Waiting(const T65816& c) { return c.Step == W65WaitStep; }
+// True when the next micro-step fetches an opcode (the last instruction has
+// issued all its bus cycles; the fetch is step 0 of the table).
+inline bool CPU_65816_AtOpcodeFetch(const T65816& c) { return c.Step == 0; }
 // A, X, Y, S := 0, flags clear, next step the opcode fetch.
 void CPU_65816_PowerOn(T65816& c);
 // Clears the NMI line and the pending byte, enters emulation mode (P := $34,

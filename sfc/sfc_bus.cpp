@@ -4,6 +4,7 @@
 #include "frame/image.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
+#include "sfc/chips/sdd1.h"
 
 TBusHandler SFCBBusWriteTable[256];
 TBusHandler SFCBBusReadTable[256];
@@ -79,13 +80,24 @@ void SFC_InitBusTables() {
 uint8_t SFC_BusRead(uint8_t bank, uint16_t address, uint8_t data) {
   uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
   uint32_t i = BankHalfIndex(full);
-  AccessClass = 0;
-  DataBus = data;
   if (i & 0x81) {
     SFCAccessCountdown = SFCBankHalfSpeed[i];
-    ReadHandlers[kSFCBankHalfBase + i](full);
+    const TBusHandler read = ReadHandlers[kSFCBankHalfBase + i];
+    // Most of the S-CPU's reads are of ROM: its byte without the handler
+    // call (an S-DD1 ROM half gives the ROM's byte while no decoded block
+    // is being read).
+    if (read == SFC_ROMRead || (read == SFC_SDD1_ReadROM && !SDD1.Active)) {
+      AccessClass = SFC_CLASS_ROM;
+      DataBus = SFC_ROMByte(full);
+      return DataBus;
+    }
+    AccessClass = 0;
+    DataBus = data;
+    read(full);
     return DataBus;
   }
+  AccessClass = 0;
+  DataBus = data;
   uint32_t page = (address >> 8) & 0x7F;
   SFCAccessCountdown = SFCPageSpeed[page];
   if (page == 0x21) {

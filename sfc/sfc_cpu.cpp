@@ -1,5 +1,6 @@
 #include "sfc/sfc_cpu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/trace.h"
@@ -16,6 +17,7 @@
 #include "sfc/sfc_smp.h"
 #include "sfc/sfc_wram.h"
 #include "sfc/chips/sa1.h"
+#include "sfc/chips/sdd1.h"
 #include "frame/ports.h"
 
 namespace {
@@ -33,6 +35,7 @@ TSFCHook SFCHookSlots[4] = {SFC_CPU_Idle, SFC_CPU_Execute, SFC_CPU_Idle, SFC_CPU
 bool SFCClocksPlain = true;
 
 bool SFCSingleClocks = false;
+uint32_t SFCPolledPasses = 0;
 TSchedEvent* SFCTurnEvent = nullptr;
 uint32_t SFCCPURunStart = 0, SFCCPUDoneRunStart = 0;
 constinit TSFCCPUState SFCCPUState{};
@@ -228,7 +231,12 @@ void ReadTIMEUP(uint32_t) {
   DataBus = static_cast<uint8_t>((TIMEUP & 0x80) | (DataBus & 0x7F));
   ClearTimerIRQ();
 }
-void ReadHVBJOY(uint32_t) { DataBus = static_cast<uint8_t>((HVBJOY & 0xC1) | (DataBus & 0x3E)); }
+// A read of HVBJOY may be part of a polling loop (PlainCycles looks).
+bool pollHint = false;
+void ReadHVBJOY(uint32_t) {
+  DataBus = static_cast<uint8_t>((HVBJOY & 0xC1) | (DataBus & 0x3E));
+  pollHint = true;
+}
 void ReadRDIO(uint32_t) { DataBus = WRIO & RDIO; }
 void ReadResult(uint32_t low) { DataBus = SFC_CPU_PeekRegister(static_cast<uint8_t>(low)); }
 
@@ -533,6 +541,91 @@ inline void PlainRun(uint32_t n) {
   SFC_PPU_Tick();
 }
 
+// ---- polling loops ----
+//
+// A program that waits for a blanking period typically polls HVBJOY in a
+// loop of two instructions: LDA or BIT $4212 (8-bit), then BPL, BMI, BVC
+// or BVS back to it, in ROM. Nothing such a pass reads can change between
+// two steps of the line routine or events: the ROM, HVBJOY (set only by
+// line steps), and the open-bus bits, which the pass's own reads leave.
+// So once a pass has brought the core back to the state it started in
+// (registers, latches, the data bus and its class, the bus cycle running),
+// every further pass repeats it exactly, bus cycle for bus cycle, until
+// the next line step or event. PlainCycles moves the counters over as many
+// whole passes as end before both, by arithmetic; the passes' bus cycles
+// would all have passed its checks, which look at nothing else.
+
+// The state at the end of a pass's last instruction, when its first one
+// was LDA or BIT $4212 at the same place.
+struct TPollWatch {
+  bool Armed = false;
+  uint32_t PC = 0;           // the loop's first instruction (bank and address)
+  uint32_t H = 0, Time = 0;  // the H count and SchedTime there
+  uint8_t Countdown = 0, Bus = 0, Class = 0;
+  T65816 Core;
+};
+
+// Whether such a loop starts at pc (bank and address) for the core.
+bool AtPollingLoop(uint32_t pc) {
+  const T65816& c = SFCCPU;
+  if (c.Selector < 2) return false;  // a 16-bit read would take $4213 as well
+  // The five bytes in one bank half of plain ROM.
+  if (!((pc >> 15) & 0x81) || (pc & 0x7FFF) > 0x7FFB) return false;
+  const TBusHandler code = SFC_ReadHandlerAt(pc);
+  if (code != SFC_ROMRead && (code != SFC_SDD1_ReadROM || SDD1.Active)) return false;
+  const uint8_t* b = &SFCBankMap[(pc >> 15) & 0x1FF][pc & 0x7FFF];
+  if ((b[0] != 0xAD && b[0] != 0x2C) || b[1] != 0x12 || b[2] != 0x42) return false;
+  if ((b[3] & 0x1F) != 0x10 || b[3] > 0x70 || b[4] != 0xFB) return false;  // BPL BMI BVC BVS, -5
+  const uint32_t operand = (static_cast<uint32_t>(c.R.DB) << 16) | 0x4212;
+  return SFC_ReadHandlerAt(operand) == Dispatch42Read && SFCRegRead42[0x12] == ReadHVBJOY;
+}
+
+// At the end of an instruction while a polling loop may run (h, clocks
+// and done as PlainCycles keeps them, SchedTime at the start of the bus
+// cycle now running): records the pass's end, or, when a whole pass came
+// back to the recorded state, moves over the passes that end at or before
+// the line's target and before the next event.
+void WatchPolls(TPollWatch& w, uint32_t& h, uint32_t& clocks, uint32_t& done) {
+  const uint32_t pc = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
+  if (w.Armed && pc == w.PC + 3) return;  // at the loop's branch
+  // A recorded loop is still one: nothing but its own passes ran since
+  // (anything else would have left it or ended PlainCycles).
+  if (!(w.Armed && pc == w.PC) && !AtPollingLoop(pc)) {
+    w.Armed = false;
+    // Not in a loop (or at the branch of one not yet recorded): no more
+    // looking until HVBJOY is read again.
+    const uint32_t before = (pc & 0xFF0000) | ((pc - 3) & 0xFFFF);
+    if (!AtPollingLoop(before)) pollHint = false;
+    return;
+  }
+  if (w.Armed && w.Countdown == SFCAccessCountdown && w.Bus == DataBus && w.Class == AccessClass &&
+      std::memcmp(&w.Core, &SFCCPU, sizeof(T65816)) == 0) {
+    const uint32_t period = h - w.H, ticks = SchedTime - w.Time;
+    uint32_t passes = h < SFCRunTarget ? (SFCRunTarget - h) / period : 0;
+    if (EventList) {
+      const int32_t room = static_cast<int32_t>(EventList->Due - SchedTime);
+      passes = room > 0 ? std::min(passes, static_cast<uint32_t>(room - 1) / ticks) : 0;
+    }
+    if (passes) {
+      h += passes * period;
+      clocks += passes * period;
+      SchedTime += passes * ticks;
+      done += passes * ticks;
+      SFCCPURunStart += passes * ticks;
+      SFCPPU.P2.HCounter = static_cast<uint16_t>(h - 1);
+      SFCPolledPasses += passes;
+    }
+  }
+  w.Armed = true;
+  w.PC = pc;
+  w.H = h;
+  w.Time = SchedTime;
+  w.Countdown = SFCAccessCountdown;
+  w.Bus = DataBus;
+  w.Class = AccessClass;
+  std::memcpy(&w.Core, &SFCCPU, sizeof(T65816));
+}
+
 // How PlainCycles ended: after a run that the loop below is to book and
 // follow with its own choice; with the S-CPU's event queued (the clock's
 // event is over); or with the next run chosen after the turn-taking chip's
@@ -571,6 +664,7 @@ TPlainEnd PlainCycles(uint32_t& run) {
   uint32_t h = SFCPPU.P2.HCounter;  // a line is far shorter than 65536
   runIdleCycle = 0;  // the choice of every run booked here; the loop's own otherwise
   uint32_t done = SFCCPUDoneRunStart;
+  TPollWatch watch;
   for (;;) {
     clocks += run;
     h += run;
@@ -585,6 +679,8 @@ TPlainEnd PlainCycles(uint32_t& run) {
       break;
     }
     if (CPU_65816_Waiting(SFCCPU)) break;
+    if (pollHint && CPU_65816_AtOpcodeFetch(SFCCPU)) [[unlikely]]
+      WatchPolls(watch, h, clocks, done);
     // 1 to kMaxClockRun clocks, ending inside the target (so h stands
     // below it).
     const uint32_t next = SFCAccessCountdown;
@@ -610,6 +706,7 @@ TPlainEnd PlainCycles(uint32_t& run) {
       if (run > SFCAccessCountdown) return kPlainRunChosen;
       h = SFCPPU.P2.HCounter;
       done = SFCCPUDoneRunStart;
+      watch.Armed = false;  // the chip's event may have changed what a pass reads
       continue;
     }
     SchedTime = due;

@@ -25,6 +25,9 @@ constexpr uint32_t kSFCClockTicks = 8192;
 // True: every S-CPU clock is an event of its own, never a run of several
 // (the tests compare the two).
 extern bool SFCSingleClocks;
+// Passes of HVBJOY polling loops the clock moved over without running them
+// (they would have repeated the pass before exactly); for the tests.
+extern uint32_t SFCPolledPasses;
 // Scheduler time at which the clock's current run was queued (the run that
 // is running, or else the one that is queued), and the one before it. The
 // sound unit orders its steps against the S-CPU's by them when it runs

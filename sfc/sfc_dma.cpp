@@ -7,6 +7,7 @@
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_wram.h"
 
+#include <algorithm>
 #include <cstring>
 
 constinit TSFCDMAState SFCDMAState{};
@@ -300,19 +301,39 @@ void SFC_DMA_Slot() { NextState(); }
 uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
   if (DMAState != 1 || (Ch[0] & 0x80) || HDMAActiveMask || SFCPeeking) return 0;
   // The unit's B-bus writes, looked up once: none of them changes a table.
+  // All four go to the VRAM data ports (the plane of each in planes) or all
+  // to the work-RAM port.
   uint8_t lows[4];
   TBusHandler writes[4];
+  uint32_t planes = 0, kinds = 0;
   for (int j = 0; j < 4; j++) {
     lows[j] = BAddress(Pattern[j]);
     writes[j] = SFCBBusWriteTable[lows[j]];
-    if (writes[j] != SFC_WriteWRAMData && !SFC_PPU_IsVRAMDataWrite(writes[j])) return 0;
+    const int plane = SFC_PPU_VRAMDataPlane(writes[j]);
+    kinds |= plane >= 0 ? 1 : writes[j] == SFC_WriteWRAMData ? 2 : 4;
+    planes |= static_cast<uint32_t>(plane > 0) << j;
   }
+  if (kinds != 1 && kinds != 2) return 0;
+  const bool vram = kinds == 1;
   const int step = (Ch[0] & 0x08) ? 0 : (Ch[0] & 0x10) ? -1 : 1;
   const uint32_t bank = static_cast<uint32_t>(Ch[4]) << 16;
   const uint32_t left = Word(5) ? Word(5) : 0x10000;
   const uint32_t n = most < left ? most : left;
   uint16_t a = Word(2);
   uint8_t unit = DMAUnitIndex, v = Latch();
+  // A piece of count bytes from p on, p moving by step.
+  const auto piece = [&](const uint8_t* p, int by, uint32_t count) {
+    if (vram) {
+      SFC_PPU_WriteVRAMDataRow(p, by, count, planes, unit);
+      unit = static_cast<uint8_t>(unit + count);
+      DataBus = v = p[static_cast<int>(count - 1) * by];
+      return;
+    }
+    for (uint32_t i = 0; i < count; i++, unit++, p += by) {
+      DataBus = v = *p;
+      writes[unit & 3](lows[unit & 3]);
+    }
+  };
   uint32_t done = 0;
   // In pieces that stay inside one bank half (one page below $8000 in the
   // banks whose handlers go by page), whose bytes lie in a row.
@@ -325,12 +346,13 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
     if (step < 0 && offset + 1 < count) count = offset + 1;
     if (read == SFC_SDD1_ReadROM && SDD1.Active && SDD1.Channel == DMAChannel) {
       AccessClass = SFC_CLASS_ROM;
-      uint16_t next = SDD1.ReadPointer;
-      for (uint32_t i = 0; i < count; i++, unit++) {
-        DataBus = v = SDD1.Buffer[next++];
-        writes[unit & 3](lows[unit & 3]);
+      // The read pointer wraps at the buffer's end.
+      for (uint32_t taken = 0; taken < count;) {
+        const uint32_t next = SDD1.ReadPointer, run = std::min(count - taken, kSDD1BufferSize - next);
+        piece(&SDD1.Buffer[next], 1, run);
+        SDD1.ReadPointer = static_cast<uint16_t>(next + run);
+        taken += run;
       }
-      SDD1.ReadPointer = next;
     } else {
       const uint8_t* p;
       if (read == SFC_ROMRead || read == SFC_SDD1_ReadROM) {
@@ -349,10 +371,7 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
       } else {
         break;
       }
-      for (uint32_t i = 0; i < count; i++, unit++, p += step) {
-        DataBus = v = *p;
-        writes[unit & 3](lows[unit & 3]);
-      }
+      piece(p, step, count);
     }
     a = static_cast<uint16_t>(a + step * static_cast<int>(count));
     done += count;

@@ -425,16 +425,31 @@ inline uint32_t Remap(uint16_t a) {
   return ((a & 0x7C00) | ((a & 0x7F) << 3) | ((a >> 7) & 7)) & 0x7FFF;
 }
 
-// $2118 (plane 0) and $2119 (plane 1) of the port set (remap R, step St, timing T).
+// Whether the data ports write video memory now: always with a remap, else
+// only in forced blank or the vertical blank.
+template <int R>
+inline bool VRAMWritable() {
+  return R != 0 || ((P.VBlankFlag | P.P2.INIDISP) & 0x80);
+}
+
+// A byte through $2118 (plane 0) or $2119 (plane 1) of the port set (remap
+// R, step St, timing T) at port address a, which moves on after the plane
+// the timing names.
 template <int R, int St, int T, int Plane>
-void SFC_PPU_WriteVMDATA(uint32_t) {
-  const uint16_t a = P.P1.VRAMAddress;
-  if (R != 0 || ((P.VBlankFlag | P.P2.INIDISP) & 0x80)) {
-    uint32_t w = Remap<R>(a);
-    P.VRAM[Plane * 32768 + w] = DataBus;
+inline void PutVRAMByte(uint16_t& a, uint8_t v, bool writable) {
+  if (writable) {
+    const uint32_t w = Remap<R>(a);
+    P.VRAM[Plane * 32768 + w] = v;
     P.TileCacheTags[w >> 3] = 0;
   }
-  if constexpr (T == Plane) P.P1.VRAMAddress = static_cast<uint16_t>(a + kVRAMStep[St]);
+  if constexpr (T == Plane) a = static_cast<uint16_t>(a + kVRAMStep[St]);
+}
+
+template <int R, int St, int T, int Plane>
+void SFC_PPU_WriteVMDATA(uint32_t) {
+  uint16_t a = P.P1.VRAMAddress;
+  PutVRAMByte<R, St, T, Plane>(a, DataBus, VRAMWritable<R>());
+  P.P1.VRAMAddress = a;
 }
 
 // $2139 (plane 0) and $213A (plane 1).
@@ -450,15 +465,48 @@ void SFC_PPU_ReadVMDATA(uint32_t) {
   }
 }
 
+// Bytes of a DMA's row through the data ports of the same set: byte i from
+// src[i x step] to plane bit (unit + i) & 3 of planes, as the port
+// handlers above would take them one by one. Nothing in a row can change
+// whether video memory is writable.
+template <int R, int St, int T>
+void WriteVMDATARow(const uint8_t* src, int step, uint32_t count, uint32_t planes, uint32_t unit) {
+  uint16_t a = P.P1.VRAMAddress;
+  const bool writable = VRAMWritable<R>();
+  uint32_t i = 0;
+  if (planes == 0b1010) {
+    // Low and high bytes in turn (the two-register patterns): whole pairs
+    // from the first low byte on.
+    if (unit & 1) {
+      PutVRAMByte<R, St, T, 1>(a, *src, writable);
+      src += step;
+      unit++;
+      i = 1;
+    }
+    for (; i + 2 <= count; i += 2, unit += 2, src += 2 * step) {
+      PutVRAMByte<R, St, T, 0>(a, src[0], writable);
+      PutVRAMByte<R, St, T, 1>(a, src[step], writable);
+    }
+  }
+  for (; i < count; i++, unit++, src += step) {
+    if ((planes >> (unit & 3)) & 1) PutVRAMByte<R, St, T, 1>(a, *src, writable);
+    else PutVRAMByte<R, St, T, 0>(a, *src, writable);
+  }
+  P.P1.VRAMAddress = a;
+}
+
+using TVRAMRow = void (*)(const uint8_t* src, int step, uint32_t count, uint32_t planes, uint32_t unit);
+
 struct TVRAMPortSet {
   TBusHandler WriteLow, WriteHigh, ReadLow, ReadHigh;
+  TVRAMRow WriteRow;
 };
 
 template <int I>
 constexpr TVRAMPortSet PortSet() {
   constexpr int r = (I >> 2) & 3, st = I & 3, t = I >> 4;
   return {SFC_PPU_WriteVMDATA<r, st, t, 0>, SFC_PPU_WriteVMDATA<r, st, t, 1>, SFC_PPU_ReadVMDATA<r, st, t, 0>,
-          SFC_PPU_ReadVMDATA<r, st, t, 1>};
+          SFC_PPU_ReadVMDATA<r, st, t, 1>, WriteVMDATARow<r, st, t>};
 }
 
 template <int... I>
@@ -840,9 +888,13 @@ const TVRAMPortSet& SelectedVRAMPorts() {
 }
 }  // namespace
 
-bool SFC_PPU_IsVRAMDataWrite(TBusHandler handler) {
+int SFC_PPU_VRAMDataPlane(TBusHandler handler) {
   const TVRAMPortSet& set = SelectedVRAMPorts();
-  return handler == set.WriteLow || handler == set.WriteHigh;
+  return handler == set.WriteLow ? 0 : handler == set.WriteHigh ? 1 : -1;
+}
+
+void SFC_PPU_WriteVRAMDataRow(const uint8_t* src, int step, uint32_t count, uint32_t planes, uint32_t unit) {
+  SelectedVRAMPorts().WriteRow(src, step, count, planes, unit);
 }
 
 void SFC_PPU_SelectVRAMPorts() {

@@ -288,10 +288,14 @@ void SFC_PPU_ComputeMPY();
 void SFC_PPU_RebuildPalette();
 uint16_t SFC_PPU_RemapVRAMAddress(uint8_t code, uint16_t a);
 void SFC_PPU_SelectVRAMPorts();
-// Whether handler is one of the VRAM data-port writes ($2118, $2119) that
-// VMAINC selects now: they touch video memory and the port address only,
-// and read no clock.
-bool SFC_PPU_IsVRAMDataWrite(void (*handler)(uint32_t));
+// The plane (0 for $2118, 1 for $2119) when handler is one of the VRAM
+// data-port writes that VMAINC selects now, else -1. They touch video
+// memory and the port address only, and read no clock.
+int SFC_PPU_VRAMDataPlane(void (*handler)(uint32_t));
+// count bytes through those ports at once, as their handlers would take
+// them: byte i is src[i x step], to the plane in bit (unit + i) & 3 of
+// planes. DataBus is left to the caller.
+void SFC_PPU_WriteVRAMDataRow(const uint8_t* src, int step, uint32_t count, uint32_t planes, uint32_t unit);
 
 // ---- debugger and viewers (no side effects) ----
 // Byte n of sprite memory; 0 for n of 544 and above.

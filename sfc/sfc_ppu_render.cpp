@@ -1106,19 +1106,25 @@ int RowPair(const TSFCPPUState& s) {
   return (p < 0 || p > 238) ? -1 : static_cast<int>(p);
 }
 
-void CopyRow(uint32_t* const* lines, int rowCount, int row, const uint32_t* src, int width) {
-  if (row < 0 || row >= rowCount || lines[row] == nullptr || width <= 0) return;
+// The row's first width pixels (at most 512), or none when the row is not
+// in the bitmap.
+uint32_t* RowStart(uint32_t* const* lines, int rowCount, int row, int& width) {
+  if (row < 0 || row >= rowCount || lines[row] == nullptr || width <= 0) return nullptr;
   if (width > 512) width = 512;
-  std::memcpy(lines[row], src, static_cast<size_t>(width) * 4);
+  return lines[row];
+}
+void CopyRow(uint32_t* const* lines, int rowCount, int row, const uint32_t* src, int width) {
+  if (uint32_t* to = RowStart(lines, rowCount, row, width)) std::memcpy(to, src, static_cast<size_t>(width) * 4);
 }
 }  // namespace
 
 void SFC_PPU_OutputBlankLine(const TSFCPPUState& s, uint32_t* const* lines, int rowCount, int width) {
-  static const uint32_t black[512] = {};
   int p = RowPair(s);
   if (p < 0) return;
-  CopyRow(lines, rowCount, 2 * p, black, width);
-  CopyRow(lines, rowCount, 2 * p + 1, black, width);
+  for (int row = 2 * p; row <= 2 * p + 1; row++) {
+    int w = width;
+    if (uint32_t* to = RowStart(lines, rowCount, row, w)) std::memset(to, 0, static_cast<size_t>(w) * 4);  // black
+  }
 }
 
 namespace {

@@ -780,12 +780,13 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
-  // Three general DMAs in a row, again and again, with an HDMA channel
+  // General DMAs in a row, again and again, with an HDMA channel
   // writing on every line: pattern 1 into video memory (forced blank) from
   // $00:FF00 on, wrapping into work RAM; from $00:8105 downwards into the
   // work-RAM port, leaving the ROM below $8000; a fixed source into video
-  // memory with an odd count. After each, the H and V position latched and
-  // logged at $0200 + n and $0300 + n.
+  // memory with an odd count; then an odd count into video memory through
+  // another port set. After each, the H and V position latched and logged
+  // at $0200 + n and $0300 + n.
   auto dmaMixImage = [this]() {
     std::vector<uint8_t> code = {0x78, 0x18, 0xFB,      // SEI CLC XCE
                                  0xA9, 0x80, 0x8D, 0x00, 0x21,  // INIDISP: forced blank
@@ -811,6 +812,12 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     channel(1, 0x10, 0x80, 0x008105, 0x0200);
     channel(2, 0x09, 0x18, 0x009000, 0x0101);
     store(0x420B, 0x07);
+    // Then pattern 1 again through the other port set: the address stepped
+    // by 32 after the low byte, remapped.
+    store(0x2115, 0x0D);
+    channel(3, 0x01, 0x18, 0x009000, 0x0181);
+    store(0x420B, 0x08);
+    store(0x2115, 0x80);
     code.insert(code.end(), {0xAD, 0x37, 0x21,     // LDA $2137
                              0xAD, 0x3C, 0x21,     // LDA $213C
                              0x9D, 0x00, 0x02,     // STA $0200,X
@@ -833,6 +840,32 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     testing_support::WriteFile(path, rom);
     return path;
   };
+  // The four loops that poll HVBJOY (LDA with BPL and BMI for the
+  // vertical blank, BIT with BVC and BVS for the horizontal one), the H
+  // position latched after the first and third, the V position after the
+  // first, logged at $0200 + n, $0400 + n and $0300 + n. Any pass the clock
+  // moves over in the wrong place shifts them.
+  auto pollingImage = [this]() {
+    auto latch = [](uint8_t page) {
+      return std::vector<uint8_t>{0xAD, 0x37, 0x21, 0xAD, 0x3C, 0x21, 0x9D, 0x00, page};  // LDA $2137 $213C, STA
+    };
+    std::vector<uint8_t> code = {0x78, 0x18, 0xFB, 0xA2, 0x00};  // SEI CLC XCE, LDX #0
+    const size_t loop = code.size();
+    auto add = [&](const std::vector<uint8_t>& bytes) { code.insert(code.end(), bytes.begin(), bytes.end()); };
+    add({0xAD, 0x12, 0x42, 0x10, 0xFB});  // LDA $4212, BPL back
+    add(latch(0x02));
+    add({0xAD, 0x3D, 0x21, 0x9D, 0x00, 0x03});  // LDA $213D, STA $0300,X
+    add({0xAD, 0x12, 0x42, 0x30, 0xFB});  // LDA $4212, BMI back
+    add({0x2C, 0x12, 0x42, 0x50, 0xFB});  // BIT $4212, BVC back
+    add(latch(0x04));
+    add({0x2C, 0x12, 0x42, 0x70, 0xFB});  // BIT $4212, BVS back
+    add({0xE8, 0x80});  // INX, BRA to the loop
+    code.push_back(static_cast<uint8_t>(static_cast<int>(loop) - static_cast<int>(code.size()) - 1));
+    Data(0x8000, code);
+    const std::string path = folders.Path("polling.sfc");
+    testing_support::WriteFile(path, rom);
+    return path;
+  };
   struct Case {
     const char* name;
     std::string image;
@@ -841,8 +874,11 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     // Work-RAM address of 256 log bytes the program writes (0: none); they
     // must not all be the same.
     uint32_t log = 0;
+    // The program waits in HVBJOY polling loops: the runs must move over
+    // some of their passes.
+    bool polls = false;
   };
-  const std::string dmaMix = dmaMixImage();
+  const std::string dmaMix = dmaMixImage(), polling = pollingImage();
   const Case cases[] = {
       {"H timer every line", timerImage(0x10, "h.sfc"), 3},
       {"general DMAs into video memory and the port around HDMA", dmaMix, 4},
@@ -852,9 +888,12 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       {"H timer read by a DMA", dmaTimerImage(), 2},
       {"multiply and divide", mulDivImage(), 4, false, 0x0300},
       {"H timer switched on and off", timerWindowImage(), 4, false, 0x0200},
+      {"HVBJOY polling loops", polling, 6, false, 0x0400, true},
+      // No pass fits between two events: none may be moved over.
+      {"the same with an event every 40 clocks", polling, 1, true},
       {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
       // A DMA of 16 KB of decoded bytes through most of every frame.
-      {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4},
+      {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4, false, 0, true},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   // A program that loads the sound unit through the ports and trades
@@ -867,9 +906,13 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   if (haveTalker) all.push_back({"sound-unit program", talker, 30});
   for (const Case& c : all) {
     SFCSingleClocks = true;
+    const uint32_t passes = SFCPolledPasses;
     const TMachineTrail single = RunFrames(c.image, c.frames, c.watch);
+    EXPECT_EQ(SFCPolledPasses, passes) << c.name;
     SFCSingleClocks = false;
     const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
+    if (c.polls) EXPECT_GT(SFCPolledPasses, passes) << c.name;
+    if (c.watch) EXPECT_EQ(SFCPolledPasses, passes) << c.name;
     EXPECT_EQ(runs.Overtaken, 0u) << c.name;
     EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;

@@ -57,15 +57,76 @@ void SFC_APU_BeginBlocks() {
   SFCAPUBlocks = true;
 }
 
+namespace {
+
+// A port the SPC700 waits on cannot change inside one SFC_APU_CatchUp: the
+// S-CPU's port accesses run the steps due before they touch a port. So
+// while the SPC700 waits in its boot program (SFC_SMP_AtPortLoop), once a
+// pass of the loop has brought it back to the state it began in, every
+// further pass in the same call repeats it; the S-DSP's steps, which the
+// loop does not see, run on alone for those cycles. The state at the end
+// of the last pass's BNE, when the loop was recorded:
+struct TSMPWatch {
+  bool Armed = false;
+  uint16_t PC = 0;    // the loop's CMP
+  uint32_t Next = 0;  // the time of the step after it
+  TSPC700State Core;
+};
+
+// Whether the step due at `at` runs before an S-CPU access at now: when
+// due earlier, or due at now and queued before the S-CPU's run.
+inline bool StepDue(uint32_t at, uint32_t now, uint32_t runStart) {
+  const int32_t ahead = static_cast<int32_t>(at - now);
+  return ahead < 0 || (ahead == 0 && static_cast<int32_t>(runStart - (at - kSFCAPUDelay)) > 0);
+}
+
+// The steps SFC_APU_CatchUp still runs from the one due at next on.
+uint32_t StepsLeft(uint32_t next, uint32_t now, uint32_t runStart) {
+  const int32_t ahead = static_cast<int32_t>(next - now);
+  if (ahead > 0) return 0;
+  const uint32_t gap = static_cast<uint32_t>(-ahead);
+  const uint32_t before = (gap + kSFCAPUDelay - 1) / kSFCAPUDelay;  // due before now
+  return before + (gap % kSFCAPUDelay == 0 && StepDue(now, now, runStart));
+}
+
+// At an opcode fetch of the SPC700 while it may wait on a port.
+void WatchPortLoop(TSMPWatch& w, uint32_t& next, uint32_t now, uint32_t runStart) {
+  const uint16_t pc = SMPCore.PC;
+  if (w.Armed && pc == static_cast<uint16_t>(w.PC + 3)) return;  // at the loop's BNE
+  if (!(w.Armed && pc == w.PC) && !SFC_SMP_AtPortLoop(pc)) {
+    w.Armed = false;
+    // At the BNE of a loop not yet recorded, or else in no loop: then no
+    // more looking until a port is read again.
+    if (!SFC_SMP_AtPortLoop(static_cast<uint16_t>(pc - 3))) SFCSMPPollHint = false;
+    return;
+  }
+  if (w.Armed && std::memcmp(&w.Core, &SMPCore, sizeof(TSPC700State)) == 0) {
+    const uint32_t period = (next - w.Next) / kSFCAPUDelay;
+    const uint32_t steps = StepsLeft(next, now, runStart) / period * period;
+    for (uint32_t i = 0; i < steps; i++) SFC_DSP_Step();
+    SMPCycleCounter += steps;
+    next += steps * kSFCAPUDelay;
+    SFCSMPPolledPasses += steps / period;
+  }
+  w.Armed = true;
+  w.PC = pc;
+  w.Next = next;
+  std::memcpy(&w.Core, &SMPCore, sizeof(TSPC700State));
+}
+
+}  // namespace
+
+uint32_t SFCSMPPolledPasses = 0;
+
 [[gnu::hot]] void SFC_APU_CatchUp(uint32_t now, uint32_t runStart) {
   uint32_t next = nextStep;
-  for (;;) {
-    const int32_t ahead = static_cast<int32_t>(next - now);
-    if (ahead > 0) break;
-    if (ahead == 0 && static_cast<int32_t>(runStart - (next - kSFCAPUDelay)) <= 0) break;
+  TSMPWatch watch;
+  while (StepDue(next, now, runStart)) {
     SFC_DSP_Step();
     SFC_SMP_Step();
     next += kSFCAPUDelay;
+    if (SFCSMPPollHint && CPU_SPC700_AtInstructionStart(SMPCore)) [[unlikely]]
+      WatchPortLoop(watch, next, now, runStart);
   }
   nextStep = next;
 }

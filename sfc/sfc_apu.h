@@ -36,6 +36,10 @@ void SFC_APU_Tick();
 // (SFC_APU_EndBlocks). The steps that run are the ones the event would
 // have run, in the same order with the S-CPU's bus cycles.
 extern bool SFCAPUBlocks;
+// Passes of the SPC700's port-waiting loop that SFC_APU_CatchUp moved over
+// without running the SPC700 (they would have repeated the pass before
+// exactly); for the tests.
+extern uint32_t SFCSMPPolledPasses;
 void SFC_APU_BeginBlocks();
 // The steps due up to `now`. A step due at `now` itself came before an
 // S-CPU event due then when the step's event was queued before that

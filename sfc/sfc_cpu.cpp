@@ -567,16 +567,16 @@ struct TPollWatch {
 
 // Whether such a loop starts at pc (bank and address) for the core.
 bool AtPollingLoop(uint32_t pc) {
-  const T65816& c = SFCCPU;
-  if (c.Selector < 2) return false;  // a 16-bit read would take $4213 as well
-  // The five bytes in one bank half of plain ROM.
+  // The five bytes in one bank half (the bank map's page is there whatever
+  // the half's handler; that it is plain ROM is checked after the bytes).
   if (!((pc >> 15) & 0x81) || (pc & 0x7FFF) > 0x7FFB) return false;
-  const TBusHandler code = SFC_ReadHandlerAt(pc);
-  if (code != SFC_ROMRead && (code != SFC_SDD1_ReadROM || SDD1.Active)) return false;
   const uint8_t* b = &SFCBankMap[(pc >> 15) & 0x1FF][pc & 0x7FFF];
   if ((b[0] != 0xAD && b[0] != 0x2C) || b[1] != 0x12 || b[2] != 0x42) return false;
   if ((b[3] & 0x1F) != 0x10 || b[3] > 0x70 || b[4] != 0xFB) return false;  // BPL BMI BVC BVS, -5
-  const uint32_t operand = (static_cast<uint32_t>(c.R.DB) << 16) | 0x4212;
+  if (SFCCPU.Selector < 2) return false;  // a 16-bit read would take $4213 as well
+  const TBusHandler code = SFC_ReadHandlerAt(pc);
+  if (code != SFC_ROMRead && (code != SFC_SDD1_ReadROM || SDD1.Active)) return false;
+  const uint32_t operand = (static_cast<uint32_t>(SFCCPU.R.DB) << 16) | 0x4212;
   return SFC_ReadHandlerAt(operand) == Dispatch42Read && SFCRegRead42[0x12] == ReadHVBJOY;
 }
 
@@ -592,10 +592,9 @@ void WatchPolls(TPollWatch& w, uint32_t& h, uint32_t& clocks, uint32_t& done) {
   // (anything else would have left it or ended PlainCycles).
   if (!(w.Armed && pc == w.PC) && !AtPollingLoop(pc)) {
     w.Armed = false;
-    // Not in a loop (or at the branch of one not yet recorded): no more
-    // looking until HVBJOY is read again.
-    const uint32_t before = (pc & 0xFF0000) | ((pc - 3) & 0xFFFF);
-    if (!AtPollingLoop(before)) pollHint = false;
+    // At the branch of a loop not yet recorded, or else in no loop: then
+    // no more looking until HVBJOY is read again.
+    if (!AtPollingLoop((pc & 0xFF0000) | ((pc - 3) & 0xFFFF))) pollHint = false;
     return;
   }
   if (w.Armed && w.Countdown == SFCAccessCountdown && w.Bus == DataBus && w.Class == AccessClass &&

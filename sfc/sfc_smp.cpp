@@ -29,7 +29,9 @@ uint8_t ReadIO(uint8_t reg) {
   switch (reg) {
     case 0x2: return SFC_DSP_ReadAddress();
     case 0x3: return SFC_DSP_ReadRegister();
-    case 0x4: case 0x5: case 0x6: case 0x7: return SMPIO.PortIn[reg - 4];
+    case 0x4: case 0x5: case 0x6: case 0x7:
+      SFCSMPPollHint = true;
+      return SMPIO.PortIn[reg - 4];
     case 0x8: case 0x9: return SMPIO.Aux[reg - 8];
     case 0xD: case 0xE: case 0xF: {
       const uint8_t v = SMPIO.TimerOutput[reg - 0xD];
@@ -75,6 +77,15 @@ uint8_t SFC_SMP_ReadByte(uint16_t address) {
   if ((address & 0xFFF0) == 0x00F0) return ReadIO(address & 15);
   if (address >= 0xFFC0 && (SMPIO.Control & 0x80)) return SMPBootROM[address & 0x3F];
   return APURAM[address];
+}
+
+bool SFCSMPPollHint = false;
+
+bool SFC_SMP_AtPortLoop(uint16_t pc) {
+  if (!(SMPIO.Control & 0x80) || pc < 0xFFC0 || pc > 0xFFFB || SMPCore.P) return false;
+  const uint8_t* b = &SMPBootROM[pc & 0x3F];
+  return b[0] == 0x78 && (b[2] & 0xFC) == 0xF4 && b[3] == 0xD0 && b[4] == 0xFB &&
+         SMP_TraceHook == Dbg_NoTrace;
 }
 
 uint8_t SFC_SMP_PeekByte(uint16_t address) {

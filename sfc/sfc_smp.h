@@ -43,6 +43,14 @@ extern TChipHook SMPResetFollowUp;
 // $FD-$FF clears that timer output), the boot program at $FFC0-$FFFF while
 // Control bit 7 is set, RAM elsewhere.
 uint8_t SFC_SMP_ReadByte(uint16_t address);
+// Set by the SPC700's reads of the ports ($F4-$F7): it may be waiting for
+// the S-CPU in a loop (SFC_APU_CatchUp looks, and clears it when not).
+extern bool SFCSMPPollHint;
+// Whether the SPC700, at an opcode fetch, stands at pc at a loop of the
+// boot program that waits on a port: CMP dp,#imm on one of $F4-$F7 (direct
+// page 0), then BNE back to it, with the boot program shown and no trace.
+// A pass reads only the boot program and the port.
+bool SFC_SMP_AtPortLoop(uint16_t pc);
 // The same view without side effects, for memory views.
 uint8_t SFC_SMP_PeekByte(uint16_t address);
 // Stores into APU RAM, then runs the register's write routine at $F0-$FF.

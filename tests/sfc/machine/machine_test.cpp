@@ -650,7 +650,8 @@ uint32_t FrameCRC() {
 }
 
 // What a few frames leave behind: work RAM, video and sound memory, the
-// picture, the sound block and the scheduler's time.
+// sound unit's processors and the SPC700's cycles, the picture, the sound
+// block and the scheduler's time.
 // With watch, an event of its own comes every 40 clocks and a bit, at
 // times no clock lines up with; Overtaken counts the times it came while
 // the S-CPU's last run already ended after it, Watched all of them.
@@ -671,6 +672,7 @@ TMachineTrail RunFrames(const std::string& image, int frames, bool watch = false
   TMachineTrail t;
   std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what the last load left
   EXPECT_TRUE(GamePak_Load(image));
+  const uint32_t smpCycles = SMPCycleCounter;
   overtaken = watched = 0;
   if (watch) {
     Sched_SetupEvent(watchEvent, "WATCH", 40 * kSFCClockTicks + 1234, CheckOvertaken);
@@ -684,6 +686,15 @@ TMachineTrail RunFrames(const std::string& image, int frames, bool watch = false
   t.Memory = WorkRAMCopy();
   t.Memory.insert(t.Memory.end(), SFCVRAM, SFCVRAM + kSFCVRAMSize);
   t.Memory.insert(t.Memory.end(), APURAM, APURAM + kAPURAMSize);
+  // The sound unit's processors as they stand, though nothing sounds.
+  const auto bytes = [&t](const auto& object) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&object);
+    t.Memory.insert(t.Memory.end(), b, b + sizeof(object));
+  };
+  bytes(DSP);
+  bytes(SMPCore);
+  bytes(SMPIO);
+  bytes(static_cast<uint32_t>(SMPCycleCounter - smpCycles));
   t.Picture = FrameCRC();
   t.Time = SchedTime;
   t.Overtaken = overtaken;
@@ -874,8 +885,9 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     // Work-RAM address of 256 log bytes the program writes (0: none); they
     // must not all be the same.
     uint32_t log = 0;
-    // The program waits in HVBJOY polling loops: the runs must move over
-    // some of their passes.
+    // The program waits in HVBJOY polling loops and leaves the sound unit
+    // waiting in its boot program: the runs must move over some passes of
+    // both.
     bool polls = false;
   };
   const std::string dmaMix = dmaMixImage(), polling = pollingImage();
@@ -906,16 +918,20 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
   if (haveTalker) all.push_back({"sound-unit program", talker, 30});
   for (const Case& c : all) {
     SFCSingleClocks = true;
-    const uint32_t passes = SFCPolledPasses;
+    const uint32_t passes = SFCPolledPasses, soundPasses = SFCSMPPolledPasses;
     const TMachineTrail single = RunFrames(c.image, c.frames, c.watch);
     EXPECT_EQ(SFCPolledPasses, passes) << c.name;
+    EXPECT_EQ(SFCSMPPolledPasses, soundPasses) << c.name;
     SFCSingleClocks = false;
     const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
     if (c.polls) EXPECT_GT(SFCPolledPasses, passes) << c.name;
     if (c.watch) EXPECT_EQ(SFCPolledPasses, passes) << c.name;
+    // These programs leave the sound unit waiting in its boot program.
+    if (c.polls) EXPECT_GT(SFCSMPPolledPasses, soundPasses) << c.name;
     EXPECT_EQ(runs.Overtaken, 0u) << c.name;
     EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;
+
     EXPECT_EQ(runs.Picture, single.Picture) << c.name;
     EXPECT_EQ(runs.Sound, single.Sound) << c.name;
     EXPECT_EQ(runs.Time, single.Time) << c.name;

@@ -517,12 +517,6 @@ inline uint32_t NextRun() {
 
 // Nothing but the core's own bus cycles (SFCClocksPlain).
 inline bool PlainClocks() { return SFCClocksPlain; }
-// The same from the slots themselves. Single clocks take this one, so the
-// tests that compare runs with single clocks also check the flag.
-inline bool SlotsPlain() {
-  return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
-         SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
-}
 
 // A run of n clocks that ends at or before the end of the current bus cycle
 // while the clocks are plain: QuietClocks and the last clock in one, with
@@ -574,8 +568,7 @@ bool AtPollingLoop(uint32_t pc) {
   if ((b[0] != 0xAD && b[0] != 0x2C) || b[1] != 0x12 || b[2] != 0x42) return false;
   if ((b[3] & 0x1F) != 0x10 || b[3] > 0x70 || b[4] != 0xFB) return false;  // BPL BMI BVC BVS, -5
   if (SFCCPU.Selector < 2) return false;  // a 16-bit read would take $4213 as well
-  const TBusHandler code = SFC_ReadHandlerAt(pc);
-  if (code != SFC_ROMRead && (code != SFC_SDD1_ReadROM || SDD1.Active)) return false;
+  if (!SFC_SDD1_GivesROMByte(SFC_ReadHandlerAt(pc))) return false;
   const uint32_t operand = (static_cast<uint32_t>(SFCCPU.R.DB) << 16) | 0x4212;
   return SFC_ReadHandlerAt(operand) == Dispatch42Read && SFCRegRead42[0x12] == ReadHVBJOY;
 }
@@ -833,8 +826,10 @@ uint32_t DMASlots(uint32_t run) {
 // none of them. Anything else goes back to the loop.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
-  // Nothing changes it between two runs. (Single clocks return after one.)
-  bool plain = SFCSingleClocks ? SlotsPlain() : PlainClocks();
+  // Nothing changes it between two runs. (Single clocks return after one;
+  // they look at the slots themselves, so the tests that compare runs with
+  // single clocks also check the flag.)
+  bool plain = SFCSingleClocks ? SFC_CPU_SlotsPlain() : PlainClocks();
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
       if (SFC_TraceHook == Dbg_NoTrace && !SFCSingleClocks) {

@@ -7,6 +7,7 @@
 #include "frame/log.h"
 #include "frame/state.h"
 #include "sfc/sfc_dsp.h"
+#include "sfc/sfc_loop_watch.h"
 #include "sfc/sfc_smp.h"
 
 uint8_t APURAM[kAPURAMSize];
@@ -65,13 +66,14 @@ namespace {
 // pass of the loop has brought it back to the state it began in, every
 // further pass in the same call repeats it; the S-DSP's steps, which the
 // loop does not see, run on alone for those cycles. The state at the end
-// of the last pass's BNE, when the loop was recorded:
+// of the last pass's BNE: the SPC700's record and the time of the step
+// after it.
 struct TSMPWatch {
-  bool Armed = false;
-  uint16_t PC = 0;    // the loop's CMP
-  uint32_t Next = 0;  // the time of the step after it
-  TSPC700State Core;
+  TLoopWatch<TSPC700State> Loop;  // PC: the loop's CMP
+  uint32_t Next = 0;
 };
+
+bool AtPortLoop(uint32_t pc) { return SFC_SMP_AtPortLoop(static_cast<uint16_t>(pc)); }
 
 // Whether the step due at `at` runs before an S-CPU access at now: when
 // due earlier, or due at now and queued before the S-CPU's run.
@@ -92,15 +94,8 @@ uint32_t StepsLeft(uint32_t next, uint32_t now, uint32_t runStart) {
 // At an opcode fetch of the SPC700 while it may wait on a port.
 void WatchPortLoop(TSMPWatch& w, uint32_t& next, uint32_t now, uint32_t runStart) {
   const uint16_t pc = SMPCore.PC;
-  if (w.Armed && pc == static_cast<uint16_t>(w.PC + 3)) return;  // at the loop's BNE
-  if (!(w.Armed && pc == w.PC) && !SFC_SMP_AtPortLoop(pc)) {
-    w.Armed = false;
-    // At the BNE of a loop not yet recorded, or else in no loop: then no
-    // more looking until a port is read again.
-    if (!SFC_SMP_AtPortLoop(static_cast<uint16_t>(pc - 3))) SFCSMPPollHint = false;
-    return;
-  }
-  if (w.Armed && std::memcmp(&w.Core, &SMPCore, sizeof(TSPC700State)) == 0) {
+  if (!w.Loop.AtStart(pc, static_cast<uint16_t>(pc - 3), AtPortLoop, SFCSMPPollHint)) return;
+  if (w.Loop.Repeats(SMPCore)) {
     const uint32_t period = (next - w.Next) / kSFCAPUDelay;
     const uint32_t steps = StepsLeft(next, now, runStart) / period * period;
     for (uint32_t i = 0; i < steps; i++) SFC_DSP_Step();
@@ -108,10 +103,8 @@ void WatchPortLoop(TSMPWatch& w, uint32_t& next, uint32_t now, uint32_t runStart
     next += steps * kSFCAPUDelay;
     SFCSMPPolledPasses += steps / period;
   }
-  w.Armed = true;
-  w.PC = pc;
+  w.Loop.Record(pc, SMPCore);
   w.Next = next;
-  std::memcpy(&w.Core, &SMPCore, sizeof(TSPC700State));
 }
 
 }  // namespace

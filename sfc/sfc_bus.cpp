@@ -84,9 +84,8 @@ uint8_t SFC_BusRead(uint8_t bank, uint16_t address, uint8_t data) {
     SFCAccessCountdown = SFCBankHalfSpeed[i];
     const TBusHandler read = ReadHandlers[kSFCBankHalfBase + i];
     // Most of the S-CPU's reads are of ROM: its byte without the handler
-    // call (an S-DD1 ROM half gives the ROM's byte while no decoded block
-    // is being read).
-    if (read == SFC_ROMRead || (read == SFC_SDD1_ReadROM && !SDD1.Active)) {
+    // call.
+    if (SFC_SDD1_GivesROMByte(read)) {
       AccessClass = SFC_CLASS_ROM;
       DataBus = SFC_ROMByte(full);
       return DataBus;

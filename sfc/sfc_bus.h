@@ -82,7 +82,9 @@ inline TBusHandler SFC_ReadHandlerAt(uint32_t address) {
   return (half & 0x81) ? ReadHandlers[kSFCBankHalfBase + half] : ReadHandlers[(address >> 8) & 0x7F];
 }
 // The ROM byte behind SFC_ROMRead (full 24-bit address).
-inline uint8_t SFC_ROMByte(uint32_t address) { return SFCBankMap[(address >> 15) & 0x1FF][address & 0x7FFF]; }
+inline const uint8_t& SFC_ROMByte(uint32_t address) {
+  return SFCBankMap[(address >> 15) & 0x1FF][address & 0x7FFF];
+}
 void SFC_ROMRead(uint32_t address);
 void SFC_SRAMRead32K(uint32_t address);
 void SFC_SRAMWrite32K(uint32_t address);

@@ -12,6 +12,7 @@
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_dma.h"
+#include "sfc/sfc_loop_watch.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_smp.h"
@@ -517,12 +518,6 @@ inline uint32_t NextRun() {
 
 // Nothing but the core's own bus cycles (SFCClocksPlain).
 inline bool PlainClocks() { return SFCClocksPlain; }
-// The same from the slots themselves. Single clocks take this one, so the
-// tests that compare runs with single clocks also check the flag.
-inline bool SlotsPlain() {
-  return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
-         SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
-}
 
 // A run of n clocks that ends at or before the end of the current bus cycle
 // while the clocks are plain: QuietClocks and the last clock in one, with
@@ -555,14 +550,13 @@ inline void PlainRun(uint32_t n) {
 // whole passes as end before both, by arithmetic; the passes' bus cycles
 // would all have passed its checks, which look at nothing else.
 
-// The state at the end of a pass's last instruction, when its first one
-// was LDA or BIT $4212 at the same place.
+// The state at the end of a pass's last instruction: the core's record,
+// and beside it the H count and SchedTime there, the bus cycle running,
+// the data bus and its class.
 struct TPollWatch {
-  bool Armed = false;
-  uint32_t PC = 0;           // the loop's first instruction (bank and address)
-  uint32_t H = 0, Time = 0;  // the H count and SchedTime there
+  TLoopWatch<T65816> Loop;  // PC: the loop's LDA or BIT (bank and address)
+  uint32_t H = 0, Time = 0;
   uint8_t Countdown = 0, Bus = 0, Class = 0;
-  T65816 Core;
 };
 
 // Whether such a loop starts at pc (bank and address) for the core.
@@ -574,8 +568,7 @@ bool AtPollingLoop(uint32_t pc) {
   if ((b[0] != 0xAD && b[0] != 0x2C) || b[1] != 0x12 || b[2] != 0x42) return false;
   if ((b[3] & 0x1F) != 0x10 || b[3] > 0x70 || b[4] != 0xFB) return false;  // BPL BMI BVC BVS, -5
   if (SFCCPU.Selector < 2) return false;  // a 16-bit read would take $4213 as well
-  const TBusHandler code = SFC_ReadHandlerAt(pc);
-  if (code != SFC_ROMRead && (code != SFC_SDD1_ReadROM || SDD1.Active)) return false;
+  if (!SFC_SDD1_GivesROMByte(SFC_ReadHandlerAt(pc))) return false;
   const uint32_t operand = (static_cast<uint32_t>(SFCCPU.R.DB) << 16) | 0x4212;
   return SFC_ReadHandlerAt(operand) == Dispatch42Read && SFCRegRead42[0x12] == ReadHVBJOY;
 }
@@ -587,18 +580,11 @@ bool AtPollingLoop(uint32_t pc) {
 // the line's target and before the next event.
 void WatchPolls(TPollWatch& w, uint32_t& h, uint32_t& clocks, uint32_t& done) {
   const uint32_t pc = (static_cast<uint32_t>(SFCCPU.R.PB) << 16) | SFCCPU.R.PC;
-  if (w.Armed && pc == w.PC + 3) return;  // at the loop's branch
   // A recorded loop is still one: nothing but its own passes ran since
   // (anything else would have left it or ended PlainCycles).
-  if (!(w.Armed && pc == w.PC) && !AtPollingLoop(pc)) {
-    w.Armed = false;
-    // At the branch of a loop not yet recorded, or else in no loop: then
-    // no more looking until HVBJOY is read again.
-    if (!AtPollingLoop((pc & 0xFF0000) | ((pc - 3) & 0xFFFF))) pollHint = false;
-    return;
-  }
-  if (w.Armed && w.Countdown == SFCAccessCountdown && w.Bus == DataBus && w.Class == AccessClass &&
-      std::memcmp(&w.Core, &SFCCPU, sizeof(T65816)) == 0) {
+  if (!w.Loop.AtStart(pc, (pc & 0xFF0000) | ((pc - 3) & 0xFFFF), AtPollingLoop, pollHint)) return;
+  if (w.Loop.Repeats(SFCCPU) && w.Countdown == SFCAccessCountdown && w.Bus == DataBus &&
+      w.Class == AccessClass) {
     const uint32_t period = h - w.H, ticks = SchedTime - w.Time;
     uint32_t passes = h < SFCRunTarget ? (SFCRunTarget - h) / period : 0;
     if (EventList) {
@@ -615,14 +601,12 @@ void WatchPolls(TPollWatch& w, uint32_t& h, uint32_t& clocks, uint32_t& done) {
       SFCPolledPasses += passes;
     }
   }
-  w.Armed = true;
-  w.PC = pc;
+  w.Loop.Record(pc, SFCCPU);
   w.H = h;
   w.Time = SchedTime;
   w.Countdown = SFCAccessCountdown;
   w.Bus = DataBus;
   w.Class = AccessClass;
-  std::memcpy(&w.Core, &SFCCPU, sizeof(T65816));
 }
 
 // How PlainCycles ended: after a run that the loop below is to book and
@@ -705,7 +689,7 @@ TPlainEnd PlainCycles(uint32_t& run) {
       if (run > SFCAccessCountdown) return kPlainRunChosen;
       h = SFCPPU.P2.HCounter;
       done = SFCCPUDoneRunStart;
-      watch.Armed = false;  // the chip's event may have changed what a pass reads
+      watch.Loop.Armed = false;  // the chip's event may have changed what a pass reads
       continue;
     }
     SchedTime = due;
@@ -833,8 +817,10 @@ uint32_t DMASlots(uint32_t run) {
 // none of them. Anything else goes back to the loop.
 [[gnu::hot]] void SFC_CPU_Clock() {
   uint32_t run = CPUEvent.Delay / kSFCClockTicks;
-  // Nothing changes it between two runs. (Single clocks return after one.)
-  bool plain = SFCSingleClocks ? SlotsPlain() : PlainClocks();
+  // Nothing changes it between two runs. (Single clocks return after one;
+  // they look at the slots themselves, so the tests that compare runs with
+  // single clocks also check the flag.)
+  bool plain = SFCSingleClocks ? SFC_CPU_SlotsPlain() : PlainClocks();
   for (;;) {
     if (plain && run <= SFCAccessCountdown) [[likely]] {
       if (SFC_TraceHook == Dbg_NoTrace && !SFCSingleClocks) {

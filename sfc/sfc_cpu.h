@@ -118,10 +118,12 @@ inline uint8_t (&SFCCPURegisterImage)[32] = SFCCPUState.RegisterImage;
 // The clock tests this one flag between bus cycles; everything that sets a
 // hook slot or SFCVMatch brings it up to date.
 extern bool SFCClocksPlain;
-inline void SFC_CPU_UpdatePlain() {
-  SFCClocksPlain = SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle &&
-                   SFCMulDivHook == SFC_CPU_Idle && SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
+// The same worked out from the slots themselves.
+inline bool SFC_CPU_SlotsPlain() {
+  return SFCClockHook == SFC_CPU_Idle && SFCHDMAHook == SFC_CPU_Idle && SFCMulDivHook == SFC_CPU_Idle &&
+         SFCStepProc == SFC_CPU_Execute && !SFCVMatch;
 }
+inline void SFC_CPU_UpdatePlain() { SFCClocksPlain = SFC_CPU_SlotsPlain(); }
 inline void SFC_SetHook(TSFCHookSlot slot, TSFCHook hook) {
   SFCHookSlots[slot] = hook;
   SFC_CPU_UpdatePlain();

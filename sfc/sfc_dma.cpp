@@ -35,26 +35,44 @@ inline void SetWord(int at, uint16_t v) {
 inline uint8_t BAddress(uint8_t e) { return static_cast<uint8_t>(Ch[1] + (e & 3)); }
 inline uint8_t& Latch() { return SFCCPU.Latch; }
 
+// Whether the general channel's read through the handler `read` takes the
+// S-DD1's next decoded byte.
+inline bool TakesDecodedBytes(TBusHandler read) {
+  return read == SFC_SDD1_ReadROM && SDD1.Active && SDD1.Channel == DMAChannel;
+}
+
+// The byte of plain memory behind the handler `read` at the full address
+// (ROM, an S-DD1 ROM half not giving decoded bytes, work RAM), with
+// AccessClass set as that handler sets it; nullptr for any other handler.
+inline const uint8_t* PlainByte(TBusHandler read, uint32_t full) {
+  if (read == SFC_ROMRead || read == SFC_SDD1_ReadROM) {
+    AccessClass = SFC_CLASS_ROM;
+    return &SFC_ROMByte(full);
+  }
+  if (read == SFC_WRAMReadBank) {
+    AccessClass = SFC_CLASS_WRAM;
+    return &SFC_WRAMBankByte(full);
+  }
+  if (read == SFC_WRAMReadLow) {
+    AccessClass = SFC_CLASS_WRAM;
+    return &SFC_WRAMLowByte(full);
+  }
+  return nullptr;
+}
+
 // The A-bus read of a general transfer's byte, as SFC_BusReadUntimed makes it: the
-// handlers of plain memory (ROM, the S-DD1's ROM halves, work RAM) are
-// taken here directly, with the byte and access class they give; any other
-// handler (I/O, a chip's registers, battery RAM) runs as on the bus.
+// handlers of plain memory are taken here directly, with the byte and
+// access class they give; any other handler (I/O, a chip's registers,
+// battery RAM) runs as on the bus.
 inline uint8_t ABusRead(uint8_t bank, uint16_t address, uint8_t data) {
   const uint32_t full = (static_cast<uint32_t>(bank) << 16) | address;
   const TBusHandler read = SFC_ReadHandlerAt(full);
   uint8_t v;
-  if (read == SFC_ROMRead) {
+  if (TakesDecodedBytes(read)) {
     AccessClass = SFC_CLASS_ROM;
-    v = SFC_ROMByte(full);
-  } else if (read == SFC_SDD1_ReadROM) {
-    AccessClass = SFC_CLASS_ROM;
-    v = SFC_SDD1_GeneralDMAByte(full, DMAChannel);
-  } else if (read == SFC_WRAMReadBank) {
-    AccessClass = SFC_CLASS_WRAM;
-    v = SFC_WRAMBankByte(full);
-  } else if (read == SFC_WRAMReadLow) {
-    AccessClass = SFC_CLASS_WRAM;
-    v = SFC_WRAMLowByte(full);
+    v = SFC_SDD1_TakeDecodedByte();
+  } else if (const uint8_t* p = PlainByte(read, full)) {
+    v = *p;
   } else {
     AccessClass = 0;
     DataBus = data;
@@ -344,7 +362,7 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
     uint32_t count = n - done;
     if (step > 0 && span - offset < count) count = span - offset;
     if (step < 0 && offset + 1 < count) count = offset + 1;
-    if (read == SFC_SDD1_ReadROM && SDD1.Active && SDD1.Channel == DMAChannel) {
+    if (TakesDecodedBytes(read)) {
       AccessClass = SFC_CLASS_ROM;
       // The read pointer wraps at the buffer's end.
       for (uint32_t taken = 0; taken < count;) {
@@ -354,22 +372,13 @@ uint32_t SFC_DMA_ClockFreeSlots(uint32_t most) {
         taken += run;
       }
     } else {
-      const uint8_t* p;
-      if (read == SFC_ROMRead || read == SFC_SDD1_ReadROM) {
-        AccessClass = SFC_CLASS_ROM;
-        p = &SFCBankMap[half][a & 0x7FFF];
-      } else if (read == SFC_WRAMReadBank) {
-        AccessClass = SFC_CLASS_WRAM;
-        p = &SFC_WRAMBankByte(full);
-      } else if (read == SFC_WRAMReadLow) {
-        AccessClass = SFC_CLASS_WRAM;
-        p = &SFC_WRAMLowByte(full);
+      const uint8_t* p = PlainByte(read, full);
+      if (!p) break;
+      if (read == SFC_WRAMReadLow) {
         // The piece stays inside the 8 KB the mirror wraps in.
         const uint32_t in = full & 0x1FFF;
         if (step > 0 && 0x2000 - in < count) count = 0x2000 - in;
         if (step < 0 && in + 1 < count) count = in + 1;
-      } else {
-        break;
       }
       piece(p, step, count);
     }

@@ -68,10 +68,11 @@ inline uint8_t SFC_SDD1_TakeDecodedByte() {
 inline uint8_t SFC_SDD1_ROMByte(uint32_t address) {
   return SFC_SDD1_ReadsDecodedBytes() ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
 }
-// The same for a read by a general transfer's slot on channel, where the
-// transfer is known to run (the DMA machine active in its general state).
-inline uint8_t SFC_SDD1_GeneralDMAByte(uint32_t address, uint8_t channel) {
-  return SDD1.Active && SDD1.Channel == channel ? SFC_SDD1_TakeDecodedByte() : SFC_ROMByte(address);
+// Whether a read through the handler `read` gives the ROM's byte, whoever
+// reads: plain ROM, or an S-DD1 ROM half while no decoded block is being
+// read.
+inline bool SFC_SDD1_GivesROMByte(TBusHandler read) {
+  return read == SFC_ROMRead || (read == SFC_SDD1_ReadROM && !SDD1.Active);
 }
 
 // The block "SDD1" (8 bytes: 4 reserved, $4804-$4807) and the extra block

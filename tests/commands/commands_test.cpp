@@ -156,8 +156,10 @@ TEST(RunnerCommand, SystemNameAndNoRawControlBytes) {
 TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
   testing_support::TempFolders temp;
   testing_support::WriteFile(temp.Path("disk.fds"), std::vector<uint8_t>(65500, 0));
+  // No display either: the platform the user chose is taken as it is.
   const std::vector<std::pair<std::string, std::string>> offscreen = {
-      {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+      {"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""},          {"WAYLAND_DISPLAY", ""},
+      {"SDL_AUDIODRIVER", "dummy"},     {"ASAN_OPTIONS", "detect_leaks=0"}};
   TCommandRun missing = RunCommand({MORVANE_PROGRAM, "missing.nes"}, temp.Root(), offscreen, 60);
   EXPECT_EQ(missing.Code, 1) << missing.Err;
   EXPECT_NE(missing.Err.find("morvane: The specified file could not be loaded.\nMake sure the path and filename "
@@ -168,6 +170,48 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
   EXPECT_EQ(disk.Code, 1) << disk.Err;
   EXPECT_NE(disk.Err.find("morvane: This image cannot run without \"nes/disksys.rom\""), std::string::npos)
       << disk.Err;
+}
+#endif
+
+#if defined(MORVANE_PROGRAM) && defined(BROVEL_PROGRAM)
+// Without a display, and without a platform chosen in QT_QPA_PLATFORM, each
+// window program says so in one line with the way to run headless, and
+// ends with exit code 1.
+TEST(WindowPrograms, WithoutADisplaySayHowToRunHeadless) {
+  testing_support::TempFolders temp;
+  const std::string noDisplay = ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); ";
+  struct {
+    const char* Program;
+    std::string Err;
+  } rows[] = {
+      {MORVANE_PROGRAM, "morvane" + noDisplay +
+                            "run an image without a window with scripts/run.sh IMAGE or build/bench/runner IMAGE\n"},
+      {BROVEL_PROGRAM,
+       "brovel" + noDisplay + "run a cartridge without a window with build/bench/runner --brovel IMAGE\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Program);
+    TCommandRun r = RunCommand({row.Program}, temp.Root(),
+                               {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, 30);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, row.Err);
+  }
+}
+
+// With a platform chosen (offscreen) and no display, Super Brovel starts
+// and waits for its user: it is still running when it is stopped.
+TEST(WindowPrograms, BrovelStartsOnThePlatformChosen) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({BROVEL_PROGRAM}, temp.Root(),
+                             {{"QT_QPA_PLATFORM", "offscreen"},
+                              {"DISPLAY", ""},
+                              {"WAYLAND_DISPLAY", ""},
+                              {"SDL_AUDIODRIVER", "dummy"},
+                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                             3);
+  EXPECT_EQ(r.Code, -1) << r.Err;
+  EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }
 #endif
 

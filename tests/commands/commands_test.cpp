@@ -57,8 +57,8 @@ TEST(RunScript, WithoutADisplayRunsTheDemoHeadless) {
   EXPECT_EQ(LineAfter(r.Out, "frames: "), "300");
   std::string png = LineAfter(r.Out, "picture: ");
   std::string wav = LineAfter(r.Out, "sound: ");
-  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.png");
-  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.wav");
+  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.png");
+  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.wav");
   ASSERT_TRUE(testing_support::FileExists(png));
   EXPECT_GE(PngColours(png), 2u) << "the picture is one colour";
   // Five seconds of 44.1 kHz 16-bit stereo after the 44-byte header.
@@ -74,7 +74,39 @@ TEST(RunScript, RelativePathFromAnotherFolder) {
   ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   EXPECT_EQ(Lines(r.Out)[0].rfind(kFirstLine + "relative-demo.gb headless", 0), 0u) << r.Out;
   EXPECT_EQ(LineAfter(r.Out, "system: "), "6 (Game Boy)");
+  EXPECT_EQ(LineAfter(r.Out, "picture: "), std::string(MORVANE_BINARY_DIR) + "/run/gb-relative-demo.png");
   EXPECT_TRUE(testing_support::FileExists(LineAfter(r.Out, "picture: ")));
+}
+
+// Each image's outputs are named after its folder and name, so demos of one
+// name keep their own; only the files this run wrote are named (an SPC file
+// has no picture, and one an earlier run left is not taken for it).
+TEST(RunScript, OutputsNamedAfterTheImagesFolderAndOnlyThoseWritten) {
+  testing_support::TempFolders temp;
+  const std::string out = std::string(MORVANE_BINARY_DIR) + "/run/";
+  struct {
+    const char* Image;
+    std::string Picture, Sound;
+  } rows[] = {
+      {"demo/sfc-sa1/morvane-demo.sfc", out + "sfc-sa1-morvane-demo.png", out + "sfc-sa1-morvane-demo.wav"},
+      {"demo/spc/morvane-scale.spc", "", out + "spc-morvane-scale.wav"},
+  };
+  std::filesystem::create_directories(out);
+  testing_support::WriteFile(out + "spc-morvane-scale.png", std::vector<uint8_t>{1, 2, 3});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Image);
+    // A copy, so that what the run writes beside the image stays out of the sources.
+    std::filesystem::create_directories(std::filesystem::path(temp.Path(row.Image)).parent_path());
+    std::filesystem::copy_file(kSource + "/" + row.Image, temp.Path(row.Image));
+    TCommandRun r = RunCommand({"sh", kRunScript, row.Image}, temp.Root(), NoDisplay());
+    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(LineAfter(r.Out, "picture: "), row.Picture) << r.Out;
+    EXPECT_EQ(LineAfter(r.Out, "sound: "), row.Sound) << r.Out;
+    for (const std::string& line : Lines(r.Out))
+      if (line.rfind("picture: ", 0) == 0 || line.rfind("sound: ", 0) == 0)
+        EXPECT_TRUE(testing_support::FileExists(line.substr(line.find(' ') + 1))) << line;
+  }
+  EXPECT_FALSE(testing_support::FileExists(out + "spc-morvane-scale.png"));
 }
 
 // A file that is not there: the reason on standard error at once, exit 1,

@@ -20,6 +20,9 @@ namespace {
 
 const std::string kSource = MORVANE_SOURCE_DIR;
 const std::string kRunScript = kSource + "/scripts/run.sh";
+// The window program's folder of this build, where the build writes our own
+// data files.
+const std::string kWindowFolder = std::string(MORVANE_BINARY_DIR) + "/shell/ui/";
 const std::string kFirstLine =
     "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running ";
 
@@ -102,9 +105,11 @@ TEST(RunScript, OutputsNamedAfterTheImagesFolderAndOnlyThoseWritten) {
     ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
     EXPECT_EQ(LineAfter(r.Out, "picture: "), row.Picture) << r.Out;
     EXPECT_EQ(LineAfter(r.Out, "sound: "), row.Sound) << r.Out;
-    for (const std::string& line : Lines(r.Out))
-      if (line.rfind("picture: ", 0) == 0 || line.rfind("sound: ", 0) == 0)
+    for (const std::string& line : Lines(r.Out)) {
+      if (line.rfind("picture: ", 0) == 0 || line.rfind("sound: ", 0) == 0) {
         EXPECT_TRUE(testing_support::FileExists(line.substr(line.find(' ') + 1))) << line;
+      }
+    }
   }
   EXPECT_FALSE(testing_support::FileExists(out + "spc-morvane-scale.png"));
 }
@@ -147,8 +152,8 @@ TEST(RunnerCommand, AnErrorIsPrintedOnce) {
        "missing.nes: not found\n"},
       {{"disk.fds"}, 1,
        "runner: This image cannot run without \"nes/disksys.rom\", which was not found.\n\nLooked in:\n" +
-           temp.Path("data/morvane/") + "\n" + std::filesystem::path(MORVANE_RUNNER).parent_path().string() +
-           "/\n\nFirmware is not part of morvane: put your own copy in one of these folders.\n"},
+           temp.Path("data/morvane/") + "\n" + kWindowFolder +
+           "\n\nFirmware is not part of morvane: put your own copy in one of these folders.\n"},
       {{"--bogus", "a.nes"}, 2, "runner: unknown option --bogus (runner --help lists the options)\n"},
       {{}, 2, "runner: no image given (runner --help lists the options)\n"},
   };
@@ -161,6 +166,22 @@ TEST(RunnerCommand, AnErrorIsPrintedOnce) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, row.Err);
   }
+}
+
+// The runner reads data files where the window does: the keyboard table the
+// build writes beside the window program is found; the firmware files that
+// are the user's are still reported, once each, where the user puts them.
+TEST(RunnerCommand, FindsTheProgramsOwnDataFilesAndReportsTheUsers) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({MORVANE_RUNNER, "--frames", "2", kSource + "/demo/c64/morvane-demo.crt"}, temp.Root(), {});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::vector<std::string> missing;
+  for (const std::string& line : Lines(r.Err))
+    if (line.rfind("file not found: ", 0) == 0) missing.push_back(line.substr(16));
+  const std::string user = temp.Path("data/morvane/c64/");
+  EXPECT_EQ(missing, (std::vector<std::string>{user + "kernal.bin", user + "basic.bin", user + "character.bin",
+                                               user + "palette.bin"}));
+  EXPECT_TRUE(testing_support::FileExists(kWindowFolder + "c64/keyboard.bin"));
 }
 
 // The machine's name stands beside its number; header bytes that are not

@@ -299,7 +299,7 @@ void TfrmMain::FormCreate() {
   for (int n = 0; n < 4; n++)
     if (Input_HasJoystick(n)) Log_Line("Joystick device found");
   // A first start without a joystick: player 1 plays on the keyboard.
-  if (!SavedKeyMapsRead && Joysticks_Count() == 0) JoyMaps[0] = Keymaps_KeyboardDefault();
+  if (!SavedKeyMapsRead) JoyMaps[0] = Keymaps_DefaultFor(1, Joysticks_Count());
 
   UpdateCursor();
   KeyScript_Reset();

@@ -898,14 +898,17 @@ TEST_F(MainWindow, NoSoundDeviceGivesANoticeThatDoesNotBlock) {
   EXPECT_FALSE(notice->isModal());
 }
 
-// The notice shows up after the game window without taking the keyboard
-// from it: the game window stays the active one.
-TEST_F(MainWindow, SoundNoticeLeavesTheKeyboardToTheGame) {
+// The notice shows up after the game window, beside it (where the screen
+// has room: the window at its smallest, in the corner), without taking the
+// keyboard from it: the game window stays the active one.
+TEST_F(MainWindow, SoundNoticeStandsBesideTheGameAndLeavesItTheKeyboard) {
   const char* was = std::getenv("SDL_AUDIODRIVER");
   std::string saved = was ? was : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   TfrmMain& w = Open();
   setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  w.SetWindowSize(0);
+  w.move(w.screen()->availableGeometry().topLeft());
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -913,6 +916,8 @@ TEST_F(MainWindow, SoundNoticeLeavesTheKeyboardToTheGame) {
   auto* notice = w.findChild<QWidget*>("msgSoundNotice");
   ASSERT_NE(notice, nullptr);
   EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(notice->frameGeometry().intersects(w.frameGeometry()))
+      << notice->frameGeometry().x() << "," << notice->frameGeometry().y();
   EXPECT_EQ(QApplication::activeWindow(), &w);
   EXPECT_FALSE(notice->isActiveWindow());
   QWidget* focus = QApplication::focusWidget();

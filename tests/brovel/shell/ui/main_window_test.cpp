@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -463,6 +464,34 @@ TEST_F(BrovelMainWindow, TraceFileWarning) {
   EXPECT_TRUE(window.TraceLogOpen());
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Host_FileExists(temp_.Path("config/trace.log")));
+}
+
+// Without a sound device the program runs silent: the text stands in a
+// notice beside the window (right of it, in the screen's corner), which
+// asks nothing, holds up nothing and leaves the window active.
+TEST_F(BrovelMainWindow, NoSoundDeviceGivesANoticeBesideTheWindow) {
+  const char* was = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = was ? was : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  TfrmMain window(settingsFile_);
+  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  EXPECT_FALSE(window.SoundAvailable());
+  EXPECT_TRUE(boxes.empty()) << boxes[0].Text;
+  window.move(window.screen()->availableGeometry().topLeft());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::qWait(50);  // the notice is shown from the event loop
+  auto* notice = window.findChild<QMessageBox*>("msgSoundNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), "Unable to initialize Direct Sound.  ");
+  EXPECT_EQ(notice->windowTitle(), "Direct Sound");
+  EXPECT_EQ(notice->icon(), QMessageBox::Critical);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_FALSE(notice->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::activeWindow(), &window);
+  EXPECT_FALSE(notice->frameGeometry().intersects(window.frameGeometry()));
 }
 
 // A dropped file keeps its whole name, however long its path.

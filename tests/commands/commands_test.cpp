@@ -252,6 +252,23 @@ TEST(WindowPrograms, WithoutADisplaySayHowToRunHeadless) {
   }
 }
 
+// Every program the README's command lines start is where they say, in this
+// build: both window programs, the runner and the console tools.
+TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
+  const std::vector<uint8_t> bytes = testing_support::ReadFile(kSource + "/README.md");
+  std::set<std::string> programs;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    if (line.rfind("    build/", 0) != 0) continue;
+    const std::string program = line.substr(4, line.find(' ', 4) - 4);
+    programs.insert(program);
+    EXPECT_EQ(access((std::string(MORVANE_BINARY_DIR) + program.substr(5)).c_str(), X_OK), 0) << program;
+  }
+  for (const char* program : {"build/bench/runner", "build/brovel/shell/ui/brovel", "build/shell/ui/quarne",
+                              "build/shell/ui/plivet"})
+    EXPECT_EQ(programs.count(program), 1u) << program;
+  EXPECT_EQ(std::string(BROVEL_PROGRAM), std::string(MORVANE_BINARY_DIR) + "/brovel/shell/ui/brovel");
+}
+
 // With a platform chosen (offscreen) and no display, Super Brovel starts
 // and waits for its user: it is still running when it is stopped.
 TEST(WindowPrograms, BrovelStartsOnThePlatformChosen) {

@@ -12,6 +12,8 @@ if(TARGET test_commands)
     add_dependencies(test_commands morvane)
     target_compile_definitions(test_commands PRIVATE MORVANE_PROGRAM="$<TARGET_FILE:morvane>")
   endif()
+  # The console tools, which the README's commands name too.
+  add_dependencies(test_commands quarne plivet)
   if(TARGET brovel)
     add_dependencies(test_commands brovel)
     target_compile_definitions(test_commands PRIVATE BROVEL_PROGRAM="$<TARGET_FILE:brovel>")

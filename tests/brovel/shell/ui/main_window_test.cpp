@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "brovel/shell/settings.h"
 #include "platform/host.h"
 #include "shell/timer.h"
+#include "tests/support/sound_notice.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -470,28 +472,16 @@ TEST_F(BrovelMainWindow, TraceFileWarning) {
 // notice beside the window (right of it, in the screen's corner), which
 // asks nothing, holds up nothing and leaves the window active.
 TEST_F(BrovelMainWindow, NoSoundDeviceGivesANoticeBesideTheWindow) {
-  const char* was = std::getenv("SDL_AUDIODRIVER");
-  const std::string saved = was ? was : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::optional<testing_support::NoSoundDevice> noDevice(std::in_place);
   TfrmMain window(settingsFile_);
-  setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  noDevice.reset();
   EXPECT_FALSE(window.SoundAvailable());
   EXPECT_TRUE(boxes.empty()) << boxes[0].Text;
-  window.move(window.screen()->availableGeometry().topLeft());
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QTest::qWait(50);  // the notice is shown from the event loop
-  auto* notice = window.findChild<QMessageBox*>("msgSoundNotice");
+  QMessageBox* notice = testing_support::SoundNoticeBeside(window);
   ASSERT_NE(notice, nullptr);
   EXPECT_EQ(notice->text(), "Unable to initialize Direct Sound.  ");
   EXPECT_EQ(notice->windowTitle(), "Direct Sound");
   EXPECT_EQ(notice->icon(), QMessageBox::Critical);
-  EXPECT_TRUE(notice->isVisible());
-  EXPECT_FALSE(notice->isModal());
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_EQ(QApplication::activeWindow(), &window);
-  EXPECT_FALSE(notice->frameGeometry().intersects(window.frameGeometry()));
 }
 
 // A dropped file keeps its whole name, however long its path.

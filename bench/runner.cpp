@@ -18,15 +18,25 @@
 //   dump ADDR: <hex bytes>  (per --dump, read through Bus_DebugRead after the last frame)
 //
 // bench/runner_harness.h explains the options.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/runner_harness.h"
 #include "frame/common.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
+#include "shell/frameloop.h"
 
 int main(int argc, char** argv) {
-  Common_SetProgramFolder(Host_ExecutableFolder());
+  Shell_Init();
+  // Data files are read as the window reads them: from the user's data
+  // folder, else from the window program's folder of this build, which holds
+  // the files the build writes (the keyboard tables) and any the user put
+  // beside the program. A runner away from its build reads its own folder.
+  const std::string own = Host_ExecutableFolder();
+  const std::string window = std::filesystem::path(own + RUNNER_WINDOW_FOLDER).lexically_normal().string();
+  Common_SetProgramFolder(Host_FolderExists(window) ? window : own);
   std::vector<std::string> args(argv + 1, argv + argc);
   return Runner_Main(args);
 }

@@ -9,7 +9,10 @@
 # there. Without one the image runs through the headless runner for 300
 # frames (five seconds of the machine's time): the runner's report follows,
 # then the paths of a PNG of the last frame and a WAV of the sound, written
-# to the build folder's "run/". --xvfb keeps the window instead and runs it
+# to the build folder's "run/" and named after the image's folder and name
+# (demo/sfc-sa1/morvane-demo.sfc gives run/sfc-sa1-morvane-demo.png); a
+# machine without a picture writes no PNG, and only files written are
+# named. --xvfb keeps the window instead and runs it
 # on a virtual X server whose display number is printed, so a screenshot
 # can be taken; a load that fails there ends at once with the reason on
 # standard error and exit code 1.
@@ -74,15 +77,29 @@ fi
 if [ "$HEADLESS" = 1 ]; then
   OUT=$BUILD/run
   mkdir -p "$OUT"
-  STEM=$(basename "$IMAGE")
-  STEM=${STEM%.*}
+  # The folder's name keeps apart images of one name in different folders
+  # (every demo is morvane-demo).
+  NAME=$(basename "$IMAGE")
+  NAME=${NAME%.*}
+  FOLDER=$(basename "$(dirname "$IMAGE")")
+  if [ "$FOLDER" != / ]; then
+    NAME=$FOLDER-$NAME
+  fi
+  PICTURE=$OUT/$NAME.png
+  SOUND=$OUT/$NAME.wav
+  # What an earlier run left is not taken for this run's output.
+  rm -f "$PICTURE" "$SOUND"
   status=0
-  "$RUNNER" --frames 300 --png "$OUT/$STEM.png" --wav "$OUT/$STEM.wav" "$IMAGE" || status=$?
+  "$RUNNER" --frames 300 --png "$PICTURE" --wav "$SOUND" "$IMAGE" || status=$?
   if [ "$status" -ne 0 ]; then
     exit "$status"
   fi
-  echo "picture: $OUT/$STEM.png"
-  echo "sound: $OUT/$STEM.wav"
+  if [ -f "$PICTURE" ]; then
+    echo "picture: $PICTURE"
+  fi
+  if [ -f "$SOUND" ]; then
+    echo "sound: $SOUND"
+  fi
   exit 0
 fi
 

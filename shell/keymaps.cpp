@@ -51,9 +51,17 @@ TStandardJoy Keymaps_KeyboardDefault() {
   map.Key(JOY_RIGHT) = 39;
   map.Key(JOY_B) = 'Z';
   map.Key(JOY_A) = 'X';
+  map.Key(JOY_Y) = 'A';  // the four face buttons as on the pad: Y left of B, X above A
+  map.Key(JOY_X) = 'S';
+  map.Key(JOY_L) = 'Q';
+  map.Key(JOY_R) = 'W';
   map.Key(JOY_SELECT) = 161;  // right Shift
   map.Key(JOY_START) = 13;    // Enter
   return map;
+}
+
+TStandardJoy Keymaps_DefaultFor(int player, int joysticks) {
+  return player == 1 && joysticks == 0 ? Keymaps_KeyboardDefault() : MakeDefault(player);
 }
 
 void Keymaps_SetDefaults() {

@@ -62,8 +62,12 @@ extern TStandardJoy JoyMaps[kPlayers];
 // controller for players 1 and 2, nothing for players 3-5.
 TStandardJoy Keymaps_Default(int player);
 // Player 1's pad on the keyboard, for a first start without a joystick:
-// arrows, Z = B, X = A, Right Shift = Select, Enter = Start.
+// arrows, Z = B, X = A, A = Y, S = X, Q = L, W = R, Right Shift = Select,
+// Enter = Start; keys the window does not take for itself.
 TStandardJoy Keymaps_KeyboardDefault();
+// The built-in map of a player (1-5) on this machine: player 1's keyboard
+// map while no joystick is connected, else Keymaps_Default.
+TStandardJoy Keymaps_DefaultFor(int player, int joysticks);
 // All five maps back to their built-in values (the unit starts so).
 void Keymaps_SetDefaults();
 // Takes a stored record for a player (1-5) only when it is exactly 33 bytes

@@ -15,6 +15,7 @@
 
 #include "shell/frameloop.h"
 #include "shell/input.h"
+#include "shell/ui/sdl_joystick.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ bool TInputBox::eventFilter(QObject* watched, QEvent* event) {
 
 void TInputBox::btnDefaultClick() {
   if (Device == 1 || Device == 2) {
-    const TStandardJoy defaults = Keymaps_Default(Device);
+    const TStandardJoy defaults = Keymaps_DefaultFor(Device, Joysticks_Count());
     std::copy(std::begin(defaults.KeyCode), std::end(defaults.KeyCode), std::begin(Shown->KeyCode));
   }
   SetDeviceKeys(*Shown);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/ui/main_window.h"
+#include "shell/ui/no_display.h"
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/quit_signals.h"
 #include "shell/ui/console_window.h"
@@ -35,6 +36,9 @@ bool Unattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (NoDisplay_Report("morvane",
+                       "run an image without a window with scripts/run.sh IMAGE or build/bench/runner IMAGE"))
+    return 1;
   Shell_Init();
   QApplication app(argc, argv);
   QApplication::setApplicationName("morvane");

@@ -51,6 +51,7 @@
 #include "shell/ui/console_window.h"
 #include "shell/ui/info_dialog.h"
 #include "shell/ui/input_box.h"
+#include "shell/ui/notice.h"
 #include "shell/ui/sdl_joystick.h"
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
@@ -299,7 +300,7 @@ void TfrmMain::FormCreate() {
   for (int n = 0; n < 4; n++)
     if (Input_HasJoystick(n)) Log_Line("Joystick device found");
   // A first start without a joystick: player 1 plays on the keyboard.
-  if (!SavedKeyMapsRead && Joysticks_Count() == 0) JoyMaps[0] = Keymaps_KeyboardDefault();
+  if (!SavedKeyMapsRead) JoyMaps[0] = Keymaps_DefaultFor(1, Joysticks_Count());
 
   UpdateCursor();
   KeyScript_Reset();
@@ -329,20 +330,7 @@ void TfrmMain::FormDestroy() {
 }
 
 void TfrmMain::ShowSoundNotice() {
-  auto* box = new QMessageBox(QMessageBox::Warning, kProduct, "Unable to initialize sound object",
-                              QMessageBox::Ok, this);
-  box->setObjectName("msgSoundNotice");
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::NonModal);
-  // The notice stands beside the game without taking the keyboard from it:
-  // the pad keys keep reaching the main window while it is open. Where the
-  // platform activates a new window all the same, the game window takes the
-  // activation back (it is active, or about to become so at start-up).
-  box->setAttribute(Qt::WA_ShowWithoutActivating);
-  box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-  QWidget* active = QApplication::activeWindow();
-  box->show();
-  if (isVisible() && (active == this || active == nullptr)) activateWindow();
+  Notice_Show(this, "msgSoundNotice", QMessageBox::Warning, kProduct, "Unable to initialize sound object");
 }
 
 // ---------------------------------------------------------------------------

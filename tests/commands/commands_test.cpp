@@ -20,6 +20,9 @@ namespace {
 
 const std::string kSource = MORVANE_SOURCE_DIR;
 const std::string kRunScript = kSource + "/scripts/run.sh";
+// The window program's folder of this build, where the build writes our own
+// data files.
+const std::string kWindowFolder = std::string(MORVANE_BINARY_DIR) + "/shell/ui/";
 const std::string kFirstLine =
     "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running ";
 
@@ -57,8 +60,8 @@ TEST(RunScript, WithoutADisplayRunsTheDemoHeadless) {
   EXPECT_EQ(LineAfter(r.Out, "frames: "), "300");
   std::string png = LineAfter(r.Out, "picture: ");
   std::string wav = LineAfter(r.Out, "sound: ");
-  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.png");
-  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/morvane-demo.wav");
+  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.png");
+  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.wav");
   ASSERT_TRUE(testing_support::FileExists(png));
   EXPECT_GE(PngColours(png), 2u) << "the picture is one colour";
   // Five seconds of 44.1 kHz 16-bit stereo after the 44-byte header.
@@ -74,7 +77,41 @@ TEST(RunScript, RelativePathFromAnotherFolder) {
   ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   EXPECT_EQ(Lines(r.Out)[0].rfind(kFirstLine + "relative-demo.gb headless", 0), 0u) << r.Out;
   EXPECT_EQ(LineAfter(r.Out, "system: "), "6 (Game Boy)");
+  EXPECT_EQ(LineAfter(r.Out, "picture: "), std::string(MORVANE_BINARY_DIR) + "/run/gb-relative-demo.png");
   EXPECT_TRUE(testing_support::FileExists(LineAfter(r.Out, "picture: ")));
+}
+
+// Each image's outputs are named after its folder and name, so demos of one
+// name keep their own; only the files this run wrote are named (an SPC file
+// has no picture, and one an earlier run left is not taken for it).
+TEST(RunScript, OutputsNamedAfterTheImagesFolderAndOnlyThoseWritten) {
+  testing_support::TempFolders temp;
+  const std::string out = std::string(MORVANE_BINARY_DIR) + "/run/";
+  struct {
+    const char* Image;
+    std::string Picture, Sound;
+  } rows[] = {
+      {"demo/sfc-sa1/morvane-demo.sfc", out + "sfc-sa1-morvane-demo.png", out + "sfc-sa1-morvane-demo.wav"},
+      {"demo/spc/morvane-scale.spc", "", out + "spc-morvane-scale.wav"},
+  };
+  std::filesystem::create_directories(out);
+  testing_support::WriteFile(out + "spc-morvane-scale.png", std::vector<uint8_t>{1, 2, 3});
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Image);
+    // A copy, so that what the run writes beside the image stays out of the sources.
+    std::filesystem::create_directories(std::filesystem::path(temp.Path(row.Image)).parent_path());
+    std::filesystem::copy_file(kSource + "/" + row.Image, temp.Path(row.Image));
+    TCommandRun r = RunCommand({"sh", kRunScript, row.Image}, temp.Root(), NoDisplay());
+    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+    EXPECT_EQ(LineAfter(r.Out, "picture: "), row.Picture) << r.Out;
+    EXPECT_EQ(LineAfter(r.Out, "sound: "), row.Sound) << r.Out;
+    for (const std::string& line : Lines(r.Out)) {
+      if (line.rfind("picture: ", 0) == 0 || line.rfind("sound: ", 0) == 0) {
+        EXPECT_TRUE(testing_support::FileExists(line.substr(line.find(' ') + 1))) << line;
+      }
+    }
+  }
+  EXPECT_FALSE(testing_support::FileExists(out + "spc-morvane-scale.png"));
 }
 
 // A file that is not there: the reason on standard error at once, exit 1,
@@ -115,8 +152,8 @@ TEST(RunnerCommand, AnErrorIsPrintedOnce) {
        "missing.nes: not found\n"},
       {{"disk.fds"}, 1,
        "runner: This image cannot run without \"nes/disksys.rom\", which was not found.\n\nLooked in:\n" +
-           temp.Path("data/morvane/") + "\n" + std::filesystem::path(MORVANE_RUNNER).parent_path().string() +
-           "/\n\nFirmware is not part of morvane: put your own copy in one of these folders.\n"},
+           temp.Path("data/morvane/") + "\n" + kWindowFolder +
+           "\n\nFirmware is not part of morvane: put your own copy in one of these folders.\n"},
       {{"--bogus", "a.nes"}, 2, "runner: unknown option --bogus (runner --help lists the options)\n"},
       {{}, 2, "runner: no image given (runner --help lists the options)\n"},
   };
@@ -129,6 +166,22 @@ TEST(RunnerCommand, AnErrorIsPrintedOnce) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, row.Err);
   }
+}
+
+// The runner reads data files where the window does: the keyboard table the
+// build writes beside the window program is found; the firmware files that
+// are the user's are still reported, once each, where the user puts them.
+TEST(RunnerCommand, FindsTheProgramsOwnDataFilesAndReportsTheUsers) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({MORVANE_RUNNER, "--frames", "2", kSource + "/demo/c64/morvane-demo.crt"}, temp.Root(), {});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::vector<std::string> missing;
+  for (const std::string& line : Lines(r.Err))
+    if (line.rfind("file not found: ", 0) == 0) missing.push_back(line.substr(16));
+  const std::string user = temp.Path("data/morvane/c64/");
+  EXPECT_EQ(missing, (std::vector<std::string>{user + "kernal.bin", user + "basic.bin", user + "character.bin",
+                                               user + "palette.bin"}));
+  EXPECT_TRUE(testing_support::FileExists(kWindowFolder + "c64/keyboard.bin"));
 }
 
 // The machine's name stands beside its number; header bytes that are not
@@ -156,8 +209,10 @@ TEST(RunnerCommand, SystemNameAndNoRawControlBytes) {
 TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
   testing_support::TempFolders temp;
   testing_support::WriteFile(temp.Path("disk.fds"), std::vector<uint8_t>(65500, 0));
+  // No display either: the platform the user chose is taken as it is.
   const std::vector<std::pair<std::string, std::string>> offscreen = {
-      {"QT_QPA_PLATFORM", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+      {"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""},          {"WAYLAND_DISPLAY", ""},
+      {"SDL_AUDIODRIVER", "dummy"},     {"ASAN_OPTIONS", "detect_leaks=0"}};
   TCommandRun missing = RunCommand({MORVANE_PROGRAM, "missing.nes"}, temp.Root(), offscreen, 60);
   EXPECT_EQ(missing.Code, 1) << missing.Err;
   EXPECT_NE(missing.Err.find("morvane: The specified file could not be loaded.\nMake sure the path and filename "
@@ -168,6 +223,65 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
   EXPECT_EQ(disk.Code, 1) << disk.Err;
   EXPECT_NE(disk.Err.find("morvane: This image cannot run without \"nes/disksys.rom\""), std::string::npos)
       << disk.Err;
+}
+#endif
+
+#if defined(MORVANE_PROGRAM) && defined(BROVEL_PROGRAM)
+// Without a display, and without a platform chosen in QT_QPA_PLATFORM, each
+// window program says so in one line with the way to run headless, and
+// ends with exit code 1.
+TEST(WindowPrograms, WithoutADisplaySayHowToRunHeadless) {
+  testing_support::TempFolders temp;
+  const std::string noDisplay = ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); ";
+  struct {
+    const char* Program;
+    std::string Err;
+  } rows[] = {
+      {MORVANE_PROGRAM, "morvane" + noDisplay +
+                            "run an image without a window with scripts/run.sh IMAGE or build/bench/runner IMAGE\n"},
+      {BROVEL_PROGRAM,
+       "brovel" + noDisplay + "run a cartridge without a window with build/bench/runner --brovel IMAGE\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Program);
+    TCommandRun r = RunCommand({row.Program}, temp.Root(),
+                               {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, 30);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, row.Err);
+  }
+}
+
+// Every program the README's command lines start is where they say, in this
+// build: both window programs, the runner and the console tools.
+TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
+  const std::vector<uint8_t> bytes = testing_support::ReadFile(kSource + "/README.md");
+  std::set<std::string> programs;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    if (line.rfind("    build/", 0) != 0) continue;
+    const std::string program = line.substr(4, line.find(' ', 4) - 4);
+    programs.insert(program);
+    EXPECT_EQ(access((std::string(MORVANE_BINARY_DIR) + program.substr(5)).c_str(), X_OK), 0) << program;
+  }
+  for (const char* program : {"build/bench/runner", "build/brovel/shell/ui/brovel", "build/shell/ui/quarne",
+                              "build/shell/ui/plivet"})
+    EXPECT_EQ(programs.count(program), 1u) << program;
+  EXPECT_EQ(std::string(BROVEL_PROGRAM), std::string(MORVANE_BINARY_DIR) + "/brovel/shell/ui/brovel");
+}
+
+// With a platform chosen (offscreen) and no display, Super Brovel starts
+// and waits for its user: it is still running when it is stopped.
+TEST(WindowPrograms, BrovelStartsOnThePlatformChosen) {
+  testing_support::TempFolders temp;
+  TCommandRun r = RunCommand({BROVEL_PROGRAM}, temp.Root(),
+                             {{"QT_QPA_PLATFORM", "offscreen"},
+                              {"DISPLAY", ""},
+                              {"WAYLAND_DISPLAY", ""},
+                              {"SDL_AUDIODRIVER", "dummy"},
+                              {"ASAN_OPTIONS", "detect_leaks=0"}},
+                             3);
+  EXPECT_EQ(r.Code, -1) << r.Err;
+  EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
 }
 #endif
 

@@ -46,6 +46,45 @@ TEST_F(KeymapsTest, DefaultMapsPutThePadsOnTheFirstTwoControllers) {
   }
 }
 
+// Without a joystick player 1 plays on the keyboard: every pad button has a
+// key of its own, and none is a key the window takes for itself.
+TEST_F(KeymapsTest, KeyboardMapGivesEveryPadButtonAKeyOfItsOwn) {
+  const TStandardJoy map = Keymaps_KeyboardDefault();
+  EXPECT_EQ(map.Device, DEVICE_JOYPAD);
+  const struct {
+    int Position;
+    uint8_t Key;
+  } keys[] = {{JOY_B, 'Z'},     {JOY_Y, 'A'},    {JOY_SELECT, 161}, {JOY_START, 13}, {JOY_UP, 38}, {JOY_DOWN, 40},
+              {JOY_LEFT, 37},   {JOY_RIGHT, 39}, {JOY_A, 'X'},      {JOY_X, 'S'},    {JOY_L, 'Q'}, {JOY_R, 'W'}};
+  for (const auto& k : keys) EXPECT_EQ(map.Key(k.Position), k.Key) << "position " << k.Position;
+  // Escape, Page Up (the Commodore 64's RESTORE), the disk sides 1-4, F2/F3
+  // with Shift, F10-F12.
+  const uint8_t window[] = {27, 33, '1', '2', '3', '4', 113, 114, 121, 122, 123};
+  for (int a = 1; a <= 12; a++) {
+    EXPECT_NE(map.Key(a), 0) << "position " << a;
+    for (int b = a + 1; b <= 12; b++) EXPECT_NE(map.Key(a), map.Key(b)) << "positions " << a << " and " << b;
+    for (uint8_t key : window) EXPECT_NE(map.Key(a), key) << "position " << a;
+  }
+}
+
+// The built-in map on this machine: the controllers' codes once a joystick
+// is connected, player 1's keyboard map while none is.
+TEST_F(KeymapsTest, DefaultForTakesTheKeyboardOnlyForPlayerOneWithoutAJoystick) {
+  const struct {
+    int Player, Joysticks;
+    TStandardJoy Map;
+  } rows[] = {
+      {1, 0, Keymaps_KeyboardDefault()},
+      {1, 1, Keymaps_Default(1)},
+      {2, 0, Keymaps_Default(2)},
+      {3, 0, Keymaps_Default(3)},
+  };
+  for (const auto& row : rows) {
+    const TStandardJoy map = Keymaps_DefaultFor(row.Player, row.Joysticks);
+    EXPECT_EQ(std::memcmp(&map, &row.Map, sizeof(map)), 0) << row.Player << " with " << row.Joysticks;
+  }
+}
+
 TEST_F(KeymapsTest, ReadPadPutsPositionOneInBitZero) {
   KeyState[225] = 0x80;  // player 1 B
   KeyState[229] = 0x80;  // player 1 R

@@ -5,10 +5,12 @@
 #include <QApplication>
 
 #include "brovel/shell/ui/main_window.h"
+#include "shell/ui/no_display.h"
 #include "shell/ui/qt_message_box.h"
 #include "shell/ui/quit_signals.h"
 
 int main(int argc, char** argv) {
+  if (NoDisplay_Report("brovel", "run a cartridge without a window with build/bench/runner --brovel IMAGE")) return 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName("brovel");
   const QString platform = QGuiApplication::platformName();

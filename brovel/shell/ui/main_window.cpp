@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "brovel/core/display.h"
@@ -47,6 +48,7 @@
 #include "platform/host_file.h"
 #include "shell/timer.h"
 #include "shell/ui/input_box.h"
+#include "shell/ui/notice.h"
 #include "shell/ui/sdl_sound.h"
 
 namespace brovel {
@@ -253,7 +255,12 @@ void TfrmMain::FormCreate() {
   InspectorHooks.ShowInterrupts = ShowInterrupts;
   InspectorHooks.EditWatchpoint = ShowWatchpoint;
   soundAvailable_ = Sound_Open();
-  if (!soundAvailable_) Host_MessageBox("Unable to initialize Direct Sound.  ", "Direct Sound", HOST_ICON_ERROR);
+  // The program runs silent: the notice stands beside the window once it is
+  // up, without holding up start-up or taking the keyboard.
+  if (!soundAvailable_)
+    QTimer::singleShot(0, this, [this] {
+      Notice_Show(this, "msgSoundNotice", QMessageBox::Critical, "Direct Sound", "Unable to initialize Direct Sound.  ");
+    });
   FrameStep = TFrameStep();
   setAcceptDrops(true);
   ReloadCheck.Armed = true;

@@ -155,7 +155,15 @@ TEST_F(InputBoxTest, NextCyclesThePlayersAndDefaultRestoresPlayersOneAndTwo) {
   EXPECT_EQ(std::memcmp(box.Maps[1].KeyCode, Keymaps_Default(2).KeyCode, 32), 0);
   EXPECT_EQ(EditText(box, "Edit1"), "(Joy 1) 1");
 
+  // Player 1 without a joystick (none is opened here): the keyboard's keys.
+  ShowPlayer(box, 1);
+  QTest::keyClick(box.findChild<QLineEdit*>("Edit2"), Qt::Key_Space);
+  QTest::mouseClick(box.btnDefault, Qt::LeftButton);
+  EXPECT_EQ(std::memcmp(box.Maps[0].KeyCode, Keymaps_KeyboardDefault().KeyCode, 32), 0);
+  EXPECT_EQ(EditText(box, "Edit2"), "A");
+
   // Player 3: Default leaves the keys alone.
+  ShowPlayer(box, 2);
   QTest::mouseClick(box.btnNext, Qt::LeftButton);
   ASSERT_EQ(box.Device, 3);
   QTest::keyClick(box.findChild<QLineEdit*>("Edit1"), Qt::Key_Space);

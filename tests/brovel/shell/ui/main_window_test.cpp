@@ -19,12 +19,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "brovel/shell/settings.h"
 #include "platform/host.h"
 #include "shell/timer.h"
+#include "tests/support/sound_notice.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -463,6 +466,22 @@ TEST_F(BrovelMainWindow, TraceFileWarning) {
   EXPECT_TRUE(window.TraceLogOpen());
   EXPECT_TRUE(boxes.empty());
   EXPECT_TRUE(Host_FileExists(temp_.Path("config/trace.log")));
+}
+
+// Without a sound device the program runs silent: the text stands in a
+// notice beside the window (right of it, in the screen's corner), which
+// asks nothing, holds up nothing and leaves the window active.
+TEST_F(BrovelMainWindow, NoSoundDeviceGivesANoticeBesideTheWindow) {
+  std::optional<testing_support::NoSoundDevice> noDevice(std::in_place);
+  TfrmMain window(settingsFile_);
+  noDevice.reset();
+  EXPECT_FALSE(window.SoundAvailable());
+  EXPECT_TRUE(boxes.empty()) << boxes[0].Text;
+  QMessageBox* notice = testing_support::SoundNoticeBeside(window);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), "Unable to initialize Direct Sound.  ");
+  EXPECT_EQ(notice->windowTitle(), "Direct Sound");
+  EXPECT_EQ(notice->icon(), QMessageBox::Critical);
 }
 
 // A dropped file keeps its whole name, however long its path.

@@ -303,11 +303,13 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
   }
 }
 
+// An ALU function; an opcode whose destination is an address register
+// (decode flag 15) leaves SR's condition codes as they were.
 inline void AluFn(S& s, int n, uint16_t a, uint16_t d) {
   const TM68KAluCell c = M68KAluFunctions[n - 1][s.AluColumn & 15];
   if (c.Op == kOff) return;
   Primitive(s, c.Op, a, d);
-  CopySR(s, c.Suffix);
+  if (!(s.DecodeFlags & 0x8000)) CopySR(s, c.Suffix);
 }
 // ALU := v with the and primitive's status; ALU := sxb(v) with ext's.
 inline void AluSet(S& s, uint16_t v) { Primitive(s, kAnd, v, 0xFFFF); }

@@ -166,6 +166,11 @@ uint16_t ComputeDecodeFlags(uint16_t op) {
   if (m(P("0100100001xxxxxx")) || m(P("01001110xxxxxxxx")) || m(P("01100001xxxxxxxx"))) f |= 1 << 12;
   if (m(P("0000xxx0xxxxxxxx")) || m(P("0101xxxxxxxxxxxx"))) f |= 1 << 13;
   if (m(P("010011100110xxxx"))) f |= 1 << 14;
+  // Bit 15: the destination is an address register (ADDA, SUBA, MOVEA,
+  // ADDQ and SUBQ to An), so the condition codes stay as they were.
+  if (m(P("1x01xxxx11xxxxxx")) || m(P("001xxxx001xxxxxx")) || m(P("0101xxxx01001xxx")) ||
+      m(P("0101xxxx10001xxx")))
+    f |= 1 << 15;
   return f;
 }
 

@@ -171,9 +171,6 @@ bool RunsCase(const TCaseView& c) {
 
 // ---- what the core knowingly does differently ----
 
-uint16_t Opcode(const TCaseView& c) { return Prefetch(c.Initial, 0); }
-bool AddqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5008; }
-bool SubqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5108; }
 
 #define M68K_REGISTERS "d0 d1 d2 d3 d4 d5 d6 d7 a0 a1 a2 a3 a4 a5 a6 usp ssp"
 #define M68K_FLOW "au pc ird irc"
@@ -182,20 +179,6 @@ bool SubqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5108; }
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // ADDQ/SUBQ to an address register, ADDA, SUBA and MOVEA: the
-    // micro-words run ALU function 4 (and 8 for the high word) of the
-    // opcode's column, which copies the status into SR; the vectors keep
-    // the condition codes.
-    {"ADD.w", "sr", "ADDQ.W #q,An sets the condition codes (e.g. sr 8600 for 8618)", 0x1F, AddqToAn},
-    {"ADD.l", "sr", "ADDQ.L #q,An sets the condition codes (sr 0700 for 0701)", 0x1F, AddqToAn},
-    {"SUB.w", "sr", "SUBQ.W #q,An sets the condition codes (sr 0600 for 061A)", 0x1F, SubqToAn},
-    {"SUB.l", "sr", "SUBQ.L #q,An sets the condition codes (sr 8408 for 840D)", 0x1F, SubqToAn},
-    {"ADDA.w", "sr", "ADDA sets the condition codes (sr 0511 for 051A)", 0x1F},
-    {"ADDA.l", "sr", "ADDA sets the condition codes (sr 8608 for 8612)", 0x1F},
-    {"SUBA.w", "sr", "SUBA sets the condition codes (sr 2611 for 2608)", 0x1F},
-    {"SUBA.l", "sr", "SUBA sets the condition codes (sr 2608 for 2602)", 0x1F},
-    {"MOVEA.w", "sr", "MOVEA sets N and Z and clears V and C (sr 2110 for 2118)", 0x1F},
-    {"MOVEA.l", "sr", "MOVEA sets N and Z and clears V and C (sr 8610 for 8616)", 0x1F},
     // Compares: CMPA.W compares the low words instead of the sign-extended
     // source with the whole register; the long compares subtract the high
     // words the other way round (ALU function 8 gets the register as a).

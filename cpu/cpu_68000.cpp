@@ -544,10 +544,10 @@ MR(bbcw1) { s.AU = Sx(s.IRC) + s.PC; End(s); }
 MR(bcsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); Seq(s, kSeqIRCIR); }
 MR(bcsm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); Seq(s, kSeqWriteSized); }
 MR(cmmw4) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; AluFn(s, 4, s.ALU, s.IRC); Decode(s); Seq(s, kSeqIRCIR); }
-MR(cpdl2) { AluFn(s, 8, s.ALUE, Hi(RX(s))); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(cpml2) { AluFn(s, 8, Hi(RX(s)), s.DT); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cpdl2) { AluFn(s, 8, Hi(RX(s)), s.ALUE); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cpml2) { AluFn(s, 8, s.DT, Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(cprl2) { AluFn(s, 8, Hi(RY(s)), Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(cprm2) { AluFn(s, 8, Hi(RX(s)), Hi(s.TMP)); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cprm2) { AluFn(s, 8, Hi(s.TMP), Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(jmpa1) { s.AOB = RY(s); s.AU = RY(s) + 2; Seq(s, kSeqIR); }
 MR(jsal2) { s.PC = s.AU; SetLo(s.TMP, s.IRC); s.AOB = HiLo(s.TMP, s.IRC); s.AU = RX(s) - 4; Seq(s, kSeqIR); }
 MR(malw1) { SetHi(s.TMP, s.ALU); s.AOB = s.AU; s.PC = s.AU; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIRC); }

@@ -753,7 +753,7 @@ const TM68KTerm M68KA23Terms[kM68KTermCount] = {
     {P("11100xxx11xxxxxx"), 0, 0, {}, "", "sftm1"},  // 46
     {P("1xxxxxx10xxxxxxx"), 0, 0, {}, "", "morw1"},  // 47
     {P("xxxxxxx00xxxxxxx"), 1, 0, {49, 51, 52}, "", "morw1"},  // 48
-    {P("xxxx1100xxxxxxxx"), 1, 0, {}, "", "cpdw1"},  // 49
+    {P("xxxx11000xxxxxxx"), 1, 0, {}, "", "cpdw1"},  // 49
     {P("xxxxxxx1x1xxxxxx"), 1, 0, {}, "", "bcsm1"},  // 50
     {P("xxxx1000x1xxxxxx"), 1, 0, {}, "", "bcsm1"},  // 51
     {P("xxxx100000xxxxxx"), 1, 0, {}, "", "btsm1"},  // 52

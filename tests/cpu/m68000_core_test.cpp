@@ -273,6 +273,77 @@ TEST(M68000Core, ResetAfterTrapUsesVectorZero) {
   EXPECT_EQ(c.s.R[M68K_SSP], 0x00FFFE00u);
 }
 
+// ---- one instruction, where the shared vectors hold no case that shows it ----
+
+// A register, the status register, the address of the next instruction, or
+// memory (a byte, word or long at an address).
+enum : uint32_t { kRegD = 0x1000000, kRegA = kRegD + 8, kRegSR = kRegD + 16, kNextPC, kRegSSP };
+struct TSet {
+  uint32_t Where;
+  uint32_t Value;
+  uint8_t Size = 4;  // memory: 1, 2 or 4 bytes
+};
+constexpr uint32_t A(int n) { return kRegA + n; }
+
+struct TInstructionCase {
+  const char* What;
+  std::vector<uint16_t> Code;  // at $200; exceptions go to $300
+  std::vector<TSet> Before, After;
+};
+
+uint32_t Get(const Core& c, const TSet& v) {
+  if (v.Where == kRegSR) return c.s.SR;
+  if (v.Where == kNextPC) return c.Pc();
+  if (v.Where == kRegSSP) return c.s.R[M68K_SSP];
+  if (v.Where >= kRegD) return c.s.R[v.Where - kRegD];
+  uint32_t x = 0;
+  for (int i = 0; i < v.Size; i++) x = (x << 8) | Ram[v.Where + i];
+  return x;
+}
+
+void Set(Core& c, const TSet& v) {
+  if (v.Where == kRegSR) {
+    c.s.SR = static_cast<uint16_t>(v.Value);
+    CPU_68000_UnpackStatus(c.s, static_cast<uint8_t>(v.Value & 0x1F));
+    M68K_MapA7(c.s);
+  } else if (v.Where == kRegSSP) {
+    c.s.R[M68K_SSP] = v.Value;
+  } else if (v.Where >= kRegD) {
+    c.s.R[v.Where - kRegD] = v.Value;
+  } else {
+    for (int i = 0; i < v.Size; i++) Ram[v.Where + i] = static_cast<uint8_t>(v.Value >> (8 * (v.Size - 1 - i)));
+  }
+}
+
+// Runs the case's first instruction (from the dispatch at $200 to the next
+// one) and compares what it names.
+void RunInstructionCases(const std::vector<TInstructionCase>& cases) {
+  for (const TInstructionCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    Core c;
+    for (uint32_t v = 2; v < 64; v++) Put32(v * 4, 0x300);
+    uint32_t a = 0x200;
+    for (uint16_t w : k.Code) {
+      Put16(a, w);
+      a += 2;
+    }
+    ASSERT_TRUE(c.RunTo(0x200, 1));
+    for (const TSet& v : k.Before) Set(c, v);
+    ASSERT_TRUE(c.NextInstruction());
+    for (const TSet& v : k.After) EXPECT_EQ(Get(c, v), v.Value) << std::hex << "at " << v.Where;
+  }
+}
+
+TEST(M68000Core, InstructionResults) {
+  RunInstructionCases({
+      // CMPI.L #$00010000,(A0) with 0 in memory: the high words decide.
+      {"CMPI.L to memory compares the long",
+       {0x0C90, 0x0001, 0x0000},
+       {{A(0), 0x1000}, {0x1000, 0}, {kRegSR, 0x2700}},
+       {{kRegSR, 0x2709}, {kNextPC, 0x206}}},
+  });
+}
+
 // ---- ALU ----
 
 TEST(M68000Core, AluCases) {

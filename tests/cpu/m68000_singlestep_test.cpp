@@ -179,12 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // Compares: CMPA.W compares the low words instead of the sign-extended
-    // source with the whole register; the long compares subtract the high
-    // words the other way round (ALU function 8 gets the register as a).
-    {"CMPA.w", "sr", "CMPA.W compares words (sr 2108 for 2101)", 0x0F},
-    {"CMPA.l", "sr", "high words subtracted the other way round (sr 271B for 2712)", 0x0F},
-    {"CMP.l", "sr", "high words subtracted the other way round (sr A208 for A201)", 0x0F},
     // Shifts and rotates by the one-bit shifter.
     {"ASL.b|ASL.w|ASL.l", "sr", "V comes from the last one-bit step only (sr A704 for A706)", 0x02},
     {"ROXL.b", "sr", "a count of 0 clears C instead of copying X (sr 0318 for 0319)", 0x01},

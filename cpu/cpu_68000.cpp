@@ -252,7 +252,9 @@ void Shift(S& s, uint8_t op) {
     s.N = (s.ALU >> 15) & 1;
     s.Z = s.ALU ? 0 : 1;
   }
-  s.V = overflow;
+  // ASL's V stays set once the sign bit has changed at any step; the
+  // operand's load before the first step cleared it.
+  s.V = op == kAsl ? static_cast<uint8_t>(s.V | overflow) : 0;
   s.C = out ? 1 : 0;
 }
 

@@ -180,7 +180,6 @@ bool RunsCase(const TCaseView& c) {
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
     // Shifts and rotates by the one-bit shifter.
-    {"ASL.b|ASL.w|ASL.l", "sr", "V comes from the last one-bit step only (sr A704 for A706)", 0x02},
     {"ROXL.b", "sr", "a count of 0 clears C instead of copying X (sr 0318 for 0319)", 0x01},
     // Decimal arithmetic.
     {"ABCD", "sr", "a zero decimal result clears Z (sr 8311 for 8315)", 0x04},

@@ -711,7 +711,18 @@ MR(mmrl2) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); S
 MR(asxl2) { s.AOB = s.AU; s.AU -= 2; s.DT = s.IRC; Seq(s, kSeqIRC); }
 MR(sriw1) { s.AOB = s.AU; s.PC = s.AU; s.DBIN = Quick(s); s.AU = Quick(s); AluSet(s, Hi(RY(s))); End(s); }
 MR(srrw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Lo(RX(s)) & 0x3Fu; AluSet(s, Hi(RY(s))); End(s); }
-MR(srrw2) { s.ALUE = s.ALU; s.AU -= 1; s.IRC = s.IR = ReadWord(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF); End(s); }
+// A register shift or rotate by a count of 0 (AU) clears C, but a rotate
+// through X copies X into C.
+MR(srrw2) {
+  const bool none = s.AU == 0;
+  s.ALUE = s.ALU; s.AU -= 1; s.IRC = s.IR = ReadWord(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF);
+  const uint8_t op = M68KAluFunctions[9][s.AluColumn & 15].Op;
+  if (none && (op == kRoxl || op == kRoxr)) {
+    s.C = s.X;
+    s.SR = static_cast<uint16_t>((s.SR & ~1u) | s.X);
+  }
+  End(s);
+}
 MR(rmrl3) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Decode(s); Seq(s, kSeqIRCIR); }
 MR(roal2) { SetLo(RY(s), s.ALU); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(roal3) { AluFn(s, 8, Hi(RX(s)), Hi(RY(s))); End(s); }

@@ -1,6 +1,8 @@
 // The 68000 core: decode facts, ALU cases, reset, interrupts, STOP,
 // exception vectors, and the "SMD-CPU" state block.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -283,6 +285,7 @@ struct TSet {
   uint32_t Value;
   uint8_t Size = 4;  // memory: 1, 2 or 4 bytes
 };
+constexpr uint32_t D(int n) { return kRegD + n; }
 constexpr uint32_t A(int n) { return kRegA + n; }
 
 struct TInstructionCase {
@@ -315,6 +318,20 @@ void Set(Core& c, const TSet& v) {
   }
 }
 
+std::string Hex(uint32_t v) {
+  char text[12];
+  std::snprintf(text, sizeof(text), "$%X", v);
+  return text;
+}
+std::string Name(uint32_t where) {
+  if (where == kRegSR) return "SR";
+  if (where == kNextPC) return "next PC";
+  if (where == kRegSSP) return "SSP";
+  if (where >= kRegA) return "A" + std::to_string(where - kRegA);
+  if (where >= kRegD) return "D" + std::to_string(where - kRegD);
+  return Hex(where);
+}
+
 // Runs the case's first instruction (from the dispatch at $200 to the next
 // one) and compares what it names.
 void RunInstructionCases(const std::vector<TInstructionCase>& cases) {
@@ -330,7 +347,7 @@ void RunInstructionCases(const std::vector<TInstructionCase>& cases) {
     ASSERT_TRUE(c.RunTo(0x200, 1));
     for (const TSet& v : k.Before) Set(c, v);
     ASSERT_TRUE(c.NextInstruction());
-    for (const TSet& v : k.After) EXPECT_EQ(Get(c, v), v.Value) << std::hex << "at " << v.Where;
+    for (const TSet& v : k.After) EXPECT_EQ(Hex(Get(c, v)), Hex(v.Value)) << Name(v.Where);
   }
 }
 
@@ -341,6 +358,16 @@ TEST(M68000Core, InstructionResults) {
        {0x0C90, 0x0001, 0x0000},
        {{A(0), 0x1000}, {0x1000, 0}, {kRegSR, 0x2700}},
        {{kRegSR, 0x2709}, {kNextPC, 0x206}}},
+      // ROXL and ROXR by a count of 0 (D1 = 0, or 64): C := X, X and the
+      // register unchanged, N and Z from it.
+      {"ROXR.L by 0 with X set", {0xE2B0}, {{D(0), 0x80000000}, {D(1), 0}, {kRegSR, 0x2710}},
+       {{D(0), 0x80000000}, {kRegSR, 0x2719}}},
+      {"ROXL.W by 0 with X set", {0xE370}, {{D(0), 0x12340000}, {D(1), 0}, {kRegSR, 0x2710}},
+       {{D(0), 0x12340000}, {kRegSR, 0x2715}}},
+      {"ROXR.B by 0 with X clear", {0xE230}, {{D(0), 0x7F}, {D(1), 0}, {kRegSR, 0x2701}},
+       {{D(0), 0x7F}, {kRegSR, 0x2700}}},
+      {"ROXL.L by 64 with X set", {0xE3B0}, {{D(0), 1}, {D(1), 64}, {kRegSR, 0x2710}},
+       {{D(0), 1}, {kRegSR, 0x2711}}},
   });
 }
 

@@ -179,8 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // Shifts and rotates by the one-bit shifter.
-    {"ROXL.b", "sr", "a count of 0 clears C instead of copying X (sr 0318 for 0319)", 0x01},
     // Decimal arithmetic.
     {"ABCD", "sr", "a zero decimal result clears Z (sr 8311 for 8315)", 0x04},
     {"SBCD", "sr", "the subtraction's correction differs (sr A119 for A111)", 0x1F},

@@ -207,12 +207,12 @@ inline void Add(S& s, uint16_t a, uint16_t d, uint32_t cin, uint16_t resultHigh)
 
 // d - a - borrow-in: C holds the borrow, the half borrow in bit 4 and the
 // subtraction mark in bit 5.
-inline void Sub(S& s, uint16_t a, uint16_t d, uint32_t bin) {
+inline void Sub(S& s, uint16_t a, uint16_t d, uint32_t bin, uint16_t resultHigh) {
   const bool byte = ByteSize(s);
   const uint32_t mask = byte ? 0xFFu : 0xFFFFu, sign = byte ? 0x80u : 0x8000u;
   const uint32_t r = (d & mask) - (a & mask) - bin;
   const uint32_t half = (((d & 0xFu) - (a & 0xFu) - bin) >> 4) & 1;
-  SetResult(s, r, a, byte);
+  SetResult(s, r, resultHigh, byte);
   s.V = ((d ^ a) & (d ^ r) & sign) ? 1 : 0;
   s.C = static_cast<uint8_t>(((r >> (byte ? 8 : 16)) & 1) | (half << 4) | 0x20);
 }
@@ -267,12 +267,25 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
     case kAdd: Add(s, a, d, 0, a); return;
     case kAddx: Add(s, a, d, s.X & 1u, a); return;
     case kAddc: Add(s, a, d, s.C & 1u, a); return;
-    case kAdd1Keep: Add(s, a, d, 1, a); s.C |= s.SR & 1; return;
-    case kAddKeep: Add(s, a, d, 0, a); s.C |= s.SR & 1; return;
-    case kSub: Sub(s, a, d, 0); return;
-    case kSubx: Sub(s, a, d, s.X & 1u); return;
-    case kSubc: Sub(s, a, d, s.C & 1u); return;
-    case kSubv: Sub(s, a, d, 0); s.V = 0; return;
+    // The decimal step: the correction d added to or subtracted from the
+    // binary result a, C (and X) also set by the carry or borrow of the
+    // binary step before it.
+    case kAddKeep: {
+      const uint8_t before = s.C & 1;
+      Add(s, a, d, 0, a);
+      s.C |= before;
+      return;
+    }
+    case kSubKeep: {
+      const uint8_t before = s.C & 1;
+      Sub(s, d, a, 0, a);
+      s.C |= before;
+      return;
+    }
+    case kSub: Sub(s, a, d, 0, a); return;
+    case kSubx: Sub(s, a, d, s.X & 1u, a); return;
+    case kSubc: Sub(s, a, d, s.C & 1u, a); return;
+    case kSubv: Sub(s, a, d, 0, a); s.V = 0; return;
     case kNsub: Add(s, static_cast<uint16_t>(~a), d, 0, a); return;
     case kNsubc: Add(s, static_cast<uint16_t>(~a), d, s.C & 1u, a); return;
     case kExt: {
@@ -428,7 +441,7 @@ MR(rstp1) { s.DBIN = ExceptionVector(s); End(s); }
 MR(bser1) { s.TMP = s.AOB; s.AU = s.PC; s.DBIN = SRImage(s); End(s); }
 MR(adrw1) { AluSet(s, s.IRC); s.AOB = RY(s); s.TMP = RY(s); End(s); }
 MR(adsl3) { s.AOB = s.AU; s.TMP = s.AU; s.DT = s.IRC; s.ALUE = s.IRC; s.AU = s.PC + 4; Seq(s, kSeqIRC); }
-MR(asbb5) { s.AOB = s.PC; AluFn(s, 4, s.IRC, s.DT); End(s); }
+MR(asbb5) { s.AOB = s.PC; AluFn(s, 4, s.DT, s.IRC); End(s); }
 MR(push6) { s.DOB = Hi(RX(s)); s.AOB = s.AU; s.TMP = s.AU; s.AU -= 2; M68K_MovemScan(s); Seq(s, kSeqWrite); }
 MR(rbrb3) { SetSized(s, RX(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(rcal2) { AluFn(s, 8, Hi(RX(s)), Hi(RY(s))); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -1011,7 +1024,7 @@ uint16_t M68K_DecimalAdjust(const TM68000State& s) {
   }
   if (s.C & 0x10) correction += 0x06;
   if (s.C & 1) correction += 0x60;
-  return static_cast<uint16_t>(~correction);
+  return correction;
 }
 
 void M68K_MovemScan(TM68000State& s) {

@@ -368,6 +368,11 @@ TEST(M68000Core, InstructionResults) {
        {{D(0), 0x7F}, {kRegSR, 0x2700}}},
       {"ROXL.L by 64 with X set", {0xE3B0}, {{D(0), 1}, {D(1), 64}, {kRegSR, 0x2710}},
        {{D(0), 1}, {kRegSR, 0x2711}}},
+      // Decimal results of 0 leave Z as it was, whatever the binary step
+      // before the correction gave; NBCD of 0 with X clear does not borrow.
+      {"NBCD of 0", {0x4800}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}},
+      {"SBCD D1,D0 of $1A from $20", {0x8101}, {{D(0), 0x20}, {D(1), 0x1A}, {kRegSR, 0x2704}},
+       {{D(0), 0x00}, {kRegSR, 0x2704}}},
   });
 }
 

@@ -179,10 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // Decimal arithmetic.
-    {"ABCD", "sr", "a zero decimal result clears Z (sr 8311 for 8315)", 0x04},
-    {"SBCD", "sr", "the subtraction's correction differs (sr A119 for A111)", 0x1F},
-    {"SBCD", M68K_REGISTERS " " M68K_MEMORY, "the subtraction's correction differs (SBCD -(A1),-(A1) writes 97 for 03)"},
     // Bit instructions: the bit number is taken modulo 16 on byte operands
     // in memory and the byte stands in both halves, so bits 8-15 act on the
     // copy.

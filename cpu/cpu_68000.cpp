@@ -73,6 +73,9 @@ inline uint16_t Quick(const S& s) {
   return q ? q : 8;
 }
 inline uint16_t Bit(const S& s) { return static_cast<uint16_t>(1u << (s.BitNo & 15)); }
+// The bit of a bit instruction on memory: a byte, so the number is taken
+// modulo 8 (the byte stands in both halves of the lane word).
+inline uint16_t ByteBit(const S& s) { return static_cast<uint16_t>(1u << (s.BitNo & 7)); }
 inline uint16_t BothBytes(uint32_t byte) { return static_cast<uint16_t>((byte & 0xFF) * 0x101); }
 
 // ---- decode, status register ----
@@ -556,8 +559,8 @@ MR(asxl7) { s.DOB = s.ALU; s.AOB = s.AU; s.AU = Sx(s.IRC); Seq(s, kSeqWrite); }
 MR(asxl8) { s.AOB = s.PC; s.AU = s.TMP; AluFn(s, 8, s.DT, s.IRC); Seq(s, kSeqIRCIR); }
 MR(asxw5) { s.AOB = s.PC; s.AU = s.TMP; AluFn(s, 4, s.DT, s.IRC); Seq(s, kSeqIRCIR); }
 MR(bbcw1) { s.AU = Sx(s.IRC) + s.PC; End(s); }
-MR(bcsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); Seq(s, kSeqIRCIR); }
-MR(bcsm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); Seq(s, kSeqWriteSized); }
+MR(bcsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.DT = s.IRC; AluFn(s, 3, s.IRC, ByteBit(s)); Seq(s, kSeqIRCIR); }
+MR(bcsm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.DT, ByteBit(s)); Decode(s); Seq(s, kSeqWriteSized); }
 MR(cmmw4) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; AluFn(s, 4, s.ALU, s.IRC); Decode(s); Seq(s, kSeqIRCIR); }
 MR(cpdl2) { AluFn(s, 8, Hi(RX(s)), s.ALUE); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(cpml2) { AluFn(s, 8, s.DT, Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -744,7 +747,7 @@ MR(roml2) { SetLo(RX(s), s.ALU); AluFn(s, 8, s.DT, Hi(RX(s))); s.IRC = s.IR = Re
 MR(roml3) { SetHi(RX(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(rorl3) { AluFn(s, 8, Hi(RY(s)), Hi(RX(s))); End(s); }
 MR(rorm3) { AluFn(s, 8, Hi(s.TMP), Hi(RX(s))); End(s); }
-MR(bclm1) { s.AOB = s.AU; s.DBIN = SRImage(s); s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); End(s); }
+MR(bclm1) { s.AOB = s.AU; s.DBIN = SRImage(s); s.DT = s.IRC; AluFn(s, 3, s.IRC, ByteBit(s)); End(s); }
 MR(jsrd3) { s.PC = s.AU; s.AU = RX(s) - 4; s.IR = ReadWord(s); End(s); }
 MR(cmmw1) { s.PC = s.AU; s.AOB = RY(s); s.AU = RY(s) + StepOf(s, RY(s)); End(s); }
 MR(rcaw2) { s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -755,7 +758,7 @@ MR(bser4) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; s.DBIN = s.IRE; AluSet(s, Hi
 MR(bser6) { s.DOB = s.ALU; s.AOB = s.AU; s.AU -= 2; s.DBIN = 0; s.PC = s.TMP; AluSet(s, Lo(s.TMP)); Seq(s, kSeqWrite); }
 MR(bsri3) { s.DOB = s.ALU; s.AOB = s.AU; s.DBIN = Lo(Sxb(s.IRE)); s.AU = Sxb(s.IRE) + s.PC; Seq(s, kSeqWrite); }
 MR(bsrw3) { s.DOB = s.ALU; s.AOB = s.AU; s.AU = Sx(s.IRC) + s.PC; Seq(s, kSeqWrite); }
-MR(btsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 1, BothBytes(s.IRC >> 8), Bit(s)); End(s); }
+MR(btsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 1, BothBytes(s.IRC >> 8), ByteBit(s)); End(s); }
 MR(cmml3) { RY(s) = s.AU; s.DT = s.IRC; s.AOB = s.TMP; Seq(s, kSeqIRC); }
 MR(cmml5) { s.AOB = s.AU; s.AU += 2; s.ALUE = s.IRC; Seq(s, kSeqIRC); }
 MR(cmml6) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; AluFn(s, 4, s.ALU, s.IRC); End(s); }
@@ -776,7 +779,7 @@ MR(pead3) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = RX(s) - 4; s.IRC = s.IR = 
 MR(leax4) { RX(s) = s.AU; s.AU = s.PC + 4; End(s); }
 MR(peax4) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = s.PC + 4; End(s); }
 MR(adrw2) { s.BitNo = Lo(RX(s)); s.IRC = ReadLanes(s); End(s); }
-MR(bclm2) { s.PC = s.AU; s.AU += 2; AluFn(s, 9, s.ALU, Bit(s)); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(bclm2) { s.PC = s.AU; s.AU += 2; AluFn(s, 9, s.ALU, ByteBit(s)); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(mawl2) {
   SetLo(s.TMP, s.ALU); s.DOB = s.ALUE; s.AOB = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Seq(s, kSeqWrite);
 }

@@ -179,13 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // Bit instructions: the bit number is taken modulo 16 on byte operands
-    // in memory and the byte stands in both halves, so bits 8-15 act on the
-    // copy.
-    {"BTST", "sr", "bit numbers 8-15 test the other half (sr A707 for A703)", 0x04},
-    {"BCHG", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes D5 for D4)"},
-    {"BCLR", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged"},
-    {"BSET", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes 30 for B0)"},
     // Scc Dn: the true condition writes the whole low word ("nbcr3").
     {"Scc", M68K_REGISTERS, "Scc Dn writes $FFFF to the low word (d4 2BE0FFFF for 2BE0EBFF)"},
     // MOVEP writes through the even-byte sequence whatever the address.

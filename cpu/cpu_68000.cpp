@@ -674,7 +674,9 @@ MR(srrl4) { SetLo(RY(s), s.ALU); SetHi(RY(s), s.ALUE); s.DT = s.ALUE; End(s); }
 MR(jsaw1) { s.AOB = s.TMP; s.PC = s.AU; s.AU = RX(s) - 4; Seq(s, kSeqIR); }
 MR(jsaw2) { s.DOB = Hi(s.PC); s.AOB = s.AU; RX(s) = s.AU; s.AU += 2; Seq(s, kSeqWrite); }
 MR(jsaw3) { s.DOB = Lo(s.PC); s.AOB = s.AU; s.AU = s.TMP + 2; Seq(s, kSeqWrite); }
-MR(nbcr3) { SetLo(RY(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
+// Writes the register at the operation's size: Scc Dn sets only the low
+// byte.
+MR(nbcr3) { SetSized(s, RY(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(peaa1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - 4; s.TMP = RY(s); AluSet(s, Lo(RY(s))); Seq(s, kSeqIRCIR); }
 MR(pead1) { s.AOB = s.AU; s.AU += 2; s.TMP = RY(s); AluSet(s, s.IRC); Seq(s, kSeqIRCIR); }
 MR(pinl2) { s.AOB = s.AU; s.TMP = s.AU; s.DT = s.IRC; s.ALUE = s.IRC; s.AU += 2; End(s); }

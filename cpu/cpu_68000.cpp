@@ -375,6 +375,14 @@ inline uint16_t ReadLanes(S& s) {
 
 inline void WriteBus(S& s) { s.Write(s.AOB & 0xFFFFFEu, s.DBUF, s.BusCycle); }
 
+// MOVEP's byte writes: the lane of AOB, so from an odd address every
+// second byte is an odd one. (The even-byte sequence, which no routine
+// starts now, stays for a state saved inside it.)
+inline void SeqWriteLane(S& s) {
+  s.BusCycle = (s.AOB & 1) ? 1 : 2;
+  Seq(s, kSeqWriteSized);
+}
+
 inline void End(S& s) { M68K_EndStep(s); }
 
 // ---- conditions ----
@@ -473,8 +481,8 @@ MR(mulm6) {
 }
 MR(mpil4) { s.AOB = s.AU; s.AU += 2; SetHi(RX(s), s.IRC); Seq(s, kSeqLanesHigh); }
 MR(mpiw3) { s.AOB = s.AU; s.AU = s.PC + 4; Seq(s, kSeqLanesLow); }
-MR(mpol2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 24); Seq(s, kSeqWriteEven); }
-MR(mpol3) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 16); Seq(s, kSeqWriteEven); }
+MR(mpol2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 24); SeqWriteLane(s); }
+MR(mpol3) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 16); SeqWriteLane(s); }
 MR(rtr4) { RX(s) = s.AU; SetHi(s.TMP, s.IRC); WriteSR(s); UnpackCCR(s); s.IRC = ReadWord(s); End(s); }
 MR(sftm2) { s.AU = s.TMP; AluFn(s, 10, s.ALU, 0xFFFF); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(mpiw4) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; SetLo(RX(s), s.IRC); Decode(s); Seq(s, kSeqIRCIR); }
@@ -496,8 +504,8 @@ MR(tasm1) { s.AU = s.TMP; AluFn(s, 3, 0x80, s.IRC); End(s); }
 MR(tasm2) {
   s.AOB = s.AU; s.DOB = Lanes(s, s.ALU); s.AU = s.PC + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWriteSized);
 }
-MR(mpow2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 8); Seq(s, kSeqWriteEven); }
-MR(mpow3) { s.AOB = s.AU; s.AU = s.PC + 4; s.DOB = BothBytes(RX(s)); Seq(s, kSeqWriteEven); }
+MR(mpow2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 8); SeqWriteLane(s); }
+MR(mpow3) { s.AOB = s.AU; s.AU = s.PC + 4; s.DOB = BothBytes(RX(s)); SeqWriteLane(s); }
 MR(leaa2) { RX(s) = s.TMP; s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(rset5) { s.AOB = s.PC; s.AU = s.PC + 2; Decode(s); Seq(s, kSeqIRCIR); }
 MR(mrgl2) { SetHi(RX(s), s.ALUE); AluFn(s, 2, s.DT, 0xFFFF); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }

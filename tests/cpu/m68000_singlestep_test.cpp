@@ -179,8 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // MOVEP writes through the even-byte sequence whatever the address.
-    {"MOVEP.w|MOVEP.l", M68K_MEMORY, "to an odd address the bytes land on the even lane (w.bU for w.bL)"},
     // MULS: ALU function 5 does nothing in column 7, so the signed
     // correction steps are lost and MULS gives the unsigned product's bits.
     {"MULS", "sr", "signed products differ (sr)", 0x0F},

@@ -301,9 +301,13 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
       return;
     }
     case kMul: {
+      // The bit entering at the top: MULU's carry of the last addition;
+      // for MULS (IRE bit 8) the sign of the partial product, which is
+      // ALU's top bit unless the last addition or subtraction overflowed.
       const uint16_t alu = s.ALU, alue = s.ALUE;
+      const uint32_t top = (s.IRE & 0x100) ? ((alu >> 15) ^ s.V) & 1u : s.C & 1u;
       s.ALUE = static_cast<uint16_t>(((alu & 1u) << 15) | (alue >> 1));
-      s.ALU = static_cast<uint16_t>(((s.C & 1u) << 15) | (alu >> 1));
+      s.ALU = static_cast<uint16_t>((top << 15) | (alu >> 1));
       s.N = s.ALUE >> 15;
       s.Z = s.ALUE ? 0 : 1;
       s.V = 0;

@@ -179,10 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // MULS: ALU function 5 does nothing in column 7, so the signed
-    // correction steps are lost and MULS gives the unsigned product's bits.
-    {"MULS", "sr", "signed products differ (sr)", 0x0F},
-    {"MULS", M68K_REGISTERS, "signed products differ (d3 146339C0 for 13114ED0)"},
     // DIVS/DIVU overflow leaves C as it was.
     {"DIVS", "sr", "an overflow keeps C (sr 050B for 050A)", 0x01},
     // DBcc: no micro-word tests the condition, so every DBcc decrements and

@@ -585,7 +585,8 @@ MR(bbci3) { s.AOB = s.AU; s.AU += 2; Seq(s, kSeqIRCIR); }
 MR(stmr4) { s.AOB = s.AU; s.AU += 2; s.DOB = Hi(RX(s)); Seq(s, kSeqWrite); }
 MR(trpv2) { s.PC = s.AU; s.AU += 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dvs16) { SetHi(s.TMP, Lo(s.TMP)); AluFn(s, 1, s.DT, 0xFFFF); End(s); }
-MR(dvuma) { s.SR |= 0xA; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+// A divide's overflow: N and V set, C cleared.
+MR(dvuma) { s.SR = static_cast<uint16_t>((s.SR | 0xA) & ~1u); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(rset3) { s.AU -= 2; End(s); }
 MR(paaw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - 4; s.TMP = Sx(s.IRC); Seq(s, kSeqIR); }
 MR(ldmx4) { s.AU += RxIR(s); s.IR = ReadWord(s); End(s); }

@@ -710,7 +710,7 @@ const TM68KTerm M68KA23Terms[kM68KTermCount] = {
     {P("1011xxx00xxxxxxx"), 0, 0, {}, "cprw1", "cpmw1"},  // 3
     {P("1011xxx111xxxxxx"), 0, 0, {}, "cprl1", "cpml1"},  // 4
     {P("00x1xxx100xxxxxx"), 0, 0, {}, "rmmw1", "mmmw1"},  // 5
-    {P("1000xxx111xxxxxx"), 0, 0, {}, "dvs02", "dvs02"},  // 6
+    {P("1000xxx111xxxxxx"), 0, 0, {}, "dvs01", "dvs02"},  // 6
     {P("1000xxx011xxxxxx"), 0, 0, {}, "dvur1", "dvum1"},  // 7
     {P("1x01xxx111xxxxxx"), 0, 0, {}, "rorl1", "roml1"},  // 8
     {P("00x1xxx011xxxxxx"), 0, 0, {}, "rmiw1", "mmiw1"},  // 9

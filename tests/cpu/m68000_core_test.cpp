@@ -373,6 +373,10 @@ TEST(M68000Core, InstructionResults) {
       {"NBCD of 0", {0x4800}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}},
       {"SBCD D1,D0 of $1A from $20", {0x8101}, {{D(0), 0x20}, {D(1), 0x1A}, {kRegSR, 0x2704}},
        {{D(0), 0x00}, {kRegSR, 0x2704}}},
+      // DIVS #imm divides by the immediate word: -995783304 / 32060 is
+      // -31059, remainder -31764; no overflow, C cleared.
+      {"DIVS #$7D3C,D1", {0x83FC, 0x7D3C}, {{D(1), 0xC4A58D78}, {kRegSR, 0x2701}},
+       {{D(1), 0x83EC86AD}, {kRegSR, 0x2708}, {kNextPC, 0x204}}},
   });
 }
 

@@ -179,8 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // DIVS/DIVU overflow leaves C as it was.
-    {"DIVS", "sr", "an overflow keeps C (sr 050B for 050A)", 0x01},
     // DBcc: no micro-word tests the condition, so every DBcc decrements and
     // branches as DBF does (DBF cases match).
     {"DBcc", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY, "the condition is never tested (d6 70E480A0 for 70E480A1)"},

@@ -926,8 +926,8 @@ constexpr TRoutineRow kRoutines[] = {
     {"rrgw1 rrgl1", rrgw1}, {"tsrw1 tsrl1", rrgw1}, {"asbb6 rbrb2 nbcr2", asbb6},
     {"cmmw3 cmml4 rtr1 rts1", cmmw3}, {"o#l1 laal1 ldmr3 popm3", oIl1}, {"smaw2 rtr3 stmd2", smaw2},
     {"tsmw1 tsml1 sftm1", tsmw1}, {"rorl2 rorm2 mulm2", rorl2},
-    {"halt1 chkr3 rset4 dvs0e dvumb dvs0d", halt1}, {"itlx6", itlx6}, {"push3 popm6", push3},
-    {"bcsr3 bclr3", bcsr3}, {"dbcc1", dbcc1}, {"dbcc2", dbcc2}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
+    {"halt1 chkr3 rset4 dvs0e dvumb dvs0d dbcc0", halt1}, {"itlx6", itlx6}, {"push3 popm6", push3},
+    {"bcsr3 bclr3", bcsr3}, {"dbcc1 dbcc6", dbcc1}, {"dbcc2", dbcc2}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
-// The micro-program and the decoder's rule tables, as data: the 544
+// The micro-program and the decoder's rule tables, as data: the 546
 // micro-words (address, label, successor, condition, control byte), the
 // A1 rules and the A2/A3 terms.
 #include "cpu/cpu_68000_microcode.h"
@@ -549,6 +549,12 @@ const TM68KMicroDef M68KMicroWords[kM68KMicroWordCount] = {
     {0x3ED, "zzz23", "halt1", 0, 0x00},
     {0x3EE, "zzz24", "halt1", 0, 0x00},
     {0x3EF, "mulm2", "mulm4", 7, 0x80},
+    // Words added in addresses that held none, so that every other word
+    // keeps its address (a state saved inside an instruction resumes):
+    // DBcc tests its condition first ("dbcc0": true, on to the next
+    // instruction through "malw3"; false, "dbcc6" counts down as "dbcc1").
+    {0x160, "dbcc0", "malw3", 9, 0x80},
+    {0x161, "dbcc6", "dbcc2", 0, 0x00},
 };
 
 // A1 rules, in the order they apply (rules 4-151; the first is number 4).
@@ -668,7 +674,7 @@ const TM68KA1Rule M68KA1Rules[kM68KA1RuleCount] = {
     {P("1100xxx10100xxxx"), 0, 0, {}, "exge1"},
     {P("1000xxx011000xxx"), 0, 0, {}, "dvur1"},
     {P("1000xxx111000xxx"), 0, 0, {}, "dvs01"},
-    {P("0101xxxx11001xxx"), 0, 0, {}, "dbcc1"},
+    {P("0101xxxx11001xxx"), 0, 0, {}, "dbcc0"},
     {P("1011xxx00x00xxxx"), 0, 0, {}, "cprw1"},
     {P("1011xxx01100xxxx"), 0, 0, {}, "cprm1"},
     {P("1011xxx11100xxxx"), 0, 0, {}, "cprl1"},

@@ -87,7 +87,7 @@ TEST(M68000Core, DecodeFacts) {
       }
     }
   }
-  EXPECT_EQ(empty, 480);
+  EXPECT_EQ(empty, 1024 - kM68KMicroWordCount);
   EXPECT_EQ(words, kM68KMicroWordCount);
   EXPECT_EQ(M68K_FindLabel(""), 1023);
   // "push6" at 0x008: condition 14, results 0/2/3 to push3/push5/push4.

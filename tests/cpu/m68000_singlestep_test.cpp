@@ -179,9 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // DBcc: no micro-word tests the condition, so every DBcc decrements and
-    // branches as DBF does (DBF cases match).
-    {"DBcc", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY, "the condition is never tested (d6 70E480A0 for 70E480A1)"},
     // CHK traps on other operands than the vectors: its conditions read the
     // flags of the word before the compare.
     {"CHK", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY " sr", "traps differ (no exception where one is due)"},

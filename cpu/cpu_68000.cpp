@@ -153,8 +153,9 @@ uint16_t ExceptionVector(S& s) {
 inline void InterruptSR(S& s) {
   s.SR = static_cast<uint16_t>((s.SR & 0x1F) | 0x2000 | ((s.IPL & 7u) << 8));
 }
+// Every exception entry: supervisor state, trace off, A7 on SSP.
 inline void EnterSupervisor(S& s) {
-  s.SR |= 0x2000;
+  s.SR = static_cast<uint16_t>((s.SR | 0x2000) & ~0x8000u);
   M68K_MapA7(s);
 }
 
@@ -638,6 +639,14 @@ MR(dvur1) {
 }
 MR(sccb1) { s.AOB = s.AU; s.PC = s.AU; s.BitNo = s.IRC; AluSet(s, 0); End(s); }
 MR(dvur2) { s.AU = s.PC - 2; s.DBIN = SRImage(s); End(s); }
+// The exception entry: as "dvur2", and an opcode the decoder sends here
+// other than TRAP #n (line 1010, line 1111, an illegal opcode) pushes its
+// own address rather than the next one.
+MR(trap1) {
+  const uint16_t op = s.IRE;
+  if (M68KTables.A1[op] == Trap1Address && (op & 0xFFF0) != 0x4E40) s.PC -= 2;
+  dvur2(s);
+}
 MR(rorw1) { s.AOB = s.AU; s.PC = s.AU; s.TMP = Sx(Lo(RY(s))); AluFn(s, 4, Lo(RY(s)), Lo(RX(s))); End(s); }
 MR(adsw1) { s.AOB = s.AU; s.AU = Sx(s.IRC) + RY(s); Seq(s, kSeqIRCIR); }
 MR(romw1) { s.AOB = s.AU; s.PC = s.AU; s.TMP = Sx(s.IRC); AluFn(s, 4, s.IRC, Lo(RX(s))); End(s); }
@@ -886,7 +895,7 @@ constexpr TRoutineRow kRoutines[] = {
     {"mawl3", mawl3}, {"stmx2", stmx2}, {"ldmd3", ldmd3}, {"mpiw2 mpil2", mpiw2}, {"bbci1", bbci1},
     {"nnmw1 nnml1", nnmw1}, {"bsri1", bsri1}, {"bsrw1", bsrw1}, {"pinw2", pinw2}, {"btsr2", btsr2},
     {"chkm1", chkm1}, {"chkr1", chkr1}, {"chkr2", chkr2}, {"dvum1 dvs02", dvum1}, {"adrl1 pinl1", adrl1},
-    {"dvur1 dvs01", dvur1}, {"sccb1 sccr1", sccb1}, {"dvur2 trac1 itlx1 trap1 stiw1", dvur2},
+    {"dvur1 dvs01", dvur1}, {"sccb1 sccr1", sccb1}, {"dvur2 trac1 itlx1 stiw1", dvur2}, {"trap1", trap1},
     {"rorw1 rorl1 rorm1 rbrb1 cprw1 cprl1 cprm1", rorw1}, {"adsw1 adsl1 mpow1 mpol1 mpiw1 mpil1", adsw1},
     {"romw1 romm1 roml1 cpmm1 cpmw1 cpml1", romw1}, {"aixw4 aixl5 rmxw3 rmxl3 leax3 peax3 stmx5", aixw4},
     {"ablw1 abll1 ralw1 rall1 jsal1 jmal1 paal1 unlk2 smal2 rts2", ablw1},

@@ -283,7 +283,8 @@ enum : uint32_t { kRegD = 0x1000000, kRegA = kRegD + 8, kRegSR = kRegD + 16, kNe
 struct TSet {
   uint32_t Where;
   uint32_t Value;
-  uint8_t Size = 4;  // memory: 1, 2 or 4 bytes
+  uint8_t Size = 4;              // memory: 1, 2 or 4 bytes
+  uint32_t Mask = 0xFFFFFFFFu;  // the bits compared
 };
 constexpr uint32_t D(int n) { return kRegD + n; }
 constexpr uint32_t A(int n) { return kRegA + n; }
@@ -347,7 +348,7 @@ void RunInstructionCases(const std::vector<TInstructionCase>& cases) {
     ASSERT_TRUE(c.RunTo(0x200, 1));
     for (const TSet& v : k.Before) Set(c, v);
     ASSERT_TRUE(c.NextInstruction());
-    for (const TSet& v : k.After) EXPECT_EQ(Hex(Get(c, v)), Hex(v.Value)) << Name(v.Where);
+    for (const TSet& v : k.After) EXPECT_EQ(Hex(Get(c, v) & v.Mask), Hex(v.Value)) << Name(v.Where);
   }
 }
 
@@ -377,6 +378,18 @@ TEST(M68000Core, InstructionResults) {
       // -31059, remainder -31764; no overflow, C cleared.
       {"DIVS #$7D3C,D1", {0x83FC, 0x7D3C}, {{D(1), 0xC4A58D78}, {kRegSR, 0x2701}},
        {{D(1), 0x83EC86AD}, {kRegSR, 0x2708}, {kNextPC, 0x204}}},
+      // Exception entries with T set: supervisor state, T cleared, the
+      // stacked SR as it was (flags aside); CHK pushes the address after
+      // it, ILLEGAL its own.
+      {"CHK D1,D0 below zero with T set", {0x4181}, {{D(0), 0xFFFF}, {D(1), 5}, {kRegSR, 0x8000}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2008}, {0xFFA, 0x8000, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"CHK D1,D0 above the bound with T set", {0x4181}, {{D(0), 6}, {D(1), 5}, {kRegSR, 0x8000}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2000}, {0xFFA, 0x8000, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"CHK D1,D0 within the bound", {0x4181, 0x4E71}, {{D(0), 5}, {D(1), 5}, {kRegSR, 0x8000}},
+       {{kNextPC, 0x202}, {kRegSR, 0x8000, 4, 0xFFF8}}},
+      {"DIVU D1,D0 by zero with T set", {0x80C1}, {{D(0), 5}, {D(1), 0}, {kRegSR, 0x8700}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2700, 4, 0xFF00}, {0xFFA, 0x8700, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"ILLEGAL", {0x4AFC}, {{kRegSR, 0x2700}, {kRegSSP, 0x1000}}, {{kNextPC, 0x300}, {0xFFC, 0x200}}},
   });
 }
 

@@ -186,13 +186,6 @@ const TDeviation kDifferences[] = {
     // one word early. The vectors mark TAS unverified.
     {"TAS", "sr", "N and Z after setting bit 7", 0x0F},
     {"TAS", M68K_FLOW " " M68K_MEMORY, "memory forms end one word early"},
-    // Exceptions set S but keep T (the interrupt entry clears it).
-    {"TRAP|TRAPV", "sr", "T kept on entry (sr A60A for 260A)", 0x8000},
-    // Line 1010/1111: vectors 10 and 11 (checked through the handler
-    // address); the pushed PC is the address after the opcode, as for TRAP,
-    // and T is kept.
-    {"ILLEGAL_LINEA|ILLEGAL_LINEF", "sr", "T kept on entry", 0x8000},
-    {"ILLEGAL_LINEA|ILLEGAL_LINEF", M68K_MEMORY, "pushes opcode + 2 (FC46 for FC44)"},
     // RESET counts AU down from $FFFFFFFE in steps of 2: 2^31 rounds of two
     // micro-words before it ends, far past the test's 4,000 steps.
     {"RESET", "cycles " M68K_FLOW " " M68K_MEMORY, "does not end within 4,000 steps (au FFFFF060 after them)"},

@@ -614,7 +614,7 @@ MR(rmdw2) {
   s.AOB = s.AU; s.AU = s.PC + 2; s.DOB = Lanes(s, Lo(RY(s))); AluFn(s, 1, Lanes(s, Lo(RY(s))), 0xFFFF);
   Seq(s, kSeqWriteSized);
 }
-MR(chkr4) { s.PC = s.AU; s.AU += 2; Decode(s); End(s); }
+MR(chkr4) { s.PC = s.AU; s.AU += 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dvur3) { s.PC = s.AU; AluSet(s, Lo(s.AU)); s.AU = s.R[M68K_SSP] - 2; EnterSupervisor(s); End(s); }
 MR(nnml2) { s.DOB = s.ALU; AluFn(s, 8, s.DT, 0); s.AOB = s.TMP; s.AU = s.TMP - 2; Seq(s, kSeqWrite); }
 MR(tasr1) { s.AOB = s.AU; s.PC = s.AU; s.DT = Lo(RY(s)); AluFn(s, 3, 0x80, Lo(RY(s))); End(s); }
@@ -629,9 +629,13 @@ MR(bsri1) { s.TMP = s.PC; AluSet(s, Lo(s.PC)); s.AU = RX(s) - 4; End(s); }
 MR(bsrw1) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = RX(s) - 4; End(s); }
 MR(pinw2) { RY(s) = s.AU; s.AU = s.PC + 2; AluSet(s, s.DT); s.IRC = ReadLanes(s); End(s); }
 MR(btsr2) { s.AU = s.PC + 2; s.DT = Lo(RY(s)); AluSet(s, Lo(RY(s))); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(chkm1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, s.IRC, Lo(RX(s))); End(s); }
+MR(chkm1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, Lo(RX(s)), s.IRC); End(s); }
 MR(chkr1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, Lo(RX(s)), Lo(RY(s))); End(s); }
-MR(chkr2) { s.PC = s.AU; s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); s.IRC = s.IR = ReadWord(s); End(s); }
+// CHK: "chkr1" or "chkm1" compares the bound with the register (bound -
+// register), "chkr2" tests that (above the bound: the trap, N from the
+// register) and takes the register's flags, "chkr3" tests its sign (below
+// zero: the trap, N set); only "chkr4", with no trap, reads on.
+MR(chkr2) { s.PC = s.AU; s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); End(s); }
 MR(dvum1) { s.PC = s.AU; s.ALUE = Lo(RX(s)); SetHi(s.TMP, s.IRC); s.DT = s.IRC; AluFn(s, 1, s.IRC, 0xFFFF); End(s); }
 MR(adrl1) { AluSet(s, s.IRC); s.AOB = RY(s); s.AU = RY(s) + 2; Seq(s, kSeqIRC); }
 MR(dvur1) {

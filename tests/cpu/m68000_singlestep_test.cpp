@@ -179,9 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // CHK traps on other operands than the vectors: its conditions read the
-    // flags of the word before the compare.
-    {"CHK", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY " sr", "traps differ (no exception where one is due)"},
     // TAS: N and Z from the value with bit 7 set; the memory forms prefetch
     // one word early. The vectors mark TAS unverified.
     {"TAS", "sr", "N and Z after setting bit 7", 0x0F},

@@ -505,10 +505,11 @@ MR(swap2) {
   RY(s) = HiLo(s.TMP, s.ALU); s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Decode(s);
   s.IRC = s.IR = ReadWord(s); End(s);
 }
-MR(tasm1) { s.AU = s.TMP; AluFn(s, 3, 0x80, s.IRC); End(s); }
-MR(tasm2) {
-  s.AOB = s.AU; s.DOB = Lanes(s, s.ALU); s.AU = s.PC + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWriteSized);
-}
+// TAS on memory: the byte with bit 7 set is written back at the address in
+// TMP; AU keeps the next prefetch address, so the instruction goes on from
+// there as the other memory forms do.
+MR(tasm1) { AluFn(s, 3, 0x80, s.IRC); End(s); }
+MR(tasm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWriteSized); }
 MR(mpow2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 8); SeqWriteLane(s); }
 MR(mpow3) { s.AOB = s.AU; s.AU = s.PC + 4; s.DOB = BothBytes(RX(s)); SeqWriteLane(s); }
 MR(leaa2) { RX(s) = s.TMP; s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -543,7 +544,11 @@ MR(stop1) {
   s.PC = s.NextMicroAddress == Itlx1Address ? s.AU + 2 : s.AU - 2;
   End(s);
 }
-MR(tasr2) { SetLo(RY(s), s.ALU); s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+// TAS Dn: N and Z from the register's low byte before bit 7 was set.
+MR(tasr2) {
+  SetLo(RY(s), s.ALU); s.AU += 2; AluFn(s, 1, Lo(Sxb(s.DT)), 0xFFFF); Decode(s);
+  s.IRC = s.IR = ReadWord(s); End(s);
+}
 MR(trap2) { s.AU = s.R[M68K_SSP] - 2; AluSet(s, Lo(s.PC)); EnterSupervisor(s); End(s); }
 MR(trap4) {
   s.DOB = s.ALU; s.R[M68K_SSP] = s.AU; s.AOB = s.AU; s.DBIN = ExceptionVector(s); AluSet(s, Hi(s.PC));

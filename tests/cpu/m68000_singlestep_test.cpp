@@ -179,10 +179,6 @@ bool RunsCase(const TCaseView& c) {
 // Each follows from the micro-program, the routines or the ALU table as the
 // core is built; the failure message of an unlisted case shows the values.
 const TDeviation kDifferences[] = {
-    // TAS: N and Z from the value with bit 7 set; the memory forms prefetch
-    // one word early. The vectors mark TAS unverified.
-    {"TAS", "sr", "N and Z after setting bit 7", 0x0F},
-    {"TAS", M68K_FLOW " " M68K_MEMORY, "memory forms end one word early"},
     // RESET counts AU down from $FFFFFFFE in steps of 2: 2^31 rounds of two
     // micro-words before it ends, far past the test's 4,000 steps.
     {"RESET", "cycles " M68K_FLOW " " M68K_MEMORY, "does not end within 4,000 steps (au FFFFF060 after them)"},

@@ -531,7 +531,10 @@ MR(mmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - StepOf(s, RX(s)); AluFn(s,
 MR(mmrl1) {
   s.PC = s.AU; s.DOB = s.ALUE; s.AOB = RX(s); s.AU = RX(s) + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWrite);
 }
-MR(rset1) { s.PC = s.AU; s.TMP = Sx(s.DBIN); AluSet(s, 0); End(s); }
+// RESET holds the reset line for 124 steps: "rset2" starts AU at 126 - 2,
+// and each round of "rset3" (AU -= 2) and "rset4" takes two steps until AU
+// reaches 0; then "rset5" goes on with the next instruction.
+MR(rset1) { s.PC = s.AU; s.TMP = Sx(s.DBIN); AluSet(s, 126); End(s); }
 // STOP: loads SR from its immediate word (the SR write, which also takes a
 // request the new mask lets through) and waits, its word dispatching the
 // same opcode again. PC stays on the immediate word; when the interrupt

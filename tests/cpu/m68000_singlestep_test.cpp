@@ -11,7 +11,8 @@
 // runner checks is that it ends (within 4,000 steps).
 //
 // Left out: cases that fetch vector 3 ($00000C) or 8 ($000020), since the
-// core has no address error and no privilege violation.
+// core has no address error and no privilege violation. Every other case is
+// compared in full: the core lists no differences from the vectors.
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace {
 using singlestep::Bus;
 using singlestep::TAccess;
 using singlestep::TCaseView;
-using singlestep::TDeviation;
 
 // ---- the core on the flat bus ----
 
@@ -169,21 +169,6 @@ bool RunsCase(const TCaseView& c) {
   return true;
 }
 
-// ---- what the core knowingly does differently ----
-
-
-#define M68K_REGISTERS "d0 d1 d2 d3 d4 d5 d6 d7 a0 a1 a2 a3 a4 a5 a6 usp ssp"
-#define M68K_FLOW "au pc ird irc"
-#define M68K_MEMORY "ram stores loads bus"
-
-// Each follows from the micro-program, the routines or the ALU table as the
-// core is built; the failure message of an unlisted case shows the values.
-const TDeviation kDifferences[] = {
-    // RESET counts AU down from $FFFFFFFE in steps of 2: 2^31 rounds of two
-    // micro-words before it ends, far past the test's 4,000 steps.
-    {"RESET", "cycles " M68K_FLOW " " M68K_MEMORY, "does not end within 4,000 steps (au FFFFF060 after them)"},
-};
-
 const singlestep::TProcessor kM68000 = {
     .Name = "68000",
     .Folder = "m68k/singlestep-v1",
@@ -193,8 +178,6 @@ const singlestep::TProcessor kM68000 = {
     .Registers = Registers,
     .ExpectedBus = ExpectedBus,
     .BusCompare = singlestep::BUS_IN_ORDER,
-    .Deviations = kDifferences,
-    .DeviationCount = singlestep::Count(kDifferences),
     .RunsCase = RunsCase,
     .Expected = Expected,
 };

@@ -857,10 +857,15 @@ MR(halt1) { End(s); }
 MR(itlx6) { End(s); }
 MR(push3) { s.AOB = s.PC; s.AU = s.PC + 2; RY(s) = s.TMP; End(s); }
 MR(bcsr3) { s.DT = Hi(RY(s)); AluFn(s, 3, Hi(RY(s)), Bit(s)); End(s); }
+// DBcc: "dbcc1" works out the branch target and the count less one; when
+// the condition holds (the sequencer's test as "dbcc1" starts), "dbcc8"
+// goes on to the next instruction with the register as it was, else
+// "dbcc7" writes the count and branches unless it became -1.
 MR(dbcc1) { s.AU = Sx(s.IRC) + s.PC; AluFn(s, 6, Lo(RY(s)), 0xFFFF); End(s); }
 MR(dbcc2) { s.AOB = s.AU; s.AU += 2; SetLo(RY(s), s.ALU); End(s); }
 MR(dbcc3) { s.AU = s.PC + 2; s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dbcc4) { s.IRC = s.IR = ReadWord(s); End(s); }
+MR(dbcc8) { s.AU = s.PC + 2; End(s); }
 
 #undef MR
 
@@ -947,8 +952,8 @@ constexpr TRoutineRow kRoutines[] = {
     {"rrgw1 rrgl1", rrgw1}, {"tsrw1 tsrl1", rrgw1}, {"asbb6 rbrb2 nbcr2", asbb6},
     {"cmmw3 cmml4 rtr1 rts1", cmmw3}, {"o#l1 laal1 ldmr3 popm3", oIl1}, {"smaw2 rtr3 stmd2", smaw2},
     {"tsmw1 tsml1 sftm1", tsmw1}, {"rorl2 rorm2 mulm2", rorl2},
-    {"halt1 chkr3 rset4 dvs0e dvumb dvs0d dbcc0", halt1}, {"itlx6", itlx6}, {"push3 popm6", push3},
-    {"bcsr3 bclr3", bcsr3}, {"dbcc1 dbcc6", dbcc1}, {"dbcc2", dbcc2}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
+    {"halt1 chkr3 rset4 dvs0e dvumb dvs0d", halt1}, {"itlx6", itlx6}, {"push3 popm6", push3},
+    {"bcsr3 bclr3", bcsr3}, {"dbcc1", dbcc1}, {"dbcc2 dbcc7", dbcc2}, {"dbcc8", dbcc8}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
 };
 // clang-format on
 

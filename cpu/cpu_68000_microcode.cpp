@@ -206,7 +206,7 @@ const TM68KMicroDef M68KMicroWords[kM68KMicroWordCount] = {
     {0x156, "stmx2", "stmx3", 0, 0x00},
     {0x157, "ldmd3", "ldmd4", 0, 0x00},
     {0x158, "mpiw2", "mpiw3", 0, 0x00},
-    {0x159, "dbcc1", "dbcc2", 0, 0x00},
+    {0x159, "dbcc1", "dbcc8", 9, 0x80},
     {0x15A, "ldmx2", "ldmx3", 0, 0x80},
     {0x15B, "nnmw1", "morw2", 0, 0x10},
     {0x15C, "mpil2", "mpil3", 0, 0x00},
@@ -551,10 +551,11 @@ const TM68KMicroDef M68KMicroWords[kM68KMicroWordCount] = {
     {0x3EF, "mulm2", "mulm4", 7, 0x80},
     // Words added in addresses that held none, so that every other word
     // keeps its address (a state saved inside an instruction resumes):
-    // DBcc tests its condition first ("dbcc0": true, on to the next
-    // instruction through "malw3"; false, "dbcc6" counts down as "dbcc1").
-    {0x160, "dbcc0", "malw3", 9, 0x80},
-    {0x161, "dbcc6", "dbcc2", 0, 0x00},
+    // "dbcc1" tests DBcc's condition (above), and its two successors must
+    // share a group: "dbcc7" counts as "dbcc2" does, "dbcc8" goes on to the
+    // next instruction through "malw3".
+    {0x050, "dbcc7", "dbcc4", 10, 0x80},
+    {0x0D0, "dbcc8", "malw3", 0, 0x00},
 };
 
 // A1 rules, in the order they apply (rules 4-151; the first is number 4).
@@ -674,7 +675,7 @@ const TM68KA1Rule M68KA1Rules[kM68KA1RuleCount] = {
     {P("1100xxx10100xxxx"), 0, 0, {}, "exge1"},
     {P("1000xxx011000xxx"), 0, 0, {}, "dvur1"},
     {P("1000xxx111000xxx"), 0, 0, {}, "dvs01"},
-    {P("0101xxxx11001xxx"), 0, 0, {}, "dbcc0"},
+    {P("0101xxxx11001xxx"), 0, 0, {}, "dbcc1"},
     {P("1011xxx00x00xxxx"), 0, 0, {}, "cprw1"},
     {P("1011xxx01100xxxx"), 0, 0, {}, "cprm1"},
     {P("1011xxx11100xxxx"), 0, 0, {}, "cprl1"},

@@ -326,13 +326,16 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
   }
 }
 
-// An ALU function; an opcode whose destination is an address register
-// (decode flag 15) leaves SR's condition codes as they were.
+// The ALU functions by column, and in columns 16-31 the same operations
+// without the copy into SR (opcodes whose destination is an address
+// register); filled by the step-table build.
+TM68KAluCell AluCells[12][32];
+
 inline void AluFn(S& s, int n, uint16_t a, uint16_t d) {
-  const TM68KAluCell c = M68KAluFunctions[n - 1][s.AluColumn & 15];
+  const TM68KAluCell c = AluCells[n - 1][s.AluColumn & 31];
   if (c.Op == kOff) return;
   Primitive(s, c.Op, a, d);
-  if (!(s.DecodeFlags & 0x8000)) CopySR(s, c.Suffix);
+  CopySR(s, c.Suffix);
 }
 // ALU := v with the and primitive's status; ALU := sxb(v) with ext's.
 inline void AluSet(S& s, uint16_t v) { Primitive(s, kAnd, v, 0xFFFF); }
@@ -392,10 +395,11 @@ inline void End(S& s) { M68K_EndStep(s); }
 
 // ---- conditions ----
 
-inline bool CC(const S& s) {
-  const uint16_t sr = s.SR;
-  const bool c = sr & 1, v = sr & 2, z = sr & 4, n = sr & 8;
-  switch ((s.IRE >> 8) & 15) {
+// Whether condition code cc (0-15) holds for the flags f (SR bits 3-0: N Z
+// V C).
+constexpr bool Holds(unsigned cc, unsigned f) {
+  const bool c = f & 1, v = f & 2, z = f & 4, n = f & 8;
+  switch (cc) {
     case 0: return true;
     case 1: return false;
     case 2: return !c && !z;
@@ -414,6 +418,19 @@ inline bool CC(const S& s) {
     default: return z || n != v;
   }
 }
+// Per condition code, bit f set where it holds for the flags f.
+struct TConditionTable {
+  uint16_t Mask[16];
+  constexpr TConditionTable() : Mask() {
+    for (unsigned cc = 0; cc < 16; cc++)
+      for (unsigned f = 0; f < 16; f++)
+        if (Holds(cc, f)) Mask[cc] = static_cast<uint16_t>(Mask[cc] | (1u << f));
+  }
+};
+constexpr TConditionTable kConditions;
+
+// The condition code in IRE bits 11-8, tested on SR.
+inline bool CC(const S& s) { return (kConditions.Mask[(s.IRE >> 8) & 15] >> (s.SR & 15)) & 1; }
 
 uint8_t Condition(const S& s, unsigned c) {
   const uint16_t sr = s.SR;
@@ -768,7 +785,7 @@ MR(srrw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Lo(RX(s)) & 0x3Fu; AluSet(s, Hi(RY
 MR(srrw2) {
   const bool none = s.AU == 0;
   s.ALUE = s.ALU; s.AU -= 1; s.IRC = s.IR = ReadWord(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF);
-  const uint8_t op = M68KAluFunctions[9][s.AluColumn & 15].Op;
+  const uint8_t op = AluCells[9][s.AluColumn & 31].Op;
   if (none && (op == kRoxl || op == kRoxr)) {
     s.C = s.X;
     s.SR = static_cast<uint16_t>((s.SR & ~1u) | s.X);
@@ -1006,6 +1023,12 @@ void M68K_BuildStepTable() {
     }
   }
   for (uint32_t i = 0; i < 27; i++) M68KStepTable[1024 + i] = kBusSlots[i];
+  for (int n = 0; n < 12; n++) {
+    for (int c = 0; c < 16; c++) {
+      AluCells[n][c] = M68KAluFunctions[n][c];
+      AluCells[n][c + 16] = {M68KAluFunctions[n][c].Op, kNone};
+    }
+  }
   Itlx1Address = static_cast<uint16_t>(M68K_FindLabel("itlx1"));
   Trap1Address = static_cast<uint16_t>(M68K_FindLabel("trap1"));
 }

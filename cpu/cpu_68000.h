@@ -91,6 +91,8 @@ struct TM68KDecodeTables {
   uint8_t MicroRomFlags[1024];  // 1: conditional word
   uint16_t A1[65536], A2[65536], A3[65536];
   uint16_t DecodeFlags[65536];
+  // 0-15; 16 more where the ALU functions leave SR's condition codes alone
+  // (the destination is an address register).
   uint8_t AluColumn[65536];
   bool Illegal[65536];
 };

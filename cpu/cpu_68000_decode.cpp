@@ -166,12 +166,14 @@ uint16_t ComputeDecodeFlags(uint16_t op) {
   if (m(P("0100100001xxxxxx")) || m(P("01001110xxxxxxxx")) || m(P("01100001xxxxxxxx"))) f |= 1 << 12;
   if (m(P("0000xxx0xxxxxxxx")) || m(P("0101xxxxxxxxxxxx"))) f |= 1 << 13;
   if (m(P("010011100110xxxx"))) f |= 1 << 14;
-  // Bit 15: the destination is an address register (ADDA, SUBA, MOVEA,
-  // ADDQ and SUBQ to An), so the condition codes stay as they were.
-  if (m(P("1x01xxxx11xxxxxx")) || m(P("001xxxx001xxxxxx")) || m(P("0101xxxx01001xxx")) ||
-      m(P("0101xxxx10001xxx")))
-    f |= 1 << 15;
   return f;
+}
+
+// ADDA, SUBA, MOVEA and ADDQ/SUBQ to An: the destination is an address
+// register, so the condition codes stay as they were.
+bool KeepsConditionCodes(uint16_t op) {
+  return P("1x01xxxx11xxxxxx").Matches(op) || P("001xxxx001xxxxxx").Matches(op) ||
+         P("0101xxxx01001xxx").Matches(op) || P("0101xxxx10001xxx").Matches(op);
 }
 
 uint8_t ComputeAluColumn(uint16_t op) {
@@ -300,7 +302,7 @@ void M68K_BuildTables() {
     t.A1[op] = ComputeA1(o, t.Illegal[op], trap1);
     ComputeA2A3(o, t.A2[op], t.A3[op]);
     t.DecodeFlags[op] = ComputeDecodeFlags(o);
-    t.AluColumn[op] = ComputeAluColumn(o);
+    t.AluColumn[op] = static_cast<uint8_t>(ComputeAluColumn(o) | (KeepsConditionCodes(o) ? 16 : 0));
   }
   M68K_BuildStepTable();
 }

@@ -73,6 +73,9 @@ inline uint16_t Quick(const S& s) {
   return q ? q : 8;
 }
 inline uint16_t Bit(const S& s) { return static_cast<uint16_t>(1u << (s.BitNo & 15)); }
+// The bit of a bit instruction on memory: a byte, so the number is taken
+// modulo 8 (the byte stands in both halves of the lane word).
+inline uint16_t ByteBit(const S& s) { return static_cast<uint16_t>(1u << (s.BitNo & 7)); }
 inline uint16_t BothBytes(uint32_t byte) { return static_cast<uint16_t>((byte & 0xFF) * 0x101); }
 
 // ---- decode, status register ----
@@ -150,8 +153,9 @@ uint16_t ExceptionVector(S& s) {
 inline void InterruptSR(S& s) {
   s.SR = static_cast<uint16_t>((s.SR & 0x1F) | 0x2000 | ((s.IPL & 7u) << 8));
 }
+// Every exception entry: supervisor state, trace off, A7 on SSP.
 inline void EnterSupervisor(S& s) {
-  s.SR |= 0x2000;
+  s.SR = static_cast<uint16_t>((s.SR | 0x2000) & ~0x8000u);
   M68K_MapA7(s);
 }
 
@@ -207,12 +211,12 @@ inline void Add(S& s, uint16_t a, uint16_t d, uint32_t cin, uint16_t resultHigh)
 
 // d - a - borrow-in: C holds the borrow, the half borrow in bit 4 and the
 // subtraction mark in bit 5.
-inline void Sub(S& s, uint16_t a, uint16_t d, uint32_t bin) {
+inline void Sub(S& s, uint16_t a, uint16_t d, uint32_t bin, uint16_t resultHigh) {
   const bool byte = ByteSize(s);
   const uint32_t mask = byte ? 0xFFu : 0xFFFFu, sign = byte ? 0x80u : 0x8000u;
   const uint32_t r = (d & mask) - (a & mask) - bin;
   const uint32_t half = (((d & 0xFu) - (a & 0xFu) - bin) >> 4) & 1;
-  SetResult(s, r, a, byte);
+  SetResult(s, r, resultHigh, byte);
   s.V = ((d ^ a) & (d ^ r) & sign) ? 1 : 0;
   s.C = static_cast<uint8_t>(((r >> (byte ? 8 : 16)) & 1) | (half << 4) | 0x20);
 }
@@ -252,7 +256,9 @@ void Shift(S& s, uint8_t op) {
     s.N = (s.ALU >> 15) & 1;
     s.Z = s.ALU ? 0 : 1;
   }
-  s.V = overflow;
+  // ASL's V stays set once the sign bit has changed at any step; the
+  // operand's load before the first step cleared it.
+  s.V = op == kAsl ? static_cast<uint8_t>(s.V | overflow) : 0;
   s.C = out ? 1 : 0;
 }
 
@@ -265,12 +271,25 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
     case kAdd: Add(s, a, d, 0, a); return;
     case kAddx: Add(s, a, d, s.X & 1u, a); return;
     case kAddc: Add(s, a, d, s.C & 1u, a); return;
-    case kAdd1Keep: Add(s, a, d, 1, a); s.C |= s.SR & 1; return;
-    case kAddKeep: Add(s, a, d, 0, a); s.C |= s.SR & 1; return;
-    case kSub: Sub(s, a, d, 0); return;
-    case kSubx: Sub(s, a, d, s.X & 1u); return;
-    case kSubc: Sub(s, a, d, s.C & 1u); return;
-    case kSubv: Sub(s, a, d, 0); s.V = 0; return;
+    // The decimal step: the correction d added to or subtracted from the
+    // binary result a, C (and X) also set by the carry or borrow of the
+    // binary step before it.
+    case kAddKeep: {
+      const uint8_t before = s.C & 1;
+      Add(s, a, d, 0, a);
+      s.C |= before;
+      return;
+    }
+    case kSubKeep: {
+      const uint8_t before = s.C & 1;
+      Sub(s, d, a, 0, a);
+      s.C |= before;
+      return;
+    }
+    case kSub: Sub(s, a, d, 0, a); return;
+    case kSubx: Sub(s, a, d, s.X & 1u, a); return;
+    case kSubc: Sub(s, a, d, s.C & 1u, a); return;
+    case kSubv: Sub(s, a, d, 0, a); s.V = 0; return;
     case kNsub: Add(s, static_cast<uint16_t>(~a), d, 0, a); return;
     case kNsubc: Add(s, static_cast<uint16_t>(~a), d, s.C & 1u, a); return;
     case kExt: {
@@ -283,9 +302,13 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
       return;
     }
     case kMul: {
+      // The bit entering at the top: MULU's carry of the last addition;
+      // for MULS (IRE bit 8) the sign of the partial product, which is
+      // ALU's top bit unless the last addition or subtraction overflowed.
       const uint16_t alu = s.ALU, alue = s.ALUE;
+      const uint32_t top = (s.IRE & 0x100) ? ((alu >> 15) ^ s.V) & 1u : s.C & 1u;
       s.ALUE = static_cast<uint16_t>(((alu & 1u) << 15) | (alue >> 1));
-      s.ALU = static_cast<uint16_t>(((s.C & 1u) << 15) | (alu >> 1));
+      s.ALU = static_cast<uint16_t>((top << 15) | (alu >> 1));
       s.N = s.ALUE >> 15;
       s.Z = s.ALUE ? 0 : 1;
       s.V = 0;
@@ -303,8 +326,13 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
   }
 }
 
+// The ALU functions by column, and in columns 16-31 the same operations
+// without the copy into SR (opcodes whose destination is an address
+// register); filled by the step-table build.
+TM68KAluCell AluCells[12][32];
+
 inline void AluFn(S& s, int n, uint16_t a, uint16_t d) {
-  const TM68KAluCell c = M68KAluFunctions[n - 1][s.AluColumn & 15];
+  const TM68KAluCell c = AluCells[n - 1][s.AluColumn & 31];
   if (c.Op == kOff) return;
   Primitive(s, c.Op, a, d);
   CopySR(s, c.Suffix);
@@ -355,14 +383,23 @@ inline uint16_t ReadLanes(S& s) {
 
 inline void WriteBus(S& s) { s.Write(s.AOB & 0xFFFFFEu, s.DBUF, s.BusCycle); }
 
+// MOVEP's byte writes: the lane of AOB, so from an odd address every
+// second byte is an odd one. (The even-byte sequence, which no routine
+// starts now, stays for a state saved inside it.)
+inline void SeqWriteLane(S& s) {
+  s.BusCycle = (s.AOB & 1) ? 1 : 2;
+  Seq(s, kSeqWriteSized);
+}
+
 inline void End(S& s) { M68K_EndStep(s); }
 
 // ---- conditions ----
 
-inline bool CC(const S& s) {
-  const uint16_t sr = s.SR;
-  const bool c = sr & 1, v = sr & 2, z = sr & 4, n = sr & 8;
-  switch ((s.IRE >> 8) & 15) {
+// Whether condition code cc (0-15) holds for the flags f (SR bits 3-0: N Z
+// V C).
+constexpr bool Holds(unsigned cc, unsigned f) {
+  const bool c = f & 1, v = f & 2, z = f & 4, n = f & 8;
+  switch (cc) {
     case 0: return true;
     case 1: return false;
     case 2: return !c && !z;
@@ -381,6 +418,19 @@ inline bool CC(const S& s) {
     default: return z || n != v;
   }
 }
+// Per condition code, bit f set where it holds for the flags f.
+struct TConditionTable {
+  uint16_t Mask[16];
+  constexpr TConditionTable() : Mask() {
+    for (unsigned cc = 0; cc < 16; cc++)
+      for (unsigned f = 0; f < 16; f++)
+        if (Holds(cc, f)) Mask[cc] = static_cast<uint16_t>(Mask[cc] | (1u << f));
+  }
+};
+constexpr TConditionTable kConditions;
+
+// The condition code in IRE bits 11-8, tested on SR.
+inline bool CC(const S& s) { return (kConditions.Mask[(s.IRE >> 8) & 15] >> (s.SR & 15)) & 1; }
 
 uint8_t Condition(const S& s, unsigned c) {
   const uint16_t sr = s.SR;
@@ -424,7 +474,7 @@ MR(rstp1) { s.DBIN = ExceptionVector(s); End(s); }
 MR(bser1) { s.TMP = s.AOB; s.AU = s.PC; s.DBIN = SRImage(s); End(s); }
 MR(adrw1) { AluSet(s, s.IRC); s.AOB = RY(s); s.TMP = RY(s); End(s); }
 MR(adsl3) { s.AOB = s.AU; s.TMP = s.AU; s.DT = s.IRC; s.ALUE = s.IRC; s.AU = s.PC + 4; Seq(s, kSeqIRC); }
-MR(asbb5) { s.AOB = s.PC; AluFn(s, 4, s.IRC, s.DT); End(s); }
+MR(asbb5) { s.AOB = s.PC; AluFn(s, 4, s.DT, s.IRC); End(s); }
 MR(push6) { s.DOB = Hi(RX(s)); s.AOB = s.AU; s.TMP = s.AU; s.AU -= 2; M68K_MovemScan(s); Seq(s, kSeqWrite); }
 MR(rbrb3) { SetSized(s, RX(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(rcal2) { AluFn(s, 8, Hi(RX(s)), Hi(RY(s))); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -453,8 +503,8 @@ MR(mulm6) {
 }
 MR(mpil4) { s.AOB = s.AU; s.AU += 2; SetHi(RX(s), s.IRC); Seq(s, kSeqLanesHigh); }
 MR(mpiw3) { s.AOB = s.AU; s.AU = s.PC + 4; Seq(s, kSeqLanesLow); }
-MR(mpol2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 24); Seq(s, kSeqWriteEven); }
-MR(mpol3) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 16); Seq(s, kSeqWriteEven); }
+MR(mpol2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 24); SeqWriteLane(s); }
+MR(mpol3) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 16); SeqWriteLane(s); }
 MR(rtr4) { RX(s) = s.AU; SetHi(s.TMP, s.IRC); WriteSR(s); UnpackCCR(s); s.IRC = ReadWord(s); End(s); }
 MR(sftm2) { s.AU = s.TMP; AluFn(s, 10, s.ALU, 0xFFFF); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(mpiw4) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; SetLo(RX(s), s.IRC); Decode(s); Seq(s, kSeqIRCIR); }
@@ -472,12 +522,13 @@ MR(swap2) {
   RY(s) = HiLo(s.TMP, s.ALU); s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Decode(s);
   s.IRC = s.IR = ReadWord(s); End(s);
 }
-MR(tasm1) { s.AU = s.TMP; AluFn(s, 3, 0x80, s.IRC); End(s); }
-MR(tasm2) {
-  s.AOB = s.AU; s.DOB = Lanes(s, s.ALU); s.AU = s.PC + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWriteSized);
-}
-MR(mpow2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 8); Seq(s, kSeqWriteEven); }
-MR(mpow3) { s.AOB = s.AU; s.AU = s.PC + 4; s.DOB = BothBytes(RX(s)); Seq(s, kSeqWriteEven); }
+// TAS on memory: the byte with bit 7 set is written back at the address in
+// TMP; AU keeps the next prefetch address, so the instruction goes on from
+// there as the other memory forms do.
+MR(tasm1) { AluFn(s, 3, 0x80, s.IRC); End(s); }
+MR(tasm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWriteSized); }
+MR(mpow2) { s.AOB = s.AU; s.AU += 2; s.DOB = BothBytes(RX(s) >> 8); SeqWriteLane(s); }
+MR(mpow3) { s.AOB = s.AU; s.AU = s.PC + 4; s.DOB = BothBytes(RX(s)); SeqWriteLane(s); }
 MR(leaa2) { RX(s) = s.TMP; s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(rset5) { s.AOB = s.PC; s.AU = s.PC + 2; Decode(s); Seq(s, kSeqIRCIR); }
 MR(mrgl2) { SetHi(RX(s), s.ALUE); AluFn(s, 2, s.DT, 0xFFFF); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -497,7 +548,10 @@ MR(mmmw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - StepOf(s, RX(s)); AluFn(s,
 MR(mmrl1) {
   s.PC = s.AU; s.DOB = s.ALUE; s.AOB = RX(s); s.AU = RX(s) + 2; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqWrite);
 }
-MR(rset1) { s.PC = s.AU; s.TMP = Sx(s.DBIN); AluSet(s, 0); End(s); }
+// RESET holds the reset line for 124 steps: "rset2" starts AU at 126 - 2,
+// and each round of "rset3" (AU -= 2) and "rset4" takes two steps until AU
+// reaches 0; then "rset5" goes on with the next instruction.
+MR(rset1) { s.PC = s.AU; s.TMP = Sx(s.DBIN); AluSet(s, 126); End(s); }
 // STOP: loads SR from its immediate word (the SR write, which also takes a
 // request the new mask lets through) and waits, its word dispatching the
 // same opcode again. PC stays on the immediate word; when the interrupt
@@ -510,7 +564,11 @@ MR(stop1) {
   s.PC = s.NextMicroAddress == Itlx1Address ? s.AU + 2 : s.AU - 2;
   End(s);
 }
-MR(tasr2) { SetLo(RY(s), s.ALU); s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+// TAS Dn: N and Z from the register's low byte before bit 7 was set.
+MR(tasr2) {
+  SetLo(RY(s), s.ALU); s.AU += 2; AluFn(s, 1, Lo(Sxb(s.DT)), 0xFFFF); Decode(s);
+  s.IRC = s.IR = ReadWord(s); End(s);
+}
 MR(trap2) { s.AU = s.R[M68K_SSP] - 2; AluSet(s, Lo(s.PC)); EnterSupervisor(s); End(s); }
 MR(trap4) {
   s.DOB = s.ALU; s.R[M68K_SSP] = s.AU; s.AOB = s.AU; s.DBIN = ExceptionVector(s); AluSet(s, Hi(s.PC));
@@ -539,13 +597,13 @@ MR(asxl7) { s.DOB = s.ALU; s.AOB = s.AU; s.AU = Sx(s.IRC); Seq(s, kSeqWrite); }
 MR(asxl8) { s.AOB = s.PC; s.AU = s.TMP; AluFn(s, 8, s.DT, s.IRC); Seq(s, kSeqIRCIR); }
 MR(asxw5) { s.AOB = s.PC; s.AU = s.TMP; AluFn(s, 4, s.DT, s.IRC); Seq(s, kSeqIRCIR); }
 MR(bbcw1) { s.AU = Sx(s.IRC) + s.PC; End(s); }
-MR(bcsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); Seq(s, kSeqIRCIR); }
-MR(bcsm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.DT, Bit(s)); Decode(s); Seq(s, kSeqWriteSized); }
+MR(bcsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; s.DT = s.IRC; AluFn(s, 3, s.IRC, ByteBit(s)); Seq(s, kSeqIRCIR); }
+MR(bcsm2) { s.AOB = s.TMP; s.DOB = Lanes(s, s.ALU); AluFn(s, 1, s.DT, ByteBit(s)); Decode(s); Seq(s, kSeqWriteSized); }
 MR(cmmw4) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; AluFn(s, 4, s.ALU, s.IRC); Decode(s); Seq(s, kSeqIRCIR); }
-MR(cpdl2) { AluFn(s, 8, s.ALUE, Hi(RX(s))); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(cpml2) { AluFn(s, 8, Hi(RX(s)), s.DT); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cpdl2) { AluFn(s, 8, Hi(RX(s)), s.ALUE); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cpml2) { AluFn(s, 8, s.DT, Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(cprl2) { AluFn(s, 8, Hi(RY(s)), Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(cprm2) { AluFn(s, 8, Hi(RX(s)), Hi(s.TMP)); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(cprm2) { AluFn(s, 8, Hi(s.TMP), Hi(RX(s))); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(jmpa1) { s.AOB = RY(s); s.AU = RY(s) + 2; Seq(s, kSeqIR); }
 MR(jsal2) { s.PC = s.AU; SetLo(s.TMP, s.IRC); s.AOB = HiLo(s.TMP, s.IRC); s.AU = RX(s) - 4; Seq(s, kSeqIR); }
 MR(malw1) { SetHi(s.TMP, s.ALU); s.AOB = s.AU; s.PC = s.AU; AluFn(s, 1, s.IRC, 0xFFFF); Seq(s, kSeqIRC); }
@@ -553,7 +611,8 @@ MR(bbci3) { s.AOB = s.AU; s.AU += 2; Seq(s, kSeqIRCIR); }
 MR(stmr4) { s.AOB = s.AU; s.AU += 2; s.DOB = Hi(RX(s)); Seq(s, kSeqWrite); }
 MR(trpv2) { s.PC = s.AU; s.AU += 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dvs16) { SetHi(s.TMP, Lo(s.TMP)); AluFn(s, 1, s.DT, 0xFFFF); End(s); }
-MR(dvuma) { s.SR |= 0xA; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
+// A divide's overflow: N and V set, C cleared.
+MR(dvuma) { s.SR = static_cast<uint16_t>((s.SR | 0xA) & ~1u); Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(rset3) { s.AU -= 2; End(s); }
 MR(paaw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - 4; s.TMP = Sx(s.IRC); Seq(s, kSeqIR); }
 MR(ldmx4) { s.AU += RxIR(s); s.IR = ReadWord(s); End(s); }
@@ -580,7 +639,7 @@ MR(rmdw2) {
   s.AOB = s.AU; s.AU = s.PC + 2; s.DOB = Lanes(s, Lo(RY(s))); AluFn(s, 1, Lanes(s, Lo(RY(s))), 0xFFFF);
   Seq(s, kSeqWriteSized);
 }
-MR(chkr4) { s.PC = s.AU; s.AU += 2; Decode(s); End(s); }
+MR(chkr4) { s.PC = s.AU; s.AU += 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dvur3) { s.PC = s.AU; AluSet(s, Lo(s.AU)); s.AU = s.R[M68K_SSP] - 2; EnterSupervisor(s); End(s); }
 MR(nnml2) { s.DOB = s.ALU; AluFn(s, 8, s.DT, 0); s.AOB = s.TMP; s.AU = s.TMP - 2; Seq(s, kSeqWrite); }
 MR(tasr1) { s.AOB = s.AU; s.PC = s.AU; s.DT = Lo(RY(s)); AluFn(s, 3, 0x80, Lo(RY(s))); End(s); }
@@ -595,9 +654,13 @@ MR(bsri1) { s.TMP = s.PC; AluSet(s, Lo(s.PC)); s.AU = RX(s) - 4; End(s); }
 MR(bsrw1) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = RX(s) - 4; End(s); }
 MR(pinw2) { RY(s) = s.AU; s.AU = s.PC + 2; AluSet(s, s.DT); s.IRC = ReadLanes(s); End(s); }
 MR(btsr2) { s.AU = s.PC + 2; s.DT = Lo(RY(s)); AluSet(s, Lo(RY(s))); s.IRC = s.IR = ReadWord(s); End(s); }
-MR(chkm1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, s.IRC, Lo(RX(s))); End(s); }
+MR(chkm1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, Lo(RX(s)), s.IRC); End(s); }
 MR(chkr1) { s.AOB = s.AU; s.AU -= 2; s.DT = Lo(RX(s)); AluFn(s, 4, Lo(RX(s)), Lo(RY(s))); End(s); }
-MR(chkr2) { s.PC = s.AU; s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); s.IRC = s.IR = ReadWord(s); End(s); }
+// CHK: "chkr1" or "chkm1" compares the bound with the register (bound -
+// register), "chkr2" tests that (above the bound: the trap, N from the
+// register) and takes the register's flags, "chkr3" tests its sign (below
+// zero: the trap, N set); only "chkr4", with no trap, reads on.
+MR(chkr2) { s.PC = s.AU; s.AU += 2; AluFn(s, 1, s.DT, 0xFFFF); End(s); }
 MR(dvum1) { s.PC = s.AU; s.ALUE = Lo(RX(s)); SetHi(s.TMP, s.IRC); s.DT = s.IRC; AluFn(s, 1, s.IRC, 0xFFFF); End(s); }
 MR(adrl1) { AluSet(s, s.IRC); s.AOB = RY(s); s.AU = RY(s) + 2; Seq(s, kSeqIRC); }
 MR(dvur1) {
@@ -605,6 +668,14 @@ MR(dvur1) {
 }
 MR(sccb1) { s.AOB = s.AU; s.PC = s.AU; s.BitNo = s.IRC; AluSet(s, 0); End(s); }
 MR(dvur2) { s.AU = s.PC - 2; s.DBIN = SRImage(s); End(s); }
+// The exception entry: as "dvur2", and an opcode the decoder sends here
+// other than TRAP #n (line 1010, line 1111, an illegal opcode) pushes its
+// own address rather than the next one.
+MR(trap1) {
+  const uint16_t op = s.IRE;
+  if (M68KTables.A1[op] == Trap1Address && (op & 0xFFF0) != 0x4E40) s.PC -= 2;
+  dvur2(s);
+}
 MR(rorw1) { s.AOB = s.AU; s.PC = s.AU; s.TMP = Sx(Lo(RY(s))); AluFn(s, 4, Lo(RY(s)), Lo(RX(s))); End(s); }
 MR(adsw1) { s.AOB = s.AU; s.AU = Sx(s.IRC) + RY(s); Seq(s, kSeqIRCIR); }
 MR(romw1) { s.AOB = s.AU; s.PC = s.AU; s.TMP = Sx(s.IRC); AluFn(s, 4, s.IRC, Lo(RX(s))); End(s); }
@@ -654,7 +725,9 @@ MR(srrl4) { SetLo(RY(s), s.ALU); SetHi(RY(s), s.ALUE); s.DT = s.ALUE; End(s); }
 MR(jsaw1) { s.AOB = s.TMP; s.PC = s.AU; s.AU = RX(s) - 4; Seq(s, kSeqIR); }
 MR(jsaw2) { s.DOB = Hi(s.PC); s.AOB = s.AU; RX(s) = s.AU; s.AU += 2; Seq(s, kSeqWrite); }
 MR(jsaw3) { s.DOB = Lo(s.PC); s.AOB = s.AU; s.AU = s.TMP + 2; Seq(s, kSeqWrite); }
-MR(nbcr3) { SetLo(RY(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
+// Writes the register at the operation's size: Scc Dn sets only the low
+// byte.
+MR(nbcr3) { SetSized(s, RY(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(peaa1) { s.AOB = s.AU; s.PC = s.AU; s.AU = RX(s) - 4; s.TMP = RY(s); AluSet(s, Lo(RY(s))); Seq(s, kSeqIRCIR); }
 MR(pead1) { s.AOB = s.AU; s.AU += 2; s.TMP = RY(s); AluSet(s, s.IRC); Seq(s, kSeqIRCIR); }
 MR(pinl2) { s.AOB = s.AU; s.TMP = s.AU; s.DT = s.IRC; s.ALUE = s.IRC; s.AU += 2; End(s); }
@@ -707,7 +780,18 @@ MR(mmrl2) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); S
 MR(asxl2) { s.AOB = s.AU; s.AU -= 2; s.DT = s.IRC; Seq(s, kSeqIRC); }
 MR(sriw1) { s.AOB = s.AU; s.PC = s.AU; s.DBIN = Quick(s); s.AU = Quick(s); AluSet(s, Hi(RY(s))); End(s); }
 MR(srrw1) { s.AOB = s.AU; s.PC = s.AU; s.AU = Lo(RX(s)) & 0x3Fu; AluSet(s, Hi(RY(s))); End(s); }
-MR(srrw2) { s.ALUE = s.ALU; s.AU -= 1; s.IRC = s.IR = ReadWord(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF); End(s); }
+// A register shift or rotate by a count of 0 (AU) clears C, but a rotate
+// through X copies X into C.
+MR(srrw2) {
+  const bool none = s.AU == 0;
+  s.ALUE = s.ALU; s.AU -= 1; s.IRC = s.IR = ReadWord(s); AluFn(s, 1, Lo(RY(s)), 0xFFFF);
+  const uint8_t op = AluCells[9][s.AluColumn & 31].Op;
+  if (none && (op == kRoxl || op == kRoxr)) {
+    s.C = s.X;
+    s.SR = static_cast<uint16_t>((s.SR & ~1u) | s.X);
+  }
+  End(s);
+}
 MR(rmrl3) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Decode(s); Seq(s, kSeqIRCIR); }
 MR(roal2) { SetLo(RY(s), s.ALU); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(roal3) { AluFn(s, 8, Hi(RX(s)), Hi(RY(s))); End(s); }
@@ -716,7 +800,7 @@ MR(roml2) { SetLo(RX(s), s.ALU); AluFn(s, 8, s.DT, Hi(RX(s))); s.IRC = s.IR = Re
 MR(roml3) { SetHi(RX(s), s.ALU); s.AU = s.PC + 2; Decode(s); End(s); }
 MR(rorl3) { AluFn(s, 8, Hi(RY(s)), Hi(RX(s))); End(s); }
 MR(rorm3) { AluFn(s, 8, Hi(s.TMP), Hi(RX(s))); End(s); }
-MR(bclm1) { s.AOB = s.AU; s.DBIN = SRImage(s); s.DT = s.IRC; AluFn(s, 3, s.IRC, Bit(s)); End(s); }
+MR(bclm1) { s.AOB = s.AU; s.DBIN = SRImage(s); s.DT = s.IRC; AluFn(s, 3, s.IRC, ByteBit(s)); End(s); }
 MR(jsrd3) { s.PC = s.AU; s.AU = RX(s) - 4; s.IR = ReadWord(s); End(s); }
 MR(cmmw1) { s.PC = s.AU; s.AOB = RY(s); s.AU = RY(s) + StepOf(s, RY(s)); End(s); }
 MR(rcaw2) { s.AU = s.PC + 2; Decode(s); s.IRC = s.IR = ReadWord(s); End(s); }
@@ -727,7 +811,7 @@ MR(bser4) { s.DOB = s.ALU; s.AOB = s.AU; s.AU += 2; s.DBIN = s.IRE; AluSet(s, Hi
 MR(bser6) { s.DOB = s.ALU; s.AOB = s.AU; s.AU -= 2; s.DBIN = 0; s.PC = s.TMP; AluSet(s, Lo(s.TMP)); Seq(s, kSeqWrite); }
 MR(bsri3) { s.DOB = s.ALU; s.AOB = s.AU; s.DBIN = Lo(Sxb(s.IRE)); s.AU = Sxb(s.IRE) + s.PC; Seq(s, kSeqWrite); }
 MR(bsrw3) { s.DOB = s.ALU; s.AOB = s.AU; s.AU = Sx(s.IRC) + s.PC; Seq(s, kSeqWrite); }
-MR(btsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 1, BothBytes(s.IRC >> 8), Bit(s)); End(s); }
+MR(btsm1) { s.AOB = s.AU; s.PC = s.AU; s.AU += 2; AluFn(s, 1, BothBytes(s.IRC >> 8), ByteBit(s)); End(s); }
 MR(cmml3) { RY(s) = s.AU; s.DT = s.IRC; s.AOB = s.TMP; Seq(s, kSeqIRC); }
 MR(cmml5) { s.AOB = s.AU; s.AU += 2; s.ALUE = s.IRC; Seq(s, kSeqIRC); }
 MR(cmml6) { RX(s) = s.AU; s.AOB = s.PC; s.AU = s.PC + 2; AluFn(s, 4, s.ALU, s.IRC); End(s); }
@@ -748,7 +832,7 @@ MR(pead3) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = RX(s) - 4; s.IRC = s.IR = 
 MR(leax4) { RX(s) = s.AU; s.AU = s.PC + 4; End(s); }
 MR(peax4) { s.TMP = s.AU; AluSet(s, Lo(s.AU)); s.AU = s.PC + 4; End(s); }
 MR(adrw2) { s.BitNo = Lo(RX(s)); s.IRC = ReadLanes(s); End(s); }
-MR(bclm2) { s.PC = s.AU; s.AU += 2; AluFn(s, 9, s.ALU, Bit(s)); s.IRC = s.IR = ReadWord(s); End(s); }
+MR(bclm2) { s.PC = s.AU; s.AU += 2; AluFn(s, 9, s.ALU, ByteBit(s)); s.IRC = s.IR = ReadWord(s); End(s); }
 MR(mawl2) {
   SetLo(s.TMP, s.ALU); s.DOB = s.ALUE; s.AOB = s.AU; s.AU += 2; AluFn(s, 2, s.DT, 0xFFFF); Seq(s, kSeqWrite);
 }
@@ -790,10 +874,15 @@ MR(halt1) { End(s); }
 MR(itlx6) { End(s); }
 MR(push3) { s.AOB = s.PC; s.AU = s.PC + 2; RY(s) = s.TMP; End(s); }
 MR(bcsr3) { s.DT = Hi(RY(s)); AluFn(s, 3, Hi(RY(s)), Bit(s)); End(s); }
+// DBcc: "dbcc1" works out the branch target and the count less one; when
+// the condition holds (the sequencer's test as "dbcc1" starts), "dbcc8"
+// goes on to the next instruction with the register as it was, else
+// "dbcc7" writes the count and branches unless it became -1.
 MR(dbcc1) { s.AU = Sx(s.IRC) + s.PC; AluFn(s, 6, Lo(RY(s)), 0xFFFF); End(s); }
 MR(dbcc2) { s.AOB = s.AU; s.AU += 2; SetLo(RY(s), s.ALU); End(s); }
 MR(dbcc3) { s.AU = s.PC + 2; s.IRC = s.IR = ReadWord(s); End(s); }
 MR(dbcc4) { s.IRC = s.IR = ReadWord(s); End(s); }
+MR(dbcc8) { s.AU = s.PC + 2; End(s); }
 
 #undef MR
 
@@ -840,7 +929,7 @@ constexpr TRoutineRow kRoutines[] = {
     {"mawl3", mawl3}, {"stmx2", stmx2}, {"ldmd3", ldmd3}, {"mpiw2 mpil2", mpiw2}, {"bbci1", bbci1},
     {"nnmw1 nnml1", nnmw1}, {"bsri1", bsri1}, {"bsrw1", bsrw1}, {"pinw2", pinw2}, {"btsr2", btsr2},
     {"chkm1", chkm1}, {"chkr1", chkr1}, {"chkr2", chkr2}, {"dvum1 dvs02", dvum1}, {"adrl1 pinl1", adrl1},
-    {"dvur1 dvs01", dvur1}, {"sccb1 sccr1", sccb1}, {"dvur2 trac1 itlx1 trap1 stiw1", dvur2},
+    {"dvur1 dvs01", dvur1}, {"sccb1 sccr1", sccb1}, {"dvur2 trac1 itlx1 stiw1", dvur2}, {"trap1", trap1},
     {"rorw1 rorl1 rorm1 rbrb1 cprw1 cprl1 cprm1", rorw1}, {"adsw1 adsl1 mpow1 mpol1 mpiw1 mpil1", adsw1},
     {"romw1 romm1 roml1 cpmm1 cpmw1 cpml1", romw1}, {"aixw4 aixl5 rmxw3 rmxl3 leax3 peax3 stmx5", aixw4},
     {"ablw1 abll1 ralw1 rall1 jsal1 jmal1 paal1 unlk2 smal2 rts2", ablw1},
@@ -881,7 +970,7 @@ constexpr TRoutineRow kRoutines[] = {
     {"cmmw3 cmml4 rtr1 rts1", cmmw3}, {"o#l1 laal1 ldmr3 popm3", oIl1}, {"smaw2 rtr3 stmd2", smaw2},
     {"tsmw1 tsml1 sftm1", tsmw1}, {"rorl2 rorm2 mulm2", rorl2},
     {"halt1 chkr3 rset4 dvs0e dvumb dvs0d", halt1}, {"itlx6", itlx6}, {"push3 popm6", push3},
-    {"bcsr3 bclr3", bcsr3}, {"dbcc1", dbcc1}, {"dbcc2", dbcc2}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
+    {"bcsr3 bclr3", bcsr3}, {"dbcc1", dbcc1}, {"dbcc2 dbcc7", dbcc2}, {"dbcc8", dbcc8}, {"dbcc3", dbcc3}, {"dbcc4", dbcc4},
 };
 // clang-format on
 
@@ -934,6 +1023,12 @@ void M68K_BuildStepTable() {
     }
   }
   for (uint32_t i = 0; i < 27; i++) M68KStepTable[1024 + i] = kBusSlots[i];
+  for (int n = 0; n < 12; n++) {
+    for (int c = 0; c < 16; c++) {
+      AluCells[n][c] = M68KAluFunctions[n][c];
+      AluCells[n][c + 16] = {M68KAluFunctions[n][c].Op, kNone};
+    }
+  }
   Itlx1Address = static_cast<uint16_t>(M68K_FindLabel("itlx1"));
   Trap1Address = static_cast<uint16_t>(M68K_FindLabel("trap1"));
 }
@@ -996,7 +1091,7 @@ uint16_t M68K_DecimalAdjust(const TM68000State& s) {
   }
   if (s.C & 0x10) correction += 0x06;
   if (s.C & 1) correction += 0x60;
-  return static_cast<uint16_t>(~correction);
+  return correction;
 }
 
 void M68K_MovemScan(TM68000State& s) {

@@ -1,7 +1,7 @@
 // CPU_68000: the Mega Drive's processor, emulated below the instruction
 // level by a micro-sequencer.
 //
-// A micro-program of 544 words (cpu_68000_microcode.cpp) runs one micro-word
+// A micro-program of 546 words (cpu_68000_microcode.cpp) runs one micro-word
 // per step. Each word has a routine (its register transfers, ALU work and
 // at most one inline word read) and a successor: a fixed address, a choice
 // of four made by one of the sequencer's conditions, or a dispatch through
@@ -79,7 +79,7 @@ struct T68000Registers {
 };
 constexpr uint32_t kM68000RegisterBytes = 118;
 
-constexpr int kM68KMicroWordCount = 544;
+constexpr int kM68KMicroWordCount = 546;
 constexpr uint32_t kM68KStepSlots = 1051;  // 1024 micro addresses + 27 bus slots
 constexpr uint16_t kM68KNoMicroWord = 1023;
 
@@ -91,6 +91,8 @@ struct TM68KDecodeTables {
   uint8_t MicroRomFlags[1024];  // 1: conditional word
   uint16_t A1[65536], A2[65536], A3[65536];
   uint16_t DecodeFlags[65536];
+  // 0-15; 16 more where the ALU functions leave SR's condition codes alone
+  // (the destination is an address register).
   uint8_t AluColumn[65536];
   bool Illegal[65536];
 };

@@ -169,6 +169,13 @@ uint16_t ComputeDecodeFlags(uint16_t op) {
   return f;
 }
 
+// ADDA, SUBA, MOVEA and ADDQ/SUBQ to An: the destination is an address
+// register, so the condition codes stay as they were.
+bool KeepsConditionCodes(uint16_t op) {
+  return P("1x01xxxx11xxxxxx").Matches(op) || P("001xxxx001xxxxxx").Matches(op) ||
+         P("0101xxxx01001xxx").Matches(op) || P("0101xxxx10001xxx").Matches(op);
+}
+
 uint8_t ComputeAluColumn(uint16_t op) {
   auto m = [op](const Pat& p) { return p.Matches(op); };
   uint16_t acc = 0;
@@ -295,7 +302,7 @@ void M68K_BuildTables() {
     t.A1[op] = ComputeA1(o, t.Illegal[op], trap1);
     ComputeA2A3(o, t.A2[op], t.A3[op]);
     t.DecodeFlags[op] = ComputeDecodeFlags(o);
-    t.AluColumn[op] = ComputeAluColumn(o);
+    t.AluColumn[op] = static_cast<uint8_t>(ComputeAluColumn(o) | (KeepsConditionCodes(o) ? 16 : 0));
   }
   M68K_BuildStepTable();
 }

@@ -1,4 +1,4 @@
-// The micro-program and the decoder's rule tables, as data: the 544
+// The micro-program and the decoder's rule tables, as data: the 546
 // micro-words (address, label, successor, condition, control byte), the
 // A1 rules and the A2/A3 terms.
 #include "cpu/cpu_68000_microcode.h"
@@ -206,7 +206,7 @@ const TM68KMicroDef M68KMicroWords[kM68KMicroWordCount] = {
     {0x156, "stmx2", "stmx3", 0, 0x00},
     {0x157, "ldmd3", "ldmd4", 0, 0x00},
     {0x158, "mpiw2", "mpiw3", 0, 0x00},
-    {0x159, "dbcc1", "dbcc2", 0, 0x00},
+    {0x159, "dbcc1", "dbcc8", 9, 0x80},
     {0x15A, "ldmx2", "ldmx3", 0, 0x80},
     {0x15B, "nnmw1", "morw2", 0, 0x10},
     {0x15C, "mpil2", "mpil3", 0, 0x00},
@@ -549,6 +549,13 @@ const TM68KMicroDef M68KMicroWords[kM68KMicroWordCount] = {
     {0x3ED, "zzz23", "halt1", 0, 0x00},
     {0x3EE, "zzz24", "halt1", 0, 0x00},
     {0x3EF, "mulm2", "mulm4", 7, 0x80},
+    // Words added in addresses that held none, so that every other word
+    // keeps its address (a state saved inside an instruction resumes):
+    // "dbcc1" tests DBcc's condition (above), and its two successors must
+    // share a group: "dbcc7" counts as "dbcc2" does, "dbcc8" goes on to the
+    // next instruction through "malw3".
+    {0x050, "dbcc7", "dbcc4", 10, 0x80},
+    {0x0D0, "dbcc8", "malw3", 0, 0x00},
 };
 
 // A1 rules, in the order they apply (rules 4-151; the first is number 4).
@@ -710,7 +717,7 @@ const TM68KTerm M68KA23Terms[kM68KTermCount] = {
     {P("1011xxx00xxxxxxx"), 0, 0, {}, "cprw1", "cpmw1"},  // 3
     {P("1011xxx111xxxxxx"), 0, 0, {}, "cprl1", "cpml1"},  // 4
     {P("00x1xxx100xxxxxx"), 0, 0, {}, "rmmw1", "mmmw1"},  // 5
-    {P("1000xxx111xxxxxx"), 0, 0, {}, "dvs02", "dvs02"},  // 6
+    {P("1000xxx111xxxxxx"), 0, 0, {}, "dvs01", "dvs02"},  // 6
     {P("1000xxx011xxxxxx"), 0, 0, {}, "dvur1", "dvum1"},  // 7
     {P("1x01xxx111xxxxxx"), 0, 0, {}, "rorl1", "roml1"},  // 8
     {P("00x1xxx011xxxxxx"), 0, 0, {}, "rmiw1", "mmiw1"},  // 9
@@ -753,7 +760,7 @@ const TM68KTerm M68KA23Terms[kM68KTermCount] = {
     {P("11100xxx11xxxxxx"), 0, 0, {}, "", "sftm1"},  // 46
     {P("1xxxxxx10xxxxxxx"), 0, 0, {}, "", "morw1"},  // 47
     {P("xxxxxxx00xxxxxxx"), 1, 0, {49, 51, 52}, "", "morw1"},  // 48
-    {P("xxxx1100xxxxxxxx"), 1, 0, {}, "", "cpdw1"},  // 49
+    {P("xxxx11000xxxxxxx"), 1, 0, {}, "", "cpdw1"},  // 49
     {P("xxxxxxx1x1xxxxxx"), 1, 0, {}, "", "bcsm1"},  // 50
     {P("xxxx1000x1xxxxxx"), 1, 0, {}, "", "bcsm1"},  // 51
     {P("xxxx100000xxxxxx"), 1, 0, {}, "", "btsm1"},  // 52
@@ -790,10 +797,10 @@ const TM68KAluCell M68KAluFunctions[12][16] = {
     {{kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kN}, {kAnd, kZ}, {kAnd, kZ}, {kAnd, kN}},  // ALU1
     {{kAnd, kzN}, {kAnd, kzN}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzN}, {kAnd, kzN}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzNZ}, {kAnd, kzN}, {kOff, kNone}, {kOff, kNone}, {kAnd, kzN}},  // ALU2
     {{kOff, kNone}, {kSub, kNone}, {kAdd, kNone}, {kOff, kNone}, {kAnd, kNone}, {kSub, kNone}, {kSub, kNone}, {kOff, kNone}, {kExt, kNone}, {kOff, kNone}, {kOff, kNone}, {kNsub, kNone}, {kAddx, kNone}, {kEor, kNone}, {kOr, kNone}, {kOr, kNone}},  // ALU3
-    {{kOff, kNone}, {kSubv, kN}, {kAdd, kX}, {kAddx, kzX}, {kAnd, kN}, {kSub, kX}, {kSub, kN}, {kOff, kNone}, {kExt, kN}, {kSubx, kzX}, {kSubx, kzX}, {kNsub, kN}, {kAddx, kzX}, {kEor, kN}, {kOr, kN}, {kOr, kN}},  // ALU4
-    {{kOff, kNone}, {kOff, kNone}, {kAddc, kzX}, {kOff, kNone}, {kAnd, kzN}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kSubc, kzX}, {kNsubc, kzN}, {kAddc, kzX}, {kEor, kzN}, {kOr, kzN}, {kOr, kzN}},  // ALU5
+    {{kOff, kNone}, {kSubv, kN}, {kAdd, kX}, {kAddx, kNone}, {kAnd, kN}, {kSub, kX}, {kSub, kN}, {kOff, kNone}, {kExt, kN}, {kSubx, kNone}, {kSubx, kzX}, {kNsub, kN}, {kAddx, kzX}, {kEor, kN}, {kOr, kN}, {kOr, kN}},  // ALU4
+    {{kOff, kNone}, {kOff, kNone}, {kAddc, kzX}, {kOff, kNone}, {kAnd, kzN}, {kOff, kNone}, {kOff, kNone}, {kSub, kN}, {kOff, kNone}, {kOff, kNone}, {kSubc, kzX}, {kNsubc, kzN}, {kAddc, kzX}, {kEor, kzN}, {kOr, kzN}, {kOr, kzN}},  // ALU5
     {{kOff, kNone}, {kSubc, kz}, {kOff, kNone}, {kOff, kNone}, {kAnd, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kNsub, kNone}, {kAddx, kNone}, {kEor, kNone}, {kOr, kNone}, {kAdd, kNone}},  // ALU6
-    {{kOff, kNone}, {kOff, kNone}, {kAddx, kzX}, {kAddKeep, kzX}, {kAnd, kN}, {kSubx, kzX}, {kSubx, kzN}, {kOff, kNone}, {kOff, kNone}, {kAdd1Keep, kzX}, {kSubx, kzX}, {kNsub, kN}, {kAddx, kzX}, {kEor, kN}, {kOr, kN}, {kAdd, kX}},  // ALU7
+    {{kOff, kNone}, {kOff, kNone}, {kAddx, kzX}, {kAddKeep, kzX}, {kAnd, kN}, {kSubx, kzX}, {kSubx, kzN}, {kOff, kNone}, {kOff, kNone}, {kSubKeep, kzX}, {kSubx, kzX}, {kNsub, kN}, {kAddx, kzX}, {kEor, kN}, {kOr, kN}, {kAdd, kX}},  // ALU7
     {{kOff, kNone}, {kOff, kNone}, {kAddc, kzX}, {kOff, kNone}, {kAnd, kzN}, {kSubc, kzX}, {kSubc, kzN}, {kAdd, kN}, {kOff, kNone}, {kOff, kNone}, {kSubc, kzX}, {kNsubc, kzN}, {kAddc, kzX}, {kEor, kzN}, {kOr, kzN}, {kAddc, kzX}},  // ALU8
     {{kOff, kNone}, {kDiv0, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kOff, kNone}, {kEor, kNone}, {kOff, kNone}},  // ALU9
     {{kOff, kNone}, {kOff, kNone}, {kAsr, kX}, {kAsl, kX}, {kLsl, kX}, {kLsr, kX}, {kOff, kNone}, {kOff, kNone}, {kRoxr, kX}, {kRol, kN}, {kRor, kN}, {kRoxl, kX}, {kOff, kNone}, {kOff, kNone}, {kEor, kN}, {kOff, kNone}},  // ALU10

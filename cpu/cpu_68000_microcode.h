@@ -58,7 +58,7 @@ constexpr int kM68KTermCount = 78;
 
 // ALU primitives and the copies into SR after them.
 enum : uint8_t {
-  kOff, kAnd, kOr, kEor, kAdd, kAddx, kAddc, kAdd1Keep, kAddKeep, kSub, kSubx, kSubc, kSubv,
+  kOff, kAnd, kOr, kEor, kAdd, kAddx, kAddc, kAddKeep, kSubKeep, kSub, kSubx, kSubc, kSubv,
   kNsub, kNsubc, kExt, kAsl, kAsr, kLsl, kLsr, kRol, kRor, kRoxl, kRoxr, kMul, kDiv0, kDiv1,
 };
 enum : uint8_t { kNone, kX, kN, kNZ, kZ, kzX, kzN, kzNZ, kzZ, kz };

@@ -1,6 +1,8 @@
 // The 68000 core: decode facts, ALU cases, reset, interrupts, STOP,
 // exception vectors, and the "SMD-CPU" state block.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,9 @@ TEST(M68000Core, DecodeFacts) {
     EXPECT_EQ(M68KTables.A2[r.Opcode], r.A2 ? Label(r.A2) : kM68KNoMicroWord);
     EXPECT_EQ(M68KTables.A3[r.Opcode], r.A3 ? Label(r.A3) : kM68KNoMicroWord);
     EXPECT_EQ(M68KTables.DecodeFlags[r.Opcode], r.Flags);
-    if (r.Column != 0xFF) EXPECT_EQ(M68KTables.AluColumn[r.Opcode], r.Column);
+    if (r.Column != 0xFF) {
+      EXPECT_EQ(M68KTables.AluColumn[r.Opcode], r.Column);
+    }
   }
   const uint16_t trap1 = Label("trap1");
   for (uint16_t op : {0x4AFC, 0xA000, 0xF000, 0x4E40, 0x4E4F}) EXPECT_EQ(M68KTables.A1[op], trap1) << op;
@@ -85,7 +89,7 @@ TEST(M68000Core, DecodeFacts) {
       }
     }
   }
-  EXPECT_EQ(empty, 480);
+  EXPECT_EQ(empty, 1024 - kM68KMicroWordCount);
   EXPECT_EQ(words, kM68KMicroWordCount);
   EXPECT_EQ(M68K_FindLabel(""), 1023);
   // "push6" at 0x008: condition 14, results 0/2/3 to push3/push5/push4.
@@ -271,6 +275,125 @@ TEST(M68000Core, ResetAfterTrapUsesVectorZero) {
   ASSERT_TRUE(c.NextInstruction());
   EXPECT_EQ(c.Pc(), 0x200u);
   EXPECT_EQ(c.s.R[M68K_SSP], 0x00FFFE00u);
+}
+
+// ---- one instruction, where the shared vectors hold no case that shows it ----
+
+// A register, the status register, the address of the next instruction, or
+// memory (a byte, word or long at an address).
+enum : uint32_t { kRegD = 0x1000000, kRegA = kRegD + 8, kRegSR = kRegD + 16, kNextPC, kRegSSP };
+struct TSet {
+  uint32_t Where;
+  uint32_t Value;
+  uint8_t Size = 4;              // memory: 1, 2 or 4 bytes
+  uint32_t Mask = 0xFFFFFFFFu;  // the bits compared
+};
+constexpr uint32_t D(int n) { return kRegD + n; }
+constexpr uint32_t A(int n) { return kRegA + n; }
+
+struct TInstructionCase {
+  const char* What;
+  std::vector<uint16_t> Code;  // at $200; exceptions go to $300
+  std::vector<TSet> Before, After;
+};
+
+uint32_t Get(const Core& c, const TSet& v) {
+  if (v.Where == kRegSR) return c.s.SR;
+  if (v.Where == kNextPC) return c.Pc();
+  if (v.Where == kRegSSP) return c.s.R[M68K_SSP];
+  if (v.Where >= kRegD) return c.s.R[v.Where - kRegD];
+  uint32_t x = 0;
+  for (int i = 0; i < v.Size; i++) x = (x << 8) | Ram[v.Where + i];
+  return x;
+}
+
+void Set(Core& c, const TSet& v) {
+  if (v.Where == kRegSR) {
+    c.s.SR = static_cast<uint16_t>(v.Value);
+    CPU_68000_UnpackStatus(c.s, static_cast<uint8_t>(v.Value & 0x1F));
+    M68K_MapA7(c.s);
+  } else if (v.Where == kRegSSP) {
+    c.s.R[M68K_SSP] = v.Value;
+  } else if (v.Where >= kRegD) {
+    c.s.R[v.Where - kRegD] = v.Value;
+  } else {
+    for (int i = 0; i < v.Size; i++) Ram[v.Where + i] = static_cast<uint8_t>(v.Value >> (8 * (v.Size - 1 - i)));
+  }
+}
+
+std::string Hex(uint32_t v) {
+  char text[12];
+  std::snprintf(text, sizeof(text), "$%X", v);
+  return text;
+}
+std::string Name(uint32_t where) {
+  if (where == kRegSR) return "SR";
+  if (where == kNextPC) return "next PC";
+  if (where == kRegSSP) return "SSP";
+  if (where < kRegD) return Hex(where);
+  char text[4];
+  std::snprintf(text, sizeof(text), "%c%u", where >= kRegA ? 'A' : 'D', (where - kRegD) & 7);
+  return text;
+}
+
+// Runs the case's first instruction (from the dispatch at $200 to the next
+// one) and compares what it names.
+void RunInstructionCases(const std::vector<TInstructionCase>& cases) {
+  for (const TInstructionCase& k : cases) {
+    SCOPED_TRACE(k.What);
+    Core c;
+    for (uint32_t v = 2; v < 64; v++) Put32(v * 4, 0x300);
+    uint32_t a = 0x200;
+    for (uint16_t w : k.Code) {
+      Put16(a, w);
+      a += 2;
+    }
+    ASSERT_TRUE(c.RunTo(0x200, 1));
+    for (const TSet& v : k.Before) Set(c, v);
+    ASSERT_TRUE(c.NextInstruction());
+    for (const TSet& v : k.After) EXPECT_EQ(Hex(Get(c, v) & v.Mask), Hex(v.Value)) << Name(v.Where);
+  }
+}
+
+TEST(M68000Core, InstructionResults) {
+  RunInstructionCases({
+      // CMPI.L #$00010000,(A0) with 0 in memory: the high words decide.
+      {"CMPI.L to memory compares the long",
+       {0x0C90, 0x0001, 0x0000},
+       {{A(0), 0x1000}, {0x1000, 0}, {kRegSR, 0x2700}},
+       {{kRegSR, 0x2709}, {kNextPC, 0x206}}},
+      // ROXL and ROXR by a count of 0 (D1 = 0, or 64): C := X, X and the
+      // register unchanged, N and Z from it.
+      {"ROXR.L by 0 with X set", {0xE2B0}, {{D(0), 0x80000000}, {D(1), 0}, {kRegSR, 0x2710}},
+       {{D(0), 0x80000000}, {kRegSR, 0x2719}}},
+      {"ROXL.W by 0 with X set", {0xE370}, {{D(0), 0x12340000}, {D(1), 0}, {kRegSR, 0x2710}},
+       {{D(0), 0x12340000}, {kRegSR, 0x2715}}},
+      {"ROXR.B by 0 with X clear", {0xE230}, {{D(0), 0x7F}, {D(1), 0}, {kRegSR, 0x2701}},
+       {{D(0), 0x7F}, {kRegSR, 0x2700}}},
+      {"ROXL.L by 64 with X set", {0xE3B0}, {{D(0), 1}, {D(1), 64}, {kRegSR, 0x2710}},
+       {{D(0), 1}, {kRegSR, 0x2711}}},
+      // Decimal results of 0 leave Z as it was, whatever the binary step
+      // before the correction gave; NBCD of 0 with X clear does not borrow.
+      {"NBCD of 0", {0x4800}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}, {{D(0), 0x12345600}, {kRegSR, 0x2704}}},
+      {"SBCD D1,D0 of $1A from $20", {0x8101}, {{D(0), 0x20}, {D(1), 0x1A}, {kRegSR, 0x2704}},
+       {{D(0), 0x00}, {kRegSR, 0x2704}}},
+      // DIVS #imm divides by the immediate word: -995783304 / 32060 is
+      // -31059, remainder -31764; no overflow, C cleared.
+      {"DIVS #$7D3C,D1", {0x83FC, 0x7D3C}, {{D(1), 0xC4A58D78}, {kRegSR, 0x2701}},
+       {{D(1), 0x83EC86AD}, {kRegSR, 0x2708}, {kNextPC, 0x204}}},
+      // Exception entries with T set: supervisor state, T cleared, the
+      // stacked SR as it was (flags aside); CHK pushes the address after
+      // it, ILLEGAL its own.
+      {"CHK D1,D0 below zero with T set", {0x4181}, {{D(0), 0xFFFF}, {D(1), 5}, {kRegSR, 0x8000}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2008}, {0xFFA, 0x8000, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"CHK D1,D0 above the bound with T set", {0x4181}, {{D(0), 6}, {D(1), 5}, {kRegSR, 0x8000}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2000}, {0xFFA, 0x8000, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"CHK D1,D0 within the bound", {0x4181, 0x4E71}, {{D(0), 5}, {D(1), 5}, {kRegSR, 0x8000}},
+       {{kNextPC, 0x202}, {kRegSR, 0x8000, 4, 0xFFF8}}},
+      {"DIVU D1,D0 by zero with T set", {0x80C1}, {{D(0), 5}, {D(1), 0}, {kRegSR, 0x8700}, {kRegSSP, 0x1000}},
+       {{kNextPC, 0x300}, {kRegSR, 0x2700, 4, 0xFF00}, {0xFFA, 0x8700, 2, 0xFF00}, {0xFFC, 0x202}}},
+      {"ILLEGAL", {0x4AFC}, {{kRegSR, 0x2700}, {kRegSSP, 0x1000}}, {{kNextPC, 0x300}, {0xFFC, 0x200}}},
+  });
 }
 
 // ---- ALU ----

@@ -11,7 +11,8 @@
 // runner checks is that it ends (within 4,000 steps).
 //
 // Left out: cases that fetch vector 3 ($00000C) or 8 ($000020), since the
-// core has no address error and no privilege violation.
+// core has no address error and no privilege violation. Every other case is
+// compared in full: the core lists no differences from the vectors.
 #include <string>
 #include <vector>
 
@@ -25,7 +26,6 @@ namespace {
 using singlestep::Bus;
 using singlestep::TAccess;
 using singlestep::TCaseView;
-using singlestep::TDeviation;
 
 // ---- the core on the flat bus ----
 
@@ -169,85 +169,6 @@ bool RunsCase(const TCaseView& c) {
   return true;
 }
 
-// ---- what the core knowingly does differently ----
-
-uint16_t Opcode(const TCaseView& c) { return Prefetch(c.Initial, 0); }
-bool AddqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5008; }
-bool SubqToAn(const TCaseView& c) { return (Opcode(c) & 0xF138) == 0x5108; }
-
-#define M68K_REGISTERS "d0 d1 d2 d3 d4 d5 d6 d7 a0 a1 a2 a3 a4 a5 a6 usp ssp"
-#define M68K_FLOW "au pc ird irc"
-#define M68K_MEMORY "ram stores loads bus"
-
-// Each follows from the micro-program, the routines or the ALU table as the
-// core is built; the failure message of an unlisted case shows the values.
-const TDeviation kDifferences[] = {
-    // ADDQ/SUBQ to an address register, ADDA, SUBA and MOVEA: the
-    // micro-words run ALU function 4 (and 8 for the high word) of the
-    // opcode's column, which copies the status into SR; the vectors keep
-    // the condition codes.
-    {"ADD.w", "sr", "ADDQ.W #q,An sets the condition codes (e.g. sr 8600 for 8618)", 0x1F, AddqToAn},
-    {"ADD.l", "sr", "ADDQ.L #q,An sets the condition codes (sr 0700 for 0701)", 0x1F, AddqToAn},
-    {"SUB.w", "sr", "SUBQ.W #q,An sets the condition codes (sr 0600 for 061A)", 0x1F, SubqToAn},
-    {"SUB.l", "sr", "SUBQ.L #q,An sets the condition codes (sr 8408 for 840D)", 0x1F, SubqToAn},
-    {"ADDA.w", "sr", "ADDA sets the condition codes (sr 0511 for 051A)", 0x1F},
-    {"ADDA.l", "sr", "ADDA sets the condition codes (sr 8608 for 8612)", 0x1F},
-    {"SUBA.w", "sr", "SUBA sets the condition codes (sr 2611 for 2608)", 0x1F},
-    {"SUBA.l", "sr", "SUBA sets the condition codes (sr 2608 for 2602)", 0x1F},
-    {"MOVEA.w", "sr", "MOVEA sets N and Z and clears V and C (sr 2110 for 2118)", 0x1F},
-    {"MOVEA.l", "sr", "MOVEA sets N and Z and clears V and C (sr 8610 for 8616)", 0x1F},
-    // Compares: CMPA.W compares the low words instead of the sign-extended
-    // source with the whole register; the long compares subtract the high
-    // words the other way round (ALU function 8 gets the register as a).
-    {"CMPA.w", "sr", "CMPA.W compares words (sr 2108 for 2101)", 0x0F},
-    {"CMPA.l", "sr", "high words subtracted the other way round (sr 271B for 2712)", 0x0F},
-    {"CMP.l", "sr", "high words subtracted the other way round (sr A208 for A201)", 0x0F},
-    // Shifts and rotates by the one-bit shifter.
-    {"ASL.b|ASL.w|ASL.l", "sr", "V comes from the last one-bit step only (sr A704 for A706)", 0x02},
-    {"ROXL.b", "sr", "a count of 0 clears C instead of copying X (sr 0318 for 0319)", 0x01},
-    // Decimal arithmetic.
-    {"ABCD", "sr", "a zero decimal result clears Z (sr 8311 for 8315)", 0x04},
-    {"SBCD", "sr", "the subtraction's correction differs (sr A119 for A111)", 0x1F},
-    {"SBCD", M68K_REGISTERS " " M68K_MEMORY, "the subtraction's correction differs (SBCD -(A1),-(A1) writes 97 for 03)"},
-    // Bit instructions: the bit number is taken modulo 16 on byte operands
-    // in memory and the byte stands in both halves, so bits 8-15 act on the
-    // copy.
-    {"BTST", "sr", "bit numbers 8-15 test the other half (sr A707 for A703)", 0x04},
-    {"BCHG", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes D5 for D4)"},
-    {"BCLR", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged"},
-    {"BSET", M68K_MEMORY, "bit numbers 8-15 leave the memory byte unchanged (writes 30 for B0)"},
-    // Scc Dn: the true condition writes the whole low word ("nbcr3").
-    {"Scc", M68K_REGISTERS, "Scc Dn writes $FFFF to the low word (d4 2BE0FFFF for 2BE0EBFF)"},
-    // MOVEP writes through the even-byte sequence whatever the address.
-    {"MOVEP.w|MOVEP.l", M68K_MEMORY, "to an odd address the bytes land on the even lane (w.bU for w.bL)"},
-    // MULS: ALU function 5 does nothing in column 7, so the signed
-    // correction steps are lost and MULS gives the unsigned product's bits.
-    {"MULS", "sr", "signed products differ (sr)", 0x0F},
-    {"MULS", M68K_REGISTERS, "signed products differ (d3 146339C0 for 13114ED0)"},
-    // DIVS/DIVU overflow leaves C as it was.
-    {"DIVS", "sr", "an overflow keeps C (sr 050B for 050A)", 0x01},
-    // DBcc: no micro-word tests the condition, so every DBcc decrements and
-    // branches as DBF does (DBF cases match).
-    {"DBcc", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY, "the condition is never tested (d6 70E480A0 for 70E480A1)"},
-    // CHK traps on other operands than the vectors: its conditions read the
-    // flags of the word before the compare.
-    {"CHK", M68K_REGISTERS " " M68K_FLOW " " M68K_MEMORY " sr", "traps differ (no exception where one is due)"},
-    // TAS: N and Z from the value with bit 7 set; the memory forms prefetch
-    // one word early. The vectors mark TAS unverified.
-    {"TAS", "sr", "N and Z after setting bit 7", 0x0F},
-    {"TAS", M68K_FLOW " " M68K_MEMORY, "memory forms end one word early"},
-    // Exceptions set S but keep T (the interrupt entry clears it).
-    {"TRAP|TRAPV", "sr", "T kept on entry (sr A60A for 260A)", 0x8000},
-    // Line 1010/1111: vectors 10 and 11 (checked through the handler
-    // address); the pushed PC is the address after the opcode, as for TRAP,
-    // and T is kept.
-    {"ILLEGAL_LINEA|ILLEGAL_LINEF", "sr", "T kept on entry", 0x8000},
-    {"ILLEGAL_LINEA|ILLEGAL_LINEF", M68K_MEMORY, "pushes opcode + 2 (FC46 for FC44)"},
-    // RESET counts AU down from $FFFFFFFE in steps of 2: 2^31 rounds of two
-    // micro-words before it ends, far past the test's 4,000 steps.
-    {"RESET", "cycles " M68K_FLOW " " M68K_MEMORY, "does not end within 4,000 steps (au FFFFF060 after them)"},
-};
-
 const singlestep::TProcessor kM68000 = {
     .Name = "68000",
     .Folder = "m68k/singlestep-v1",
@@ -257,8 +178,6 @@ const singlestep::TProcessor kM68000 = {
     .Registers = Registers,
     .ExpectedBus = ExpectedBus,
     .BusCompare = singlestep::BUS_IN_ORDER,
-    .Deviations = kDifferences,
-    .DeviationCount = singlestep::Count(kDifferences),
     .RunsCase = RunsCase,
     .Expected = Expected,
 };

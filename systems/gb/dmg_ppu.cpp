@@ -68,7 +68,13 @@ uint64_t lineBuffer[160];             // the line being drawn, pixels doubled
 // something could see or change them (a register write, the end-of-line
 // event), up to the current time, exactly as one event per dot would have.
 bool lazyDrawing = false;
-uint32_t drawStart = 0;                // scheduler time of drawing dot 0
+// Drawing dot 0 came this many ticks before the line start event that
+// follows it, which is pending all through the drawing: its due time moves
+// with the frame loop's rebase of the scheduler's clock (Sched_Rebase
+// between frames), a time of our own would not.
+uint32_t drawLead = 0;
+// The scheduler time of drawing dot 0.
+inline uint32_t DrawStart() { return DMGLineStartEvent.Due - drawLead; }
 uint32_t dotsRun = 0;                  // drawing dots run so far
 
 // Fetcher.
@@ -379,7 +385,7 @@ void EnterMode3() {
   fetchStep = 0;
   dotRoutine = DotMode3;
   dotStop = false;
-  drawStart = SchedTime;
+  drawLead = DMGLineStartEvent.Due - SchedTime;
   DotMode3();
   dotsRun = 1;
   lazyDrawing = true;
@@ -526,7 +532,7 @@ uint32_t FastTiles(uint32_t maxTiles) {
 
 // Runs the drawing dots due by time (those at or before it).
 [[gnu::hot]] void DrawTo(uint32_t time) {
-  const uint32_t due = (time - drawStart) / 4 + 1;
+  const uint32_t due = (time - DrawStart()) / 4 + 1;
   while (dotsRun < due && !dotStop) {
     if (due - dotsRun >= 8 && dotRoutine == DotMode3) {
       const uint32_t tiles = FastTiles((due - dotsRun) / 8);

@@ -188,6 +188,27 @@ TEST(DMGPicture, LineModesAndTheLYCInterrupt) {
   EXPECT_EQ(DMGIO.IF & 0x02, 0x02);
 }
 
+// The frame loop sets the scheduler's clock back to 0 between frames
+// (Sched_Rebase). Drawing, which runs behind, keeps its dots' times across
+// that: a register written in the middle of mode 3 after the rebase draws
+// the dots up to that moment only, and the line leaves mode 3 at the same
+// cycle as without the rebase.
+TEST(DMGPicture, DrawingKeepsItsTimesAcrossTheClocksRebase) {
+  TempFolders temp;
+  int cycles[2] = {0, 0};
+  for (int rebase = 0; rebase < 2; rebase++) {
+    ASSERT_TRUE(Load(temp, Make(kIdle)));
+    RunUntilLY(11);
+    while ((Read(0xFF41) & 3) != 3) RunCycles(1);
+    RunCycles(5);
+    if (rebase) Sched_Rebase();
+    Write(0xFF42, 3);  // SCY: the dots so far are drawn first
+    for (; (Read(0xFF41) & 3) == 3 && cycles[rebase] < 100; cycles[rebase]++) RunCycles(1);
+  }
+  EXPECT_GT(cycles[0], 30);
+  EXPECT_EQ(cycles[1], cycles[0]);
+}
+
 TEST(DMGPicture, WindowLineCounterCountsOnlyLinesThatShowTheWindow) {
   TempFolders temp;
   ASSERT_TRUE(Load(temp, Make(kIdle)));

@@ -29,6 +29,7 @@ TSM83State DMGCPU;
 constinit TTraceHook DMG_TraceHook = Dbg_NoTrace;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
+bool DMGOneEventAStep = false;
 TDMGIO DMGIO;
 uint8_t DMGCPUStateData[kDMGCPUStateSize];
 constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
@@ -304,6 +305,13 @@ void DMG_CPU_FlushRun() {
 // single step) the event runs exactly one cycle. Stretches of quiet cycles
 // (QuietCycles) run as the micro-steps alone and are counted after them.
 [[gnu::hot]] void DMG_CPU_Event() {
+  if (DMGOneEventAStep) {
+    TimerCycle();
+    DMG_APU_Clock();
+    CPU_SM83_Step(DMGCPU);
+    Sched_InsertEvent(&cpuEvent);
+    return;
+  }
   for (;;) {
     const int32_t quiet = QuietCycles();
     if (quiet >= 2) {

@@ -390,9 +390,10 @@ void EnterMode3() {
   dotsRun = 1;
   lazyDrawing = true;
   // The first tick of the 16-tick grid at or after the earliest end of the
-  // pixels (dot 167 + fine scroll; a window only delays it).
+  // pixels (dot 167 + fine scroll; a window only delays it). One event a
+  // step: every 16 ticks.
   const uint32_t earliest = 4u * (167u + (DMGPPU.SCX & 7));
-  DMGDotEvent.Delay = (earliest + 15) & ~15u;
+  DMGDotEvent.Delay = DMGOneEventAStep ? 16 : (earliest + 15) & ~15u;
   Sched_InsertEvent(&DMGDotEvent);
   DMGDotEvent.Delay = 16;
 }
@@ -534,7 +535,7 @@ uint32_t FastTiles(uint32_t maxTiles) {
 [[gnu::hot]] void DrawTo(uint32_t time) {
   const uint32_t due = (time - DrawStart()) / 4 + 1;
   while (dotsRun < due && !dotStop) {
-    if (due - dotsRun >= 8 && dotRoutine == DotMode3) {
+    if (due - dotsRun >= 8 && dotRoutine == DotMode3 && !DMGOneEventAStep) {
       const uint32_t tiles = FastTiles((due - dotsRun) / 8);
       if (tiles) {
         dotsRun += 8 * tiles;

@@ -32,7 +32,7 @@
 extern TSM83State DMGCPU;
 // While set, every machine cycle is an event of its own and the picture
 // unit draws every dot on its own: the reference that the batched paths
-// (runs of cycles, quiet stretches, tiles drawn whole) are tested against.
+// (runs of cycles, quiet stretches, spans of dots) are tested against.
 extern bool DMGOneEventAStep;
 // The SM83's trace slot (frame/trace.h), called at every opcode fetch.
 extern TTraceHook DMG_TraceHook;

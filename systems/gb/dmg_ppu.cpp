@@ -253,18 +253,61 @@ void StartWindow() {
 
 // ---- sprites ----
 
+// The OAM scan of the visible lines from one OAM: for each line the
+// entries (their indexes, in OAM order, ten at most) that the scan lists.
+// It is built from a copy of OAM once a scan has found OAM as the previous
+// scan left it, and used while it still is and the sprite height is the
+// one it was built for; a scan that finds OAM changed scans it itself and
+// keeps the copy. OAM written once a frame (a DMA) so costs a comparison a
+// line and the table once; OAM written every line, a comparison and a copy
+// more than the scan alone. Whoever writes OAM, the comparison sees it.
+// One event a step scans every line itself.
+struct TScanTable {
+  uint8_t OAM[160];       // the OAM of the last scan
+  uint8_t Height = 0;     // 8 or 16 when the lists are built for OAM, else 0
+  uint8_t Count[144];
+  uint8_t Entries[144][10];
+};
+TScanTable scanTable;
+
+void BuildScanTable(uint8_t height) {
+  std::memset(scanTable.Count, 0, sizeof(scanTable.Count));
+  for (uint8_t i = 0; i < 40; i++) {
+    const uint8_t* e = scanTable.OAM + 4 * i;
+    if (e[1] < 1 || e[1] > 167) continue;
+    for (uint8_t r = 0; r < height; r++) {
+      const uint8_t line = static_cast<uint8_t>(e[0] - 16 + r);
+      if (line < 144 && scanTable.Count[line] < 10)
+        scanTable.Entries[line][scanTable.Count[line]++] = i;
+    }
+  }
+  scanTable.Height = height;
+}
+
+// The entries of OAM on line LY, ten at most, in OAM order: an entry is on
+// the line when LY - (Y - 16) is below the sprite height and X is 1-167.
 void ScanOAM() {
   spriteCount = 0;
   std::memset(spriteList, 0, sizeof(spriteList));
-  const uint8_t heightMask = (DMGPPU.LCDC & 0x04) ? 15 : 7;
-  for (int i = 0; i < 40 && spriteCount < 10; i++) {
-    const uint8_t* e = DMGPPU.OAM + 4 * i;
-    const uint8_t dy = static_cast<uint8_t>(16 + DMGPPU.LY - e[0]);
-    if ((dy & ~heightMask) == 0 && e[1] >= 1 && e[1] <= 167) {
-      std::memcpy(spriteList[spriteCount], e, 4);
-      spriteCount++;
+  const uint8_t height = (DMGPPU.LCDC & 0x04) ? 16 : 8;
+  if (DMGOneEventAStep || std::memcmp(scanTable.OAM, DMGPPU.OAM, sizeof(scanTable.OAM)) != 0) {
+    std::memcpy(scanTable.OAM, DMGPPU.OAM, sizeof(scanTable.OAM));
+    scanTable.Height = 0;
+    for (int i = 0; i < 40 && spriteCount < 10; i++) {
+      const uint8_t* e = DMGPPU.OAM + 4 * i;
+      const uint8_t dy = static_cast<uint8_t>(16 + DMGPPU.LY - e[0]);
+      if (dy < height && e[1] >= 1 && e[1] <= 167) {
+        std::memcpy(spriteList[spriteCount], e, 4);
+        spriteCount++;
+      }
     }
+    return;
   }
+  if (scanTable.Height != height) BuildScanTable(height);
+  const uint8_t count = scanTable.Count[DMGPPU.LY];
+  for (uint8_t n = 0; n < count; n++)
+    std::memcpy(spriteList[n], DMGPPU.OAM + 4 * scanTable.Entries[DMGPPU.LY][n], 4);
+  spriteCount = count;
 }
 
 // The sprite row of the line. It is read only while spritesOnLine is set,
@@ -272,11 +315,11 @@ void ScanOAM() {
 void RenderSprites() {
   spritesOnLine = false;
   if (!(DMGPPU.LCDC & 0x02)) return;
+  if (spriteCount == 0) return;
   std::memset(spriteLine, 0, 160);
   const bool tall = (DMGPPU.LCDC & 0x04) != 0;
-  for (int slot = 9; slot >= 0; slot--) {
+  for (int slot = spriteCount - 1; slot >= 0; slot--) {
     const uint8_t* e = spriteList[slot];
-    if (e[1] == 0) continue;
     uint8_t tile = e[2];
     if (tall) tile &= 0xFE;
     const uint8_t attr = e[3];

@@ -271,29 +271,26 @@ void CountRunTo(uint32_t current) {
 
 // Runs up to n quiet cycles (n >= 1), each the micro-step alone, and counts
 // them afterwards; stops early after a cycle that halts the processor or
-// that synchronised the run (DMG_CPU_SyncRun).
+// that synchronised the run (DMG_CPU_SyncRun). The processor's cycles left
+// (DMGCPU.Left) tell which cycle is the current one.
 void RunQuiet(int32_t n) {
   DMGIO.Run.Base = SchedTime;
   DMGIO.Run.End = SchedTime + kDMGTicksPerCycle * static_cast<uint32_t>(n);
-  DMGIO.Run.Left = n;
+  DMGCPU.Left = n;
   DMGIO.Run.Active = 1;
-  for (;;) {
-    CPU_SM83_Step(DMGCPU);
-    if (DMGCPU.Step == SM83_STEP_HALTED) break;
-    if (--DMGIO.Run.Left == 0) break;
-  }
+  CPU_SM83_Run(DMGCPU);
   DMGIO.Run.Active = 0;
-  const int32_t left = DMGIO.Run.Left ? DMGIO.Run.Left : 1;
+  const int32_t left = DMGCPU.Left ? DMGCPU.Left : 1;
   CountRunTo(DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(left));
 }
 }  // namespace
 
 // Brings the run up to the current cycle, which becomes its last.
 void DMG_CPU_FlushRun() {
-  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGIO.Run.Left);
+  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGCPU.Left);
   CountRunTo(current);
   DMGIO.Run.End = current + kDMGTicksPerCycle;
-  DMGIO.Run.Left = 1;
+  DMGCPU.Left = 1;
 }
 
 // One event runs the processor's cycles in a row: each cycle is the timer,

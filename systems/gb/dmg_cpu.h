@@ -32,7 +32,8 @@
 extern TSM83State DMGCPU;
 // While set, every machine cycle is an event of its own and the picture
 // unit draws every dot on its own: the reference that the batched paths
-// (runs of cycles, quiet stretches, spans of dots) are tested against.
+// (runs of cycles, quiet stretches, whole instructions, spans of dots) are
+// tested against.
 extern bool DMGOneEventAStep;
 // The SM83's trace slot (frame/trace.h), called at every opcode fetch.
 extern TTraceHook DMG_TraceHook;
@@ -52,10 +53,11 @@ extern bool DMGBootFound;
 // them or may queue an event (every access to $FE00-$FF7F and $FFFF,
 // EndRun) first calls DMG_CPU_SyncRun, which brings them and SchedTime up
 // to the current cycle and ends the run after it.
+// The processor's cycles left in the run, the current one counted, are its
+// Left (CPU_SM83_Run).
 struct TDMGRun {
   uint32_t Base;   // time of the first cycle not yet counted
   uint32_t End;    // time of the cycle after the run's last one
-  int32_t Left;    // cycles of the run from the current one on
   uint8_t Active;
 };
 

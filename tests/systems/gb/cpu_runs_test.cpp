@@ -17,6 +17,7 @@
 #include "frame/image.h"
 #include "frame/state.h"
 #include "frame/trace.h"
+#include "shell/frameloop.h"
 #include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
 #include "tests/systems/gb/gb_image.h"
@@ -111,13 +112,16 @@ TEST(DMGCPU, QuietRunsLeaveTheMachineAsCycleByCycle) {
 }
 
 // The frame ends when its budget is used up, here nearly always inside a
-// stretch. The saved state holds the whole machine: loaded,
+// stretch, and here inside an instruction, which the stretch took as one
+// routine from its fetch. The saved state holds the whole machine: loaded,
 // it is the machine that was saved; saved again at once it is the same
 // file; and it runs on with stretches exactly as cycle by cycle.
 TEST(DMGCPU, StateSavedInsideAQuietRunLoadsAndRunsOnIdentically) {
   TempFolders temp;
   ASSERT_TRUE(LoadProgram(temp));
   RunFrames(13);
+  for (int i = 0; i < 50 && CPU_SM83_AtFetch(DMGCPU); i++) Main_RunFrame();
+  ASSERT_FALSE(CPU_SM83_AtFetch(DMGCPU)) << "a frame that ends inside an instruction";
   ASSERT_TRUE(State_SaveFile(ImageName));
   const TMachineView saved = RunFrames(0);
   const std::string file = State_FileName(ImageName);

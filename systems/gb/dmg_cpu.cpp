@@ -285,13 +285,21 @@ void RunQuiet(int32_t n) {
 }
 }  // namespace
 
+namespace {
+// The time of the run's current cycle.
+uint32_t RunCycleNow() { return DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGCPU.Left); }
+}  // namespace
+
 // Brings the run up to the current cycle, which becomes its last.
 void DMG_CPU_FlushRun() {
-  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGCPU.Left);
+  const uint32_t current = RunCycleNow();
   CountRunTo(current);
   DMGIO.Run.End = current + kDMGTicksPerCycle;
   DMGCPU.Left = 1;
 }
+
+// Brings the run up to the current cycle; the run goes on.
+void DMG_CPU_CountRun() { CountRunTo(RunCycleNow()); }
 
 // One event runs the processor's cycles in a row: each cycle is the timer,
 // the sound clock and one micro-step, as one event per cycle would run them.

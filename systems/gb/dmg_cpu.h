@@ -49,10 +49,12 @@ extern bool DMGBootFound;
 // lasts and no other event is due, so each is the micro-step alone. While a
 // run is active SchedTime stays at the run's first cycle and the timer's
 // counter, the sound clock, the sequencer's count and CycleBudget lag
-// behind: they stand before the cycle at time Base. Anything that reads
-// them or may queue an event (every access to $FE00-$FF7F and $FFFF,
-// EndRun) first calls DMG_CPU_SyncRun, which brings them and SchedTime up
-// to the current cycle and ends the run after it.
+// behind: they stand before the cycle at time Base. Anything that may
+// queue an event (every write to $FE00-$FF7F and $FFFF, EndRun) first calls
+// DMG_CPU_SyncRun, which brings them and SchedTime up to the current cycle
+// and ends the run after it; every read there first calls
+// DMG_CPU_SyncRunForRead, which brings them up to the current cycle and
+// lets the run go on (a read changes nothing that made its cycles quiet).
 // The processor's cycles left in the run, the current one counted, are its
 // Left (CPU_SM83_Run).
 struct TDMGRun {
@@ -80,8 +82,12 @@ struct TDMGIO {
 };
 extern TDMGIO DMGIO;
 void DMG_CPU_FlushRun();
+void DMG_CPU_CountRun();
 inline void DMG_CPU_SyncRun() {
   if (DMGIO.Run.Active) DMG_CPU_FlushRun();
+}
+inline void DMG_CPU_SyncRunForRead() {
+  if (DMGIO.Run.Active) DMG_CPU_CountRun();
 }
 
 constexpr uint32_t kDMGCPUStateSize = 161;

@@ -416,10 +416,13 @@ void WriteRegister(uint32_t address) {
   }
 }
 
+// Only wave RAM's byte depends on how far the channels have run (the play
+// position); the registers and NR52's channel bits change at writes and
+// frame sequencer steps, never inside a span, so reading them runs none.
 void ReadRegister(uint32_t address) {
-  DMG_APU_Sync();
   const uint32_t a = address & 0xFF;
   if (a >= 0x30) {
+    DMG_APU_Sync();
     DataBus = wave.Enabled ? wave.RAM[wave.Position >> 1] : wave.RAM[a & 15];
     return;
   }

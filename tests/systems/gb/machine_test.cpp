@@ -476,6 +476,29 @@ TEST(DMGSound, NoiseRegisterPeriods) {
   EXPECT_EQ(period(false), 32767);
 }
 
+// Wave RAM read while channel 3 plays gives the byte under the play
+// position at the read: the channel runs up to the read first. After the
+// trigger's first period (1,024 cycles), a sample every 8 cycles, so reads
+// 16 cycles apart give the bytes in turn.
+TEST(DMGSound, WaveRAMReadWhilePlayingFollowsThePlayPosition) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  Write(0xFF26, 0x80);  // sound on
+  Write(0xFF1A, 0x00);  // channel 3 off: wave RAM takes the bytes
+  for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), static_cast<uint8_t>(i * 0x11));
+  Write(0xFF1A, 0x80);
+  Write(0xFF1D, 0xF0);
+  Write(0xFF1E, 0x87);  // trigger at $7F0: 16 half clocks a sample
+  RunCycles(1100);
+  uint8_t previous = Read(0xFF30);
+  for (int i = 0; i < 8; i++) {
+    RunCycles(16);
+    const uint8_t byte = Read(0xFF30);
+    EXPECT_EQ(byte, static_cast<uint8_t>(previous + 0x11)) << "read " << i;
+    previous = byte;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -11,6 +11,7 @@
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "systems/gb/dmg.h"
+#include "systems/gb/dmg_cpu.h"
 
 namespace {
 // Brings the channels up to the current clock.
@@ -84,6 +85,21 @@ void RunSquare(TDMGSquare& c, int32_t t, int32_t n) {
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
+  if (high == 0 && !DMGOneEventAStep) {
+    // Silent: every period sends level 0, so after the first only the
+    // counter and the duty step move, as the loop below leaves them.
+    Emit(*squareSynth, c.Last, 0, t);
+    const int32_t first = 2048 - (c.Counter & 0x7FF);
+    if (first > n) {
+      c.Counter = static_cast<uint16_t>(c.Counter + n);
+      return;
+    }
+    const int32_t period = 2048 - c.Freq;
+    const int32_t after = n - first;
+    c.DutyStep = static_cast<uint8_t>((c.DutyStep + 1 + after / period) & 7);
+    c.Counter = static_cast<uint16_t>(c.Freq + after % period);
+    return;
+  }
   while (n > 0) {
     Emit(*squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
     const int32_t k = 2048 - (c.Counter & 0x7FF);

@@ -30,10 +30,11 @@
 #include "frame/state.h"
 
 extern TSM83State DMGCPU;
-// While set, every machine cycle is an event of its own and the picture
-// unit draws every dot on its own: the reference that the batched paths
-// (runs of cycles, quiet stretches, whole instructions, spans of dots) are
-// tested against.
+// While set, every machine cycle is an event of its own, the picture unit
+// draws every dot on its own and scans OAM at every line, and the sound
+// unit runs a silent square channel period by period: the reference that
+// the batched paths (runs of cycles, quiet stretches, whole instructions,
+// spans of dots, the OAM scan's table, silent spans) are tested against.
 extern bool DMGOneEventAStep;
 // The SM83's trace slot (frame/trace.h), called at every opcode fetch.
 extern TTraceHook DMG_TraceHook;

@@ -1,10 +1,11 @@
 // The Game Boy's batched paths against one event a step: the picture
 // unit's spans of dots (the first fetch of a line, the fine scroll's
 // dropped pixels, whole tiles, the line's last tile, the window's
-// discarded fetch) and its dot event placed at the end of the pixels, the
-// processor's runs of cycles and quiet stretches, must leave every frame,
-// sound, register and memory byte as when every cycle and every dot is an
-// event of its own (DMGOneEventAStep).
+// discarded fetch), its dot event placed at the end of the pixels and its
+// OAM scan from a table, the processor's runs of cycles and quiet
+// stretches, and the sound unit's silent spans of a square channel, must
+// leave every frame, sound, register and memory byte as when every cycle
+// and every dot is an event of its own (DMGOneEventAStep).
 #include <gtest/gtest.h>
 
 #include <string>

@@ -444,12 +444,15 @@ void EnterMode3() {
   InsertDotEvent();
 }
 
-// The line's pixels go to frame row 2 x LY, every pixel twice.
-void EndOfPixels() {
+// The frame row of the line being drawn (2 x LY), nullptr for none.
+uint32_t* FrameRow() { return DMGPPU.LY < 144 ? FrameLines[2 * DMGPPU.LY] : nullptr; }
+
+// The line's pixels go to its frame row, every pixel twice (inRow: they are
+// there already).
+void EndOfPixels(bool inRow = false) {
   dotRoutine = EnterHBlank;
-  if (DMGPPU.LY >= 144) return;
-  uint32_t* out = FrameLines[2 * DMGPPU.LY];
-  if (!out) return;
+  uint32_t* out = FrameRow();
+  if (!out || inRow) return;
   std::memcpy(out, lineBuffer, kFrameWidth * sizeof(lineBuffer[0]));
 }
 
@@ -578,12 +581,19 @@ inline uint32_t WindowDotsAfter(uint32_t w, uint32_t dots) { return w + dots > 1
   uint8_t col = column;
   uint32_t address = 0;
   int32_t at = static_cast<int32_t>(pixelX) - static_cast<int32_t>(drop);
+  // A line whose pixels this call draws from the first to the last goes to
+  // its frame row directly (the row takes them at the end of the pixels, in
+  // this call, as from the line buffer), but for the tiles that reach past
+  // either end of the row: they go to the line buffer, and their pixels
+  // inside the row are copied afterwards.
+  uint32_t* const frameRow = ended && pixelX == 0 ? FrameRow() : nullptr;
   for (uint32_t i = 0;;) {
     col++;
     address = ((map[(columnOffset + col) & 31] ^ tileFlip) << 4) + rowBase;
     low = VideoRAM[address];
     high = VideoRAM[address + 1];
-    PutTile(lineBuffer + 2 * at, spriteLine + at, kSpread.v[outLow] | kSpread.v[outHigh] << 1, sprites);
+    uint32_t* const line = frameRow && at >= 0 && at <= 152 ? frameRow : lineBuffer;
+    PutTile(line + 2 * at, spriteLine + at, kSpread.v[outLow] | kSpread.v[outHigh] << 1, sprites);
     if (++i == tiles) break;
     at += 8;
     outLow = low & keep;
@@ -608,7 +618,12 @@ inline uint32_t WindowDotsAfter(uint32_t w, uint32_t dots) { return w + dots > 1
   fetchAddress = static_cast<uint16_t>((address + 1) & 0x100F);
   fetchFlags |= kFlowing;
   fetchStep = static_cast<uint8_t>(dots & 7);
-  if (ended) EndOfPixels();
+  if (frameRow) {
+    std::memcpy(frameRow, lineBuffer, 2 * sizeof(frameRow[0]) * ((8 - drop) & 7));
+    const uint32_t last = 160 - at;  // the last tile's pixels inside the row
+    if (last < 8) std::memcpy(frameRow + 2 * at, lineBuffer + 2 * at, 2 * sizeof(frameRow[0]) * last);
+  }
+  if (ended) EndOfPixels(frameRow != nullptr);
   return dots;
 }
 

@@ -885,12 +885,11 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
 }
 
 [[gnu::hot]] void CPU_SM83_Run(TSM83State& s) {
+  const bool traced = *s.TraceHook != Dbg_NoTrace;
   for (;;) {
     const int32_t step = s.Step;
-    if (step == SM83_STEP_FETCH_NO_INT ||
-        (step == SM83_STEP_FETCH && ((s.IntDisable & 1) || !*s.Pending))) {
-      const TTraceHook trace = *s.TraceHook;
-      if (trace != Dbg_NoTrace) trace();
+    if (!traced && (step == SM83_STEP_FETCH_NO_INT ||
+                    (step == SM83_STEP_FETCH && ((s.IntDisable & 1) || !*s.Pending)))) {
       const uint8_t op = Rd(s, s.PC);
       s.PC++;
       s.Opcode = op;

@@ -107,7 +107,8 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
 // Runs Left machine cycles (Left >= 1), each as CPU_SM83_Step would, and
 // stops early after a cycle that halts the processor (Step HALTED, Left
 // still counting that cycle). Instructions from their fetch run as one
-// routine each. Left is 0 after the last cycle allowed.
+// routine each; with the trace slot set when the run starts, every cycle
+// goes through CPU_SM83_Step. Left is 0 after the last cycle allowed.
 void CPU_SM83_Run(TSM83State& s);
 
 // Interrupts off, PC $0000, step 0 (the reset of the Game Boy processor).

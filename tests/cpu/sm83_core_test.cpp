@@ -235,7 +235,8 @@ TEST(SM83Core, SnapshotBytesAreInThePartsOrder) {
 // taken now and then, HALT woken by them) it must leave what the same
 // cycles one CPU_SM83_Step at a time leave: the registers, the step, memory
 // and every access with its cycle, for runs of every length (a run ends
-// inside an instruction or at a halt).
+// inside an instruction or at a halt), and with the trace slot set, its
+// calls at the same fetches.
 struct TAccess {
   uint32_t Cycle;
   uint16_t Address;
@@ -261,6 +262,8 @@ uint8_t AckInTurn() {
   Pending = 0;
   return static_cast<uint8_t>(Acks++ % 5);
 }
+// In the trace slot: the opcode fetch's PC and cycle, as an access of its own.
+void LogFetch() { Accesses.push_back({Now(), Running->PC, 0, true}); }
 
 struct TRandomRun {
   std::vector<TAccess> Accesses;
@@ -270,9 +273,10 @@ struct TRandomRun {
 };
 
 // total cycles of random code from the seed, one at a time (runLength 0)
-// or in runs of at most runLength cycles; an interrupt is requested every
-// 61 cycles. STOP bytes are made NOPs (it would stop for good).
-TRandomRun RunRandomCode(uint32_t seed, uint32_t runLength, uint32_t total) {
+// or in runs of at most runLength cycles, with the trace slot logging the
+// fetches or empty; an interrupt is requested every 61 cycles. STOP bytes
+// are made NOPs (it would stop for good).
+TRandomRun RunRandomCode(uint32_t seed, uint32_t runLength, uint32_t total, bool traced) {
   uint32_t x = seed;
   auto next = [&x] {
     x = x * 1103515245u + 12345u;
@@ -283,7 +287,9 @@ TRandomRun RunRandomCode(uint32_t seed, uint32_t runLength, uint32_t total) {
   Pending = 0;
   Acks = 0;
   TSM83State s;
-  CPU_SM83_Init(s, LoggedRead, LoggedWrite, &Pending, AckInTurn, nullptr);
+  static TTraceHook slot;
+  slot = traced ? LogFetch : Dbg_NoTrace;
+  CPU_SM83_Init(s, LoggedRead, LoggedWrite, &Pending, AckInTurn, &slot);
   TSM83Registers r{};
   r.AF = static_cast<uint16_t>(next() << 8 | next());
   r.BC = static_cast<uint16_t>(next() << 8 | next());
@@ -322,14 +328,18 @@ TRandomRun RunRandomCode(uint32_t seed, uint32_t runLength, uint32_t total) {
 }
 
 TEST(SM83Core, RunsOfCyclesGiveWhatSingleCyclesGive) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    const TRandomRun single = RunRandomCode(seed, 0, 30000);
-    for (uint32_t length : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 13u, 64u}) {
-      const TRandomRun runs = RunRandomCode(seed, length, 30000);
-      EXPECT_TRUE(runs.Accesses == single.Accesses) << "seed " << seed << ", runs of " << length;
-      EXPECT_TRUE(runs.Memory == single.Memory) << "seed " << seed << ", runs of " << length;
-      EXPECT_EQ(runs.Registers, single.Registers) << "seed " << seed << ", runs of " << length;
-      EXPECT_EQ(runs.Step, single.Step) << "seed " << seed << ", runs of " << length;
+  for (bool traced : {false, true}) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      const TRandomRun single = RunRandomCode(seed, 0, 30000, traced);
+      for (uint32_t length : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 13u, 64u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", runs of " << length
+                                        << (traced ? ", traced" : ""));
+        const TRandomRun runs = RunRandomCode(seed, length, 30000, traced);
+        EXPECT_TRUE(runs.Accesses == single.Accesses);
+        EXPECT_TRUE(runs.Memory == single.Memory);
+        EXPECT_EQ(runs.Registers, single.Registers);
+        EXPECT_EQ(runs.Step, single.Step);
+      }
     }
   }
 }

@@ -673,23 +673,20 @@ constexpr void Entry(S& s) {
   }
 }
 
-template <std::size_t... I>
-constexpr auto MakeEntryTable(std::index_sequence<I...>) {
-  struct T {
-    TSM83Step v[256];
-  };
-  return T{{Entry<static_cast<int>(I)>...}};
-}
-template <std::size_t... I>
-constexpr auto MakeCBTable(std::index_sequence<I...>) {
-  struct T {
-    TSM83Step v[256];
-  };
-  return T{{CBEntry<static_cast<int>(I)>...}};
+// A table of 256 routines, routine(byte) for each byte value (given as an
+// integral constant).
+struct TByteTable {
+  TSM83Step v[256];
+};
+template <typename F, std::size_t... I>
+constexpr TByteTable MakeByteTable(F routine, std::index_sequence<I...>) {
+  return TByteTable{{routine(std::integral_constant<int, static_cast<int>(I)>{})...}};
 }
 
-constexpr auto kEntries = MakeEntryTable(std::make_index_sequence<256>{});
-constexpr auto kCB = MakeCBTable(std::make_index_sequence<256>{});
+constexpr TByteTable kEntries =
+    MakeByteTable([](auto op) { return &Entry<decltype(op)::value>; }, std::make_index_sequence<256>{});
+constexpr TByteTable kCB =
+    MakeByteTable([](auto op) { return &CBEntry<decltype(op)::value>; }, std::make_index_sequence<256>{});
 
 // The micro-step slots 0-238, in slot order.
 constexpr TSM83Step kSlots[kSM83StepSlots] = {
@@ -856,14 +853,8 @@ template <int Op>
     Chain<first, kMostCyclesAfterFetch>(s);
 }
 
-template <std::size_t... I>
-constexpr auto MakeWholeTable(std::index_sequence<I...>) {
-  struct T {
-    TSM83Step v[256];
-  };
-  return T{{Whole<static_cast<int>(I)>...}};
-}
-constexpr auto kWhole = MakeWholeTable(std::make_index_sequence<256>{});
+constexpr TByteTable kWhole =
+    MakeByteTable([](auto op) { return &Whole<decltype(op)::value>; }, std::make_index_sequence<256>{});
 
 }  // namespace
 

@@ -149,19 +149,30 @@ void RunNoise(int32_t t, int32_t n) {
   }
   const int high = c.Muted ? 0 : c.Volume;
   const bool narrow = c.FeedbackShift == 6;
+  const int32_t reload = static_cast<uint16_t>(c.Period - 1);
+  const TBlip_Synth& synth = *waveNoiseSynth;
+  // The register, counter and level in locals: the steps' stores into the
+  // buffer's cells could otherwise alias them, and each step would wait
+  // for the last one's stores.
+  uint16_t lfsr = c.LFSR;
+  int32_t counter = c.Counter;
+  int8_t last = c.Last;
   while (n > 0) {
-    Emit(*waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
-    const int32_t k = c.Counter;  // clocks that only count down
+    Emit(synth, last, ((lfsr >> 14) & 1) ? high : 0, t);
+    const int32_t k = counter;  // clocks that only count down
     if (k >= n) {
-      c.Counter = static_cast<uint16_t>(c.Counter - n);
-      return;
+      counter -= n;
+      break;
     }
     // Clock t + k finds the counter at 0: reload and step.
-    c.Counter = static_cast<uint16_t>(c.Period - 1);
-    c.LFSR = NoiseStep(c.LFSR, narrow);
+    counter = reload;
+    lfsr = NoiseStep(lfsr, narrow);
     t += k + 1;
     n -= k + 1;
   }
+  c.LFSR = lfsr;
+  c.Counter = static_cast<uint16_t>(counter);
+  c.Last = last;
 }
 
 // ---- frame sequencer clocks ----

@@ -3,7 +3,9 @@
 // `width` cells with the shape of the step's phase between two samples.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/blip_buffer.h"
 
@@ -28,13 +30,14 @@ class TBlip_Synth {
     const uint32_t d = static_cast<uint32_t>(delta);
     const uint32_t bias = static_cast<uint32_t>(impulse.offset) * d;
     // Two neighbouring cells form one 32-bit word (the lower cell in the low
-    // half), so one multiply-add moves both.
+    // half: a little-endian load), so one multiply-add moves both.
+    static_assert(std::endian::native == std::endian::little);
     for (int32_t i = impulse_size - 1; i >= 0; i--) {
-      uint32_t word = cells[2 * i] | (static_cast<uint32_t>(cells[2 * i + 1]) << 16);
-      uint32_t pair = pairs[2 * i] | (static_cast<uint32_t>(pairs[2 * i + 1]) << 16);
+      uint32_t word, pair;
+      std::memcpy(&word, cells + 2 * i, 4);
+      std::memcpy(&pair, pairs + 2 * i, 4);
       word += pair * d - bias;
-      cells[2 * i] = static_cast<uint16_t>(word);
-      cells[2 * i + 1] = static_cast<uint16_t>(word >> 16);
+      std::memcpy(cells + 2 * i, &word, 4);
     }
   }
 

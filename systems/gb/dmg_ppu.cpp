@@ -509,16 +509,22 @@ inline bool WindowNear(uint32_t w, uint32_t watch) { return watch - w < 8; }
 
 inline uint32_t WindowDotsAfter(uint32_t w, uint32_t dots) { return w + dots > 166 ? 166 : w + dots; }
 
-// Eight pixels of a tile row (2-bit colours, the leftmost in bits 15-14)
-// to line[0-15] (each twice), the sprite row's pixels sprite[0-7] over them.
+// Eight background pixels (2-bit colours, the leftmost in bits 15-14) to
+// line[0-15], each twice, from the table of four (bgQuadsValid).
+[[gnu::always_inline]] inline void PutQuads(uint32_t* line, uint32_t pixels) {
+  std::memcpy(line, bgQuads[pixels >> 8], sizeof(bgQuads[0]));
+  std::memcpy(line + 8, bgQuads[pixels & 0xFF], sizeof(bgQuads[0]));
+}
+
+// Eight pixels of a tile row (as PutQuads) to line[0-15] (each twice), the
+// sprite row's pixels sprite[0-7] over them.
 [[gnu::always_inline]] inline void PutTile(uint32_t* line, const uint8_t* sprite, uint32_t pixels,
                                            bool sprites) {
   uint64_t spritePixels = 0;
   if (sprites) std::memcpy(&spritePixels, sprite, sizeof(spritePixels));
   if (spritePixels == 0) {
     if (bgQuadsValid) {
-      std::memcpy(line, bgQuads[pixels >> 8], sizeof(bgQuads[0]));
-      std::memcpy(line + 8, bgQuads[pixels & 0xFF], sizeof(bgQuads[0]));
+      PutQuads(line, pixels);
       return;
     }
     for (int i = 0; i < 8; i++)
@@ -587,18 +593,26 @@ inline uint32_t WindowDotsAfter(uint32_t w, uint32_t dots) { return w + dots > 1
   // either end of the row: they go to the line buffer, and their pixels
   // inside the row are copied afterwards.
   uint32_t* const frameRow = ended && pixelX == 0 ? FrameRow() : nullptr;
-  for (uint32_t i = 0;;) {
-    col++;
-    address = ((map[(columnOffset + col) & 31] ^ tileFlip) << 4) + rowBase;
-    low = VideoRAM[address];
-    high = VideoRAM[address + 1];
-    uint32_t* const line = frameRow && at >= 0 && at <= 152 ? frameRow : lineBuffer;
-    PutTile(line + 2 * at, spriteLine + at, kSpread.v[outLow] | kSpread.v[outHigh] << 1, sprites);
-    if (++i == tiles) break;
-    at += 8;
-    outLow = low & keep;
-    outHigh = high & keep;
-  }
+  // Two forms of the loop: a line without sprites whose background colours
+  // come from the table of four (most lines) needs neither test per tile.
+  const auto tileLoop = [&]<bool kPlain>() {
+    for (uint32_t i = 0;;) {
+      col++;
+      address = ((map[(columnOffset + col) & 31] ^ tileFlip) << 4) + rowBase;
+      low = VideoRAM[address];
+      high = VideoRAM[address + 1];
+      uint32_t* const line = frameRow && at >= 0 && at <= 152 ? frameRow : lineBuffer;
+      const uint32_t pixels = kSpread.v[outLow] | kSpread.v[outHigh] << 1;
+      if constexpr (kPlain) PutQuads(line + 2 * at, pixels);
+      else PutTile(line + 2 * at, spriteLine + at, pixels, sprites);
+      if (++i == tiles) break;
+      at += 8;
+      outLow = low & keep;
+      outHigh = high & keep;
+    }
+  };
+  if (!sprites && bgQuadsValid) tileLoop.operator()<true>();
+  else tileLoop.operator()<false>();
   const uint32_t dots = ended ? 8 * (tiles - 1) + lastDots : 8 * tiles;
   if (ended) {
     shiftHigh = static_cast<uint8_t>(outHigh << lastDots);

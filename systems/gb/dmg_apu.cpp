@@ -150,6 +150,22 @@ void RunNoise(int32_t t, int32_t n) {
   const int high = c.Muted ? 0 : c.Volume;
   const bool narrow = c.FeedbackShift == 6;
   const int32_t reload = static_cast<uint16_t>(c.Period - 1);
+  if (high == 0 && !DMGOneEventAStep) {
+    // Silent: every step sends level 0, so after the first only the
+    // register and the counter move, as the loop below leaves them.
+    Emit(*waveNoiseSynth, c.Last, 0, t);
+    if (c.Counter >= n) {
+      c.Counter = static_cast<uint16_t>(c.Counter - n);
+      return;
+    }
+    const int32_t after = n - (c.Counter + 1);  // clocks after the first step
+    const int32_t period = reload + 1;
+    uint16_t lfsr = NoiseStep(c.LFSR, narrow);
+    for (int32_t steps = after / period; steps > 0; steps--) lfsr = NoiseStep(lfsr, narrow);
+    c.LFSR = lfsr;
+    c.Counter = static_cast<uint16_t>(reload - after % period);
+    return;
+  }
   const TBlip_Synth& synth = *waveNoiseSynth;
   // The register, counter and level in locals: the steps' stores into the
   // buffer's cells could otherwise alias them, and each step would wait

@@ -2,6 +2,7 @@
 
 #include "bench/runner_brovel.h"
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -125,21 +126,40 @@ uint32_t Runner_FrameCRC() {
   return crc;
 }
 
-uint32_t Runner_SamplesCRC(uint32_t crc, const int16_t* samples, size_t count) {
-  // Little-endian bytes whatever the host's order, a block at a time.
-  uint8_t bytes[1024];
-  while (count) {
-    const size_t n = count < sizeof(bytes) / 2 ? count : sizeof(bytes) / 2;
-    for (size_t i = 0; i < n; i++) {
-      const uint16_t s = static_cast<uint16_t>(samples[i]);
-      bytes[2 * i] = static_cast<uint8_t>(s);
-      bytes[2 * i + 1] = static_cast<uint8_t>(s >> 8);
-    }
-    crc = CRC32_Update(crc, bytes, n * 2);
-    samples += n;
-    count -= n;
+namespace {
+// CRC-32 eight bytes at a time: table k holds the CRC of a byte followed by
+// k zero bytes (table 0 is CRC32Table's).
+constexpr auto kCRCSlices = [] {
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  for (uint32_t n = 0; n < 256; n++) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[0][n] = c;
   }
-  return crc;
+  for (size_t k = 1; k < 8; k++)
+    for (uint32_t n = 0; n < 256; n++) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+  return t;
+}();
+}  // namespace
+
+uint32_t Runner_SamplesCRC(uint32_t crc, const int16_t* samples, size_t count) {
+  // The samples' little-endian bytes whatever the host's order, four
+  // samples (eight bytes) a step, CRC32_Update's result.
+  const auto& t = kCRCSlices;
+  auto sample = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint16_t>(samples[i])); };
+  crc = ~crc;
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint32_t lo = crc ^ (sample(i) | sample(i + 1) << 16);
+    const uint32_t hi = sample(i + 2) | sample(i + 3) << 16;
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; i < count; i++) {
+    crc = t[0][(crc ^ sample(i)) & 0xFF] ^ (crc >> 8);
+    crc = t[0][(crc ^ (sample(i) >> 8)) & 0xFF] ^ (crc >> 8);
+  }
+  return ~crc;
 }
 
 uint32_t Runner_SoundBlockCRC(uint32_t crc) {

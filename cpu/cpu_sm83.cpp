@@ -44,7 +44,7 @@ inline uint8_t Imm(S& s) { return Rd(s, s.PC++); }
 
 // Operand order of the opcode map: B C D E H L (HL) A.
 template <int R>
-inline uint8_t& Reg(S& s) {
+constexpr uint8_t& Reg(S& s) {
   static_assert(R != 6, "(HL) is not a register");
   if constexpr (R == 0) return s.B;
   else if constexpr (R == 1) return s.C;
@@ -57,7 +57,7 @@ inline uint8_t& Reg(S& s) {
 // Slot offset of a register in the B C D E H L A slot groups.
 constexpr int RegSlot(int r) { return r == 7 ? 6 : r; }
 
-inline uint16_t HL(const S& s) { return static_cast<uint16_t>(s.H << 8 | s.L); }
+constexpr uint16_t HL(const S& s) { return static_cast<uint16_t>(s.H << 8 | s.L); }
 inline void SetHL(S& s, uint16_t v) {
   s.H = static_cast<uint8_t>(v >> 8);
   s.L = static_cast<uint8_t>(v);
@@ -115,7 +115,7 @@ inline bool Cond(const S& s) {
 
 // ADD ADC SUB SBC AND XOR OR CP on A.
 template <int Op>
-inline void Alu(S& s, uint8_t v) {
+constexpr void Alu(S& s, uint8_t v) {
   if constexpr (Op == 0 || Op == 1) {
     const unsigned carry = Op == 1 ? s.FlagC : 0;
     const unsigned r = s.A + v + carry;
@@ -150,14 +150,14 @@ inline void Alu(S& s, uint8_t v) {
   }
 }
 
-inline uint8_t Inc8(S& s, uint8_t v) {
+constexpr uint8_t Inc8(S& s, uint8_t v) {
   s.FlagH = (v & 0x0F) == 0x0F;
   v++;
   s.FlagZ = v == 0;
   s.FlagN = 0;
   return v;
 }
-inline uint8_t Dec8(S& s, uint8_t v) {
+constexpr uint8_t Dec8(S& s, uint8_t v) {
   s.FlagH = (v & 0x0F) == 0;  // borrow out of bit 3
   v--;
   s.FlagZ = v == 0;
@@ -206,7 +206,7 @@ inline void Bit(S& s, int bit, uint8_t v) {
   s.FlagH = 1;
 }
 
-void DecimalAdjust(S& s) {
+constexpr void DecimalAdjust(S& s) {
   unsigned t = s.A;
   if (!s.FlagN) {
     if (s.FlagH || (s.A & 0x0F) > 9) t += 6;
@@ -549,9 +549,10 @@ void CBEntry(S& s) {
 // ---- opcode entries ----
 
 // The entry of an opcode, run in its fetch cycle: a one-cycle instruction
-// completes here, a longer one names its first micro-step.
+// completes here, a longer one names its first micro-step. It makes no bus
+// access, so it can run at compile time (kFirstSlot).
 template <int Op>
-void Entry(S& s) {
+constexpr void Entry(S& s) {
   constexpr int x = Op >> 6, y = (Op >> 3) & 7, z = Op & 7, p = y >> 1, q = y & 1;
   if constexpr (Op == 0x76) {
     s.Step = SM83_STEP_HALT;
@@ -672,23 +673,20 @@ void Entry(S& s) {
   }
 }
 
-template <std::size_t... I>
-constexpr auto MakeEntryTable(std::index_sequence<I...>) {
-  struct T {
-    TSM83Step v[256];
-  };
-  return T{{Entry<static_cast<int>(I)>...}};
-}
-template <std::size_t... I>
-constexpr auto MakeCBTable(std::index_sequence<I...>) {
-  struct T {
-    TSM83Step v[256];
-  };
-  return T{{CBEntry<static_cast<int>(I)>...}};
+// A table of 256 routines, routine(byte) for each byte value (given as an
+// integral constant).
+struct TByteTable {
+  TSM83Step v[256];
+};
+template <typename F, std::size_t... I>
+constexpr TByteTable MakeByteTable(F routine, std::index_sequence<I...>) {
+  return TByteTable{{routine(std::integral_constant<int, static_cast<int>(I)>{})...}};
 }
 
-constexpr auto kEntries = MakeEntryTable(std::make_index_sequence<256>{});
-constexpr auto kCB = MakeCBTable(std::make_index_sequence<256>{});
+constexpr TByteTable kEntries =
+    MakeByteTable([](auto op) { return &Entry<decltype(op)::value>; }, std::make_index_sequence<256>{});
+constexpr TByteTable kCB =
+    MakeByteTable([](auto op) { return &CBEntry<decltype(op)::value>; }, std::make_index_sequence<256>{});
 
 // The micro-step slots 0-238, in slot order.
 constexpr TSM83Step kSlots[kSM83StepSlots] = {
@@ -809,6 +807,57 @@ constexpr bool AllSlotsFilled() {
 static_assert(AllSlotsFilled(), "MicroStepTable slots 0-238 are all defined");
 }  // namespace
 
+// ---- whole instructions ----
+//
+// CPU_SM83_Run takes an instruction from its fetch as one routine of its
+// opcode: the entry and the micro-steps after it are direct calls, as long
+// as each leaves the step at the next slot. A slot that ends the
+// instruction, one that goes elsewhere (RET cc taken, a CB opcode on (HL))
+// and the last cycle allowed hand back to the loop, which goes on cycle by
+// cycle from the step where the instruction stands.
+namespace {
+
+// The slot that an opcode's entry names (0 or 1: the instruction ends in
+// its fetch).
+template <int Op>
+constexpr int kFirstSlot = [] {
+  TSM83State s{};
+  Entry<Op>(s);
+  return s.Step;
+}();
+
+// The longest instruction, CALL nn, has five cycles after its fetch.
+constexpr int kMostCyclesAfterFetch = 5;
+
+// Slot N in the cycle that Left counts; then, while cycles are left and the
+// slot went on to N + 1, the next one (D slots at the most).
+template <int N, int D>
+[[gnu::always_inline]] inline void Chain(S& s) {
+  s.Step = N + 1;
+  kSlots[N](s);
+  if (--s.Left == 0) return;
+  if constexpr (D > 1 && N + 1 < kSM83StepSlots) {
+    if (s.Step == N + 1) Chain<N + 1, D - 1>(s);
+  }
+}
+
+// An opcode after its fetch (PC past it, Opcode set, Step 0): its entry in
+// the fetch cycle, then its micro-steps. HALT, STOP and the interrupt entry
+// go cycle by cycle.
+template <int Op>
+[[gnu::flatten]] void Whole(S& s) {
+  Entry<Op>(s);
+  if (--s.Left == 0) return;
+  constexpr int first = kFirstSlot<Op>;
+  if constexpr (first > SM83_STEP_FETCH_NO_INT && first != SM83_STEP_STOP && first < SM83_STEP_INTERRUPT)
+    Chain<first, kMostCyclesAfterFetch>(s);
+}
+
+constexpr TByteTable kWhole =
+    MakeByteTable([](auto op) { return &Whole<decltype(op)::value>; }, std::make_index_sequence<256>{});
+
+}  // namespace
+
 // ---- public routines ----
 
 void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_t* pending,
@@ -824,6 +873,25 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
   s.TraceHook = traceSlot ? traceSlot : &noTrace;
   s.ReadPages = CPU_SM83_NoReadPages;
   s.IntDisable = 1;
+}
+
+[[gnu::hot]] void CPU_SM83_Run(TSM83State& s) {
+  const bool traced = *s.TraceHook != Dbg_NoTrace;
+  for (;;) {
+    const int32_t step = s.Step;
+    if (!traced && (step == SM83_STEP_FETCH_NO_INT ||
+                    (step == SM83_STEP_FETCH && ((s.IntDisable & 1) || !*s.Pending)))) {
+      const uint8_t op = Rd(s, s.PC);
+      s.PC++;
+      s.Opcode = op;
+      s.Step = 0;
+      kWhole.v[op](s);
+      if (s.Left == 0) return;
+    } else {
+      CPU_SM83_Step(s);
+      if (s.Step == SM83_STEP_HALTED || --s.Left == 0) return;
+    }
+  }
 }
 
 void CPU_SM83_ResetCore(TSM83State& s) {

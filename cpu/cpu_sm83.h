@@ -40,6 +40,10 @@ struct TSM83State {
   uint8_t IntDisable;  // bit 0: 1 = interrupts off (IME = 0)
   uint8_t FlagC, FlagH, FlagN, FlagZ;  // 0 or 1 each
   int32_t Step;        // slot the next cycle runs; 0 = fetch with the interrupt test
+  // Cycles CPU_SM83_Run may still run, the current one counted: each cycle
+  // takes one off; a bus routine may set it to 1 to make its cycle the
+  // last. Not part of the register file (a state holds none).
+  int32_t Left;
   TSM83Read Read;
   TSM83Write Write;
   const uint8_t* Pending;  // non-zero: IF and IE and $1F is non-zero
@@ -99,6 +103,13 @@ void CPU_SM83_Init(TSM83State& s, TSM83Read read, TSM83Write write, const uint8_
   s.Step = index + 1;
   CPU_SM83_MicroSteps.v[index](s);
 }
+
+// Runs Left machine cycles (Left >= 1), each as CPU_SM83_Step would, and
+// stops early after a cycle that halts the processor (Step HALTED, Left
+// still counting that cycle). Instructions from their fetch run as one
+// routine each; with the trace slot set when the run starts, every cycle
+// goes through CPU_SM83_Step. Left is 0 after the last cycle allowed.
+void CPU_SM83_Run(TSM83State& s);
 
 // Interrupts off, PC $0000, step 0 (the reset of the Game Boy processor).
 void CPU_SM83_ResetCore(TSM83State& s);

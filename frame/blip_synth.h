@@ -3,7 +3,9 @@
 // `width` cells with the shape of the step's phase between two samples.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "frame/blip_buffer.h"
 
@@ -27,14 +29,27 @@ class TBlip_Synth {
     const uint16_t* pairs = impulses + ((t >> 11) & static_cast<uint32_t>(mask)) * width;
     const uint32_t d = static_cast<uint32_t>(delta);
     const uint32_t bias = static_cast<uint32_t>(impulse.offset) * d;
-    // Two neighbouring cells form one 32-bit word (the lower cell in the low
-    // half), so one multiply-add moves both.
-    for (int32_t i = impulse_size - 1; i >= 0; i--) {
-      uint32_t word = cells[2 * i] | (static_cast<uint32_t>(cells[2 * i + 1]) << 16);
-      uint32_t pair = pairs[2 * i] | (static_cast<uint32_t>(pairs[2 * i + 1]) << 16);
+    // The widths in use (quality 2 and 3) with a constant count: the loop
+    // unrolled.
+    switch (impulse_size) {
+      case 4: AddPairs(4, cells, pairs, d, bias); break;
+      case 6: AddPairs(6, cells, pairs, d, bias); break;
+      default: AddPairs(impulse_size, cells, pairs, d, bias); break;
+    }
+  }
+
+  // Adds pair x d - bias to count words of two neighbouring cells each.
+  // Two cells form one 32-bit word (the lower cell in the low half: a
+  // little-endian load), so one multiply-add moves both.
+  [[gnu::always_inline]] static void AddPairs(int32_t count, uint16_t* cells, const uint16_t* pairs,
+                                              uint32_t d, uint32_t bias) {
+    static_assert(std::endian::native == std::endian::little);
+    for (int32_t i = count - 1; i >= 0; i--) {
+      uint32_t word, pair;
+      std::memcpy(&word, cells + 2 * i, 4);
+      std::memcpy(&pair, pairs + 2 * i, 4);
       word += pair * d - bias;
-      cells[2 * i] = static_cast<uint16_t>(word);
-      cells[2 * i + 1] = static_cast<uint16_t>(word >> 16);
+      std::memcpy(cells + 2 * i, &word, 4);
     }
   }
 

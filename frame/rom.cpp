@@ -5,6 +5,16 @@
 #include "platform/host.h"
 
 alignas(64) uint8_t RomArena[kRomArenaSize];
+
+// The first load writes the copier fill into 12 MB of the arena: in 2 MB
+// pages a handful of page faults instead of 3,000.
+
+namespace {
+struct TLargePages {
+  TLargePages() { Host_PreferLargePages(RomArena, kRomArenaSize); }
+} const LargePages;
+}  // namespace
+
 uint8_t* const ImageBase = RomArena;
 uint8_t* RomNext = RomArena;
 uint32_t RomLeft = kRomArenaSize;

@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,14 @@ THostMessageBoxProc Host_SetMessageBoxProc(THostMessageBoxProc proc) {
   THostMessageBoxProc old = MessageBoxProc;
   MessageBoxProc = proc ? proc : DefaultMessageBox;
   return old;
+}
+
+void Host_PreferLargePages(void* block, size_t bytes) {
+  constexpr uintptr_t kLarge = 0x200000;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t end = (start + bytes) & ~(kLarge - 1);
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 std::string Host_ExecutableFolder() {

@@ -42,6 +42,14 @@ THostAnswer Host_MessageBox(const std::string& text, const std::string& caption,
 // nullptr restores the stderr default. Returns the previous routine.
 THostMessageBoxProc Host_SetMessageBoxProc(THostMessageBoxProc proc);
 
+// Asks the system to back the 2 MB pages that lie wholly inside a block
+// with 2 MB pages where it can. A block filled at start-up then costs a
+// few page faults instead of one per 4 KB; nothing else changes, and
+// nothing happens where the system says no. (Only the pages inside: a
+// static block aligned to 2 MB would give the program's segments that
+// alignment, which some profilers cannot read.)
+void Host_PreferLargePages(void* block, size_t bytes);
+
 // Folder of the running executable with a trailing '/'.
 std::string Host_ExecutableFolder();
 

@@ -80,7 +80,7 @@ namespace {
 [[gnu::noinline]] uint8_t BusReadSlow(uint16_t address) {
   DataBus = 0xFF;
   if (address >= 0xFE00) {
-    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRun();
+    if (address < 0xFF80 || address == 0xFFFF) DMG_CPU_SyncRunForRead();
     DMGHighReadHandlers[address & 0x1FF](address);
     return DataBus;
   }

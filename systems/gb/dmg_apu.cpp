@@ -11,6 +11,7 @@
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "systems/gb/dmg.h"
+#include "systems/gb/dmg_cpu.h"
 
 namespace {
 // Brings the channels up to the current clock.
@@ -84,6 +85,21 @@ void RunSquare(TDMGSquare& c, int32_t t, int32_t n) {
     return;
   }
   const int high = c.Muted ? 0 : c.Volume;
+  if (high == 0 && !DMGOneEventAStep) {
+    // Silent: every period sends level 0, so after the first only the
+    // counter and the duty step move, as the loop below leaves them.
+    Emit(*squareSynth, c.Last, 0, t);
+    const int32_t first = 2048 - (c.Counter & 0x7FF);
+    if (first > n) {
+      c.Counter = static_cast<uint16_t>(c.Counter + n);
+      return;
+    }
+    const int32_t period = 2048 - c.Freq;
+    const int32_t after = n - first;
+    c.DutyStep = static_cast<uint8_t>((c.DutyStep + 1 + after / period) & 7);
+    c.Counter = static_cast<uint16_t>(c.Freq + after % period);
+    return;
+  }
   while (n > 0) {
     Emit(*squareSynth, c.Last, c.DutyStep < c.DutyThreshold ? high : 0, t);
     const int32_t k = 2048 - (c.Counter & 0x7FF);
@@ -133,19 +149,46 @@ void RunNoise(int32_t t, int32_t n) {
   }
   const int high = c.Muted ? 0 : c.Volume;
   const bool narrow = c.FeedbackShift == 6;
-  while (n > 0) {
-    Emit(*waveNoiseSynth, c.Last, ((c.LFSR >> 14) & 1) ? high : 0, t);
-    const int32_t k = c.Counter;  // clocks that only count down
-    if (k >= n) {
+  const int32_t reload = static_cast<uint16_t>(c.Period - 1);
+  if (high == 0 && !DMGOneEventAStep) {
+    // Silent: every step sends level 0, so after the first only the
+    // register and the counter move, as the loop below leaves them.
+    Emit(*waveNoiseSynth, c.Last, 0, t);
+    if (c.Counter >= n) {
       c.Counter = static_cast<uint16_t>(c.Counter - n);
       return;
     }
+    const int32_t after = n - (c.Counter + 1);  // clocks after the first step
+    const int32_t period = reload + 1;
+    uint16_t lfsr = NoiseStep(c.LFSR, narrow);
+    for (int32_t steps = after / period; steps > 0; steps--) lfsr = NoiseStep(lfsr, narrow);
+    c.LFSR = lfsr;
+    c.Counter = static_cast<uint16_t>(reload - after % period);
+    return;
+  }
+  const TBlip_Synth& synth = *waveNoiseSynth;
+  // The register, counter and level in locals: the steps' stores into the
+  // buffer's cells could otherwise alias them, and each step would wait
+  // for the last one's stores.
+  uint16_t lfsr = c.LFSR;
+  int32_t counter = c.Counter;
+  int8_t last = c.Last;
+  while (n > 0) {
+    Emit(synth, last, ((lfsr >> 14) & 1) ? high : 0, t);
+    const int32_t k = counter;  // clocks that only count down
+    if (k >= n) {
+      counter -= n;
+      break;
+    }
     // Clock t + k finds the counter at 0: reload and step.
-    c.Counter = static_cast<uint16_t>(c.Period - 1);
-    c.LFSR = NoiseStep(c.LFSR, narrow);
+    counter = reload;
+    lfsr = NoiseStep(lfsr, narrow);
     t += k + 1;
     n -= k + 1;
   }
+  c.LFSR = lfsr;
+  c.Counter = static_cast<uint16_t>(counter);
+  c.Last = last;
 }
 
 // ---- frame sequencer clocks ----
@@ -416,10 +459,13 @@ void WriteRegister(uint32_t address) {
   }
 }
 
+// Only wave RAM's byte depends on how far the channels have run (the play
+// position); the registers and NR52's channel bits change at writes and
+// frame sequencer steps, never inside a span, so reading them runs none.
 void ReadRegister(uint32_t address) {
-  DMG_APU_Sync();
   const uint32_t a = address & 0xFF;
   if (a >= 0x30) {
+    DMG_APU_Sync();
     DataBus = wave.Enabled ? wave.RAM[wave.Position >> 1] : wave.RAM[a & 15];
     return;
   }

@@ -29,6 +29,7 @@ TSM83State DMGCPU;
 constinit TTraceHook DMG_TraceHook = Dbg_NoTrace;
 uint8_t DMG_InterruptPending = 0;
 bool DMGBootFound = false;
+bool DMGOneEventAStep = false;
 TDMGIO DMGIO;
 uint8_t DMGCPUStateData[kDMGCPUStateSize];
 constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
@@ -270,30 +271,35 @@ void CountRunTo(uint32_t current) {
 
 // Runs up to n quiet cycles (n >= 1), each the micro-step alone, and counts
 // them afterwards; stops early after a cycle that halts the processor or
-// that synchronised the run (DMG_CPU_SyncRun).
+// that synchronised the run (DMG_CPU_SyncRun). The processor's cycles left
+// (DMGCPU.Left) tell which cycle is the current one.
 void RunQuiet(int32_t n) {
   DMGIO.Run.Base = SchedTime;
   DMGIO.Run.End = SchedTime + kDMGTicksPerCycle * static_cast<uint32_t>(n);
-  DMGIO.Run.Left = n;
+  DMGCPU.Left = n;
   DMGIO.Run.Active = 1;
-  for (;;) {
-    CPU_SM83_Step(DMGCPU);
-    if (DMGCPU.Step == SM83_STEP_HALTED) break;
-    if (--DMGIO.Run.Left == 0) break;
-  }
+  CPU_SM83_Run(DMGCPU);
   DMGIO.Run.Active = 0;
-  const int32_t left = DMGIO.Run.Left ? DMGIO.Run.Left : 1;
+  const int32_t left = DMGCPU.Left ? DMGCPU.Left : 1;
   CountRunTo(DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(left));
 }
 }  // namespace
 
+namespace {
+// The time of the run's current cycle.
+uint32_t RunCycleNow() { return DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGCPU.Left); }
+}  // namespace
+
 // Brings the run up to the current cycle, which becomes its last.
 void DMG_CPU_FlushRun() {
-  const uint32_t current = DMGIO.Run.End - kDMGTicksPerCycle * static_cast<uint32_t>(DMGIO.Run.Left);
+  const uint32_t current = RunCycleNow();
   CountRunTo(current);
   DMGIO.Run.End = current + kDMGTicksPerCycle;
-  DMGIO.Run.Left = 1;
+  DMGCPU.Left = 1;
 }
+
+// Brings the run up to the current cycle; the run goes on.
+void DMG_CPU_CountRun() { CountRunTo(RunCycleNow()); }
 
 // One event runs the processor's cycles in a row: each cycle is the timer,
 // the sound clock and one micro-step, as one event per cycle would run them.
@@ -304,6 +310,13 @@ void DMG_CPU_FlushRun() {
 // single step) the event runs exactly one cycle. Stretches of quiet cycles
 // (QuietCycles) run as the micro-steps alone and are counted after them.
 [[gnu::hot]] void DMG_CPU_Event() {
+  if (DMGOneEventAStep) {
+    TimerCycle();
+    DMG_APU_Clock();
+    CPU_SM83_Step(DMGCPU);
+    Sched_InsertEvent(&cpuEvent);
+    return;
+  }
   for (;;) {
     const int32_t quiet = QuietCycles();
     if (quiet >= 2) {

@@ -30,6 +30,12 @@
 #include "frame/state.h"
 
 extern TSM83State DMGCPU;
+// While set, every machine cycle is an event of its own, the picture unit
+// draws every dot on its own and scans OAM at every line, and the sound
+// unit runs a silent square channel period by period: the reference that
+// the batched paths (runs of cycles, quiet stretches, whole instructions,
+// spans of dots, the OAM scan's table, silent spans) are tested against.
+extern bool DMGOneEventAStep;
 // The SM83's trace slot (frame/trace.h), called at every opcode fetch.
 extern TTraceHook DMG_TraceHook;
 // (IF and IE and $1F) <> 0, kept up to date by every change of IF or IE.
@@ -44,14 +50,17 @@ extern bool DMGBootFound;
 // lasts and no other event is due, so each is the micro-step alone. While a
 // run is active SchedTime stays at the run's first cycle and the timer's
 // counter, the sound clock, the sequencer's count and CycleBudget lag
-// behind: they stand before the cycle at time Base. Anything that reads
-// them or may queue an event (every access to $FE00-$FF7F and $FFFF,
-// EndRun) first calls DMG_CPU_SyncRun, which brings them and SchedTime up
-// to the current cycle and ends the run after it.
+// behind: they stand before the cycle at time Base. Anything that may
+// queue an event (every write to $FE00-$FF7F and $FFFF, EndRun) first calls
+// DMG_CPU_SyncRun, which brings them and SchedTime up to the current cycle
+// and ends the run after it; every read there first calls
+// DMG_CPU_SyncRunForRead, which brings them up to the current cycle and
+// lets the run go on (a read changes nothing that made its cycles quiet).
+// The processor's cycles left in the run, the current one counted, are its
+// Left (CPU_SM83_Run).
 struct TDMGRun {
   uint32_t Base;   // time of the first cycle not yet counted
   uint32_t End;    // time of the cycle after the run's last one
-  int32_t Left;    // cycles of the run from the current one on
   uint8_t Active;
 };
 
@@ -74,8 +83,12 @@ struct TDMGIO {
 };
 extern TDMGIO DMGIO;
 void DMG_CPU_FlushRun();
+void DMG_CPU_CountRun();
 inline void DMG_CPU_SyncRun() {
   if (DMGIO.Run.Active) DMG_CPU_FlushRun();
+}
+inline void DMG_CPU_SyncRunForRead() {
+  if (DMGIO.Run.Active) DMG_CPU_CountRun();
 }
 
 constexpr uint32_t kDMGCPUStateSize = 161;

@@ -53,7 +53,16 @@ uint64_t bgColour[4], objColour[8];
 // palette written during the picture never waits for a rebuild.
 uint64_t bgQuads[256][4];
 bool bgQuadsValid = false;
-uint8_t spriteLine[160];               // packed sprite pixels, 0 = none
+// The sprite row and the line being drawn (two copies of each pixel's
+// colour, as in a frame row) have eight pixels of room on either side: a
+// tile's eight pixels are written whole, those the fine scroll drops before
+// pixel 0, those after the line's last pixel past 159. The room of the
+// sprite row stays 0.
+constexpr int kLineRoom = 8;
+uint8_t spriteLineStore[kLineRoom + 160 + kLineRoom];
+uint8_t* const spriteLine = spriteLineStore + kLineRoom;  // packed sprite pixels, 0 = none
+uint32_t lineBufferStore[2 * (kLineRoom + 160 + kLineRoom)];
+uint32_t* const lineBuffer = lineBufferStore + 2 * kLineRoom;
 bool spritesOnLine = false;
 uint8_t spriteList[10][4];
 uint8_t spriteCount = 0;
@@ -63,12 +72,17 @@ uint8_t line153Stage = 0;
 bool scanThisLine = false;             // mode 2 ran on this line
 bool dmaActive = false;
 uint8_t loadedMode = 0;                // the mode byte as a state file held it
-uint64_t lineBuffer[160];             // the line being drawn, pixels doubled
 // Drawing runs behind: the dots of mode 3 are run in a tight loop when
 // something could see or change them (a register write, the end-of-line
 // event), up to the current time, exactly as one event per dot would have.
 bool lazyDrawing = false;
-uint32_t drawStart = 0;                // scheduler time of drawing dot 0
+// Drawing dot 0 came this many ticks before the line start event that
+// follows it, which is pending all through the drawing: its due time moves
+// with the frame loop's rebase of the scheduler's clock (Sched_Rebase
+// between frames), a time of our own would not.
+uint32_t drawLead = 0;
+// The scheduler time of drawing dot 0.
+inline uint32_t DrawStart() { return DMGLineStartEvent.Due - drawLead; }
 uint32_t dotsRun = 0;                  // drawing dots run so far
 
 // Fetcher.
@@ -93,6 +107,7 @@ void EnterVBlank();
 void Line153Reset();
 void DotMode3();
 void EnterHBlank();
+void InsertDotEvent();
 // Phase routines and dot routines by their index in the event block.
 constexpr TRoutine kPhaseRoutines[4] = {NoPhase, EnterMode2, EnterVBlank, Line153Reset};
 constexpr TRoutine kDotRoutines[2] = {DotMode3, EnterHBlank};
@@ -216,7 +231,7 @@ void SetMode(uint8_t mode) {
     const uint8_t s = spriteLine[pixelX];
     if ((s & 3) && (colour == 0 || !(s & 0x20))) out = objColour[s & 7];
   }
-  lineBuffer[pixelX] = out;
+  std::memcpy(lineBuffer + 2 * pixelX, &out, sizeof(out));
   pixelX++;
 }
 
@@ -238,18 +253,61 @@ void StartWindow() {
 
 // ---- sprites ----
 
+// The OAM scan of the visible lines from one OAM: for each line the
+// entries (their indexes, in OAM order, ten at most) that the scan lists.
+// It is built from a copy of OAM once a scan has found OAM as the previous
+// scan left it, and used while it still is and the sprite height is the
+// one it was built for; a scan that finds OAM changed scans it itself and
+// keeps the copy. OAM written once a frame (a DMA) so costs a comparison a
+// line and the table once; OAM written every line, a comparison and a copy
+// more than the scan alone. Whoever writes OAM, the comparison sees it.
+// One event a step scans every line itself.
+struct TScanTable {
+  uint8_t OAM[160];       // the OAM of the last scan
+  uint8_t Height = 0;     // 8 or 16 when the lists are built for OAM, else 0
+  uint8_t Count[144];
+  uint8_t Entries[144][10];
+};
+TScanTable scanTable;
+
+void BuildScanTable(uint8_t height) {
+  std::memset(scanTable.Count, 0, sizeof(scanTable.Count));
+  for (uint8_t i = 0; i < 40; i++) {
+    const uint8_t* e = scanTable.OAM + 4 * i;
+    if (e[1] < 1 || e[1] > 167) continue;
+    for (uint8_t r = 0; r < height; r++) {
+      const uint8_t line = static_cast<uint8_t>(e[0] - 16 + r);
+      if (line < 144 && scanTable.Count[line] < 10)
+        scanTable.Entries[line][scanTable.Count[line]++] = i;
+    }
+  }
+  scanTable.Height = height;
+}
+
+// The entries of OAM on line LY, ten at most, in OAM order: an entry is on
+// the line when LY - (Y - 16) is below the sprite height and X is 1-167.
 void ScanOAM() {
   spriteCount = 0;
   std::memset(spriteList, 0, sizeof(spriteList));
-  const uint8_t heightMask = (DMGPPU.LCDC & 0x04) ? 15 : 7;
-  for (int i = 0; i < 40 && spriteCount < 10; i++) {
-    const uint8_t* e = DMGPPU.OAM + 4 * i;
-    const uint8_t dy = static_cast<uint8_t>(16 + DMGPPU.LY - e[0]);
-    if ((dy & ~heightMask) == 0 && e[1] >= 1 && e[1] <= 167) {
-      std::memcpy(spriteList[spriteCount], e, 4);
-      spriteCount++;
+  const uint8_t height = (DMGPPU.LCDC & 0x04) ? 16 : 8;
+  if (DMGOneEventAStep || std::memcmp(scanTable.OAM, DMGPPU.OAM, sizeof(scanTable.OAM)) != 0) {
+    std::memcpy(scanTable.OAM, DMGPPU.OAM, sizeof(scanTable.OAM));
+    scanTable.Height = 0;
+    for (int i = 0; i < 40 && spriteCount < 10; i++) {
+      const uint8_t* e = DMGPPU.OAM + 4 * i;
+      const uint8_t dy = static_cast<uint8_t>(16 + DMGPPU.LY - e[0]);
+      if (dy < height && e[1] >= 1 && e[1] <= 167) {
+        std::memcpy(spriteList[spriteCount], e, 4);
+        spriteCount++;
+      }
     }
+    return;
   }
+  if (scanTable.Height != height) BuildScanTable(height);
+  const uint8_t count = scanTable.Count[DMGPPU.LY];
+  for (uint8_t n = 0; n < count; n++)
+    std::memcpy(spriteList[n], DMGPPU.OAM + 4 * scanTable.Entries[DMGPPU.LY][n], 4);
+  spriteCount = count;
 }
 
 // The sprite row of the line. It is read only while spritesOnLine is set,
@@ -257,11 +315,11 @@ void ScanOAM() {
 void RenderSprites() {
   spritesOnLine = false;
   if (!(DMGPPU.LCDC & 0x02)) return;
-  std::memset(spriteLine, 0, sizeof(spriteLine));
+  if (spriteCount == 0) return;
+  std::memset(spriteLine, 0, 160);
   const bool tall = (DMGPPU.LCDC & 0x04) != 0;
-  for (int slot = 9; slot >= 0; slot--) {
+  for (int slot = spriteCount - 1; slot >= 0; slot--) {
     const uint8_t* e = spriteList[slot];
-    if (e[1] == 0) continue;
     uint8_t tile = e[2];
     if (tall) tile &= 0xFE;
     const uint8_t attr = e[3];
@@ -379,25 +437,23 @@ void EnterMode3() {
   fetchStep = 0;
   dotRoutine = DotMode3;
   dotStop = false;
-  drawStart = SchedTime;
+  drawLead = DMGLineStartEvent.Due - SchedTime;
   DotMode3();
   dotsRun = 1;
   lazyDrawing = true;
-  // The first tick of the 16-tick grid at or after the earliest end of the
-  // pixels (dot 167 + fine scroll; a window only delays it).
-  const uint32_t earliest = 4u * (167u + (DMGPPU.SCX & 7));
-  DMGDotEvent.Delay = (earliest + 15) & ~15u;
-  Sched_InsertEvent(&DMGDotEvent);
-  DMGDotEvent.Delay = 16;
+  InsertDotEvent();
 }
 
-// The line's pixels go to frame row 2 x LY, every pixel twice.
-void EndOfPixels() {
+// The frame row of the line being drawn (2 x LY), nullptr for none.
+uint32_t* FrameRow() { return DMGPPU.LY < 144 ? FrameLines[2 * DMGPPU.LY] : nullptr; }
+
+// The line's pixels go to its frame row, every pixel twice (inRow: they are
+// there already).
+void EndOfPixels(bool inRow = false) {
   dotRoutine = EnterHBlank;
-  if (DMGPPU.LY >= 144) return;
-  uint32_t* out = FrameLines[2 * DMGPPU.LY];
-  if (!out) return;
-  std::memcpy(out, lineBuffer, sizeof(lineBuffer));
+  uint32_t* out = FrameRow();
+  if (!out || inRow) return;
+  std::memcpy(out, lineBuffer, kFrameWidth * sizeof(lineBuffer[0]));
 }
 
 void DotMode3() {
@@ -430,22 +486,82 @@ void EnterHBlank() {
   lazyDrawing = false;
 }
 
-// Tiles of the steady state, eight dots each, as many in a row as are due
-// (at most maxTiles): the fetcher at the top of its loop with a tile
-// fetched, no pixel left to discard and no window start among a tile's
-// eight dots. Each tile's result is that of eight DotMode3 calls: the
-// shifters take the fetched tile, the next tile is fetched, eight pixels go
-// out; the last tile of the line (pixels 152-159) ends the pixels in its
-// eighth dot, which counts no window dot. The registers cannot change
-// between the tiles of one call (a write draws up to its time first).
-// Returns the tiles run.
-uint32_t FastTiles(uint32_t maxTiles) {
-  // A discard mask of 1 lets the next pixel out (it only shifts to 0).
-  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched || discardMask > 1)
-    return 0;
+// ---- spans of dots ----
+//
+// The drawing dots run in steps of several dots wherever nothing between
+// them can tell: the fetch of a tile while no pixels flow (the line's first,
+// and the window's after its discarded one), the window's discarded fetch,
+// and tiles of eight pixels from the top of the fetcher's loop, the first
+// with the pixels the fine scroll drops and the line's last one cut where
+// the pixels end. Each step leaves what its dots one by one (DotMode3)
+// leave; the registers cannot change inside one DrawTo (a write draws up to
+// its time first) and video memory is locked. A step in whose dots the
+// window could start runs dot by dot.
+
+// The window dot from which on (the next eight dots counted) the window
+// could start: none (0xFF) when it is off or below the line.
+inline uint32_t WindowWatch() {
+  return ((DMGPPU.LCDC & 0x20) && DMGPPU.LY >= DMGPPU.WY && DMGPPU.WX < 166) ? DMGPPU.WX : 0xFF;
+}
+// Whether the window can start at one of the eight dots from window dot w:
+// watch (WindowWatch) is within w to w + 7.
+inline bool WindowNear(uint32_t w, uint32_t watch) { return watch - w < 8; }
+
+inline uint32_t WindowDotsAfter(uint32_t w, uint32_t dots) { return w + dots > 166 ? 166 : w + dots; }
+
+// Eight background pixels (2-bit colours, the leftmost in bits 15-14) to
+// line[0-15], each twice, from the table of four (bgQuadsValid).
+[[gnu::always_inline]] inline void PutQuads(uint32_t* line, uint32_t pixels) {
+  std::memcpy(line, bgQuads[pixels >> 8], sizeof(bgQuads[0]));
+  std::memcpy(line + 8, bgQuads[pixels & 0xFF], sizeof(bgQuads[0]));
+}
+
+// Eight pixels of a tile row (as PutQuads) to line[0-15] (each twice), the
+// sprite row's pixels sprite[0-7] over them.
+[[gnu::always_inline]] inline void PutTile(uint32_t* line, const uint8_t* sprite, uint32_t pixels,
+                                           bool sprites) {
+  uint64_t spritePixels = 0;
+  if (sprites) std::memcpy(&spritePixels, sprite, sizeof(spritePixels));
+  if (spritePixels == 0) {
+    if (bgQuadsValid) {
+      PutQuads(line, pixels);
+      return;
+    }
+    for (int i = 0; i < 8; i++)
+      std::memcpy(line + 2 * i, &bgColour[(pixels >> (14 - 2 * i)) & 3], sizeof(bgColour[0]));
+    return;
+  }
+  for (int i = 0; i < 8; i++) {
+    const uint32_t colour = (pixels >> (14 - 2 * i)) & 3;
+    const uint8_t sp = sprite[i];
+    const uint64_t out = ((sp & 3) && (colour == 0 || !(sp & 0x20))) ? objColour[sp & 7] : bgColour[colour];
+    std::memcpy(line + 2 * i, &out, sizeof(out));
+  }
+}
+
+// Tiles from the top of the fetcher's loop with a tile fetched and pixels
+// to flow, up to maxDots dots. A tile takes eight dots: the shifters take
+// the fetched tile, the next one is fetched, eight pixels shift out, of
+// which the first tile drops as many as the fine scroll asks (they land
+// before pixel 0); the line's last tile ends at the dot of pixel 159 (its
+// further pixels land past it), which counts no window dot. Returns the
+// dots run.
+[[gnu::noinline]] uint32_t DrawTiles(uint32_t maxDots) {
+  const uint32_t drop = discardMask ? static_cast<uint32_t>(__builtin_ctz(discardMask)) : 0;
+  // Pixels still to shift out, the dropped ones counted: the tiles up to
+  // the one that ends the pixels, and that one's dots.
+  const uint32_t slots = 160u - pixelX + drop;
+  const uint32_t tilesToEnd = (slots + 7) / 8;
+  const uint32_t lastDots = slots - 8 * (tilesToEnd - 1);
+  uint32_t tiles = maxDots >= 8 * (tilesToEnd - 1) + lastDots ? tilesToEnd : maxDots / 8;
+  // None of them may hold a dot at which the window could start.
+  const uint32_t watch = WindowWatch();
+  const uint32_t w = DMGPPU.WinDots;
+  if (watch != 0xFF && watch >= w && (watch - w) / 8 < tiles) tiles = (watch - w) / 8;
+  if (tiles == 0) return 0;
+  const bool ended = tiles == tilesToEnd;
+
   const uint8_t lcdc = DMGPPU.LCDC;
-  const bool windowArmed = (lcdc & 0x20) && DMGPPU.LY >= DMGPPU.WY;
-  const uint8_t wx = DMGPPU.WX;
   const bool sprites = spritesOnLine && (lcdc & 0x02);
   // The map row and the tile row: the window's were set when it started.
   uint16_t mapBase = mapRowBase;
@@ -457,81 +573,148 @@ uint32_t FastTiles(uint32_t maxTiles) {
     mapBase = static_cast<uint16_t>(0x1800 + ((lcdc & 0x08) ? 0x400 : 0) + (y & 0xF8) * 4);
     columnOffset = DMGPPU.SCX >> 3;
   }
-  const bool unsignedTiles = (lcdc & 0x10) != 0;
-  uint8_t x = pixelX, w = DMGPPU.WinDots, col = column;
+  const uint8_t* const map = VideoRAM + mapBase;
+  // A tile's row: tile x 16 ($8000 block), or $1000 + the tile as a signed
+  // number x 16, which is (tile xor $80) x 16 + $800; the row added.
+  const uint32_t tileFlip = (lcdc & 0x10) ? 0 : 0x80;
+  const uint32_t rowBase = ((lcdc & 0x10) ? 0 : 0x800) + row;
+  // The shifters shift out the fetched tile, or without loads what they
+  // hold (a tile empties them).
+  const uint8_t keep = shiftLoad ? 0xFF : 0;
+  uint8_t outLow = shiftLoad ? tileLow : shiftLow;
+  uint8_t outHigh = shiftLoad ? tileHigh : shiftHigh;
   uint8_t low = tileLow, high = tileHigh;
-  // The shifters: what the first tile shifts out, then 0 (every tile
-  // empties them).
-  uint8_t shiftedHigh = shiftHigh, shiftedLow = shiftLow;
-  const bool load = shiftLoad != 0;
-  uint16_t address = fetchAddress;
-  uint32_t done = 0;
-  for (; done < maxTiles && x <= 152; done++) {
-    if (w < 166 && windowArmed && wx >= w && wx <= w + 7) break;
-    uint8_t outHigh = shiftedHigh, outLow = shiftedLow;
-    if (load) {
-      outHigh = high;
-      outLow = low;
+  uint8_t col = column;
+  uint32_t address = 0;
+  int32_t at = static_cast<int32_t>(pixelX) - static_cast<int32_t>(drop);
+  // A line whose pixels this call draws from the first to the last goes to
+  // its frame row directly (the row takes them at the end of the pixels, in
+  // this call, as from the line buffer), but for the tiles that reach past
+  // either end of the row: they go to the line buffer, and their pixels
+  // inside the row are copied afterwards.
+  uint32_t* const frameRow = ended && pixelX == 0 ? FrameRow() : nullptr;
+  // Two forms of the loop: a line without sprites whose background colours
+  // come from the table of four (most lines) needs neither test per tile.
+  const auto tileLoop = [&]<bool kPlain>() {
+    for (uint32_t i = 0;;) {
+      col++;
+      address = ((map[(columnOffset + col) & 31] ^ tileFlip) << 4) + rowBase;
+      low = VideoRAM[address];
+      high = VideoRAM[address + 1];
+      uint32_t* const line = frameRow && at >= 0 && at <= 152 ? frameRow : lineBuffer;
+      const uint32_t pixels = kSpread.v[outLow] | kSpread.v[outHigh] << 1;
+      if constexpr (kPlain) PutQuads(line + 2 * at, pixels);
+      else PutTile(line + 2 * at, spriteLine + at, pixels, sprites);
+      if (++i == tiles) break;
+      at += 8;
+      outLow = low & keep;
+      outHigh = high & keep;
     }
-    col++;
-    const uint8_t tile = VideoRAM[(mapBase + ((columnOffset + col) & 31)) & 0x1FFF];
-    address = unsignedTiles ? static_cast<uint16_t>(tile * 16)
-                            : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(tile) * 16);
-    address |= row;
-    low = VideoRAM[address & 0x1FFF];
-    address++;
-    high = VideoRAM[address & 0x1FFF];
-    address &= 0x100F;
-    // The eight pixels shift both registers out (they are 0 afterwards).
-    const uint32_t pixels = kSpread.v[outLow] | kSpread.v[outHigh] << 1;
-    uint64_t* line = lineBuffer + x;
-    if (sprites) {
-      const uint8_t* sprite = spriteLine + x;
-      for (int i = 0; i < 8; i++) {
-        const uint32_t colour = (pixels >> (14 - 2 * i)) & 3;
-        const uint8_t sp = sprite[i];
-        line[i] = ((sp & 3) && (colour == 0 || !(sp & 0x20))) ? objColour[sp & 7] : bgColour[colour];
-      }
-    } else if (bgQuadsValid) {
-      std::memcpy(line, bgQuads[pixels >> 8], sizeof(bgQuads[0]));
-      std::memcpy(line + 4, bgQuads[pixels & 0xFF], sizeof(bgQuads[0]));
-    } else {
-      for (int i = 0; i < 8; i++) line[i] = bgColour[(pixels >> (14 - 2 * i)) & 3];
-    }
-    shiftedHigh = 0;
-    shiftedLow = 0;
-    x = static_cast<uint8_t>(x + 8);
-    if (x == 160) {
-      w = static_cast<uint8_t>(w + 7 > 166 ? 166 : w + 7);
-      done++;
-      break;
-    }
-    w = static_cast<uint8_t>(w + 8 > 166 ? 166 : w + 8);
-  }
-  if (done) {
+  };
+  if (!sprites && bgQuadsValid) tileLoop.operator()<true>();
+  else tileLoop.operator()<false>();
+  const uint32_t dots = ended ? 8 * (tiles - 1) + lastDots : 8 * tiles;
+  if (ended) {
+    shiftHigh = static_cast<uint8_t>(outHigh << lastDots);
+    shiftLow = static_cast<uint8_t>(outLow << lastDots);
+    pixelX = 160;
+  } else {
     shiftHigh = 0;
     shiftLow = 0;
-    discardMask = 0;
-    fineRow = row;
-    pixelX = x;
-    DMGPPU.WinDots = w;
-    column = col;
-    tileLow = low;
-    tileHigh = high;
-    fetchAddress = address;
-    if (x == 160) EndOfPixels();
+    pixelX = static_cast<uint8_t>(at + 8);
   }
-  return done;
+  discardMask = 0;
+  fineRow = row;
+  DMGPPU.WinDots = static_cast<uint8_t>(WindowDotsAfter(w, ended ? dots - 1 : dots));
+  column = col;
+  tileLow = low;
+  tileHigh = high;
+  fetchAddress = static_cast<uint16_t>((address + 1) & 0x100F);
+  fetchFlags |= kFlowing;
+  fetchStep = static_cast<uint8_t>(dots & 7);
+  if (frameRow) {
+    std::memcpy(frameRow, lineBuffer, 2 * sizeof(frameRow[0]) * ((8 - drop) & 7));
+    const uint32_t last = 160 - at;  // the last tile's pixels inside the row
+    if (last < 8) std::memcpy(frameRow + 2 * at, lineBuffer + 2 * at, 2 * sizeof(frameRow[0]) * last);
+  }
+  if (ended) EndOfPixels(frameRow != nullptr);
+  return dots;
+}
+
+// Runs dots of the drawing in steps (see above), up to maxDots; returns the
+// dots run, 0 where the next dot must run on its own.
+uint32_t DrawSpan(uint32_t maxDots) {
+  uint32_t dots = 0;
+  // The window's first fetch: discarded when its tile is in (the seventh
+  // dot), and the fetch started again in that dot. No window dot counts.
+  if (fetchStep == 0 && fetchFlags == kWindowDiscard) {
+    if (maxDots < 7) return 0;
+    for (int i = 0; i < 7; i++) Fetcher();
+    fetchFlags = 0;
+    fetchStep = 0;
+    Fetcher();
+    dots = 7;
+  }
+  // A tile fetched while no pixels flow; window dots count.
+  if (!(fetchFlags & (kFetched | kWindowDiscard))) {
+    const uint32_t n = 8u - fetchStep;
+    if (dots + n > maxDots || WindowNear(DMGPPU.WinDots, WindowWatch())) return dots;
+    for (uint32_t i = 0; i < n; i++) Fetcher();
+    DMGPPU.WinDots = static_cast<uint8_t>(WindowDotsAfter(DMGPPU.WinDots, n));
+    dots += n;
+  }
+  if (fetchStep != 0 || (fetchFlags & (kFetched | kWindowDiscard)) != kFetched) return dots;
+  return dots + DrawTiles(maxDots - dots);
+}
+
+// The dots from the current one up to and including the one of pixel 159,
+// when the window does not start again: a discarded window fetch to its
+// end, the fetch under way, the pixels the fine scroll drops and those
+// left. After the pixels: the dot that enters H-blank.
+uint32_t DotsToEndOfPixels() {
+  if (dotRoutine != DotMode3) return 1;
+  uint32_t dots = 0;
+  uint32_t step = fetchStep;
+  uint8_t flags = fetchFlags;
+  if (flags & kWindowDiscard) {
+    dots += 7 - step;
+    step = 1;
+    flags = 0;
+  }
+  if (!(flags & kFetched)) {
+    dots += 8 - step;
+  } else if (!(flags & kFlowing)) {
+    dots += (8 - step) & 7;
+  }
+  const uint32_t drop = discardMask ? static_cast<uint32_t>(__builtin_ctz(discardMask)) : 0;
+  return dots + drop + (160u - pixelX);
+}
+
+// The dot event at the first tick of the 16-tick grid at or after the dot
+// of pixel 159 (the frame row takes the line there), were the window not
+// to start again (when it does, the event finds the pixels unfinished and
+// comes again); after the pixels, at the dot that enters H-blank. One
+// event a step: every 16 ticks.
+void InsertDotEvent() {
+  uint32_t delay = 16;
+  if (!DMGOneEventAStep) {
+    const uint32_t at = DrawStart() + kDMGTicksPerDot * (dotsRun + DotsToEndOfPixels() - 1);
+    delay = (at - SchedTime + 15) & ~15u;
+    if (delay < 16) delay = 16;
+  }
+  DMGDotEvent.Delay = delay;
+  Sched_InsertEvent(&DMGDotEvent);
+  DMGDotEvent.Delay = 16;
 }
 
 // Runs the drawing dots due by time (those at or before it).
 [[gnu::hot]] void DrawTo(uint32_t time) {
-  const uint32_t due = (time - drawStart) / 4 + 1;
+  const uint32_t due = (time - DrawStart()) / 4 + 1;
   while (dotsRun < due && !dotStop) {
-    if (due - dotsRun >= 8 && dotRoutine == DotMode3) {
-      const uint32_t tiles = FastTiles((due - dotsRun) / 8);
-      if (tiles) {
-        dotsRun += 8 * tiles;
+    if (dotRoutine == DotMode3 && !DMGOneEventAStep) {
+      const uint32_t dots = DrawSpan(due - dotsRun);
+      if (dots) {
+        dotsRun += dots;
         continue;
       }
     }
@@ -545,11 +728,11 @@ inline void CatchUp() {
   if (lazyDrawing) DrawTo(SchedTime);
 }
 
-// The dot event: due at or after the end of the pixels; runs the dots up
-// to its time and comes back every 16 ticks until the line is drawn.
+// The dot event: runs the dots up to its time and comes again until the
+// line is drawn.
 void DotEvent() {
   DrawTo(SchedTime);
-  if (!dotStop) Sched_InsertEvent(&DMGDotEvent);
+  if (!dotStop) InsertDotEvent();
 }
 
 void CancelLineEvents() {

@@ -5,14 +5,16 @@
 // ten sprites per line and the output of finished frames (320 x 288, every
 // pixel and line doubled).
 //
-// Events: the dot event runs while a line is being drawn (mode 3). It fires
-// every 16 ticks and runs the four dots that end at its own time, in order,
-// so the dots between two processor cycles see the processor's accesses
-// exactly as one event per dot would (every event of the unit is due on the
-// processor's 16-tick grid and runs before the processor's event of the same
-// tick). The OAM scan of mode 2 is made at once when drawing starts: the
-// processor cannot change OAM during mode 2 (it is locked), only a DMA
-// running in mode 2 could, and then the scan sees the whole copy so far.
+// Events: the dot event is pending while a line is being drawn (mode 3).
+// Drawing runs behind: the dots due are run, in spans where nothing between
+// them can tell, when a register the drawing reads is written and at the
+// dot event, which comes at the end of the pixels, so the dots between two
+// processor cycles see the processor's accesses exactly as one event per
+// dot would (every event of the unit is due on the processor's 16-tick
+// grid and runs before the processor's event of the same tick). The OAM
+// scan of mode 2 is made at once when drawing starts: the processor cannot
+// change OAM during mode 2 (it is locked), only a DMA running in mode 2
+// could, and then the scan sees the whole copy so far.
 #pragma once
 
 #include <cstdint>

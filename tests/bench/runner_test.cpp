@@ -1,5 +1,6 @@
 // The headless runner on every machine: the Reset option, the status
-// protocol's reset requests, and a machine without a picture.
+// protocol's reset requests, a machine without a picture, and the sound
+// CRC.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "bench/runner_harness.h"
+#include "frame/crc32.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -60,6 +62,23 @@ TStatusRun RunUntilStatus(const std::string& image) {
   testing::internal::CaptureStdout();
   const int code = Runner_Main({"--until-status", "--cart-ram", "--frames", "200", image});
   return {code, testing::internal::GetCapturedStdout()};
+}
+
+// The sound CRC is the CRC-32 of the samples' little-endian bytes, carried
+// on from the CRC given, for every count: whole steps of four samples and
+// the samples after them.
+TEST(RunnerSoundCRC, IsTheCRCOfTheSamplesLittleEndianBytes) {
+  std::vector<int16_t> samples;
+  for (int i = 0; i < 11; i++) samples.push_back(static_cast<int16_t>(i * 7919 - 30000));
+  for (size_t n = 0; n <= samples.size(); n++) {
+    Bytes bytes;
+    for (size_t i = 0; i < n; i++) {
+      bytes.push_back(static_cast<uint8_t>(samples[i]));
+      bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8));
+    }
+    EXPECT_EQ(Runner_SamplesCRC(0x12345678, samples.data(), n), CRC32_Update(0x12345678, bytes.data(), bytes.size()))
+        << n << " samples";
+  }
 }
 
 // A program asks for Reset, takes the request back before it was answered

@@ -1,9 +1,11 @@
 // The SM83 core's behaviour that the single-step vectors do not show:
 // cycle counts of documented examples, the EI delay, the HALT bug, interrupt
-// entry and its vector, STOP, and the snapshot's byte layout. Flat memory,
-// with a pending byte and an acknowledge routine the test controls.
+// entry and its vector, STOP, the snapshot's byte layout, and runs of cycles
+// against single cycles. Flat memory, with a pending byte and an
+// acknowledge routine the test controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -224,6 +226,122 @@ TEST(SM83Core, SnapshotBytesAreInThePartsOrder) {
   TSM83Registers back{};
   CPU_SM83_LoadRegisters(back, bytes);
   EXPECT_EQ(std::memcmp(&back, &r, sizeof(r)), 0);
+}
+
+// ---- runs of cycles ----
+//
+// CPU_SM83_Run takes instructions whole from their fetch. Over random code
+// (every opcode with random operands and data, interrupts requested and
+// taken now and then, HALT woken by them) it must leave what the same
+// cycles one CPU_SM83_Step at a time leave: the registers, the step, memory
+// and every access with its cycle, for runs of every length (a run ends
+// inside an instruction or at a halt), and with the trace slot set, its
+// calls at the same fetches.
+struct TAccess {
+  uint32_t Cycle;
+  uint16_t Address;
+  uint8_t Value;
+  bool Write;
+  bool operator==(const TAccess&) const = default;
+};
+std::vector<TAccess> Accesses;
+const TSM83State* Running = nullptr;
+bool Batched = false;
+uint32_t Cycle = 0;   // single cycles: the current one
+uint32_t RunEnd = 0;  // runs: the cycle after the run's last
+uint32_t Now() { return Batched ? RunEnd - static_cast<uint32_t>(Running->Left) : Cycle; }
+uint8_t LoggedRead(uint16_t a) {
+  Accesses.push_back({Now(), a, Mem[a], false});
+  return Mem[a];
+}
+void LoggedWrite(uint16_t a, uint8_t v) {
+  Mem[a] = v;
+  Accesses.push_back({Now(), a, v, true});
+}
+uint8_t AckInTurn() {
+  Pending = 0;
+  return static_cast<uint8_t>(Acks++ % 5);
+}
+// In the trace slot: the opcode fetch's PC and cycle, as an access of its own.
+void LogFetch() { Accesses.push_back({Now(), Running->PC, 0, true}); }
+
+struct TRandomRun {
+  std::vector<TAccess> Accesses;
+  std::vector<uint8_t> Memory;
+  std::vector<uint8_t> Registers;
+  int32_t Step = 0;
+};
+
+// total cycles of random code from the seed, one at a time (runLength 0)
+// or in runs of at most runLength cycles, with the trace slot logging the
+// fetches or empty; an interrupt is requested every 61 cycles. STOP bytes
+// are made NOPs (it would stop for good).
+TRandomRun RunRandomCode(uint32_t seed, uint32_t runLength, uint32_t total, bool traced) {
+  uint32_t x = seed;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return static_cast<uint8_t>(x >> 16);
+  };
+  for (uint32_t a = 0; a < 0x10000; a++) Mem[a] = next();
+  std::replace(Mem, Mem + 0x10000, uint8_t{0x10}, uint8_t{0x00});
+  Pending = 0;
+  Acks = 0;
+  TSM83State s;
+  static TTraceHook slot;
+  slot = traced ? LogFetch : Dbg_NoTrace;
+  CPU_SM83_Init(s, LoggedRead, LoggedWrite, &Pending, AckInTurn, &slot);
+  TSM83Registers r{};
+  r.AF = static_cast<uint16_t>(next() << 8 | next());
+  r.BC = static_cast<uint16_t>(next() << 8 | next());
+  r.DE = static_cast<uint16_t>(next() << 8 | next());
+  r.HL = static_cast<uint16_t>(next() << 8 | next());
+  r.SP = 0xD000;
+  r.PC = 0x0100;
+  CPU_SM83_SetRegisters(s, r);
+  Running = &s;
+  Batched = runLength != 0;
+  Accesses.clear();
+  constexpr uint32_t kRequestEvery = 61;
+  for (uint32_t done = 0; done < total;) {
+    if (done % kRequestEvery == 0) Pending = 1;
+    if (!Batched || s.Step == SM83_STEP_HALTED) {
+      Cycle = done++;
+      RunEnd = done;  // a halted cycle between runs: one of its own
+      s.Left = 1;
+      CPU_SM83_Step(s);
+      continue;
+    }
+    const uint32_t n = std::min({runLength, total - done, kRequestEvery - done % kRequestEvery});
+    RunEnd = done + n;
+    s.Left = static_cast<int32_t>(n);
+    CPU_SM83_Run(s);
+    done += s.Left == 0 ? n : n - static_cast<uint32_t>(s.Left) + 1;
+  }
+  TRandomRun out;
+  out.Accesses = Accesses;
+  out.Memory.assign(Mem, Mem + 0x10000);
+  CPU_SM83_GetRegisters(s, r);
+  out.Registers.resize(16);
+  CPU_SM83_StoreRegisters(r, out.Registers.data());
+  out.Step = s.Step;
+  return out;
+}
+
+TEST(SM83Core, RunsOfCyclesGiveWhatSingleCyclesGive) {
+  for (bool traced : {false, true}) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      const TRandomRun single = RunRandomCode(seed, 0, 30000, traced);
+      for (uint32_t length : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 13u, 64u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", runs of " << length
+                                        << (traced ? ", traced" : ""));
+        const TRandomRun runs = RunRandomCode(seed, length, 30000, traced);
+        EXPECT_TRUE(runs.Accesses == single.Accesses);
+        EXPECT_TRUE(runs.Memory == single.Memory);
+        EXPECT_EQ(runs.Registers, single.Registers);
+        EXPECT_EQ(runs.Step, single.Step);
+      }
+    }
+  }
 }
 
 }  // namespace

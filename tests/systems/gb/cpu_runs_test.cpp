@@ -17,12 +17,16 @@
 #include "frame/image.h"
 #include "frame/state.h"
 #include "frame/trace.h"
+#include "shell/frameloop.h"
 #include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
 #include "tests/systems/gb/gb_image.h"
 
 namespace {
 
+using gbimage::ExpectSame;
+using gbimage::RunFrames;
+using gbimage::TMachineView;
 using testing_support::TempFolders;
 
 // $0150: sound on, channel 1 triggered with its envelope and length
@@ -84,56 +88,12 @@ bool LoadProgram(TempFolders& temp) {
 
 void EveryFetch() {}
 
-// What the frames left: the picture and sound of each, the registers, the
-// step, work RAM and high RAM, the timer.
-struct TMachineView {
-  testing_support::TFrameCRCs Frames;
-  std::vector<uint8_t> Registers, WorkRAM, HighRAM;
-  int32_t Step = 0;
-  uint16_t Counter = 0, TIMA = 0;
-  uint8_t TimerLevel = 0, IF = 0;
-};
-
-TMachineView RunFrames(int n) {
-  TMachineView v;
-  v.Frames = testing_support::RunFrameCRCs(n);
-  TSM83Registers r;
-  DMG_CPU_GetRegisters(r);
-  v.Registers.resize(16);
-  CPU_SM83_StoreRegisters(r, v.Registers.data());
-  v.WorkRAM.assign(WorkRAM, WorkRAM + 0x2000);
-  v.HighRAM.assign(DMGIO.HighRAM, DMGIO.HighRAM + sizeof(DMGIO.HighRAM));
-  v.Step = DMGCPU.Step;
-  v.Counter = DMGIO.Counter;
-  v.TIMA = DMGIO.TIMA;
-  v.TimerLevel = DMGIO.TimerLevel;
-  v.IF = DMGIO.IF;
-  return v;
-}
-
-void ExpectSame(const TMachineView& a, const TMachineView& b, bool firstPicture = true) {
-  std::vector<uint32_t> pa = a.Frames.Picture, pb = b.Frames.Picture;
-  if (!firstPicture) {
-    pa.erase(pa.begin());
-    pb.erase(pb.begin());
-  }
-  EXPECT_EQ(pa, pb);
-  EXPECT_EQ(a.Frames.Sound, b.Frames.Sound);
-  EXPECT_EQ(a.Registers, b.Registers);
-  EXPECT_EQ(a.Step, b.Step);
-  EXPECT_EQ(a.WorkRAM, b.WorkRAM);
-  EXPECT_EQ(a.HighRAM, b.HighRAM);
-  EXPECT_EQ(a.Counter, b.Counter);
-  EXPECT_EQ(a.TIMA, b.TIMA);
-  EXPECT_EQ(a.TimerLevel, b.TimerLevel);
-  EXPECT_EQ(a.IF, b.IF);
-}
-
 // Runs frames twice from what start sets up: cycle by cycle (a trace slot
 // set), then with stretches.
 template <typename Start>
 void RunBothWays(Start start, int frames, TMachineView (&views)[2]) {
   for (int pass = 0; pass < 2; pass++) {
+    gbimage::ClearPictureAndVideoRAM();
     ASSERT_TRUE(start());
     DMG_TraceHook = pass == 0 ? EveryFetch : Dbg_NoTrace;
     views[pass] = RunFrames(frames);
@@ -152,13 +112,16 @@ TEST(DMGCPU, QuietRunsLeaveTheMachineAsCycleByCycle) {
 }
 
 // The frame ends when its budget is used up, here nearly always inside a
-// stretch. The saved state holds the whole machine: loaded, it is the
-// machine that was saved; saved again at once it is the same file; and it
-// runs on with stretches exactly as cycle by cycle.
+// stretch, and here inside an instruction, which the stretch took as one
+// routine from its fetch. The saved state holds the whole machine: loaded,
+// it is the machine that was saved; saved again at once it is the same
+// file; and it runs on with stretches exactly as cycle by cycle.
 TEST(DMGCPU, StateSavedInsideAQuietRunLoadsAndRunsOnIdentically) {
   TempFolders temp;
   ASSERT_TRUE(LoadProgram(temp));
   RunFrames(13);
+  for (int i = 0; i < 50 && CPU_SM83_AtFetch(DMGCPU); i++) Main_RunFrame();
+  ASSERT_FALSE(CPU_SM83_AtFetch(DMGCPU)) << "a frame that ends inside an instruction";
   ASSERT_TRUE(State_SaveFile(ImageName));
   const TMachineView saved = RunFrames(0);
   const std::string file = State_FileName(ImageName);
@@ -176,7 +139,7 @@ TEST(DMGCPU, StateSavedInsideAQuietRunLoadsAndRunsOnIdentically) {
   EXPECT_EQ(again, bytes) << "saved again right after its load";
   TMachineView views[2];
   RunBothWays([] { return State_LoadFile(ImageName); }, 20, views);
-  ExpectSame(views[0], views[1], false);
+  ExpectSame(views[0], views[1]);
 }
 
 // The processor reads ROM and work RAM pages itself; while OAM DMA holds

@@ -188,6 +188,27 @@ TEST(DMGPicture, LineModesAndTheLYCInterrupt) {
   EXPECT_EQ(DMGIO.IF & 0x02, 0x02);
 }
 
+// The frame loop sets the scheduler's clock back to 0 between frames
+// (Sched_Rebase). Drawing, which runs behind, keeps its dots' times across
+// that: a register written in the middle of mode 3 after the rebase draws
+// the dots up to that moment only, and the line leaves mode 3 at the same
+// cycle as without the rebase.
+TEST(DMGPicture, DrawingKeepsItsTimesAcrossTheClocksRebase) {
+  TempFolders temp;
+  int cycles[2] = {0, 0};
+  for (int rebase = 0; rebase < 2; rebase++) {
+    ASSERT_TRUE(Load(temp, Make(kIdle)));
+    RunUntilLY(11);
+    while ((Read(0xFF41) & 3) != 3) RunCycles(1);
+    RunCycles(5);
+    if (rebase) Sched_Rebase();
+    Write(0xFF42, 3);  // SCY: the dots so far are drawn first
+    for (; (Read(0xFF41) & 3) == 3 && cycles[rebase] < 100; cycles[rebase]++) RunCycles(1);
+  }
+  EXPECT_GT(cycles[0], 30);
+  EXPECT_EQ(cycles[1], cycles[0]);
+}
+
 TEST(DMGPicture, WindowLineCounterCountsOnlyLinesThatShowTheWindow) {
   TempFolders temp;
   ASSERT_TRUE(Load(temp, Make(kIdle)));
@@ -453,6 +474,29 @@ TEST(DMGSound, NoiseRegisterPeriods) {
   };
   EXPECT_EQ(period(true), 127);
   EXPECT_EQ(period(false), 32767);
+}
+
+// Wave RAM read while channel 3 plays gives the byte under the play
+// position at the read: the channel runs up to the read first. After the
+// trigger's first period (1,024 cycles), a sample every 8 cycles, so reads
+// 16 cycles apart give the bytes in turn.
+TEST(DMGSound, WaveRAMReadWhilePlayingFollowsThePlayPosition) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  Write(0xFF26, 0x80);  // sound on
+  Write(0xFF1A, 0x00);  // channel 3 off: wave RAM takes the bytes
+  for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), static_cast<uint8_t>(i * 0x11));
+  Write(0xFF1A, 0x80);
+  Write(0xFF1D, 0xF0);
+  Write(0xFF1E, 0x87);  // trigger at $7F0: 16 half clocks a sample
+  RunCycles(1100);
+  uint8_t previous = Read(0xFF30);
+  for (int i = 0; i < 8; i++) {
+    RunCycles(16);
+    const uint8_t byte = Read(0xFF30);
+    EXPECT_EQ(byte, static_cast<uint8_t>(previous + 0x11)) << "read " << i;
+    previous = byte;
+  }
 }
 
 }  // namespace

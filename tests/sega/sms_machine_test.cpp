@@ -63,7 +63,10 @@ TEST(SMSMachine, PortsAreDecodedByBits7And6And0) {
     Out(port, 0xFF);
   }
   SMSVDP.LatchedH = 0x5C;
-  for (uint16_t port : {0x40, 0x7E, 0x52}) EXPECT_EQ(In(port), SMSVDP.V & 0xFF) << port;
+  for (uint16_t port : {0x40, 0x7E, 0x52}) {
+    const int v = SMSVDP.V & 0xFF;  // read before the port read, which first runs the dots due
+    EXPECT_EQ(In(port), v) << port;
+  }
   for (uint16_t port : {0x41, 0x7F, 0x53}) EXPECT_EQ(In(port), 0x5C) << port;
   for (uint16_t port : {0x40, 0x7F, 0x65}) {
     Out(port, 0x9F);  // latch byte: tone 0's attenuation
@@ -226,9 +229,11 @@ TEST(SMSMachine, MapperChoice) {
     EXPECT_EQ(SMSCartMapHook, r.Installer);
     EXPECT_EQ(CartImage.Size, r.Span);
   }
-  // A plain 32 KB image fills $0000-$7FFF; frame 2 answers nothing.
+  // A plain 32 KB image fills $0000-$7FFF; frame 2 answers nothing, so its
+  // reads give the byte last on the data bus: the one read at $7FFF.
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
-  EXPECT_EQ(Frames(), (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, DataBus, DataBus}));
+  const std::vector<uint8_t> frames = Frames();
+  EXPECT_EQ(frames, (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1}));
 }
 
 // A TH line that was an output driven low and rises (or becomes an input)

@@ -123,7 +123,7 @@ void SMS_SetPAL() {
 }
 
 void SMS_SetBatched(bool batched) {
-  SMSCPUBatched = batched;
+  SMS_CPU_SetBatched(batched);
   SMS_VDP_SetBatched(batched);
 }
 

@@ -73,24 +73,64 @@ constexpr uint32_t kCPUDelay = 15;  // scheduler ticks per T-state
 
 // ---- module ----
 
-// One T-state, or while a frame runs batched, the T-states up to the next
-// event of another unit: each T-state at its own time (SchedTime moves with
-// them), so a port access inside the run sees the time it would have seen
-// with one event each. The run stops when the budget is used up (also by a
-// breakpoint stop) and before a T-state that another event precedes (no
-// port access moves another unit's event, so the count is taken once).
-[[gnu::hot]] void SMS_CPU_Event() {
-  SMS_PSG_Clock();
+namespace {
+
+// The loop watch of the batched runs (cpu/cpu_z80.h): kept from one run to
+// the next within a frame, where only the processor changes its memory.
+TZ80LoopWatch loopWatch;
+
+// One T-state on its own at SchedTime, its sound clock owed.
+inline void SingleTState() {
+  SMS_PSG_Owe(1);
   CPU_Z80_Step(SMSCPU);
+}
+
+}  // namespace
+
+// One T-state, or while a frame runs batched, the T-states up to the next
+// event of another unit, as one event each would run them: a port access
+// inside the run comes at its own T-state's time (SchedTime moves to it), so
+// it sees the time it would have seen with one event each, and the sound
+// chip's clocks are owed until then. The other T-states run as whole
+// instructions (CPU_Z80_Run) while the trace slot is empty; with a routine
+// in it they run one at a time, and a breakpoint's stop (the budget set to
+// 0) ends the run after its T-state. The run ends with the budget and
+// before a T-state that another event precedes (no port access moves
+// another unit's event, so the count is taken once).
+[[gnu::hot]] void SMS_CPU_Event() {
+  if (!SMSCPUBatched) {
+    SMS_PSG_Clock();
+    CPU_Z80_Step(SMSCPU);
+    Sched_InsertEvent(&CPUEvent);
+    return;
+  }
   const int32_t gap = EventList ? static_cast<int32_t>(EventList->Due - SchedTime) : 0;
-  if (SMSCPUBatched && gap > 0) {
-    uint32_t time = SchedTime;
-    for (uint32_t n = static_cast<uint32_t>(gap - 1) / kCPUDelay; n > 0 && CycleBudget > 0; n--) {
+  const uint32_t more = gap > 0 ? static_cast<uint32_t>(gap - 1) / kCPUDelay : 0;
+  uint32_t time = SchedTime;
+  if (SMS_TraceHook != Dbg_NoTrace) {
+    loopWatch.Forget();
+    SingleTState();
+    for (uint32_t n = more; n > 0 && CycleBudget > 0; n--) {
       time += kCPUDelay;
       SchedTime = time;
-      SMS_PSG_Clock();
-      CPU_Z80_Step(SMSCPU);
+      SingleTState();
     }
+  } else {
+    const uint32_t budget = CycleBudget > 1 ? static_cast<uint32_t>(CycleBudget - 1) : 0;
+    uint32_t left = 1 + (more < budget ? more : budget);
+    for (;;) {
+      const uint32_t n = CPU_Z80_Run(SMSCPU, loopWatch, left);
+      SMS_PSG_Owe(n);
+      time += kCPUDelay * n;
+      left -= n;
+      if (!left) break;
+      SchedTime = time;
+      SingleTState();
+      loopWatch.Clock++;
+      time += kCPUDelay;
+      if (!--left) break;
+    }
+    SchedTime = time - kCPUDelay;
   }
   Sched_InsertEvent(&CPUEvent);
 }
@@ -116,8 +156,15 @@ void SMS_CPU_BeforeSave() { CPU_Z80_SaveBlock(SMSCPU, SMSCPUStateData); }
 // A step index that names no routine (another machine's "CPU1" uses the same
 // tag) restarts the processor at the opcode fetch.
 void SMS_CPU_AfterLoad() {
+  loopWatch.Forget();
   if (!CPU_Z80_LoadBlock(SMSCPU, SMSCPUStateData))
     Log_ColourLine(12, TShortStr("CPU1 block: step index out of range; the Z80 restarts at the opcode fetch."));
+}
+
+void SMS_CPU_SetBatched(bool batched) {
+  SMSCPUBatched = batched;
+  loopWatch.Forget();
+  SMS_PSG_CatchUp();
 }
 
 void SMS_CPU_SetPauseLine(uint8_t line) {

@@ -235,6 +235,30 @@ TEST_F(Z80Core, KnownDifferences) {
   EXPECT_EQ(s.F, 0x29);
 }
 
+// The overflow edges of INC and DEC: P/V only from $7F up and $80 down.
+TEST_F(Z80Core, IncDecOverflowEdges) {
+  struct Row {
+    uint8_t Opcode, Before, After, PV, H;
+  } rows[] = {
+      {0x3C, 0x7F, 0x80, 1, 1},  // INC A
+      {0x3C, 0x7E, 0x7F, 0, 0},
+      {0x3C, 0xFF, 0x00, 0, 1},
+      {0x3D, 0x80, 0x7F, 1, 1},  // DEC A
+      {0x3D, 0x81, 0x80, 0, 0},
+      {0x3D, 0x00, 0xFF, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(r.Opcode) << " on " << int(r.Before));
+    SetUp();
+    Code(0x0000, {r.Opcode});
+    s.A = r.Before;
+    EXPECT_EQ(Instruction(), 4);
+    EXPECT_EQ(s.A, r.After);
+    EXPECT_EQ(s.FlagPV, r.PV);
+    EXPECT_EQ(s.FlagH, r.H);
+  }
+}
+
 // Flag cases the vector files hold no direct case of.
 TEST_F(Z80Core, FlagEdgeCases) {
   // CP $28 with A = 0: bits 5 and 3 from the operand.

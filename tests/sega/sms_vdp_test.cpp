@@ -210,6 +210,35 @@ TEST_F(SMSVideo, InterruptTimesInTStates) {
   }
 }
 
+// The line counter at dot $1EC by the display state it finds: states 0-2
+// (the line above the display, the display, the first line below it)
+// count down and request at the underflow; state 3 reloads R10. State 2 is
+// left at dot $1E6, so only a state set between the two (as a load can)
+// shows the first line below the display counted.
+TEST_F(SMSVideo, LineCounterByDisplayState) {
+  struct Row {
+    uint8_t State, Counter;
+    bool Request;
+    uint8_t After;
+  } rows[] = {
+      {0, 5, false, 4}, {1, 5, false, 4}, {2, 5, false, 4}, {3, 5, false, 9},
+      {1, 0, true, 9},  {2, 0, true, 9},  {3, 0, false, 9},
+  };
+  SetReg(0, 0x10);  // line interrupts
+  SetReg(10, 9);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "state " << int(r.State) << ", counter " << int(r.Counter));
+    RunToLine(0x50);
+    RunToDot(0x1EB);
+    In(0xBF);
+    SMSVDP.DisplayState = r.State;
+    SMSVDP.LineCounter = r.Counter;
+    RunToDot(0x1ED);
+    EXPECT_EQ(SMSVDP.LineCounter, r.After);
+    EXPECT_EQ(SMSInterruptLine != 0, r.Request);
+  }
+}
+
 // The V counter as port $7E reads it, once a line, over a frame: the
 // display lines, then the jump back by 262 (313) to the lines above.
 TEST_F(SMSVideo, VCounterSequencesPerModeAndStandard) {

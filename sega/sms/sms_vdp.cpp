@@ -590,6 +590,177 @@ inline uint64_t Load8(const uint8_t* p) {
   }
 }
 
+// ---- spans ----
+
+// From each dot index: the dots before the next one with an action other
+// than a pixel (that dot not counted; 0 on such a dot).
+constexpr std::array<uint16_t, 512> MakeRunToAction() {
+  std::array<uint16_t, 512> d{};
+  for (uint32_t i = 0; i < 512; i++) {
+    uint32_t index = i;
+    uint16_t n = 0;
+    while (kActions[index] == ACT_NONE || kActions[index] == ACT_PIXEL || kActions[index] == ACT_PIXEL_LEFT) {
+      index = NextIndex(index);
+      n++;
+    }
+    d[i] = n;
+  }
+  return d;
+}
+constexpr std::array<uint16_t, 512> kRunToAction = MakeRunToAction();
+
+// True while the slots come from the blank table: every pixel is the
+// backdrop and every slot idle.
+inline bool BlankSlots(const TSMSVDPState& s) { return !(s.Reg[1] & 0x40) || s.DisplayState > 1; }
+
+// Up to n dots from an even dot of a line whose slots come from the blank
+// table, to the next dot with an action other than a pixel, in one step:
+// the pixels of the pixel region the backdrop, the shifts, the slot word
+// the blank table's. Returns the dots run (0 when fewer than two fit).
+uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
+  const uint32_t k = n < kRunToAction[index] ? n : kRunToAction[index];
+  if (k < 2) return 0;
+  const uint32_t first = index < 8 ? 8 : index, end = index + k < 264 ? index + k : 264;
+  if (first < end) std::memset(s.LineBuffer + first - 8, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), end - first);
+  s.H = static_cast<uint16_t>(s.H + k);
+  for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
+  s.SlotWord = 0;
+  return k;
+}
+
+// The mode-4 pixel region's groups in a row, each with what PixelGroup and
+// Mode4GroupSlots give (docs/ARCHITECTURE.md, "The Master System"). A
+// tile's row is carried as eight bytes, one a pixel: its colour indexes
+// (bits 3-0, palette bit 4, priority bit 5) and its colours through CRAM;
+// a group's pixels are the two rows in the shift registers moved by the
+// fine scroll. The shift registers, the fetch words and the slot word are
+// set from the last rows at the end.
+
+// Pixel k's colour index bits from the four plane bytes (pixel k is bit
+// 7 - k of each).
+inline uint64_t IndexRow(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+  return kChunky[p0] | kChunky[p1] << 1 | kChunky[p2] << 2 | kChunky[p3] << 3;
+}
+// Plane i's byte of an index row (pixel k to bit 7 - k).
+inline uint8_t PlaneOf(uint64_t row, uint32_t i) {
+  return static_cast<uint8_t>((((row >> i) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// The colours of unflipped pattern rows by (row, palette), each valid while
+// its generation is the current one: a write of the row's video memory
+// clears it, a CRAM write and the start of a batched run move the current
+// generation on (outside batched runs the cache is not used).
+struct TRowColours {
+  uint64_t Colours;
+  uint32_t Generation;
+};
+TRowColours rowCache[0x1000 * 2];
+uint32_t rowGeneration = 1;
+
+inline uint64_t RowColours(const TSMSVDPState& s, uint32_t patternAddress, uint32_t palette, uint64_t index) {
+  TRowColours& e = rowCache[((patternAddress >> 2) & 0xFFF) * 2 + palette];
+  if (e.Generation != rowGeneration) {
+    uint64_t c = 0;
+    for (uint32_t k = 0; k < 8; k++)
+      c |= static_cast<uint64_t>(s.CRAM[((index >> (8 * k)) & 0x0F) | palette << 4]) << (8 * k);
+    e.Colours = c;
+    e.Generation = rowGeneration;
+  }
+  return e.Colours;
+}
+
+inline uint64_t ColoursOf(const TSMSVDPState& s, uint64_t index) {
+  uint64_t c = 0;
+  for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[(index >> (8 * k)) & 0x1F]) << (8 * k);
+  return c;
+}
+
+// The eight pixels of a group from the two rows, fine = H scroll and 7.
+inline uint64_t Window(uint64_t previous, uint64_t current, uint32_t fine) {
+  return fine ? current << (8 * fine) | previous >> (64 - 8 * fine) : current;
+}
+
+[[gnu::hot]] void PixelSpan(TSMSVDPState& s, uint32_t index, uint32_t groups) {
+  const uint32_t fine = s.HScroll & 7;
+  // Pixels only in the display (state 1); the line above it fetches alone.
+  const bool shown = s.DisplayState == 1;
+  const uint8_t backdrop = CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10));
+  // The rows in the shift registers now: high bytes the previous, low
+  // bytes the current.
+  uint64_t prevI = 0, curI = 0;
+  for (uint32_t i = 0; i < 6; i++) {
+    prevI |= kChunky[s.Shift[i] >> 8] << i;
+    curI |= kChunky[s.Shift[i] & 0xFF] << i;
+  }
+  uint64_t prevC = ColoursOf(s, prevI), curC = ColoursOf(s, curI);
+  uint64_t lastI = 0;
+  bool fetched = false;
+  // The name table row of this line.
+  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - (s.HScroll >> 3)) & 31);
+  const uint32_t hcolumn = s.HScroll >> 3;
+  for (uint32_t g = 0; g < groups; g++, index += 8) {
+    const uint32_t x0 = index - 8;
+    uint8_t* out = s.LineBuffer + x0;
+    if (!shown || (x0 == 0 && (s.Reg[0] & 0x20))) {
+      std::memset(out, backdrop, 8);
+    } else {
+      uint64_t colours = Window(prevC, curC, fine);
+      if (Load8(s.Overlap + x0) & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+      if (Load8(s.SpriteBuffer + x0)) {
+        const uint64_t bg = Window(prevI, curI, fine);
+        for (uint32_t k = 0; k < 8; k++) {
+          const uint8_t sprite = s.SpriteBuffer[x0 + k], b = static_cast<uint8_t>(bg >> (8 * k));
+          if (sprite && (!(b & 0x0F) || !(b & 0x20))) {
+            colours = (colours & ~(uint64_t{0xFF} << (8 * k))) | static_cast<uint64_t>(s.CRAM[sprite & 0x1F]) << (8 * k);
+          }
+        }
+      }
+      std::memcpy(out, &colours, 8);
+    }
+    // The group's slots: column c's name, sprite Y pair, pattern words.
+    const uint32_t column = index >> 3;
+    prevI = curI;
+    prevC = curC;
+    if (column >= 32) {
+      curI = 0;
+      curC = s.CRAM[0] * kEachByte;
+      s.SlotWord = 0;
+      continue;
+    }
+    const uint16_t word = VRAMWord((nameBase + 2 * ((column - hcolumn) & 31)) >> 1);
+    s.NameEntry = word;
+    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
+    const uint32_t pattern = (word & 0x1FF) * 32 + line * 4;
+    s.PatternAddress = static_cast<uint16_t>(pattern);
+    if ((column & 3) && s.EvalStop == 0x3F) {
+      const uint32_t pair = 8 + column - column / 4 - 1;
+      const uint16_t y = VRAMWord(SpriteYAddress(s, pair) >> 1);
+      Evaluate(s, static_cast<uint8_t>(2 * pair), static_cast<uint8_t>(y));
+      Evaluate(s, static_cast<uint8_t>(2 * pair + 1), static_cast<uint8_t>(y >> 8));
+    }
+    const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+    s.FetchLatch = w1;
+    const uint64_t plain = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
+                                    static_cast<uint8_t>(w1 >> 8));
+    const uint32_t palette = (word >> 11) & 1;
+    uint64_t colours = RowColours(s, pattern, palette, plain);
+    uint64_t row = plain;
+    if (word & 0x200) {
+      row = __builtin_bswap64(row);
+      colours = __builtin_bswap64(colours);
+    }
+    curI = row | (palette ? 0x10 * kEachByte : 0) | ((word & 0x1000) ? 0x20 * kEachByte : 0);
+    curC = colours;
+    lastI = curI;
+    fetched = true;
+    s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
+  }
+  s.H = static_cast<uint16_t>(s.H + 8 * groups);
+  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(prevI, i) << 8 | PlaneOf(curI, i));
+  if (fetched) s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(lastI, 0) | PlaneOf(lastI, 1) << 8);
+}
+
 // Two border dots (an even dot outside the pixel region and the odd one
 // after it) in one step: the even dot's action, both shifts, then the
 // slot's address and data. Neither the actions nor the slot use the shift
@@ -608,16 +779,31 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
   SlotData(s);
 }
 
-// Runs n dots: the pixel region eight at a time and the border two at a
-// time where a whole group or pair lies within the run, every other dot on
-// its own.
+// Runs n dots: stretches of the blank table to the next action at once,
+// the mode-4 pixel region in spans of whole groups and the other modes'
+// eight at a time, the border two at a time where a whole group or pair
+// lies within the run, every other dot on its own.
 [[gnu::hot]] void RunDots(TSMSVDPState& s, uint32_t n) {
   while (n) {
     const uint32_t index = s.H & 0x1FF;
+    const bool blank = BlankSlots(s);
+    if (blank && n >= 2 && (index & 1) == 0) {
+      const uint32_t k = BlankSpan(s, index, n);
+      if (k) {
+        n -= k;
+        continue;
+      }
+    }
     if (index - 8 < 256) {
       if (n >= 8 && (index & 7) == 0) {
-        PixelGroup(s, index);
-        n -= 8;
+        if (!blank && s.Background == BG_MODE4) {
+          const uint32_t groups = n / 8 < (264 - index) / 8 ? n / 8 : (264 - index) / 8;
+          PixelSpan(s, index, groups);
+          n -= 8 * groups;
+        } else {
+          PixelGroup(s, index);
+          n -= 8;
+        }
         continue;
       }
     } else if (n >= 2 && (index & 1) == 0) {
@@ -762,6 +948,7 @@ void SMS_VDP_SetBatched(bool batched) {
   SMS_VDP_Sync();
   const uint32_t next = NextDotTime();
   s.Batched = batched ? 1 : 0;
+  rowGeneration++;  // the video memory may have changed outside the ports
   ScheduleFrom(next);
 }
 
@@ -804,10 +991,14 @@ void SMS_VDP_WriteData(uint32_t) {
   TSMSVDPState& s = SMSVDP;
   s.ReadBuffer = DataBus;
   s.Status &= static_cast<uint8_t>(~1);
-  if (s.Code == 3)
+  if (s.Code == 3) {
     s.CRAM[s.Address & 0x1F] = DataBus;
-  else
+    rowGeneration++;
+  } else {
     VideoRAM[s.Address & 0x3FFF] = DataBus;
+    const uint32_t row = (s.Address & 0x3FFF) >> 2;
+    rowCache[2 * row].Generation = rowCache[2 * row + 1].Generation = 0;
+  }
   s.Address++;
 }
 

@@ -270,6 +270,30 @@ inline uint32_t SpriteYAddress(const TSMSVDPState& s, uint32_t pair) {
   return (static_cast<uint32_t>(s.Reg[5] & 0x7E) << 7) + 2u * pair;
 }
 
+// The mode-4 sprite slots: the attribute word of list slot p, then pattern
+// word p and 1 of list slot p shr 1; a Y pair's evaluation.
+inline uint32_t SpriteAttrAddress(const TSMSVDPState& s, uint8_t p) {
+  return (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7];
+}
+inline uint32_t SpritePatternAddress(const TSMSVDPState& s, uint8_t p) {
+  return s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
+}
+inline void SpriteAttrData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  const uint8_t slot = p & 7;
+  s.SpriteX[slot] = static_cast<uint8_t>(word);
+  const uint32_t tile = (word >> 8) & ((s.Reg[1] & 0x02) ? 0xFE : 0xFF);
+  s.PatternAddress = static_cast<uint16_t>((tile * 8 + s.SpriteLine[slot]) * 4);
+}
+inline void SpritePatternData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  uint8_t* bytes = s.SpritePattern[(p >> 1) & 7];
+  bytes[2 * (p & 1)] = static_cast<uint8_t>(word);
+  bytes[2 * (p & 1) + 1] = static_cast<uint8_t>(word >> 8);
+}
+inline void SpriteYData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  Evaluate(s, static_cast<uint8_t>(2 * p), static_cast<uint8_t>(word));
+  Evaluate(s, static_cast<uint8_t>(2 * p + 1), static_cast<uint8_t>(word >> 8));
+}
+
 // Even dot: the slot word and the address of its fetch.
 void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[slot] : 0;
@@ -279,10 +303,8 @@ void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   switch (word >> 8) {
     case SLOT_M4_NAME: byte = NameAddress(s, p); break;
     case SLOT_M4_PATTERN: byte = s.PatternAddress + 2u * p; break;
-    case SLOT_SPRITE_ATTR: byte = (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7]; break;
-    case SLOT_SPRITE_PATTERN:
-      byte = s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
-      break;
+    case SLOT_SPRITE_ATTR: byte = SpriteAttrAddress(s, p); break;
+    case SLOT_SPRITE_PATTERN: byte = SpritePatternAddress(s, p); break;
     case SLOT_SPRITE_Y: byte = SpriteYAddress(s, p); break;
     case SLOT_GII_NAME:
     case SLOT_GI_NAME:
@@ -313,23 +335,9 @@ void SlotData(TSMSVDPState& s) {
   switch (kind) {
     case SLOT_M4_NAME: NameData(s, word); break;
     case SLOT_M4_PATTERN: PatternData(s, p & 1, word); break;
-    case SLOT_SPRITE_ATTR: {
-      const uint8_t slot = p & 7;
-      s.SpriteX[slot] = lo;
-      const uint32_t tile = hi & ((s.Reg[1] & 0x02) ? 0xFE : 0xFF);
-      s.PatternAddress = static_cast<uint16_t>((tile * 8 + s.SpriteLine[slot]) * 4);
-      break;
-    }
-    case SLOT_SPRITE_PATTERN: {
-      uint8_t* bytes = s.SpritePattern[(p >> 1) & 7];
-      bytes[2 * (p & 1)] = lo;
-      bytes[2 * (p & 1) + 1] = hi;
-      break;
-    }
-    case SLOT_SPRITE_Y:
-      Evaluate(s, static_cast<uint8_t>(2 * p), lo);
-      Evaluate(s, static_cast<uint8_t>(2 * p + 1), hi);
-      break;
+    case SLOT_SPRITE_ATTR: SpriteAttrData(s, p, word); break;
+    case SLOT_SPRITE_PATTERN: SpritePatternData(s, p, word); break;
+    case SLOT_SPRITE_Y: SpriteYData(s, p, word); break;
     case SLOT_GII_NAME:
       s.TMSOffset = static_cast<uint16_t>(0x2000 | ((s.V >> 6) & 3) << 11 | byte << 3 | (s.V & 7));
       break;
@@ -628,6 +636,46 @@ uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
   return k;
 }
 
+// Border pairs from an even dot after the pixel region to the next dot with
+// an action (at most n dots): each pair's slot, then the shifts of all of
+// them at once (the slots there, sprite fetches and Y pairs, do not use the
+// shift registers; the column-0 fetch before the pixel region does, so it
+// goes pair by pair). Returns the dots run (0 when no whole pair fits).
+uint32_t BorderSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
+  if (index < 264) return 0;
+  const uint32_t k = (n < kRunToAction[index] ? n : kRunToAction[index]) & ~1u;
+  if (k == 0) return 0;
+  for (uint32_t i = index; i < index + k; i += 2) {
+    const uint16_t word = s.Slots[i >> 1];
+    const uint8_t p = static_cast<uint8_t>(word);
+    uint16_t data;
+    switch (word >> 8) {
+      case SLOT_IDLE: s.SlotWord = word; continue;
+      case SLOT_SPRITE_ATTR:
+        data = VRAMWord(SpriteAttrAddress(s, p) >> 1);
+        SpriteAttrData(s, p, data);
+        break;
+      case SLOT_SPRITE_PATTERN:
+        data = VRAMWord(SpritePatternAddress(s, p) >> 1);
+        SpritePatternData(s, p, data);
+        break;
+      case SLOT_SPRITE_Y:
+        data = VRAMWord(SpriteYAddress(s, p) >> 1);
+        SpriteYData(s, p, data);
+        break;
+      default:
+        SlotAddress(s, i >> 1);
+        SlotData(s);
+        continue;
+    }
+    s.SlotWord = word;
+    s.FetchLatch = data;
+  }
+  s.H = static_cast<uint16_t>(s.H + k);
+  for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
+  return k;
+}
+
 // The mode-4 pixel region's groups in a row, each with what PixelGroup and
 // Mode4GroupSlots give (docs/ARCHITECTURE.md, "The Master System"). A
 // tile's row is carried as eight bytes, one a pixel: its colour indexes
@@ -658,107 +706,124 @@ struct TRowColours {
 TRowColours rowCache[0x1000 * 2];
 uint32_t rowGeneration = 1;
 
-inline uint64_t RowColours(const TSMSVDPState& s, uint32_t patternAddress, uint32_t palette, uint64_t index) {
-  TRowColours& e = rowCache[((patternAddress >> 2) & 0xFFF) * 2 + palette];
-  if (e.Generation != rowGeneration) {
-    uint64_t c = 0;
-    for (uint32_t k = 0; k < 8; k++)
-      c |= static_cast<uint64_t>(s.CRAM[((index >> (8 * k)) & 0x0F) | palette << 4]) << (8 * k);
-    e.Colours = c;
-    e.Generation = rowGeneration;
-  }
-  return e.Colours;
-}
-
 inline uint64_t ColoursOf(const TSMSVDPState& s, uint64_t index) {
   uint64_t c = 0;
   for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[(index >> (8 * k)) & 0x1F]) << (8 * k);
   return c;
 }
 
-// The eight pixels of a group from the two rows, fine = H scroll and 7.
-inline uint64_t Window(uint64_t previous, uint64_t current, uint32_t fine) {
-  return fine ? current << (8 * fine) | previous >> (64 - 8 * fine) : current;
+// The index row of a fetched tile: its pattern words, flipped by the name
+// entry, with its palette and priority bits.
+inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
+  uint64_t row = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
+                          static_cast<uint8_t>(w1 >> 8));
+  if (entry & 0x200) row = __builtin_bswap64(row);
+  return row | ((entry & 0x800) ? 0x10 * kEachByte : 0) | ((entry & 0x1000) ? 0x20 * kEachByte : 0);
 }
 
+// In three passes: the fetches of the groups' columns (their rows' colours
+// one after the other, behind the two rows in the shift registers), the
+// pixels as one copy of those bytes moved by the fine scroll with the
+// sprite line laid over them, then the sprite Y pairs.
 [[gnu::hot]] void PixelSpan(TSMSVDPState& s, uint32_t index, uint32_t groups) {
-  const uint32_t fine = s.HScroll & 7;
-  // Pixels only in the display (state 1); the line above it fetches alone.
-  const bool shown = s.DisplayState == 1;
-  const uint8_t backdrop = CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10));
-  // The rows in the shift registers now: high bytes the previous, low
-  // bytes the current.
-  uint64_t prevI = 0, curI = 0;
+  constexpr uint32_t kMost = 32 + 2;
+  uint64_t rows[kMost];  // rows 0 and 1: the shift registers' high and low bytes
+  uint16_t names[kMost], low[kMost], high[kMost];
+  uint64_t shiftI[2] = {0, 0};
   for (uint32_t i = 0; i < 6; i++) {
-    prevI |= kChunky[s.Shift[i] >> 8] << i;
-    curI |= kChunky[s.Shift[i] & 0xFF] << i;
+    shiftI[0] |= kChunky[s.Shift[i] >> 8] << i;
+    shiftI[1] |= kChunky[s.Shift[i] & 0xFF] << i;
   }
-  uint64_t prevC = ColoursOf(s, prevI), curC = ColoursOf(s, curI);
-  uint64_t lastI = 0;
-  bool fetched = false;
+  rows[0] = ColoursOf(s, shiftI[0]);
+  rows[1] = ColoursOf(s, shiftI[1]);
+  const uint32_t first = index >> 3;  // the column the first group fetches
   // The name table row of this line.
-  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - (s.HScroll >> 3)) & 31);
   const uint32_t hcolumn = s.HScroll >> 3;
-  for (uint32_t g = 0; g < groups; g++, index += 8) {
-    const uint32_t x0 = index - 8;
-    uint8_t* out = s.LineBuffer + x0;
-    if (!shown || (x0 == 0 && (s.Reg[0] & 0x20))) {
-      std::memset(out, backdrop, 8);
-    } else {
-      uint64_t colours = Window(prevC, curC, fine);
-      if (Load8(s.Overlap + x0) & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
-      if (Load8(s.SpriteBuffer + x0)) {
-        const uint64_t bg = Window(prevI, curI, fine);
-        for (uint32_t k = 0; k < 8; k++) {
-          const uint8_t sprite = s.SpriteBuffer[x0 + k], b = static_cast<uint8_t>(bg >> (8 * k));
-          if (sprite && (!(b & 0x0F) || !(b & 0x20))) {
-            colours = (colours & ~(uint64_t{0xFF} << (8 * k))) | static_cast<uint64_t>(s.CRAM[sprite & 0x1F]) << (8 * k);
-          }
-        }
-      }
-      std::memcpy(out, &colours, 8);
-    }
-    // The group's slots: column c's name, sprite Y pair, pattern words.
-    const uint32_t column = index >> 3;
-    prevI = curI;
-    prevC = curC;
-    if (column >= 32) {
-      curI = 0;
-      curC = s.CRAM[0] * kEachByte;
-      s.SlotWord = 0;
+  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  uint32_t fetches = 0;
+  for (uint32_t g = 0; g < groups; g++) {
+    const uint32_t column = first + g;
+    if (column >= 32) {  // slots 128-131 are idle: the low bytes stay 0
+      names[g + 2] = low[g + 2] = high[g + 2] = 0;
+      rows[g + 2] = s.CRAM[0] * kEachByte;
       continue;
     }
     const uint16_t word = VRAMWord((nameBase + 2 * ((column - hcolumn) & 31)) >> 1);
-    s.NameEntry = word;
     const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
     const uint32_t pattern = (word & 0x1FF) * 32 + line * 4;
-    s.PatternAddress = static_cast<uint16_t>(pattern);
-    if ((column & 3) && s.EvalStop == 0x3F) {
-      const uint32_t pair = 8 + column - column / 4 - 1;
-      const uint16_t y = VRAMWord(SpriteYAddress(s, pair) >> 1);
-      Evaluate(s, static_cast<uint8_t>(2 * pair), static_cast<uint8_t>(y));
-      Evaluate(s, static_cast<uint8_t>(2 * pair + 1), static_cast<uint8_t>(y >> 8));
-    }
     const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
-    s.FetchLatch = w1;
-    const uint64_t plain = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
-                                    static_cast<uint8_t>(w1 >> 8));
     const uint32_t palette = (word >> 11) & 1;
-    uint64_t colours = RowColours(s, pattern, palette, plain);
-    uint64_t row = plain;
-    if (word & 0x200) {
-      row = __builtin_bswap64(row);
-      colours = __builtin_bswap64(colours);
+    TRowColours& e = rowCache[((pattern >> 2) & 0xFFF) * 2 + palette];
+    if (e.Generation != rowGeneration) {
+      uint64_t c = 0;
+      const uint64_t plain = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8),
+                                      static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8));
+      for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[((plain >> (8 * k)) & 0x0F) | palette << 4]) << (8 * k);
+      e.Colours = c;
+      e.Generation = rowGeneration;
     }
-    curI = row | (palette ? 0x10 * kEachByte : 0) | ((word & 0x1000) ? 0x20 * kEachByte : 0);
-    curC = colours;
-    lastI = curI;
-    fetched = true;
-    s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
+    rows[g + 2] = (word & 0x200) ? __builtin_bswap64(e.Colours) : e.Colours;
+    names[g + 2] = word;
+    low[g + 2] = w0;
+    high[g + 2] = w1;
+    fetches = g + 1;
   }
+  // Group g's pixel k is byte 8 (g + 1) - fine + k of the rows.
+  const uint32_t fine = s.HScroll & 7;
+  const uint32_t x0 = index - 8;
+  uint8_t* out = s.LineBuffer + x0;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rows) + 8 - fine;
+  if (s.DisplayState != 1) {
+    std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8 * groups);  // above the display
+  } else {
+    std::memcpy(out, bytes, 8 * groups);
+    // The left column blanked: that group's pixels are the backdrop, with
+    // no collision and no sprite.
+    const uint32_t from = (x0 == 0 && (s.Reg[0] & 0x20)) ? 8 : 0;
+    if (from) std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8);
+    uint64_t overlap = 0, sprites = 0;
+    for (uint32_t x = from; x < 8 * groups; x += 8) {
+      overlap |= Load8(s.Overlap + x0 + x);
+      sprites |= Load8(s.SpriteBuffer + x0 + x);
+    }
+    if (overlap & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    if (sprites) {
+      uint64_t indexes[kMost];
+      indexes[0] = shiftI[0];
+      indexes[1] = shiftI[1];
+      for (uint32_t g = 0; g < groups; g++) indexes[g + 2] = TileIndexRow(names[g + 2], low[g + 2], high[g + 2]);
+      const uint8_t* bg = reinterpret_cast<const uint8_t*>(indexes) + 8 - fine;
+      for (uint32_t x = from; x < 8 * groups; x++) {
+        const uint8_t sprite = s.SpriteBuffer[x0 + x], b = bg[x];
+        if (sprite && (!(b & 0x0F) || !(b & 0x20))) out[x] = s.CRAM[sprite & 0x1F];
+      }
+    }
+  }
+  // The sprite Y pairs of the columns that have one, until the evaluation
+  // stops.
+  for (uint32_t g = 0; g < groups && s.EvalStop == 0x3F; g++) {
+    const uint32_t column = first + g;
+    if (column >= 32 || !(column & 3)) continue;
+    const uint32_t pair = 8 + column - column / 4 - 1;
+    SpriteYData(s, static_cast<uint8_t>(pair), VRAMWord(SpriteYAddress(s, pair) >> 1));
+  }
+  // What the last groups leave: the shift registers hold the last two rows;
+  // the fetch words are the last fetched tile's.
   s.H = static_cast<uint16_t>(s.H + 8 * groups);
-  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(prevI, i) << 8 | PlaneOf(curI, i));
-  if (fetched) s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(lastI, 0) | PlaneOf(lastI, 1) << 8);
+  const uint64_t before = groups >= 2 ? TileIndexRow(names[groups], low[groups], high[groups]) : shiftI[1];
+  const uint64_t last = TileIndexRow(names[groups + 1], low[groups + 1], high[groups + 1]);
+  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(before, i) << 8 | PlaneOf(last, i));
+  if (fetches) {
+    const uint32_t t = fetches + 1;
+    const uint16_t word = names[t];
+    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
+    s.NameEntry = word;
+    s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+    s.FetchLatch = high[t];
+    const uint64_t row = TileIndexRow(word, low[t], high[t]);
+    s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(row, 0) | PlaneOf(row, 1) << 8);
+  }
+  s.SlotWord = fetches == groups ? Slot(SLOT_M4_PATTERN, 1) : 0;
 }
 
 // Two border dots (an even dot outside the pixel region and the odd one
@@ -807,6 +872,11 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
         continue;
       }
     } else if (n >= 2 && (index & 1) == 0) {
+      const uint32_t k = blank ? 0 : BorderSpan(s, index, n);
+      if (k) {
+        n -= k;
+        continue;
+      }
       BorderPair(s, index);
       n -= 2;
       continue;

@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/trace.h"
+#include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_psg.h"
 
 TZ80State SMSCPU;
@@ -48,9 +49,17 @@ void SMS_PortWrite(uint32_t port, uint8_t value) {
 namespace {
 
 // The core's bus routines: the access kind goes to BusCycle first.
+// A filled ROM page is read here without the handler call, with what
+// SMS_PageRead leaves on the bus.
 uint8_t CoreRead(uint16_t address) {
   BusCycle = SMSCPU.Kind;
-  SMS_MemRead(address);
+  AddressBus = address;
+  const TBusHandler read = ReadHandlers[address >> 8];
+  if (read == SMS_PageRead) {
+    AccessClass = 1;
+    return DataBus = PageWindow[address];
+  }
+  read(address);
   return DataBus;
 }
 void CoreWrite(uint16_t address, uint8_t value) {

@@ -357,8 +357,11 @@ void SlotData(TSMSVDPState& s) {
 // The sprites listed for this line into the sprite line, slot 7 first so
 // that slot 0 is on top; the pattern bytes are used up.
 void DrawSprites(TSMSVDPState& s) {
-  Common_ZeroBytes(s.SpriteBuffer, sizeof(s.SpriteBuffer));
-  Common_ZeroBytes(s.Overlap, sizeof(s.Overlap));
+  if (!s.SpriteLineClear) {
+    std::memset(s.SpriteBuffer, 0, sizeof(s.SpriteBuffer));
+    std::memset(s.Overlap, 0, sizeof(s.Overlap));
+  }
+  s.SpriteLineClear = s.DrawSet == 0;
   for (int k = 7; k >= 0; k--) {
     if (!((s.DrawSet >> k) & 1)) continue;
     const uint8_t* p = s.SpritePattern[k];
@@ -372,7 +375,7 @@ void DrawSprites(TSMSVDPState& s) {
       s.Overlap[x0 + i]++;
     }
   }
-  Common_ZeroBytes(s.SpritePattern, sizeof(s.SpritePattern));
+  std::memset(s.SpritePattern, 0, sizeof(s.SpritePattern));
 }
 
 // Pixel x of the active display: background, then the sprite line.
@@ -782,7 +785,7 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
     const uint32_t from = (x0 == 0 && (s.Reg[0] & 0x20)) ? 8 : 0;
     if (from) std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8);
     uint64_t overlap = 0, sprites = 0;
-    for (uint32_t x = from; x < 8 * groups; x += 8) {
+    for (uint32_t x = s.SpriteLineClear ? 8 * groups : from; x < 8 * groups; x += 8) {
       overlap |= Load8(s.Overlap + x0 + x);
       sprites |= Load8(s.SpriteBuffer + x0 + x);
     }
@@ -1185,6 +1188,7 @@ void SMS_VDP_AfterLoad() {
 
 bool SMS_VDP_CheckExtra() {
   TSMSVDPState& s = SMSVDP;
+  s.SpriteLineClear = 0;  // the sprite line as loaded
   s.NameLine &= 7;
   // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
   return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];

@@ -80,6 +80,7 @@ struct TSMSVDPState {
   const uint16_t* Slots;  // the mode's slot table (256 words)
   uint8_t PAL;            // 313-line timing
   uint8_t Batched;        // the dots run behind the processor
+  uint8_t SpriteLineClear;  // 1: the sprite line and overlap counts hold only zeros
   uint16_t Pending;       // batched: dots up to and including the event's dot
   // ColorTable's entry of each colour byte (and 0x3F) twice, as two frame
   // pixels; taken again at power-on and at every frame's end.

@@ -10,6 +10,8 @@
 
 #include "bench/runner_harness.h"
 #include "frame/bus.h"
+#include "frame/image.h"
+#include "frame/state.h"
 #include "frame/video.h"
 #include "sega/sms/sms.h"
 #include "sega/sms/sms_cpu.h"
@@ -385,7 +387,8 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
 // ---- golden frames of synthetic video memory ----
 //
 // Each frame was checked once by eye (written as PNG with
-// MORVANE_SMS_PNG=folder set); the CRCs pin it.
+// MORVANE_SMS_PNG=folder set); the CRCs pin it, drawn batched and one
+// event a step from the same start.
 
 uint32_t FrameAfterTwo(const char* name) {
   Main_RunFrame();
@@ -393,6 +396,19 @@ uint32_t FrameAfterTwo(const char* name) {
   if (const char* folder = std::getenv("MORVANE_SMS_PNG"))
     WritePNG(std::string(folder) + "/" + name + ".png", Png_FrameBitmap());
   return Runner_FrameCRC();
+}
+
+// The same from one start (a state saved first) in both forms: batched
+// (the spans, the row colours) and one event a dot and a T-state.
+uint32_t FrameAfterTwoInBothForms(const char* name) {
+  EXPECT_TRUE(State_SaveFile(ImageName));
+  const uint32_t batched = FrameAfterTwo(name);
+  EXPECT_TRUE(State_LoadFile(ImageName));
+  SMSSingleEvents = true;
+  const uint32_t single = FrameAfterTwo(name);
+  SMSSingleEvents = false;
+  EXPECT_EQ(batched, single) << name;
+  return batched;
 }
 
 // The letter F, one bit a pixel: its flips show which way round it is.
@@ -444,7 +460,7 @@ TEST_F(SMSVideo, GoldenFrameMode4) {
   SetReg(8, 0x03);
   SetReg(9, 0x0A);
   Sprites({{84, 66}, {36, 4}});
-  EXPECT_EQ(FrameAfterTwo("mode4"), 0xDED7150Eu);
+  EXPECT_EQ(FrameAfterTwoInBothForms("mode4"), 0xDED7150Eu);
 }
 
 // Graphics I: F in white on dark blue (tiles 0-7 share a colour byte),
@@ -467,7 +483,7 @@ TEST_F(SMSVideo, GoldenFrameGraphics1) {
   SetReg(3, 0x80);
   SetReg(4, 0x00);
   SetReg(7, 0x07);
-  EXPECT_EQ(FrameAfterTwo("graphics1"), 0x19257CCCu);
+  EXPECT_EQ(FrameAfterTwoInBothForms("graphics1"), 0x19257CCCu);
 }
 
 // Graphics II: tile 1 of each third of the screen: F with a colour per
@@ -490,7 +506,7 @@ TEST_F(SMSVideo, GoldenFrameGraphics2) {
   SetReg(3, 0xFF);
   SetReg(4, 0x03);
   SetReg(7, 0x01);
-  EXPECT_EQ(FrameAfterTwo("graphics2"), 0xB6A69CA0u);
+  EXPECT_EQ(FrameAfterTwoInBothForms("graphics2"), 0xB6A69CA0u);
 }
 
 }  // namespace

@@ -384,6 +384,46 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
   EXPECT_EQ(ram[0], ram[1]);
 }
 
+// A program that rewrites a row of the tile filling the screen and a CRAM
+// colour every few lines while the display runs: the batched frames (whose
+// pixel spans keep tile rows' colours) show each write from where it falls,
+// as one event a step does.
+TEST(SMSVideoTiming, VideoMemoryAndCRAMWrittenWhileDrawingBatched) {
+  const std::vector<uint8_t> program = {
+      0xF3,                                            // DI
+      0x3E, 0x06, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $06 (mode 4)
+      0x3E, 0x40, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $40 (display)
+      0x3E, 0xFF, 0xD3, 0xBF, 0x3E, 0x82, 0xD3, 0xBF,  // R2 := $FF (names at $3800)
+      0x3E, 0x00, 0xD3, 0xBF, 0x3E, 0x78, 0xD3, 0xBF,  // write from $3800
+      0x01, 0x00, 0x03,                                // LD BC,$300
+      0x3E, 0x01, 0xD3, 0xBE, 0xAF, 0xD3, 0xBE,        // fill: the name entry of tile 1
+      0x0B, 0x78, 0xB1, 0x20, 0xF4,                    // DEC BC; LD A,B; OR C; JR NZ,fill
+      0x1C,                                            // loop: INC E
+      0x7B, 0xE6, 0x07, 0x87, 0x87, 0xC6, 0x20,        // A := $20 + 4 (E and 7)
+      0xD3, 0xBF, 0x3E, 0x40, 0xD3, 0xBF,              // write tile 1's row E and 7
+      0x7B, 0xD3, 0xBE,                                // plane 0 := E
+      0x3E, 0x01, 0xD3, 0xBF, 0x3E, 0xC0, 0xD3, 0xBF,  // CRAM colour 1
+      0x7B, 0xD3, 0xBE,                                // := E
+      0x06, 0x00, 0x10, 0xFE,                          // LD B,0; DJNZ $
+      0x18, 0xDE,                                      // JR loop
+  };
+  std::vector<uint32_t> frames[2];
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
+    // The two frames before the video chip's first frame end are left out:
+    // the forms differ there (as before the spans were built).
+    for (int i = 0; i < 6; i++) {
+      Main_RunFrame();
+      if (i >= 2) frames[pass].push_back(Runner_FrameCRC());
+    }
+  }
+  SMSSingleEvents = false;
+  EXPECT_NE(frames[0][0], frames[0][1]) << "the picture changes";
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
 // ---- golden frames of synthetic video memory ----
 //
 // Each frame was checked once by eye (written as PNG with

@@ -632,7 +632,7 @@ uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
   const uint32_t k = n < kRunToAction[index] ? n : kRunToAction[index];
   if (k < 2) return 0;
   const uint32_t first = index < 8 ? 8 : index, end = index + k < 264 ? index + k : 264;
-  if (first < end) std::memset(s.LineBuffer + first - 8, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), end - first);
+  if (first < end) std::memset(s.LineBuffer + (first - 8), CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), end - first);
   s.H = static_cast<uint16_t>(s.H + k);
   for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
   s.SlotWord = 0;

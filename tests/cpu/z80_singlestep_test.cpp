@@ -271,17 +271,13 @@ const singlestep::TProcessor kZ80 = {
 
 // The accesses' order is compared; the T-state each falls in only on the
 // one-T-state path (the chained routines run without a clock).
-const singlestep::TProcessor kZ80Whole = {
-    .Name = "Z80 whole instructions",
-    .Folder = "z80/singlestep-v1",
-    .Load = Load,
-    .Run = RunWhole,
-    .Registers = Registers,
-    .ExpectedBus = ExpectedBus,
-    .BusCompare = singlestep::BUS_IN_ORDER,
-    .Deviations = kDifferences,
-    .DeviationCount = singlestep::Count(kDifferences),
-};
+const singlestep::TProcessor kZ80Whole = [] {
+  singlestep::TProcessor p = kZ80;
+  p.Name = "Z80 whole instructions";
+  p.Run = RunWhole;
+  p.BusCompare = singlestep::BUS_IN_ORDER;
+  return p;
+}();
 
 class Z80SingleStep : public singlestep::GroupTest {};
 

@@ -355,6 +355,23 @@ TEST_F(SMSVideo, HScrollLockOfTheTopLines) {
 // reads the status over and over, keeping every value in work RAM: with the
 // batched timing it sees each value at the T-state one event a T-state and
 // a dot shows it.
+
+// Loads the program and runs frames with the batched timing (pass 0), then
+// afresh one event a step (pass 1), calling frame(pass, i) after frame i.
+template <typename TFrame>
+void RunInBothForms(const std::vector<uint8_t>& program, int frames, TFrame frame) {
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
+    for (int i = 0; i < frames; i++) {
+      Main_RunFrame();
+      frame(pass, i);
+    }
+  }
+  SMSSingleEvents = false;
+}
+
 TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
   const std::vector<uint8_t> program = {
       0xF3,              // DI
@@ -372,14 +389,9 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
       0x18, 0xE2,        // JR loop
   };
   std::vector<uint8_t> ram[2];
-  for (int pass = 0; pass < 2; pass++) {
-    TempFolders temp;
-    SMSSingleEvents = pass == 1;
-    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
-    for (int i = 0; i < 3; i++) Main_RunFrame();
-    ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
-  }
-  SMSSingleEvents = false;
+  RunInBothForms(program, 3, [&](int pass, int i) {
+    if (i == 2) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+  });
   EXPECT_NE(ram[0][0x1000], 0) << "the program ran";
   EXPECT_EQ(ram[0], ram[1]);
 }
@@ -407,19 +419,12 @@ TEST(SMSVideoTiming, VideoMemoryAndCRAMWrittenWhileDrawingBatched) {
       0x06, 0x00, 0x10, 0xFE,                          // LD B,0; DJNZ $
       0x18, 0xDE,                                      // JR loop
   };
+  // The two frames before the video chip's first frame end are left out:
+  // the forms differ there (as before the spans were built).
   std::vector<uint32_t> frames[2];
-  for (int pass = 0; pass < 2; pass++) {
-    TempFolders temp;
-    SMSSingleEvents = pass == 1;
-    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
-    // The two frames before the video chip's first frame end are left out:
-    // the forms differ there (as before the spans were built).
-    for (int i = 0; i < 6; i++) {
-      Main_RunFrame();
-      if (i >= 2) frames[pass].push_back(Runner_FrameCRC());
-    }
-  }
-  SMSSingleEvents = false;
+  RunInBothForms(program, 6, [&](int pass, int i) {
+    if (i >= 2) frames[pass].push_back(Runner_FrameCRC());
+  });
   EXPECT_NE(frames[0][0], frames[0][1]) << "the picture changes";
   EXPECT_EQ(frames[0], frames[1]);
 }

@@ -729,7 +729,7 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
 // pixels as one copy of those bytes moved by the fine scroll with the
 // sprite line laid over them, then the sprite Y pairs.
 [[gnu::hot]] void PixelSpan(TSMSVDPState& s, uint32_t index, uint32_t groups) {
-  constexpr uint32_t kMost = 32 + 2;
+  constexpr uint32_t kMost = 33 + 2;
   uint64_t rows[kMost];  // rows 0 and 1: the shift registers' high and low bytes
   uint16_t names[kMost], low[kMost], high[kMost];
   uint64_t shiftI[2] = {0, 0};
@@ -771,21 +771,23 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
     high[g + 2] = w1;
     fetches = g + 1;
   }
-  // Group g's pixel k is byte 8 (g + 1) - fine + k of the rows.
+  // Group g's pixel k is byte 8 (g + 1) - fine + k of the rows. A span
+  // from dot 0 starts with the column-0 fetch, whose dots have no pixels.
+  const uint32_t skip = index == 0 ? 1 : 0, pixels = 8 * (groups - skip);
   const uint32_t fine = s.HScroll & 7;
-  const uint32_t x0 = index - 8;
+  const uint32_t x0 = index + 8 * skip - 8;
   uint8_t* out = s.LineBuffer + x0;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rows) + 8 - fine;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rows) + 8 * (skip + 1) - fine;
   if (s.DisplayState != 1) {
-    std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8 * groups);  // above the display
+    std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), pixels);  // above the display
   } else {
-    std::memcpy(out, bytes, 8 * groups);
+    std::memcpy(out, bytes, pixels);
     // The left column blanked: that group's pixels are the backdrop, with
     // no collision and no sprite.
     const uint32_t from = (x0 == 0 && (s.Reg[0] & 0x20)) ? 8 : 0;
     if (from) std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8);
     uint64_t overlap = 0, sprites = 0;
-    for (uint32_t x = s.SpriteLineClear ? 8 * groups : from; x < 8 * groups; x += 8) {
+    for (uint32_t x = s.SpriteLineClear ? pixels : from; x < pixels; x += 8) {
       overlap |= Load8(s.Overlap + x0 + x);
       sprites |= Load8(s.SpriteBuffer + x0 + x);
     }
@@ -795,8 +797,8 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
       indexes[0] = shiftI[0];
       indexes[1] = shiftI[1];
       for (uint32_t g = 0; g < groups; g++) indexes[g + 2] = TileIndexRow(names[g + 2], low[g + 2], high[g + 2]);
-      const uint8_t* bg = reinterpret_cast<const uint8_t*>(indexes) + 8 - fine;
-      for (uint32_t x = from; x < 8 * groups; x++) {
+      const uint8_t* bg = reinterpret_cast<const uint8_t*>(indexes) + 8 * (skip + 1) - fine;
+      for (uint32_t x = from; x < pixels; x++) {
         const uint8_t sprite = s.SpriteBuffer[x0 + x], b = bg[x];
         if (sprite && (!(b & 0x0F) || !(b & 0x20))) out[x] = s.CRAM[sprite & 0x1F];
       }
@@ -861,6 +863,14 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
         n -= k;
         continue;
       }
+    }
+    if (index == 0 && n >= 8 && !blank && s.Background == BG_MODE4) {
+      // Dot 0's action, then the column-0 fetch with the pixel region.
+      BorderAction(s, ACT_DRAW_SPRITES);
+      const uint32_t groups = n / 8 < 33 ? n / 8 : 33;
+      PixelSpan(s, 0, groups);
+      n -= 8 * groups;
+      continue;
     }
     if (index - 8 < 256) {
       if (n >= 8 && (index & 7) == 0) {

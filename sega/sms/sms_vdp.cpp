@@ -639,16 +639,28 @@ uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
   return k;
 }
 
-// Border pairs from an even dot after the pixel region to the next dot with
-// an action (at most n dots): each pair's slot, then the shifts of all of
-// them at once (the slots there, sprite fetches and Y pairs, do not use the
-// shift registers; the column-0 fetch before the pixel region does, so it
-// goes pair by pair). Returns the dots run (0 when no whole pair fits).
+// Border pairs from an even dot after the pixel region up to the pair of the
+// jump at 0x127 or the line's end (at most n dots): each pair's action and
+// slot, then the shifts of all of them at once (the slots there, sprite
+// fetches and Y pairs, do not use them, nor do the actions; the column-0
+// fetch before the pixel region does, so it goes with the pixel span or
+// pair by pair). An action that switches the slots to the blank table ends
+// the span after its pair. Returns the dots run (0 when no whole pair fits).
 uint32_t BorderSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
   if (index < 264) return 0;
-  const uint32_t k = (n < kRunToAction[index] ? n : kRunToAction[index]) & ~1u;
-  if (k == 0) return 0;
-  for (uint32_t i = index; i < index + k; i += 2) {
+  const uint32_t stop = index <= 0x126 ? 0x126 : 0x200;
+  const uint32_t end = index + ((n < stop - index ? n : stop - index) & ~1u);
+  if (end == index) return 0;
+  uint32_t i = index;
+  for (; i < end; i += 2) {
+    if (kActions[i] != ACT_NONE) {
+      BorderAction(s, kActions[i]);
+      if (BlankSlots(s)) {
+        s.SlotWord = 0;
+        i += 2;
+        break;
+      }
+    }
     const uint16_t word = s.Slots[i >> 1];
     const uint8_t p = static_cast<uint8_t>(word);
     uint16_t data;
@@ -674,6 +686,7 @@ uint32_t BorderSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
     s.SlotWord = word;
     s.FetchLatch = data;
   }
+  const uint32_t k = i - index;
   s.H = static_cast<uint16_t>(s.H + k);
   for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
   return k;

@@ -105,9 +105,13 @@ void SMS_AttachCartridge() {
 // three still load.
 void SMS_AttachMachine() {
   Chip_Attach(SMSCPUChip);
+  // The memories start cleared (or from the optional files), never with
+  // what a machine run before in the same process left there.
+  Common_ZeroBytes(WorkRAM, kWRAMSize);
   Common_LoadFile(Common_DataFile("sms/wram.bin"), kWRAMSize, WorkRAM);
   State_RegisterBlock(wramBlock);
   Chip_Attach(SMSVDPChip);
+  Common_ZeroBytes(VideoRAM, kVRAMSize);
   Common_LoadFile(Common_DataFile("sms/vram.bin"), kVRAMSize, VideoRAM);
   State_RegisterBlock(vramBlock);
   Chip_Attach(SMSPSGChip);

@@ -4,6 +4,7 @@
 // bits, the pause button and the start without a boot ROM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -329,12 +330,16 @@ TEST(SMSMachine, PauseGivesOneNMIPerPress) {
 }
 
 // The optional data files: work RAM and video memory images and the
-// colour table (64 little-endian $00RRGGBB entries); without them the work
-// RAM keeps what it held and the colours come from the levels 0, 85, 170,
-// 255.
+// colour table (64 little-endian $00RRGGBB entries); without them both
+// memories start cleared (not with what a machine run before left) and the
+// colours come from the levels 0, 85, 170, 255.
 TEST(SMSMachine, DataFiles) {
   TempFolders temp;
+  std::fill(WorkRAM, WorkRAM + 0x2000, 0x77);
+  std::fill(VideoRAM, VideoRAM + 0x4000, 0x77);
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
+  EXPECT_EQ(std::count(WorkRAM, WorkRAM + 0x2000, 0), 0x2000);
+  EXPECT_EQ(std::count(VideoRAM, VideoRAM + 0x4000, 0), 0x4000);
   EXPECT_EQ(ColorTable[0x00], 0x000000u);
   EXPECT_EQ(ColorTable[0x1B], 0xFFAA55u) << "red 3, green 2, blue 1";
   EXPECT_EQ(ColorTable[0x3F], 0xFFFFFFu);

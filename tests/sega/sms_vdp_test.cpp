@@ -419,12 +419,10 @@ TEST(SMSVideoTiming, VideoMemoryAndCRAMWrittenWhileDrawingBatched) {
       0x06, 0x00, 0x10, 0xFE,                          // LD B,0; DJNZ $
       0x18, 0xDE,                                      // JR loop
   };
-  // The two frames before the video chip's first frame end are left out:
-  // the forms differ there (as before the spans were built).
+  // Every frame from power-on: tile 1's other rows and planes are what the
+  // power-on leaves in video memory, the same for both runs.
   std::vector<uint32_t> frames[2];
-  RunInBothForms(program, 6, [&](int pass, int i) {
-    if (i >= 2) frames[pass].push_back(Runner_FrameCRC());
-  });
+  RunInBothForms(program, 6, [&](int pass, int) { frames[pass].push_back(Runner_FrameCRC()); });
   EXPECT_NE(frames[0][0], frames[0][1]) << "the picture changes";
   EXPECT_EQ(frames[0], frames[1]);
 }

@@ -397,11 +397,44 @@ inline uint8_t Pixel(TSMSVDPState& s, uint32_t x, uint8_t backdrop) {
   return bg;
 }
 
+// ---- tile-row caches of the batched runs ----
+//
+// Each entry is valid while its generation is the current one: a write of
+// the row's video memory clears the row's entries; a CRAM write, a change
+// of the pixel pairs and the start of a batched run move the current
+// generation on (outside batched runs the caches are not used).
+uint32_t rowGeneration = 1;
+
+// The colour bytes of unflipped pattern rows by (row, palette).
+struct TRowColours {
+  uint64_t Colours;
+  uint32_t Generation;
+};
+TRowColours rowCache[0x1000 * 2];
+
+// The frame pixels of pattern rows, each pixel twice, by (row, palette,
+// horizontal flip): entry 4 row + 2 palette + flip.
+struct alignas(64) THostRow {
+  uint32_t Pixels[16];
+};
+THostRow hostRows[0x1000 * 4];
+uint32_t hostGeneration[0x1000 * 4];
+
+// A write of video memory byte a: the entries of its pattern row.
+inline void ForgetRow(uint32_t a) {
+  const uint32_t row = (a & 0x3FFF) >> 2;
+  rowCache[2 * row].Generation = rowCache[2 * row + 1].Generation = 0;
+  std::memset(hostGeneration + 4 * row, 0, 4 * sizeof(uint32_t));
+}
+
 void TakePixelPairs(TSMSVDPState& s) {
+  bool changed = false;
   for (uint32_t i = 0; i < 256; i++) {
     const uint64_t c = ColorTable[i & 0x3F];
+    changed |= s.PixelPairs[i] != (c | c << 32);
     s.PixelPairs[i] = c | c << 32;
   }
+  if (changed) rowGeneration++;
 }
 
 void OutputLine(const TSMSVDPState& s) {
@@ -417,7 +450,10 @@ void OutputLine(const TSMSVDPState& s) {
 }
 
 void LineEnd(TSMSVDPState& s) {
-  OutputLine(s);
+  if (s.RowDrawn)
+    s.RowDrawn = 0;
+  else
+    OutputLine(s);
   s.OutputRow++;
   s.EvalStop = 0x3F;
   s.Status |= s.Requests & 0x80;
@@ -711,17 +747,6 @@ inline uint8_t PlaneOf(uint64_t row, uint32_t i) {
 }
 constexpr uint64_t kEachByte = 0x0101010101010101ull;
 
-// The colours of unflipped pattern rows by (row, palette), each valid while
-// its generation is the current one: a write of the row's video memory
-// clears it, a CRAM write and the start of a batched run move the current
-// generation on (outside batched runs the cache is not used).
-struct TRowColours {
-  uint64_t Colours;
-  uint32_t Generation;
-};
-TRowColours rowCache[0x1000 * 2];
-uint32_t rowGeneration = 1;
-
 inline uint64_t ColoursOf(const TSMSVDPState& s, uint64_t index) {
   uint64_t c = 0;
   for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[(index >> (8 * k)) & 0x1F]) << (8 * k);
@@ -844,6 +869,168 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
   s.SlotWord = fetches == groups ? Slot(SLOT_M4_PATTERN, 1) : 0;
 }
 
+// ---- whole lines ----
+//
+// A mode-4 line whose dots from 0 through the pair of its end (0x1E8) run in
+// one call, no port access falling inside it, goes in one pass with what
+// the spans give: dot 0's action, the pixel region drawn straight into the
+// line's frame row, the border's fetches and actions.
+
+// The frame row a line goes to, or null when it lies outside the frame.
+inline uint32_t* OutputRowPixels(const TSMSVDPState& s) {
+  const int32_t row = s.OutputRow;
+  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return nullptr;
+  return FrameLines[2 * row];
+}
+
+// A tile row's frame pixels from the cache, filled from its pattern words
+// when stale. key: pattern row x 4 + palette x 2 + horizontal flip.
+inline const uint32_t* HostRow(const TSMSVDPState& s, uint32_t key) {
+  THostRow& e = hostRows[key];
+  if (hostGeneration[key] != rowGeneration) [[unlikely]] {
+    const uint32_t pattern = (key >> 2) * 4, palette = (key >> 1) & 1;
+    const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+    uint64_t index = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
+                              static_cast<uint8_t>(w1 >> 8));
+    if (key & 1) index = __builtin_bswap64(index);
+    for (uint32_t k = 0; k < 8; k++) {
+      const uint64_t pair = s.PixelPairs[s.CRAM[((index >> (8 * k)) & 0x0F) | palette << 4]];
+      std::memcpy(e.Pixels + 2 * k, &pair, sizeof(pair));
+    }
+    hostGeneration[key] = rowGeneration;
+  }
+  return e.Pixels;
+}
+
+// The pattern row of a name entry on a line within its tile.
+inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
+  return (entry & 0x1FF) * 8 + ((entry & 0x400) ? 7u - line : line);
+}
+
+// The mode-4 pixel region of a whole line (dots 0-263: the column-0 fetch,
+// the 32 groups of pixels, the idle group) with what PixelSpan gives for
+// it: the tile rows' frame pixels from the cache copied to where the fine
+// scroll puts them, the sprite line laid over them; the line buffer is not
+// written (RowDrawn: the line's end outputs nothing).
+[[gnu::hot]] void LinePixels(TSMSVDPState& s) {
+  uint16_t names[32];
+  uint64_t shiftLow = 0;
+  for (uint32_t i = 0; i < 6; i++) shiftLow |= kChunky[s.Shift[i] & 0xFF] << i;
+  const uint32_t hcolumn = s.HScroll >> 3;
+  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  const uint32_t fine = s.HScroll & 7, line = s.NameLine;
+  uint32_t* dest = OutputRowPixels(s);
+  const bool shown = s.DisplayState == 1;
+  // Column c's pixels are x = 8c + fine to 8c + fine + 7; the first fine
+  // pixels come from the shift registers' low bytes.
+  for (uint32_t c = 0; c < 32; c++) names[c] = VRAMWord((nameBase + 2 * ((c - hcolumn) & 31)) >> 1);
+  const uint64_t backdrop = s.PixelPairs[CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10))];
+  const uint32_t from = (s.Reg[0] & 0x20) ? 8 : 0;
+  if (dest && !shown) {
+    for (uint32_t x = 0; x < 256; x++) std::memcpy(dest + 2 * x, &backdrop, 8);
+  } else if (dest) {
+    for (uint32_t k = 8 - fine; k < 8; k++) {
+      const uint64_t pair = s.PixelPairs[s.CRAM[(shiftLow >> (8 * k)) & 0x1F]];
+      std::memcpy(dest + 2 * (k - 8 + fine), &pair, 8);
+    }
+    uint32_t* out = dest + 2 * fine;
+    for (uint32_t c = 0; c < 31; c++) {
+      const uint16_t entry = names[c];
+      const uint32_t key = PatternRow(entry, line) * 4 + ((entry >> 10) & 2) + ((entry >> 9) & 1);
+      std::memcpy(out + 16 * c, HostRow(s, key), 64);
+    }
+    const uint16_t entry = names[31];
+    const uint32_t key = PatternRow(entry, line) * 4 + ((entry >> 10) & 2) + ((entry >> 9) & 1);
+    std::memcpy(out + 16 * 31, HostRow(s, key), 8 * (8 - fine));
+    for (uint32_t x = 0; x < from; x++) std::memcpy(dest + 2 * x, &backdrop, 8);
+  }
+  if (shown && !s.SpriteLineClear) {
+    uint64_t overlap = 0;
+    for (uint32_t x = from; x < 256; x += 8) overlap |= Load8(s.Overlap + x);
+    if (overlap & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    // The background's colour index bytes where a sprite pixel lies: pixel
+    // x is byte x - fine of column (x - fine) / 8, or of the shift
+    // registers' low bytes before column 0.
+    uint64_t indexes[33];
+    uint64_t have = 1;
+    indexes[0] = shiftLow;
+    for (uint32_t x = from; dest && x < 256; x += 8) {
+      if (!Load8(s.SpriteBuffer + x)) continue;
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t sprite = s.SpriteBuffer[x + k];
+        if (!sprite) continue;
+        const uint32_t byte = 8 + x + k - fine, r = byte >> 3;
+        if (!((have >> r) & 1)) {
+          const uint32_t pattern = PatternRow(names[r - 1], line) * 4;
+          indexes[r] = TileIndexRow(names[r - 1], VRAMWord(pattern >> 1), VRAMWord((pattern >> 1) + 1));
+          have |= uint64_t{1} << r;
+        }
+        const uint8_t b = static_cast<uint8_t>(indexes[r] >> (8 * (byte & 7)));
+        if (!(b & 0x0F) || !(b & 0x20)) std::memcpy(dest + 2 * (x + k), &s.PixelPairs[s.CRAM[sprite & 0x1F]], 8);
+      }
+    }
+  }
+  // The sprite Y pairs of the columns that have one, until the evaluation
+  // stops.
+  for (uint32_t c = 1; c < 32 && s.EvalStop == 0x3F; c++) {
+    if (!(c & 3)) continue;
+    const uint32_t pair = 8 + c - c / 4 - 1;
+    SpriteYData(s, static_cast<uint8_t>(pair), VRAMWord(SpriteYAddress(s, pair) >> 1));
+  }
+  // What the region leaves: the shift registers hold column 31's row and
+  // the idle group's zeros; the fetch words are column 31's.
+  s.H = static_cast<uint16_t>(s.H + 264);
+  const uint16_t entry = names[31];
+  const uint32_t pattern = PatternRow(entry, line) * 4;
+  const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+  const uint64_t last = TileIndexRow(entry, w0, w1);
+  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(last, i) << 8);
+  s.NameEntry = entry;
+  s.PatternAddress = static_cast<uint16_t>(pattern);
+  s.FetchLatch = w1;
+  s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(last, 0) | PlaneOf(last, 1) << 8);
+  s.SlotWord = 0;
+}
+
+// A sprite's three fetches: attributes, then its two pattern words.
+inline uint16_t SpriteFetches(TSMSVDPState& s, uint8_t p) {
+  SpriteAttrData(s, p, VRAMWord(SpriteAttrAddress(s, p) >> 1));
+  const uint8_t q = static_cast<uint8_t>(2 * p);
+  SpritePatternData(s, q, VRAMWord(SpritePatternAddress(s, q) >> 1));
+  const uint16_t word = VRAMWord(SpritePatternAddress(s, q + 1) >> 1);
+  SpritePatternData(s, q + 1, word);
+  return word;
+}
+
+// The border of a whole line from dot 264 through the pair of its end
+// (0x1E8-0x1E9), with what BorderSpan gives: list slots 0-3's fetches
+// (slots 132-143), the jump, list slots 4-6's, list slot 7's attributes
+// (slot 243), the line's end, then slot 7's first pattern word (slot 244).
+// The other slots are idle and the frame request at 0x1E6 waits for the
+// first line below the display; the shift registers run empty.
+void LineBorder(TSMSVDPState& s) {
+  for (uint8_t p = 0; p < 7; p++) SpriteFetches(s, p);
+  SpriteAttrData(s, 7, VRAMWord(SpriteAttrAddress(s, 7) >> 1));
+  LineEnd(s);
+  const uint16_t word = VRAMWord(SpritePatternAddress(s, 14) >> 1);
+  SpritePatternData(s, 14, word);
+  s.SlotWord = Slot(SLOT_SPRITE_PATTERN, 14);
+  s.FetchLatch = word;
+  for (uint16_t& r : s.Shift) r = 0;
+  s.H = 0x1EA;
+}
+
+// Dots from dot 0 through the pair of the line's end.
+constexpr uint32_t kLineToEnd = 0x128 + (0x1EA - 0x1D2);
+
+// A whole line from dot 0: dot 0's action, the pixel region, the border.
+void LineRun(TSMSVDPState& s) {
+  BorderAction(s, ACT_DRAW_SPRITES);
+  LinePixels(s);
+  s.RowDrawn = 1;
+  LineBorder(s);
+}
+
 // Two border dots (an even dot outside the pixel region and the odd one
 // after it) in one step: the even dot's action, both shifts, then the
 // slot's address and data. Neither the actions nor the slot use the shift
@@ -876,6 +1063,11 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
         n -= k;
         continue;
       }
+    }
+    if (index == 0 && n >= kLineToEnd && !blank && s.Background == BG_MODE4) {
+      LineRun(s);
+      n -= kLineToEnd;
+      continue;
     }
     if (index == 0 && n >= 8 && !blank && s.Background == BG_MODE4) {
       // Dot 0's action, then the column-0 fetch with the pixel region.
@@ -1092,8 +1284,7 @@ void SMS_VDP_WriteData(uint32_t) {
     rowGeneration++;
   } else {
     VideoRAM[s.Address & 0x3FFF] = DataBus;
-    const uint32_t row = (s.Address & 0x3FFF) >> 2;
-    rowCache[2 * row].Generation = rowCache[2 * row + 1].Generation = 0;
+    ForgetRow(s.Address);
   }
   s.Address++;
 }

@@ -1,5 +1,6 @@
 #include "sega/sms/sms_vdp.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -179,6 +180,13 @@ inline uint16_t VRAMWord(uint32_t wordAddress) {
   std::memcpy(&word, VideoRAM + (wordAddress & 0x1FFF) * 2, sizeof(word));
   return word;
 }
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
 
 inline uint8_t CRAMColour(const TSMSVDPState& s, uint8_t index) {
   return s.CRAMMode4 ? s.CRAM[index & 0x1F] : kSMSTMSColours[index & 0x0F];
@@ -442,6 +450,14 @@ void OutputLine(const TSMSVDPState& s) {
   if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
   uint32_t* dest = FrameLines[2 * row];
   if (!dest) return;
+  // A line of one colour (the border, a blank display) is one pair over.
+  const uint64_t first = s.LineBuffer[0] * kEachByte;
+  int same = 0;
+  while (same < 256 && Load8(s.LineBuffer + same) == first) same += 8;
+  if (same == 256) {
+    std::fill_n(dest, 512, static_cast<uint32_t>(s.PixelPairs[s.LineBuffer[0]]));
+    return;
+  }
   for (int x = 0; x < 256; x += 4) {
     const uint8_t* in = s.LineBuffer + x;
     const uint64_t four[4] = {s.PixelPairs[in[0]], s.PixelPairs[in[1]], s.PixelPairs[in[2]], s.PixelPairs[in[3]]};
@@ -570,11 +586,6 @@ constexpr std::array<uint64_t, 256> MakeChunky() {
 }
 constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
 
-inline uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 // The eight dots 8c + 8 to 8c + 15 (c = 0-31) of the pixel region in one
 // step, with what the eight single dots give: the registers stand still
@@ -745,7 +756,6 @@ inline uint64_t IndexRow(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
 inline uint8_t PlaneOf(uint64_t row, uint32_t i) {
   return static_cast<uint8_t>((((row >> i) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
-constexpr uint64_t kEachByte = 0x0101010101010101ull;
 
 inline uint64_t ColoursOf(const TSMSVDPState& s, uint64_t index) {
   uint64_t c = 0;
@@ -913,36 +923,41 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
 // scroll puts them, the sprite line laid over them; the line buffer is not
 // written (RowDrawn: the line's end outputs nothing).
 [[gnu::hot]] void LinePixels(TSMSVDPState& s) {
-  uint16_t names[32];
   uint64_t shiftLow = 0;
   for (uint32_t i = 0; i < 6; i++) shiftLow |= kChunky[s.Shift[i] & 0xFF] << i;
   const uint32_t hcolumn = s.HScroll >> 3;
-  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  // The name table row of this line: 32 words, column c at c - hcolumn.
+  const uint32_t nameRow = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  uint16_t nameWords[32], names[32];
+  std::memcpy(nameWords, VideoRAM + (nameRow & 0x3FC0), sizeof(nameWords));
+  for (uint32_t c = 0; c < 32; c++) names[c] = nameWords[(c - hcolumn) & 31];
   const uint32_t fine = s.HScroll & 7, line = s.NameLine;
   uint32_t* dest = OutputRowPixels(s);
   const bool shown = s.DisplayState == 1;
   // Column c's pixels are x = 8c + fine to 8c + fine + 7; the first fine
   // pixels come from the shift registers' low bytes.
-  for (uint32_t c = 0; c < 32; c++) names[c] = VRAMWord((nameBase + 2 * ((c - hcolumn) & 31)) >> 1);
   const uint64_t backdrop = s.PixelPairs[CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10))];
   const uint32_t from = (s.Reg[0] & 0x20) ? 8 : 0;
   if (dest && !shown) {
-    for (uint32_t x = 0; x < 256; x++) std::memcpy(dest + 2 * x, &backdrop, 8);
+    std::fill_n(dest, 512, static_cast<uint32_t>(backdrop));
   } else if (dest) {
     for (uint32_t k = 8 - fine; k < 8; k++) {
       const uint64_t pair = s.PixelPairs[s.CRAM[(shiftLow >> (8 * k)) & 0x1F]];
       std::memcpy(dest + 2 * (k - 8 + fine), &pair, 8);
     }
+    // A name entry's cache key: its tile x 32, then from bits 9-11 (the
+    // flips and the palette) the row within the tile x 4, palette x 2, flip.
+    uint8_t low[8];
+    for (uint32_t f = 0; f < 8; f++)
+      low[f] = static_cast<uint8_t>(((f & 2) ? 7 - line : line) * 4 + ((f >> 1) & 2) + (f & 1));
     uint32_t* out = dest + 2 * fine;
     for (uint32_t c = 0; c < 31; c++) {
       const uint16_t entry = names[c];
-      const uint32_t key = PatternRow(entry, line) * 4 + ((entry >> 10) & 2) + ((entry >> 9) & 1);
-      std::memcpy(out + 16 * c, HostRow(s, key), 64);
+      std::memcpy(out + 16 * c, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7]), 64);
     }
     const uint16_t entry = names[31];
-    const uint32_t key = PatternRow(entry, line) * 4 + ((entry >> 10) & 2) + ((entry >> 9) & 1);
-    std::memcpy(out + 16 * 31, HostRow(s, key), 8 * (8 - fine));
-    for (uint32_t x = 0; x < from; x++) std::memcpy(dest + 2 * x, &backdrop, 8);
+    std::memcpy(out + 16 * 31, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7]), 8 * (8 - fine));
+    std::fill_n(dest, 2 * from, static_cast<uint32_t>(backdrop));
   }
   if (shown && !s.SpriteLineClear) {
     uint64_t overlap = 0;

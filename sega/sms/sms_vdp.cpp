@@ -928,9 +928,10 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
   const uint32_t hcolumn = s.HScroll >> 3;
   // The name table row of this line: 32 words, column c at c - hcolumn.
   const uint32_t nameRow = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
-  uint16_t nameWords[32], names[32];
-  std::memcpy(nameWords, VideoRAM + (nameRow & 0x3FC0), sizeof(nameWords));
-  for (uint32_t c = 0; c < 32; c++) names[c] = nameWords[(c - hcolumn) & 31];
+  uint16_t nameWords[64];
+  std::memcpy(nameWords, VideoRAM + (nameRow & 0x3FC0), 64);
+  std::memcpy(nameWords + 32, nameWords, 64);
+  const uint16_t* names = nameWords + ((0 - hcolumn) & 31);
   const uint32_t fine = s.HScroll & 7, line = s.NameLine;
   uint32_t* dest = OutputRowPixels(s);
   const bool shown = s.DisplayState == 1;

@@ -88,6 +88,14 @@ namespace {
 // the next within a frame, where only the processor changes its memory.
 TZ80LoopWatch loopWatch;
 
+// The T-states at time, time + 15 ... that come before the next event of
+// another unit (all of them when there is none).
+inline uint32_t TStatesBefore(uint32_t time) {
+  if (!EventList) return ~0u;
+  const int32_t gap = static_cast<int32_t>(EventList->Due - time);
+  return gap > 0 ? (static_cast<uint32_t>(gap) - 1) / kCPUDelay + 1 : 0;
+}
+
 // One T-state on its own at SchedTime, its sound clock owed.
 inline void SingleTState() {
   SMS_PSG_Owe(1);
@@ -104,8 +112,8 @@ inline void SingleTState() {
 // instructions (CPU_Z80_Run) while the trace slot is empty; with a routine
 // in it they run one at a time, and a breakpoint's stop (the budget set to
 // 0) ends the run after its T-state. The run ends with the budget and
-// before a T-state that another event precedes (no port access moves
-// another unit's event, so the count is taken once).
+// before a T-state that another event precedes; a port access may bring
+// the video chip's event closer, so the count is taken again after each.
 [[gnu::hot]] void SMS_CPU_Event() {
   if (!SMSCPUBatched) {
     SMS_PSG_Clock();
@@ -113,19 +121,18 @@ inline void SingleTState() {
     Sched_InsertEvent(&CPUEvent);
     return;
   }
-  const int32_t gap = EventList ? static_cast<int32_t>(EventList->Due - SchedTime) : 0;
-  const uint32_t more = gap > 0 ? static_cast<uint32_t>(gap - 1) / kCPUDelay : 0;
   uint32_t time = SchedTime;
   if (SMS_TraceHook != Dbg_NoTrace) {
     loopWatch.Forget();
     SingleTState();
-    for (uint32_t n = more; n > 0 && CycleBudget > 0; n--) {
+    while (CycleBudget > 0 && TStatesBefore(time + kCPUDelay) > 0) {
       time += kCPUDelay;
       SchedTime = time;
       SingleTState();
     }
   } else {
     const uint32_t budget = CycleBudget > 1 ? static_cast<uint32_t>(CycleBudget - 1) : 0;
+    const uint32_t more = TStatesBefore(time + kCPUDelay);
     uint32_t left = 1 + (more < budget ? more : budget);
     for (;;) {
       const uint32_t n = CPU_Z80_Run(SMSCPU, loopWatch, left);
@@ -137,7 +144,9 @@ inline void SingleTState() {
       SingleTState();
       loopWatch.Clock++;
       time += kCPUDelay;
-      if (!--left) break;
+      const uint32_t fit = TStatesBefore(time);
+      left = left - 1 < fit ? left - 1 : fit;
+      if (!left) break;
     }
     SchedTime = time - kCPUDelay;
   }

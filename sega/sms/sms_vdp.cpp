@@ -54,23 +54,6 @@ constexpr std::array<uint8_t, 512> kActions = MakeActions();
 
 constexpr uint32_t NextIndex(uint32_t index) { return index == 0x127 ? 0x1D2 : (index + 1) & 0x1FF; }
 
-// From the dot index about to run: the dots up to and including the next
-// dot where the interrupt line can change (0x1EA or 0x1EC).
-constexpr std::array<uint16_t, 512> MakeDotsToPoint() {
-  std::array<uint16_t, 512> d{};
-  for (uint32_t i = 0; i < 512; i++) {
-    uint32_t index = i;
-    uint16_t n = 1;
-    while (index != 0x1EA && index != 0x1EC) {
-      index = NextIndex(index);
-      n++;
-    }
-    d[i] = n;
-  }
-  return d;
-}
-constexpr std::array<uint16_t, 512> kDotsToPoint = MakeDotsToPoint();
-
 // ---- access slots ----
 
 enum : uint8_t {
@@ -167,6 +150,51 @@ constexpr uint16_t kDisplayLines[3] = {192, 224, 240};
 constexpr uint16_t kJumpLine[2][3] = {{0xDB, 0xEB, 0xF3}, {0xF3, 0x103, 0x10B}};
 constexpr uint16_t kFrameLines[2] = {262, 313};
 constexpr int16_t kRowRestart[2] = {-19, -46};
+
+// A dot's place in the cycle of a line as the batched timing walks it: 0 at
+// 0x1ED (after the line counter's dot), 341 at 0x1EC.
+constexpr uint32_t CyclePlace(uint32_t index) {
+  return index >= 0x1ED ? index - 0x1ED : index <= 0x127 ? index + 19 : index - 0x1D2 + 315;
+}
+constexpr uint32_t kFrameRequestPlace = CyclePlace(0x1E6), kLineEndPlace = CyclePlace(0x1E8),
+                   kIRQPlace = CyclePlace(0x1EA), kCounterPlace = CyclePlace(0x1EC);
+
+// The dots from the next dot to run up to and including the next one where
+// the interrupt line can change while no port access comes between: 0x1EA
+// of the line whose frame request is set at 0x1E6 (and of the current line
+// when its 0x1E6 is already past), 0x1EC where the line counter runs out.
+// The display state, the V counter and the line counter are followed line
+// by line from the current ones; every frame has a frame request, so the
+// walk ends within a frame.
+uint32_t DotsToPoint(const TSMSVDPState& s) {
+  uint32_t place = CyclePlace(s.H & 0x1FF);
+  uint32_t v = s.V, counter = s.LineCounter, state = s.DisplayState, dots = 0;
+  const uint32_t lines = kDisplayLines[s.LinesKind], jump = kJumpLine[s.PAL][s.LinesKind];
+  const uint32_t frame = kFrameLines[s.PAL];
+  for (uint32_t n = 0; n <= 2 * 313u; n++) {
+    if (place <= kFrameRequestPlace && state == 2) return dots + kIRQPlace - place + 1;
+    if (place > kFrameRequestPlace && place <= kIRQPlace) return dots + kIRQPlace - place + 1;
+    if (place <= kLineEndPlace) {
+      v = (v + 1) & 0x1FF;
+      if (v == jump) v = (v - frame) & 0x1FF;
+    }
+    if (state <= 2) {
+      if (counter == 0) return dots + kCounterPlace - place + 1;
+      counter--;
+    } else {
+      counter = s.Reg[10];
+    }
+    if (v == lines)
+      state = 2;
+    else if (v == 0)
+      state = 1;
+    else if (v == 0x1FF)
+      state = 0;
+    dots += 342 - place;
+    place = 0;
+  }
+  return dots;
+}
 
 inline uint8_t HFlip(uint8_t b) {
   b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
@@ -1135,7 +1163,7 @@ void ScheduleFrom(uint32_t nextDot) {
   Sched_CancelEvent(SMSVDPEvent);
   uint32_t due = nextDot;
   if (s.Batched) {
-    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    s.Pending = DotsToPoint(s);
     due = nextDot + kDotTicks * (s.Pending - 1u) + 1;
   }
   SMSVDPEvent.Delay = due - SchedTime;
@@ -1228,7 +1256,7 @@ void SMS_VDP_SetPAL() {
     SMSVDPEvent.Delay = kDotTicks;
   } else {
     RunDots(s, s.Pending);
-    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    s.Pending = DotsToPoint(s);
     SMSVDPEvent.Delay = kDotTicks * s.Pending;
   }
   Sched_InsertEvent(&SMSVDPEvent);
@@ -1243,7 +1271,7 @@ void SMS_VDP_SetPAL() {
   uint32_t n = (static_cast<uint32_t>(behind) + kDotTicks - 1) / kDotTicks;
   if (n > s.Pending - 1u) n = s.Pending - 1u;
   RunDots(s, n);
-  s.Pending = static_cast<uint16_t>(s.Pending - n);
+  s.Pending -= n;
 }
 
 void SMS_VDP_SetBatched(bool batched) {
@@ -1285,8 +1313,14 @@ void SMS_VDP_WriteControl(uint32_t) {
     s.ReadBuffer = VideoRAM[s.Address & 0x3FFF];
     s.Address++;
   } else if (s.Code == 2) {
-    s.Reg[v & 0x0F] = static_cast<uint8_t>(s.Address);
+    const uint32_t r = v & 0x0F;
+    const uint8_t before = s.Reg[r];
+    s.Reg[r] = static_cast<uint8_t>(s.Address);
     SMS_VDP_Recompute();
+    // The mode's line count and the line counter's reload value decide
+    // where the interrupt line can change next.
+    if (s.Batched && (r == 0 || r == 1 || r == 10) && s.Reg[r] != before && Sched_IsPending(SMSVDPEvent))
+      ScheduleFrom(NextDotTime());
   }
 }
 
@@ -1403,7 +1437,7 @@ void SMS_VDP_AfterLoad() {
   if (s.SpriteCount > 8 || s.DisplayState > 3) {
     Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
     const uint8_t pal = s.PAL, batched = s.Batched;
-    const uint16_t pending = s.Pending;
+    const uint32_t pending = s.Pending;
     s = TSMSVDPState{};
     s.PAL = pal;
     s.Batched = batched;

@@ -396,6 +396,50 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
   EXPECT_EQ(ram[0], ram[1]);
 }
 
+// Line interrupts every few lines (the handler sets a new line counter
+// value each time) and the frame interrupt, answered from HALT: the
+// handler's V counter and status reads land where one event a step puts
+// them. The batched timing's video event comes only where the line can
+// change, and a register write moves it.
+TEST(SMSVideoTiming, LineAndFrameInterruptsBatched) {
+  std::vector<uint8_t> program = {
+      0xF3, 0xED, 0x56,  // DI; IM 1
+      0x31, 0xF0, 0xDF,  // LD SP,$DFF0
+      0xC3, 0x80, 0x00,  // JP $0080
+  };
+  program.resize(0x38);
+  const std::vector<uint8_t> handler = {
+      0xF5, 0xE5,                    // PUSH AF; PUSH HL
+      0x2A, 0x00, 0xC0,              // LD HL,($C000)
+      0xDB, 0x7E, 0x77, 0x23,        // IN A,($7E); LD (HL),A; INC HL
+      0xDB, 0xBF, 0x77, 0x23,        // IN A,($BF); LD (HL),A; INC HL
+      0x7C, 0xFE, 0xDF, 0x20, 0x03,  // LD A,H; CP $DF; JR NZ,+3
+      0x21, 0x00, 0xC1,              // LD HL,$C100
+      0x22, 0x00, 0xC0,              // LD ($C000),HL
+      0x3A, 0x02, 0xC0, 0x3C,        // LD A,($C002); INC A
+      0xE6, 0x07, 0x32, 0x02, 0xC0,  // AND 7; LD ($C002),A
+      0xC6, 0x03, 0xD3, 0xBF,        // ADD A,3: R10 := 3-10
+      0x3E, 0x8A, 0xD3, 0xBF,        //
+      0xE1, 0xF1, 0xFB, 0xED, 0x4D,  // POP HL; POP AF; EI; RETI
+  };
+  program.insert(program.end(), handler.begin(), handler.end());
+  program.resize(0x80);
+  const std::vector<uint8_t> main = {
+      0x21, 0x00, 0xC1, 0x22, 0x00, 0xC0,              // ($C000) := $C100
+      0x3E, 0x16, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $16 (mode 4, line interrupts)
+      0x3E, 0x60, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $60 (display, frame interrupt)
+      0x3E, 0x05, 0xD3, 0xBF, 0x3E, 0x8A, 0xD3, 0xBF,  // R10 := 5
+      0xFB, 0x76, 0x18, 0xFD,                          // EI; HALT; JR back to HALT
+  };
+  program.insert(program.end(), main.begin(), main.end());
+  std::vector<uint8_t> ram[2];
+  RunInBothForms(program, 4, [&](int pass, int i) {
+    if (i == 3) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+  });
+  EXPECT_GT(Common_GetLE16(ram[0].data()), 0xC180) << "the handler ran, about 25 times a frame";
+  EXPECT_EQ(ram[0], ram[1]);
+}
+
 // A program that rewrites a row of the tile filling the screen and a CRAM
 // colour every few lines while the display runs: the batched frames (whose
 // pixel spans keep tile rows' colours) show each write from where it falls,

@@ -317,6 +317,24 @@ TEST_F(SMSVideo, NineSpritesOnALineAndCollision) {
   EXPECT_EQ(SMSVDP.Status & 0x60, 0x00);
 }
 
+// The same flags over whole frames of the batched form (whole lines at
+// once).
+TEST_F(SMSVideo, SpriteFlagsOfBatchedFrames) {
+  Mode4WithSpriteTile();
+  std::vector<std::pair<uint8_t, uint8_t>> nine;
+  for (int i = 0; i < 9; i++) nine.push_back({static_cast<uint8_t>(16 * i), 50});
+  const struct {
+    std::vector<std::pair<uint8_t, uint8_t>> Sprites;
+    uint8_t Status;
+  } kFrames[] = {{{{100, 80}, {104, 80}}, 0x20}, {{{100, 80}, {108, 80}}, 0x00}, {nine, 0x40}};
+  for (const auto& f : kFrames) {
+    Sprites(f.Sprites);
+    In(0xBF);
+    Main_RunFrame();
+    EXPECT_EQ(SMSVDP.Status & 0x60, f.Status) << f.Sprites.size() << " sprites";
+  }
+}
+
 // Y = $D0 ends the sprite list in the 192-line mode and is a plain position
 // in the 240-line mode.
 TEST_F(SMSVideo, SpriteYD0InMode12AndMode14) {

@@ -372,6 +372,26 @@ TEST(SMSMachine, StateLoadMapsThePagesAgain) {
   EXPECT_EQ(Read(0xC000), 0x66) << "the work RAM is off again";
 }
 
+// Frames after the debugger stepped the machine for longer than a frame:
+// the sound buffer then holds more than a frame's samples, and each frame
+// still runs (at least one T-state) and ends, in both forms.
+TEST(SMSMachine, FramesEndAfterLongStepping) {
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make({0xF3, 0x18, 0xFE})));  // DI; JR $
+    for (int i = 0; i < 3; i++) {
+      smsimage::RunTStates(2 * 59659);
+      const uint32_t clock = SMSPSG.SoundClock;
+      Main_RunFrame();
+      Main_RunFrame();
+      EXPECT_EQ(CycleBudget, 0) << pass;
+      EXPECT_NE(SMSPSG.SoundClock, clock) << pass;
+    }
+  }
+  SMSSingleEvents = false;
+}
+
 // A breakpoint ends a frame at the instruction's fetch, batched or not, at
 // the same time.
 TEST(SMSMachine, BreakpointStopsABatchedFrameAtTheFetch) {

@@ -1,6 +1,5 @@
 #include "sega/sms/sms_vdp.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -473,6 +472,15 @@ void TakePixelPairs(TSMSVDPState& s) {
   if (changed) rowGeneration++;
 }
 
+// count (a multiple of 8) frame pixel pairs of one value.
+inline void FillPixels(uint32_t* dest, uint32_t count, uint64_t pair) {
+  const uint64_t four[4] = {pair, pair, pair, pair};
+  for (uint32_t x = 0; x < count; x += 8) {
+    std::memcpy(dest + 2 * x, four, sizeof(four));
+    std::memcpy(dest + 2 * x + 8, four, sizeof(four));
+  }
+}
+
 void OutputLine(const TSMSVDPState& s) {
   const int32_t row = s.OutputRow;
   if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
@@ -483,7 +491,7 @@ void OutputLine(const TSMSVDPState& s) {
   int same = 0;
   while (same < 256 && Load8(s.LineBuffer + same) == first) same += 8;
   if (same == 256) {
-    std::fill_n(dest, 512, static_cast<uint32_t>(s.PixelPairs[s.LineBuffer[0]]));
+    FillPixels(dest, 256, s.PixelPairs[s.LineBuffer[0]]);
     return;
   }
   for (int x = 0; x < 256; x += 4) {
@@ -968,7 +976,7 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
   const uint64_t backdrop = s.PixelPairs[CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10))];
   const uint32_t from = (s.Reg[0] & 0x20) ? 8 : 0;
   if (dest && !shown) {
-    std::fill_n(dest, 512, static_cast<uint32_t>(backdrop));
+    FillPixels(dest, 256, backdrop);
   } else if (dest) {
     for (uint32_t k = 8 - fine; k < 8; k++) {
       const uint64_t pair = s.PixelPairs[s.CRAM[(shiftLow >> (8 * k)) & 0x1F]];
@@ -986,7 +994,7 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
     }
     const uint16_t entry = names[31];
     std::memcpy(out + 16 * 31, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7]), 8 * (8 - fine));
-    std::fill_n(dest, 2 * from, static_cast<uint32_t>(backdrop));
+    FillPixels(dest, from, backdrop);
   }
   if (shown && !s.SpriteLineClear) {
     uint64_t overlap = 0;
@@ -1064,6 +1072,35 @@ void LineBorder(TSMSVDPState& s) {
   s.H = 0x1EA;
 }
 
+// The rest of a line after its end (dots 0x1EA-0x1FF) with what
+// BorderSpan gives: the interrupt line's update and list slot 7's second
+// pattern word (slot 245), the line counter, which may switch to the blank
+// table (the run ends after its pair then), the sprite latch at 0x1F0 and
+// the Y pairs 0-7 (slots 248-255); slots 246 and 247 are idle. Returns the
+// dots run.
+uint32_t LineTail(TSMSVDPState& s) {
+  UpdateInterruptLine(s);
+  uint16_t word = VRAMWord(SpritePatternAddress(s, 15) >> 1);
+  SpritePatternData(s, 15, word);
+  s.FetchLatch = word;
+  LineCounter(s);
+  for (uint16_t& r : s.Shift) r = 0;
+  if (BlankSlots(s)) {
+    s.SlotWord = 0;
+    s.H = 0x1EE;
+    return 4;
+  }
+  BorderAction(s, ACT_SPRITE_LATCH);
+  for (uint8_t p = 0; p < 8; p++) {
+    word = VRAMWord(SpriteYAddress(s, p) >> 1);
+    SpriteYData(s, p, word);
+  }
+  s.SlotWord = Slot(SLOT_SPRITE_Y, 7);
+  s.FetchLatch = word;
+  s.H = 0x200;
+  return 0x200 - 0x1EA;
+}
+
 // Dots from dot 0 through the pair of the line's end.
 constexpr uint32_t kLineToEnd = 0x128 + (0x1EA - 0x1D2);
 
@@ -1111,6 +1148,10 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
     if (index == 0 && n >= kLineToEnd && !blank && s.Background == BG_MODE4) {
       LineRun(s);
       n -= kLineToEnd;
+      continue;
+    }
+    if (index == 0x1EA && n >= 0x200 - 0x1EA && !blank && s.Background == BG_MODE4) {
+      n -= LineTail(s);
       continue;
     }
     if (index == 0 && n >= 8 && !blank && s.Background == BG_MODE4) {

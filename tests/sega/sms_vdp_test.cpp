@@ -321,12 +321,14 @@ TEST_F(SMSVideo, NineSpritesOnALineAndCollision) {
 // once).
 TEST_F(SMSVideo, SpriteFlagsOfBatchedFrames) {
   Mode4WithSpriteTile();
-  std::vector<std::pair<uint8_t, uint8_t>> nine;
+  std::vector<std::pair<uint8_t, uint8_t>> nine, nineFrom7;
   for (int i = 0; i < 9; i++) nine.push_back({static_cast<uint8_t>(16 * i), 50});
+  // Sprites 0-6 on another line, 7-15 on line 51: the last Y pair counts.
+  for (int i = 0; i < 16; i++) nineFrom7.push_back({static_cast<uint8_t>(16 * i), i < 7 ? 150 : 50});
   const struct {
     std::vector<std::pair<uint8_t, uint8_t>> Sprites;
     uint8_t Status;
-  } kFrames[] = {{{{100, 80}, {104, 80}}, 0x20}, {{{100, 80}, {108, 80}}, 0x00}, {nine, 0x40}};
+  } kFrames[] = {{{{100, 80}, {104, 80}}, 0x20}, {{{100, 80}, {108, 80}}, 0x00}, {nine, 0x40}, {nineFrom7, 0x40}};
   for (const auto& f : kFrames) {
     Sprites(f.Sprites);
     In(0xBF);

@@ -228,15 +228,7 @@ TEST(SMSDemo, SaveLoadGivesTheSameFrames) {
 // state saved there, loaded at once and run on must give what one event a
 // step gives all the way.
 
-uint32_t instructionsLeft = 0;
-
-void StopAfterInstructions() {
-  if (instructionsLeft != 0 && --instructionsLeft == 0) CurrentMachine->Processors[0].EndRun();
-}
-
-struct TContinuation {
-  testing_support::TFrameCRCs Frames;
-  std::vector<uint8_t> RAM;
+struct TContinuation : testing_support::TRunOn {
   TZ80Registers Registers{};
   uint16_t V = 0, H = 0;
 };
@@ -253,11 +245,7 @@ TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAS
   Runner_HoldButtons(0x81);  // the ship moves, the tune plays
   for (int i = 0; i < 40; i++) Main_RunFrame();
   if (stop == TStop::AfterInstructions) {
-    instructionsLeft = 2001;
-    SMS_TraceHook = StopAfterInstructions;
-    Main_RunFrame();
-    SMS_TraceHook = Dbg_NoTrace;
-    EXPECT_EQ(instructionsLeft, 0u);
+    EXPECT_TRUE(testing_support::RunFrameStoppedAfter(SMS_TraceHook, 2001));
   }
   EXPECT_TRUE(State_SaveFile(image));
   EXPECT_TRUE(State_LoadFile(image));
@@ -283,9 +271,7 @@ TEST(SMSBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
     // The first frame after a load is not presented whole.
     single.Frames.Picture.erase(single.Frames.Picture.begin());
     batched.Frames.Picture.erase(batched.Frames.Picture.begin());
-    EXPECT_EQ(batched.Frames.Picture, single.Frames.Picture);
-    EXPECT_EQ(batched.Frames.Sound, single.Frames.Sound);
-    EXPECT_TRUE(batched.RAM == single.RAM);
+    testing_support::ExpectSameRunOn(batched, single);
     EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(TZ80Registers)), 0);
     EXPECT_EQ(batched.V, single.V);
     EXPECT_EQ(batched.H, single.H);

@@ -11,10 +11,12 @@
 // Time: one dot is 10 scheduler ticks (the Z80's T-state is 15). Outside a
 // frame's run the unit's event is one dot, as the hardware does it. While a
 // frame runs (SMS_VDP_SetBatched) the dots run behind the processor: the
-// event fires only at the two dots of a line where the interrupt line can
-// change (0x1EA and 0x1EC), one tick after the dot, and every port access of
-// the processor first brings the dots up to its own time (SMS_VDP_Sync). A
-// dot due at the same tick as a T-state comes after it in both forms.
+// event fires only at the dots where the interrupt line can change (0x1EA
+// of the line with the frame request, 0x1EC where the line counter runs
+// out), one tick after the dot, and every port access of the processor
+// first brings the dots up to its own time (SMS_VDP_Sync); a mode-4 line
+// that runs whole goes straight into its frame row. A dot due at the same
+// tick as a T-state comes after it in both forms.
 #pragma once
 
 #include <cstdint>

@@ -435,8 +435,9 @@ inline uint8_t Pixel(TSMSVDPState& s, uint32_t x, uint8_t backdrop) {
 // ---- tile-row caches of the batched runs ----
 //
 // Each entry is valid while its generation is the current one: a write of
-// the row's video memory clears the row's entries; a CRAM write, a change
-// of the pixel pairs and the start of a batched run move the current
+// the row's video memory clears the row's entries; a CRAM write, new pixel
+// pairs (the colour table built) and the start of a batched run (video
+// memory may have changed outside the ports in between) move the current
 // generation on (outside batched runs the caches are not used).
 uint32_t rowGeneration = 1;
 
@@ -462,14 +463,14 @@ inline void ForgetRow(uint32_t a) {
   std::memset(hostGeneration + 4 * row, 0, 4 * sizeof(uint32_t));
 }
 
+// The pixel pairs follow ColorTable, which only SMS_VDP_BuildColorTable
+// writes while this machine runs.
 void TakePixelPairs(TSMSVDPState& s) {
-  bool changed = false;
   for (uint32_t i = 0; i < 256; i++) {
     const uint64_t c = ColorTable[i & 0x3F];
-    changed |= s.PixelPairs[i] != (c | c << 32);
     s.PixelPairs[i] = c | c << 32;
   }
-  if (changed) rowGeneration++;
+  rowGeneration++;
 }
 
 // count (a multiple of 8) frame pixel pairs of one value.
@@ -518,7 +519,6 @@ void LineEnd(TSMSVDPState& s) {
     s.V = static_cast<uint16_t>((s.V - kFrameLines[s.PAL]) & 0x1FF);
     Video_DoubleLines(512, 480);
     Video_BlitFrame();
-    TakePixelPairs(s);
   }
 }
 

@@ -86,7 +86,7 @@ struct TSMSVDPState {
   uint8_t RowDrawn;         // 1: the line went straight to its frame row (no line-end output)
   uint32_t Pending;       // batched: dots up to and including the event's dot
   // ColorTable's entry of each colour byte (and 0x3F) twice, as two frame
-  // pixels; taken again at power-on and at every frame's end.
+  // pixels; taken when the colour table is built (power-on).
   uint64_t PixelPairs[256];
 };
 

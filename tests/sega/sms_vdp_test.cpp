@@ -379,11 +379,12 @@ TEST_F(SMSVideo, HScrollLockOfTheTopLines) {
 // Loads the program and runs frames with the batched timing (pass 0), then
 // afresh one event a step (pass 1), calling frame(pass, i) after frame i.
 template <typename TFrame>
-void RunInBothForms(const std::vector<uint8_t>& program, int frames, TFrame frame) {
+void RunInBothForms(const std::vector<uint8_t>& program, int frames, TFrame frame, bool pal = false) {
   for (int pass = 0; pass < 2; pass++) {
     TempFolders temp;
     SMSSingleEvents = pass == 1;
     ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
+    if (pal) SMS_SetPAL();
     for (int i = 0; i < frames; i++) {
       Main_RunFrame();
       frame(pass, i);
@@ -417,10 +418,10 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
 }
 
 // Line interrupts every few lines (the handler sets a new line counter
-// value each time) and the frame interrupt, answered from HALT: the
-// handler's V counter and status reads land where one event a step puts
-// them. The batched timing's video event comes only where the line can
-// change, and a register write moves it.
+// value each time) and the frame interrupt, answered from HALT, in each
+// line count and standard: the handler's V counter and status reads land
+// where one event a step puts them. The batched timing's video event comes
+// only where the line can change, and a register write moves it.
 TEST(SMSVideoTiming, LineAndFrameInterruptsBatched) {
   std::vector<uint8_t> program = {
       0xF3, 0xED, 0x56,  // DI; IM 1
@@ -447,17 +448,28 @@ TEST(SMSVideoTiming, LineAndFrameInterruptsBatched) {
   const std::vector<uint8_t> main = {
       0x21, 0x00, 0xC1, 0x22, 0x00, 0xC0,              // ($C000) := $C100
       0x3E, 0x16, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $16 (mode 4, line interrupts)
-      0x3E, 0x60, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $60 (display, frame interrupt)
+      0x3E, 0x60, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $60 (display, frame interrupt) + lines
       0x3E, 0x05, 0xD3, 0xBF, 0x3E, 0x8A, 0xD3, 0xBF,  // R10 := 5
       0xFB, 0x76, 0x18, 0xFD,                          // EI; HALT; JR back to HALT
   };
   program.insert(program.end(), main.begin(), main.end());
-  std::vector<uint8_t> ram[2];
-  RunInBothForms(program, 4, [&](int pass, int i) {
-    if (i == 3) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
-  });
-  EXPECT_GT(Common_GetLE16(ram[0].data()), 0xC180) << "the handler ran, about 25 times a frame";
-  EXPECT_EQ(ram[0], ram[1]);
+  const struct {
+    bool PAL;
+    uint8_t Lines;  // R1 bits: $10 224 lines, $08 240
+  } kRows[] = {{false, 0x00}, {false, 0x10}, {true, 0x00}, {true, 0x08}};
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(testing::Message() << (r.PAL ? "PAL " : "NTSC ") << int(r.Lines));
+    program[0x80 + 15] = static_cast<uint8_t>(0x60 | r.Lines);
+    std::vector<uint8_t> ram[2];
+    RunInBothForms(
+        program, 4,
+        [&](int pass, int i) {
+          if (i == 3) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+        },
+        r.PAL);
+    EXPECT_GT(Common_GetLE16(ram[0].data()), 0xC180) << "the handler ran, about 25 times a frame";
+    EXPECT_EQ(ram[0], ram[1]);
+  }
 }
 
 // A program that rewrites a row of the tile filling the screen and a CRAM

@@ -582,6 +582,17 @@ TEST_F(SMSVideo, GoldenFrameMode4) {
   EXPECT_EQ(FrameAfterTwoInBothForms("mode4"), 0xDED7150Eu);
 }
 
+// Tall sprites (R1 bit 1): sixteen lines, the top half from the even tile
+// below the attribute's odd number; the same batched and one event a step.
+TEST_F(SMSVideo, TallSpritesInBothForms) {
+  Mode4WithSpriteTile();
+  SetReg(1, 0x42);
+  Sprites({{40, 50}});  // tile 1: the top half tile 0 (empty), the bottom half tile 1
+  FrameAfterTwoInBothForms("tall");
+  for (int line = 51; line <= 67; line++)
+    EXPECT_EQ(Pixel(40, line), line >= 59 && line < 67 ? 0xFFFFFFu : 0x000055u) << "line " << line;
+}
+
 // Graphics I: F in white on dark blue (tiles 0-7 share a colour byte),
 // a dark red bar (tile 8), a bar whose left half is transparent and shows
 // the backdrop (cyan, tile 9).

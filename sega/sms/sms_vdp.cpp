@@ -1044,27 +1044,29 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
   s.SlotWord = 0;
 }
 
-// A sprite's three fetches: attributes, then its two pattern words.
-inline uint16_t SpriteFetches(TSMSVDPState& s, uint8_t p) {
-  SpriteAttrData(s, p, VRAMWord(SpriteAttrAddress(s, p) >> 1));
-  const uint8_t q = static_cast<uint8_t>(2 * p);
-  SpritePatternData(s, q, VRAMWord(SpritePatternAddress(s, q) >> 1));
-  const uint16_t word = VRAMWord(SpritePatternAddress(s, q + 1) >> 1);
-  SpritePatternData(s, q + 1, word);
-  return word;
-}
-
 // The border of a whole line from dot 264 through the pair of its end
 // (0x1E8-0x1E9), with what BorderSpan gives: list slots 0-3's fetches
 // (slots 132-143), the jump, list slots 4-6's, list slot 7's attributes
 // (slot 243), the line's end, then slot 7's first pattern word (slot 244).
 // The other slots are idle and the frame request at 0x1E6 waits for the
-// first line below the display; the shift registers run empty.
+// first line below the display; the shift registers run empty. The
+// registers are read once (nothing in between writes them).
 void LineBorder(TSMSVDPState& s) {
-  for (uint8_t p = 0; p < 7; p++) SpriteFetches(s, p);
-  SpriteAttrData(s, 7, VRAMWord(SpriteAttrAddress(s, 7) >> 1));
+  const uint32_t attrBase = static_cast<uint32_t>(s.Reg[5] | 1) << 7;
+  const uint32_t patternBase = (s.Reg[6] & 0x04) ? 0x2000u : 0u;
+  const uint32_t tileMask = (s.Reg[1] & 0x02) ? 0xFE : 0xFF;
+  uint32_t pattern = 0;
+  for (uint32_t p = 0;; p++) {
+    const uint16_t attr = VRAMWord((attrBase + 2u * s.SpriteList[p]) >> 1);
+    s.SpriteX[p] = static_cast<uint8_t>(attr);
+    pattern = (((attr >> 8) & tileMask) * 8 + s.SpriteLine[p]) * 4 + patternBase;
+    if (p == 7) break;
+    const uint32_t words = VRAMWord(pattern >> 1) | static_cast<uint32_t>(VRAMWord((pattern >> 1) + 1)) << 16;
+    std::memcpy(s.SpritePattern[p], &words, sizeof(words));
+  }
+  s.PatternAddress = static_cast<uint16_t>(pattern - patternBase);
   LineEnd(s);
-  const uint16_t word = VRAMWord(SpritePatternAddress(s, 14) >> 1);
+  const uint16_t word = VRAMWord(pattern >> 1);
   SpritePatternData(s, 14, word);
   s.SlotWord = Slot(SLOT_SPRITE_PATTERN, 14);
   s.FetchLatch = word;

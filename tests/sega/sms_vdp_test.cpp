@@ -318,7 +318,8 @@ TEST_F(SMSVideo, NineSpritesOnALineAndCollision) {
 }
 
 // The same flags over whole frames of the batched form (whole lines at
-// once).
+// once), and the number of the last sprite examined (the terminator's,
+// halved, in bits 4-0).
 TEST_F(SMSVideo, SpriteFlagsOfBatchedFrames) {
   Mode4WithSpriteTile();
   std::vector<std::pair<uint8_t, uint8_t>> nine, nineFrom7;
@@ -333,7 +334,7 @@ TEST_F(SMSVideo, SpriteFlagsOfBatchedFrames) {
     Sprites(f.Sprites);
     In(0xBF);
     Main_RunFrame();
-    EXPECT_EQ(SMSVDP.Status & 0x60, f.Status) << f.Sprites.size() << " sprites";
+    EXPECT_EQ(In(0xBF) & 0x7F, f.Status | static_cast<int>(f.Sprites.size() >> 1)) << f.Sprites.size() << " sprites";
   }
 }
 

@@ -329,6 +329,31 @@ inline void SpriteYData(TSMSVDPState& s, uint8_t p, uint16_t word) {
   Evaluate(s, static_cast<uint8_t>(2 * p + 1), static_cast<uint8_t>(word >> 8));
 }
 
+// The Y pairs first to last (mode 4) in a row: what SpriteYData gives for
+// each, the evaluation's state kept in locals.
+void SpriteYPairs(TSMSVDPState& s, uint32_t first, uint32_t last) {
+  if (s.EvalStop != 0x3F) return;
+  const uint8_t* y = VideoRAM + SpriteYAddress(s, 0);  // within video memory for every pair
+  const uint8_t v = static_cast<uint8_t>(s.V), height = SpriteHeight(s);
+  uint32_t presence = s.Presence, count = s.SpriteCount, n = 2 * first;
+  for (; n <= 2 * last + 1; n++) {
+    if (s.Terminator && y[n] == 0xD0) {
+      s.EvalStop = static_cast<uint8_t>(n);
+      break;
+    }
+    const uint8_t line = static_cast<uint8_t>(v - y[n]);
+    if (line >= height) continue;
+    presence = presence << 1 | 1;
+    if ((presence & 0x100) || count >= 8) continue;
+    s.SpriteList[count] = static_cast<uint8_t>(n);
+    s.SpriteLine[count] = line;
+    count++;
+  }
+  s.LastSprite = static_cast<uint8_t>(n <= 2 * last + 1 ? n : 2 * last + 1);
+  s.Presence = static_cast<uint16_t>(presence);
+  s.SpriteCount = static_cast<uint8_t>(count);
+}
+
 // Even dot: the slot word and the address of its fetch.
 void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[slot] : 0;
@@ -1022,13 +1047,9 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
       }
     }
   }
-  // The sprite Y pairs of the columns that have one, until the evaluation
-  // stops.
-  for (uint32_t c = 1; c < 32 && s.EvalStop == 0x3F; c++) {
-    if (!(c & 3)) continue;
-    const uint32_t pair = 8 + c - c / 4 - 1;
-    SpriteYData(s, static_cast<uint8_t>(pair), VRAMWord(SpriteYAddress(s, pair) >> 1));
-  }
+  // The sprite Y pairs of the columns that have one (columns 1-31 but
+  // every fourth: pairs 8-31).
+  SpriteYPairs(s, 8, 31);
   // What the region leaves: the shift registers hold column 31's row and
   // the idle group's zeros; the fetch words are column 31's.
   s.H = static_cast<uint16_t>(s.H + 264);
@@ -1093,12 +1114,9 @@ uint32_t LineTail(TSMSVDPState& s) {
     return 4;
   }
   BorderAction(s, ACT_SPRITE_LATCH);
-  for (uint8_t p = 0; p < 8; p++) {
-    word = VRAMWord(SpriteYAddress(s, p) >> 1);
-    SpriteYData(s, p, word);
-  }
+  SpriteYPairs(s, 0, 7);
   s.SlotWord = Slot(SLOT_SPRITE_Y, 7);
-  s.FetchLatch = word;
+  s.FetchLatch = VRAMWord(SpriteYAddress(s, 7) >> 1);
   s.H = 0x200;
   return 0x200 - 0x1EA;
 }

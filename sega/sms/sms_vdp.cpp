@@ -335,9 +335,10 @@ void SpriteYPairs(TSMSVDPState& s, uint32_t first, uint32_t last) {
   if (s.EvalStop != 0x3F) return;
   const uint8_t* y = VideoRAM + SpriteYAddress(s, 0);  // within video memory for every pair
   const uint8_t v = static_cast<uint8_t>(s.V), height = SpriteHeight(s);
+  const bool terminator = s.Terminator;
   uint32_t presence = s.Presence, count = s.SpriteCount, n = 2 * first;
   for (; n <= 2 * last + 1; n++) {
-    if (s.Terminator && y[n] == 0xD0) {
+    if (terminator && y[n] == 0xD0) {
       s.EvalStop = static_cast<uint8_t>(n);
       break;
     }
@@ -955,10 +956,11 @@ inline uint32_t* OutputRowPixels(const TSMSVDPState& s) {
 }
 
 // A tile row's frame pixels from the cache, filled from its pattern words
-// when stale. key: pattern row x 4 + palette x 2 + horizontal flip.
-inline const uint32_t* HostRow(const TSMSVDPState& s, uint32_t key) {
+// when stale (generation: rowGeneration, read once a line). key: pattern
+// row x 4 + palette x 2 + horizontal flip.
+inline const uint32_t* HostRow(const TSMSVDPState& s, uint32_t key, uint32_t generation) {
   THostRow& e = hostRows[key];
-  if (hostGeneration[key] != rowGeneration) [[unlikely]] {
+  if (hostGeneration[key] != generation) [[unlikely]] {
     const uint32_t pattern = (key >> 2) * 4, palette = (key >> 1) & 1;
     const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
     uint64_t index = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
@@ -968,10 +970,22 @@ inline const uint32_t* HostRow(const TSMSVDPState& s, uint32_t key) {
       const uint64_t pair = s.PixelPairs[s.CRAM[((index >> (8 * k)) & 0x0F) | palette << 4]];
       std::memcpy(e.Pixels + 2 * k, &pair, sizeof(pair));
     }
-    hostGeneration[key] = rowGeneration;
+    hostGeneration[key] = generation;
   }
   return e.Pixels;
 }
+
+// The low part of a name entry's cache key by the line within its tile and
+// its bits 9-11 (the flips and the palette): the row within the tile x 4,
+// palette x 2, horizontal flip.
+constexpr std::array<std::array<uint8_t, 8>, 8> MakeRowKeys() {
+  std::array<std::array<uint8_t, 8>, 8> t{};
+  for (uint32_t line = 0; line < 8; line++)
+    for (uint32_t f = 0; f < 8; f++)
+      t[line][f] = static_cast<uint8_t>(((f & 2) ? 7 - line : line) * 4 + ((f >> 1) & 2) + (f & 1));
+  return t;
+}
+constexpr std::array<std::array<uint8_t, 8>, 8> kRowKeys = MakeRowKeys();
 
 // The pattern row of a name entry on a line within its tile.
 inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
@@ -1007,18 +1021,16 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
       const uint64_t pair = s.PixelPairs[s.CRAM[(shiftLow >> (8 * k)) & 0x1F]];
       std::memcpy(dest + 2 * (k - 8 + fine), &pair, 8);
     }
-    // A name entry's cache key: its tile x 32, then from bits 9-11 (the
-    // flips and the palette) the row within the tile x 4, palette x 2, flip.
-    uint8_t low[8];
-    for (uint32_t f = 0; f < 8; f++)
-      low[f] = static_cast<uint8_t>(((f & 2) ? 7 - line : line) * 4 + ((f >> 1) & 2) + (f & 1));
+    // A name entry's cache key: its tile x 32 + kRowKeys[line][bits 9-11].
+    const uint8_t* low = kRowKeys[line].data();
+    const uint32_t generation = rowGeneration;
     uint32_t* out = dest + 2 * fine;
     for (uint32_t c = 0; c < 31; c++) {
       const uint16_t entry = names[c];
-      std::memcpy(out + 16 * c, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7]), 64);
+      std::memcpy(out + 16 * c, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7], generation), 64);
     }
     const uint16_t entry = names[31];
-    std::memcpy(out + 16 * 31, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7]), 8 * (8 - fine));
+    std::memcpy(out + 16 * 31, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7], generation), 8 * (8 - fine));
     FillPixels(dest, from, backdrop);
   }
   if (shown && !s.SpriteLineClear) {

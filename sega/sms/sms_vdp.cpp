@@ -415,6 +415,23 @@ void SlotData(TSMSVDPState& s) {
   }
 }
 
+// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
+// word holds that bit.
+constexpr std::array<uint64_t, 256> MakeChunky() {
+  std::array<uint64_t, 256> t{};
+  for (uint32_t b = 0; b < 256; b++)
+    for (uint32_t k = 0; k < 8; k++)
+      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
+
+// Pixel k's colour index bits from the four plane bytes (pixel k is bit
+// 7 - k of each).
+inline uint64_t IndexRow(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+  return kChunky[p0] | kChunky[p1] << 1 | kChunky[p2] << 2 | kChunky[p3] << 3;
+}
+
 // The sprites listed for this line into the sprite line, slot 7 first so
 // that slot 0 is on top; the pattern bytes are used up.
 void DrawSprites(TSMSVDPState& s) {
@@ -426,14 +443,13 @@ void DrawSprites(TSMSVDPState& s) {
   for (int k = 7; k >= 0; k--) {
     if (!((s.DrawSet >> k) & 1)) continue;
     const uint8_t* p = s.SpritePattern[k];
-    const uint32_t x0 = s.SpriteX[k];
-    for (uint32_t i = 0; i < 8; i++) {
-      const uint32_t bit = 7 - i;
-      const uint8_t c = static_cast<uint8_t>(((p[0] >> bit) & 1) | ((p[1] >> bit) & 1) << 1 |
-                                             ((p[2] >> bit) & 1) << 2 | ((p[3] >> bit) & 1) << 3);
+    // The row's pixels from the left, up to its last one not transparent.
+    uint32_t x = s.SpriteX[k];
+    for (uint64_t row = IndexRow(p[0], p[1], p[2], p[3]); row; row >>= 8, x++) {
+      const uint8_t c = static_cast<uint8_t>(row);
       if (!c) continue;
-      s.SpriteBuffer[x0 + i] = static_cast<uint8_t>(c | 0x10);
-      s.Overlap[x0 + i]++;
+      s.SpriteBuffer[x] = static_cast<uint8_t>(c | 0x10);
+      s.Overlap[x]++;
     }
   }
   std::memset(s.SpritePattern, 0, sizeof(s.SpritePattern));
@@ -637,17 +653,6 @@ inline void Mode4GroupSlots(TSMSVDPState& s, uint32_t column) {
   s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
 }
 
-// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
-// word holds that bit.
-constexpr std::array<uint64_t, 256> MakeChunky() {
-  std::array<uint64_t, 256> t{};
-  for (uint32_t b = 0; b < 256; b++)
-    for (uint32_t k = 0; k < 8; k++)
-      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
-  return t;
-}
-constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
-
 
 // The eight dots 8c + 8 to 8c + 15 (c = 0-31) of the pixel region in one
 // step, with what the eight single dots give: the registers stand still
@@ -809,11 +814,6 @@ uint32_t BorderSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
 // fine scroll. The shift registers, the fetch words and the slot word are
 // set from the last rows at the end.
 
-// Pixel k's colour index bits from the four plane bytes (pixel k is bit
-// 7 - k of each).
-inline uint64_t IndexRow(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
-  return kChunky[p0] | kChunky[p1] << 1 | kChunky[p2] << 2 | kChunky[p3] << 3;
-}
 // Plane i's byte of an index row (pixel k to bit 7 - k).
 inline uint8_t PlaneOf(uint64_t row, uint32_t i) {
   return static_cast<uint8_t>((((row >> i) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);

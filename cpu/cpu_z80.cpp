@@ -380,6 +380,7 @@ void AluEnd(S& s) {
 void WrDo(S& s) {
   s.Links.Write(s.Address, s.BusData);
   s.Kind = Z80_KIND_WRITE;
+  s.Effects++;
 }
 void WrDoIncWZ(S& s) {
   WrDo(s);
@@ -529,11 +530,13 @@ void IoAddrBC(S& s) {
 void InBus(S& s) {
   s.Kind = Z80_KIND_PORT_READ;
   s.BusData = s.Links.In(s.WZ);
+  s.Effects++;
 }
 inline void PortWrite(S& s, uint8_t v) {
   s.Kind = Z80_KIND_PORT_WRITE;
   s.BusData = v;
   s.Links.Out(s.WZ, v);
+  s.Effects++;
 }
 void OutA(S& s) { PortWrite(s, s.A); }
 void OutData(S& s) { PortWrite(s, s.Data); }
@@ -937,7 +940,7 @@ inline void Go(S& s) {
 
 // ---- the decode tables ----
 
-void Halt(S& s) { s.Step = HaltWakes(s) ? 0 : kStepHalt; }
+void Halt(S& s) { s.Step = HaltWakes(s) ? 0u : static_cast<uint32_t>(kStepHalt); }
 
 // The main table (X = 0) and the DD and FD tables (X = 1, 2): every use of
 // HL, H, L and (HL) becomes IX, IXh, IXl and (IX+d) (IY ...); H and L beside
@@ -1150,6 +1153,7 @@ void EDOp(S& s) {
         s.R = s.A;
         Go<SEQ_END1>(s);
       } else if constexpr (y == 2 || y == 3) {
+        if constexpr (y == 3) s.Effects++;
         s.A = y == 2 ? s.I : s.R;
         SZ(s, s.A);
         s.FlagH = 0;
@@ -1272,7 +1276,7 @@ void HaltRefresh(S& s) {
 }
 void HaltCheck(S& s) {
   s.Kind = Z80_KIND_HALT_CHECK;
-  s.Step = HaltWakes(s) ? 0 : kStepHalt;
+  s.Step = HaltWakes(s) ? 0u : static_cast<uint32_t>(kStepHalt);
 }
 
 constexpr TZ80Step kFixed[kFixedCount] = {
@@ -1307,6 +1311,109 @@ constexpr bool AllEntriesFilled() {
   return true;
 }
 static_assert(AllEntriesFilled(), "every entry of the step table holds a routine");
+
+// ---- whole instructions ----
+//
+// The table falls into segments: runs of routines that follow each other
+// unless one ends the instruction early (each fetch, the NMI's and the
+// interrupt's entries, HALT's loop, each sequence). Chain<I> runs the
+// routines from I to the end of its segment with their bodies inlined, then
+// goes on through Jump wherever the last one points; Jump starts a segment
+// only when all of it fits in the T-states left.
+
+constexpr std::array<uint16_t, kZ80StepCount> kSegmentEnd = [] {
+  std::array<uint16_t, kZ80StepCount> e{};
+  constexpr uint32_t kFixedEnds[] = {3, 7, 11, 15, 19, 20, 23, 28, 32};
+  uint32_t start = 0;
+  for (uint32_t end : kFixedEnds) {
+    for (uint32_t i = start; i <= end; i++) e[i] = static_cast<uint16_t>(end);
+    start = end + 1;
+  }
+  for (int id = 0; id < SEQ_COUNT; id++)
+    for (uint32_t i = kStarts[id]; i < kStarts[id + 1]; i++) e[i] = static_cast<uint16_t>(kStarts[id + 1] - 1);
+  return e;
+}();
+
+// The routines that reach a port: their T-state keeps its own time.
+constexpr bool IsPortStep(TZ80Step f) { return f == InBus || f == OutA || f == OutData || f == OutReg; }
+
+uint32_t Jump(S& s, uint32_t left);
+
+template <uint32_t I>
+[[gnu::always_inline]] inline uint32_t Chain(S& s, uint32_t left) {
+  constexpr TZ80Step step = kTable[I];
+  if constexpr (IsPortStep(step)) {
+    return 0;  // Step is I: the caller runs it at its own time
+  } else {
+    s.Step = I + 1;
+    step(s);
+    if constexpr (kSegmentEnd[I] != I) {
+      if (s.Step == I + 1) [[likely]]
+        return 1 + Chain<I + 1>(s, left - 1);
+    }
+    if (s.Step == 0) return 1;
+    return 1 + Jump(s, left - 1);
+  }
+}
+
+using TChain = uint32_t (*)(S&, uint32_t);
+template <size_t... I>
+constexpr std::array<TChain, kZ80StepCount> MakeChains(std::index_sequence<I...>) {
+  return {{&Chain<static_cast<uint32_t>(I)>...}};
+}
+constexpr std::array<TChain, kZ80StepCount> kChains = MakeChains(std::make_index_sequence<kZ80StepCount>{});
+
+// The routines from the step index on, when their segment fits.
+uint32_t Enter(S& s, uint32_t left) {
+  const uint32_t i = s.Step;
+  if (kSegmentEnd[i] - i + 1u > left) return 0;
+  return kChains[i](s, left);
+}
+
+// A chain ends with its instruction: at the next fetch, also the one
+// without the interrupt checks after EI and DI, and in HALT's loop.
+uint32_t Jump(S& s, uint32_t left) {
+  if (s.Step == kStepHalt || s.Step == kStepFetchNoCheck) return 0;
+  return Enter(s, left);
+}
+
+// The state a loop pass is compared by: the register file, the flags and
+// the bus record with R and the bus address left out (R counts the passes;
+// the next fetch sets the address before anything reads it).
+constexpr size_t kSnapshotSize = sizeof(TZ80LoopWatch::Snapshot);
+static_assert(offsetof(TZ80State, Step) + sizeof(uint32_t) == kSnapshotSize && offsetof(TZ80State, Address) == 40);
+void TakeSnapshot(const S& s, uint8_t out[kSnapshotSize]) {
+  std::memcpy(out, &s, kSnapshotSize);
+  out[offsetof(TZ80State, R)] = 0;
+  out[40] = out[41] = 0;
+}
+
+// At the start of a pass (an instruction has just jumped back to PC): either
+// the pass from the last start here repeats, and the passes that fit before
+// the last T-state are counted, or this becomes the pass to compare with.
+// An interrupt the next fetch answers (the line rose in the last pass's
+// T-states) ends the loop there. Returns the T-states counted.
+uint32_t WatchLoop(S& s, TZ80LoopWatch& w, uint32_t left) {
+  uint8_t now[kSnapshotSize];
+  TakeSnapshot(s, now);
+  const bool answers = s.NMIRequest || (s.IntSampled && (s.IFF & 1));
+  if (!answers && w.Head == s.PC && w.Effects == s.Effects && std::memcmp(now, w.Snapshot, kSnapshotSize) == 0) {
+    const uint32_t period = w.Clock - w.Since;
+    const uint32_t passes = period ? (left - 1) / period : 0;
+    const uint32_t skipped = passes * period;
+    s.R = static_cast<uint8_t>(s.R + passes * static_cast<uint8_t>(s.R - w.R));
+    w.Clock += skipped;
+    w.Since = w.Clock;
+    w.R = s.R;
+    return skipped;
+  }
+  w.Head = s.PC;
+  w.Effects = s.Effects;
+  w.Since = w.Clock;
+  w.R = s.R;
+  std::memcpy(w.Snapshot, now, kSnapshotSize);
+  return 0;
+}
 
 }  // namespace
 
@@ -1372,6 +1479,40 @@ void CPU_Z80_GetRegisters(TZ80State& s, TZ80Registers& out) {
 void CPU_Z80_SetRegisters(TZ80State& s, const TZ80Registers& in) {
   std::memcpy(&s, &in, sizeof(in));
   Z80_UnpackF(s);
+}
+
+uint32_t CPU_Z80_RunInstruction(TZ80State& s, uint32_t tstates) { return Enter(s, tstates); }
+
+uint32_t CPU_Z80_Run(TZ80State& s, TZ80LoopWatch& w, uint32_t tstates) {
+  uint32_t left = tstates;
+  while (left) {
+    if (s.Step == kStepHalt) {
+      // Waiting: no pass wakes before the line or the NMI request changes,
+      // so all passes but the last that fit are counted (R + 1 each).
+      if (left < 4) break;
+      if (!HaltWakes(s)) {
+        const uint32_t passes = left / 4 - 1;
+        s.R = static_cast<uint8_t>(s.R + passes);
+        left -= 4 * passes;
+        w.Clock += 4 * passes;
+      }
+      left -= 4;
+      w.Clock += 4;
+      Enter(s, 4);
+      s.IntSampled = *s.Links.IntLine;
+      continue;
+    }
+    const bool boundary = s.Step == 0 || s.Step == kStepFetchNoCheck;
+    const uint16_t pc = s.PC;
+    const uint32_t n = Enter(s, left);
+    if (n == 0) break;
+    left -= n;
+    w.Clock += n;
+    s.IntSampled = *s.Links.IntLine;
+    if (s.Step != 0 && s.Step != kStepFetchNoCheck && s.Step != kStepHalt) break;
+    if (boundary && s.Step == 0 && s.PC < pc && left > 1) left -= WatchLoop(s, w, left);
+  }
+  return tstates - left;
 }
 
 bool CPU_Z80_StepValid(uint32_t step) { return step < kZ80StepCount && CPU_Z80_Steps.v[step] != nullptr; }

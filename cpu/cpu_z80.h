@@ -86,6 +86,9 @@ struct TZ80State {
   uint32_t Step;       // the T-state routine the next call runs
   uint8_t IntSampled;  // the interrupt line as it stood after the last T-state
   uint8_t NMIRequest;  // 1: an NMI is waiting (cleared when it is taken)
+  // Counts the steps whose effect a second pass of a loop could not repeat
+  // unchanged: memory writes, port accesses and reads of R (never saved).
+  uint32_t Effects;
   TZ80Links Links;
 };
 static_assert(offsetof(TZ80State, IX) == 16 && offsetof(TZ80State, R) == 24 &&
@@ -148,6 +151,51 @@ void CPU_Z80_SaveBlock(TZ80State& s, uint8_t out[kZ80BlockSize]);
 // Restores the block. A step index that names no routine of the table
 // starts the processor at the opcode fetch instead; false then.
 bool CPU_Z80_LoadBlock(TZ80State& s, const uint8_t in[kZ80BlockSize]);
+
+// ---- running whole instructions ----
+//
+// CPU_Z80_Run gives the T-states of one call each of CPU_Z80_Step, without
+// the per-T-state bookkeeping, for a stretch in which nothing outside the
+// processor changes: the interrupt line and the NMI request stand still, and
+// the trace slot is empty. A caller that needs a T-state at its own time (a
+// port access, whose moment another unit may observe) gets it back: the run
+// stops before it, and before any routines of an instruction that would not
+// all fit in the T-states given, with the step index where one-T-state steps
+// go on.
+//
+// Within a run it moves over whole passes of a loop by arithmetic: when an
+// instruction jumps back to the address where an earlier pass began and
+// the registers (but R) stand as they stood then, with no memory write, port
+// access or read of R in between, every further pass repeats that one, so
+// the passes that fit are counted (T-states, R) instead of run. A HALT's
+// waiting passes are counted the same way.
+
+// The loop watch of a caller's runs: where the last candidate pass began
+// and the processor's state there. T-states the caller runs itself, one at
+// a time, go into Clock as well; Forget before a run that follows anything
+// else that may have changed memory or the registers (a new frame, a load).
+struct TZ80LoopWatch {
+  uint32_t Head = ~0u;  // the pass's first address, or none
+  uint32_t Clock = 0;   // T-states run so far
+  uint32_t Since = 0;   // Clock at Head
+  uint32_t Effects = 0;
+  uint8_t R = 0;
+  uint8_t Snapshot[48] = {};
+  void Forget() { Head = ~0u; }
+};
+
+// Runs at most tstates T-states from the current step index and returns how
+// many ran. Stops early (with Step where the one-T-state steps go on) before
+// a port access and before routines that do not fit; IntSampled is the line
+// after the last T-state run.
+uint32_t CPU_Z80_Run(TZ80State& s, TZ80LoopWatch& watch, uint32_t tstates);
+
+// The routines from the current step index to the end of the instruction
+// (the next fetch, also the one after EI and DI, or HALT's loop) in one
+// call, when they fit in tstates: returns the T-states run, 0 when none
+// fitted; stops before a port access as CPU_Z80_Run does. IntSampled is
+// left as it was.
+uint32_t CPU_Z80_RunInstruction(TZ80State& s, uint32_t tstates);
 
 // True for a step index the table holds a routine for.
 bool CPU_Z80_StepValid(uint32_t step);

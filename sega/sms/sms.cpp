@@ -105,9 +105,13 @@ void SMS_AttachCartridge() {
 // three still load.
 void SMS_AttachMachine() {
   Chip_Attach(SMSCPUChip);
+  // The memories start cleared (or from the optional files), never with
+  // what a machine run before in the same process left there.
+  Common_ZeroBytes(WorkRAM, kWRAMSize);
   Common_LoadFile(Common_DataFile("sms/wram.bin"), kWRAMSize, WorkRAM);
   State_RegisterBlock(wramBlock);
   Chip_Attach(SMSVDPChip);
+  Common_ZeroBytes(VideoRAM, kVRAMSize);
   Common_LoadFile(Common_DataFile("sms/vram.bin"), kVRAMSize, VideoRAM);
   State_RegisterBlock(vramBlock);
   Chip_Attach(SMSPSGChip);
@@ -123,7 +127,7 @@ void SMS_SetPAL() {
 }
 
 void SMS_SetBatched(bool batched) {
-  SMSCPUBatched = batched;
+  SMS_CPU_SetBatched(batched);
   SMS_VDP_SetBatched(batched);
 }
 
@@ -146,7 +150,11 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
   // The console's pause button is player 1's Start.
   const uint8_t pad1 = SMS_PollPads();
   SMS_CPU_SetPauseLine(static_cast<uint8_t>((pad1 >> 3) & 1));
-  CycleBudget = SMS_PSG_ClocksForSamples(count);
+  // The sound buffer may already hold more than the frame's samples (the
+  // debugger's steps keep the sound clock running): the frame still runs
+  // one T-state, so the budget reaches 0 and the run ends.
+  const int32_t clocks = SMS_PSG_ClocksForSamples(count);
+  CycleBudget = clocks > 0 ? clocks : 1;
   SMS_SetBatched(!SMSSingleEvents);
   Sched_Run();
   SMS_SetBatched(false);

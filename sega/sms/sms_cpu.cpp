@@ -5,6 +5,7 @@
 #include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/trace.h"
+#include "sega/sms/sms_cart.h"
 #include "sega/sms/sms_psg.h"
 
 TZ80State SMSCPU;
@@ -48,9 +49,17 @@ void SMS_PortWrite(uint32_t port, uint8_t value) {
 namespace {
 
 // The core's bus routines: the access kind goes to BusCycle first.
+// A filled ROM page is read here without the handler call, with what
+// SMS_PageRead leaves on the bus.
 uint8_t CoreRead(uint16_t address) {
   BusCycle = SMSCPU.Kind;
-  SMS_MemRead(address);
+  AddressBus = address;
+  const TBusHandler read = ReadHandlers[address >> 8];
+  if (read == SMS_PageRead) {
+    AccessClass = 1;
+    return DataBus = PageWindow[address];
+  }
+  read(address);
   return DataBus;
 }
 void CoreWrite(uint16_t address, uint8_t value) {
@@ -73,24 +82,73 @@ constexpr uint32_t kCPUDelay = 15;  // scheduler ticks per T-state
 
 // ---- module ----
 
-// One T-state, or while a frame runs batched, the T-states up to the next
-// event of another unit: each T-state at its own time (SchedTime moves with
-// them), so a port access inside the run sees the time it would have seen
-// with one event each. The run stops when the budget is used up (also by a
-// breakpoint stop) and before a T-state that another event precedes (no
-// port access moves another unit's event, so the count is taken once).
-[[gnu::hot]] void SMS_CPU_Event() {
-  SMS_PSG_Clock();
+namespace {
+
+// The loop watch of the batched runs (cpu/cpu_z80.h): kept from one run to
+// the next within a frame, where only the processor changes its memory.
+TZ80LoopWatch loopWatch;
+
+// The T-states at time, time + 15 ... that come before the next event of
+// another unit (all of them when there is none).
+inline uint32_t TStatesBefore(uint32_t time) {
+  if (!EventList) return ~0u;
+  const int32_t gap = static_cast<int32_t>(EventList->Due - time);
+  return gap > 0 ? (static_cast<uint32_t>(gap) - 1) / kCPUDelay + 1 : 0;
+}
+
+// One T-state on its own at SchedTime, its sound clock owed.
+inline void SingleTState() {
+  SMS_PSG_Owe(1);
   CPU_Z80_Step(SMSCPU);
-  const int32_t gap = EventList ? static_cast<int32_t>(EventList->Due - SchedTime) : 0;
-  if (SMSCPUBatched && gap > 0) {
-    uint32_t time = SchedTime;
-    for (uint32_t n = static_cast<uint32_t>(gap - 1) / kCPUDelay; n > 0 && CycleBudget > 0; n--) {
+}
+
+}  // namespace
+
+// One T-state, or while a frame runs batched, the T-states up to the next
+// event of another unit, as one event each would run them: a port access
+// inside the run comes at its own T-state's time (SchedTime moves to it), so
+// it sees the time it would have seen with one event each, and the sound
+// chip's clocks are owed until then. The other T-states run as whole
+// instructions (CPU_Z80_Run) while the trace slot is empty; with a routine
+// in it they run one at a time, and a breakpoint's stop (the budget set to
+// 0) ends the run after its T-state. The run ends with the budget and
+// before a T-state that another event precedes; a port access may bring
+// the video chip's event closer, so the count is taken again after each.
+[[gnu::hot]] void SMS_CPU_Event() {
+  if (!SMSCPUBatched) {
+    SMS_PSG_Clock();
+    CPU_Z80_Step(SMSCPU);
+    Sched_InsertEvent(&CPUEvent);
+    return;
+  }
+  uint32_t time = SchedTime;
+  if (SMS_TraceHook != Dbg_NoTrace) {
+    loopWatch.Forget();
+    SingleTState();
+    while (CycleBudget > 0 && TStatesBefore(time + kCPUDelay) > 0) {
       time += kCPUDelay;
       SchedTime = time;
-      SMS_PSG_Clock();
-      CPU_Z80_Step(SMSCPU);
+      SingleTState();
     }
+  } else {
+    const uint32_t budget = CycleBudget > 1 ? static_cast<uint32_t>(CycleBudget - 1) : 0;
+    const uint32_t more = TStatesBefore(time + kCPUDelay);
+    uint32_t left = 1 + (more < budget ? more : budget);
+    for (;;) {
+      const uint32_t n = CPU_Z80_Run(SMSCPU, loopWatch, left);
+      SMS_PSG_Owe(n);
+      time += kCPUDelay * n;
+      left -= n;
+      if (!left) break;
+      SchedTime = time;
+      SingleTState();
+      loopWatch.Clock++;
+      time += kCPUDelay;
+      const uint32_t fit = TStatesBefore(time);
+      left = left - 1 < fit ? left - 1 : fit;
+      if (!left) break;
+    }
+    SchedTime = time - kCPUDelay;
   }
   Sched_InsertEvent(&CPUEvent);
 }
@@ -116,8 +174,15 @@ void SMS_CPU_BeforeSave() { CPU_Z80_SaveBlock(SMSCPU, SMSCPUStateData); }
 // A step index that names no routine (another machine's "CPU1" uses the same
 // tag) restarts the processor at the opcode fetch.
 void SMS_CPU_AfterLoad() {
+  loopWatch.Forget();
   if (!CPU_Z80_LoadBlock(SMSCPU, SMSCPUStateData))
     Log_ColourLine(12, TShortStr("CPU1 block: step index out of range; the Z80 restarts at the opcode fetch."));
+}
+
+void SMS_CPU_SetBatched(bool batched) {
+  SMSCPUBatched = batched;
+  loopWatch.Forget();
+  SMS_PSG_CatchUp();
 }
 
 void SMS_CPU_SetPauseLine(uint8_t line) {

@@ -25,6 +25,9 @@ extern uint8_t SMSPauseLine;
 // While a frame runs: one event runs the T-states up to the next event of
 // another unit (SMS_CPU_Event); otherwise one T-state an event.
 extern bool SMSCPUBatched;
+// Sets SMSCPUBatched; the loop watch starts afresh and the sound chip's
+// owed clocks are run.
+void SMS_CPU_SetBatched(bool batched);
 
 extern uint8_t SMSCPUStateData[kZ80BlockSize];
 extern TStateBlock SMSCPUStateBlock;

@@ -67,6 +67,27 @@ inline void ClockNoise(TSMSPSGState& s) {
   Output(3, s.NoiseLast, level);
 }
 
+// m clocks of one channel from the one at SoundClock start, every 16 Z80
+// clocks: the first as the clock routine runs it (a new attenuation shows
+// there), then only the clocks where the counter runs out, which alone can
+// change the level; in between the counter only counts down.
+template <typename TClock>
+void CatchUpChannel(int16_t& counter, int32_t start, uint32_t m, TClock clock) {
+  SMSPSG.SoundClock = start;
+  clock();
+  for (uint32_t j = 1;;) {
+    const uint32_t out = j + static_cast<uint32_t>(counter);
+    if (out >= m) {
+      counter = static_cast<int16_t>(counter - (m - j));
+      return;
+    }
+    counter = 0;
+    SMSPSG.SoundClock = start + static_cast<int32_t>(16 * out);
+    clock();
+    j = out + 1;
+  }
+}
+
 void SetClockRate(int32_t rate) {
   SoundBuffer.set_clock_rate(rate);
   SoundBuffer.clear(true);
@@ -89,7 +110,26 @@ void SMS_PSG_ClockChannels() {
   ClockNoise(s);
 }
 
+void SMS_PSG_CatchUp() {
+  TSMSPSGState& s = SMSPSG;
+  const uint32_t n = s.Owed;
+  if (!n) return;
+  s.Owed = 0;
+  const int32_t base = s.SoundClock;
+  // The channels run in the clocks whose divider stood at 0xF0 or more.
+  const uint32_t first = (15u - (s.Divider >> 4)) & 15u;
+  if (first < n) {
+    const uint32_t m = (n - 1 - first) / 16 + 1;
+    const int32_t start = base + static_cast<int32_t>(first);
+    for (uint8_t c = 0; c < 3; c++) CatchUpChannel(s.Tone[c].Counter, start, m, [&] { ClockTone(c, s.Tone[c]); });
+    CatchUpChannel(s.NoiseCounter, start, m, [&] { ClockNoise(s); });
+  }
+  s.Divider = static_cast<uint8_t>(s.Divider + 16 * n);
+  s.SoundClock = base + static_cast<int32_t>(n);
+}
+
 void SMS_PSG_Write(uint32_t) {
+  SMS_PSG_CatchUp();
   TSMSPSGState& s = SMSPSG;
   const uint8_t v = DataBus;
   uint8_t entry;
@@ -158,6 +198,7 @@ void SMS_PSG_SetVolume(double v) {
 int32_t SMS_PSG_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
 
 int32_t SMS_PSG_ReadSamples(int16_t* dest, int32_t maxSamples) {
+  SMS_PSG_CatchUp();
   TSMSPSGState& s = SMSPSG;
   if (!FitsBuffer(BufferTime(s.SoundClock))) {
     // More sound time than the buffer holds: drop it and start afresh.
@@ -193,7 +234,10 @@ void SMS_PSG_PackState(TStatePack& p) {
   p.Field(s.Latched);
 }
 
-void SMS_PSG_BeforeSave() { State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState); }
+void SMS_PSG_BeforeSave() {
+  SMS_PSG_CatchUp();
+  State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState);
+}
 
 // Every field is taken within its width (no value indexes a table). A loaded
 // state starts its sound from an empty buffer, so the frames after a load do
@@ -212,4 +256,5 @@ void SMS_PSG_AfterLoad() {
   s.Latched &= 0x0F;
   SoundBuffer.clear(true);
   s.SoundClock = 0;
+  s.Owed = 0;
 }

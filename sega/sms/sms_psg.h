@@ -1,6 +1,8 @@
 // SMS_PSG: the module "SMS-APU", the Master System's sound chip: three
 // square-wave tones and a noise channel written through ports 0x40/0x41,
-// clocked by the Z80 (one call per T-state, the channels every 16th) and
+// clocked by the Z80 (one call per T-state, the channels every 16th; while a
+// frame runs the clocks are owed and run in one go at a port write, a save
+// and the frame's end, with the same steps at the same times) and
 // rendered as band-limited steps into the shared sound buffer. The frame
 // loop sizes each frame by the clocks this chip needs for the host's
 // samples and reads them out.
@@ -35,6 +37,9 @@ struct TSMSPSGState {
   uint8_t Latched;       // 8-15 after a latch byte
   // Z80 clocks since the last read-out: the time of every step.
   int32_t SoundClock;
+  // Z80 clocks run while a frame runs whose channel clocks are still owed
+  // (never saved: they are run before a save, a port write and a read-out).
+  uint32_t Owed;
 };
 
 extern TSMSPSGState SMSPSG;
@@ -73,6 +78,15 @@ void SMS_PSG_ClockChannels();
   s.SoundClock++;
   CycleBudget--;
 }
+
+// While a frame runs: n Z80 clocks whose SMS_PSG_Clock calls are owed
+// (the budget is taken at once), and the calls run in one go, each channel
+// clock at its own time.
+inline void SMS_PSG_Owe(uint32_t n) {
+  SMSPSG.Owed += n;
+  CycleBudget -= static_cast<int32_t>(n);
+}
+void SMS_PSG_CatchUp();
 
 // Processor clocks that produce that many host samples.
 int32_t SMS_PSG_ClocksForSamples(int32_t samples);

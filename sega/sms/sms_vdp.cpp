@@ -53,23 +53,6 @@ constexpr std::array<uint8_t, 512> kActions = MakeActions();
 
 constexpr uint32_t NextIndex(uint32_t index) { return index == 0x127 ? 0x1D2 : (index + 1) & 0x1FF; }
 
-// From the dot index about to run: the dots up to and including the next
-// dot where the interrupt line can change (0x1EA or 0x1EC).
-constexpr std::array<uint16_t, 512> MakeDotsToPoint() {
-  std::array<uint16_t, 512> d{};
-  for (uint32_t i = 0; i < 512; i++) {
-    uint32_t index = i;
-    uint16_t n = 1;
-    while (index != 0x1EA && index != 0x1EC) {
-      index = NextIndex(index);
-      n++;
-    }
-    d[i] = n;
-  }
-  return d;
-}
-constexpr std::array<uint16_t, 512> kDotsToPoint = MakeDotsToPoint();
-
 // ---- access slots ----
 
 enum : uint8_t {
@@ -167,6 +150,51 @@ constexpr uint16_t kJumpLine[2][3] = {{0xDB, 0xEB, 0xF3}, {0xF3, 0x103, 0x10B}};
 constexpr uint16_t kFrameLines[2] = {262, 313};
 constexpr int16_t kRowRestart[2] = {-19, -46};
 
+// A dot's place in the cycle of a line as the batched timing walks it: 0 at
+// 0x1ED (after the line counter's dot), 341 at 0x1EC.
+constexpr uint32_t CyclePlace(uint32_t index) {
+  return index >= 0x1ED ? index - 0x1ED : index <= 0x127 ? index + 19 : index - 0x1D2 + 315;
+}
+constexpr uint32_t kFrameRequestPlace = CyclePlace(0x1E6), kLineEndPlace = CyclePlace(0x1E8),
+                   kIRQPlace = CyclePlace(0x1EA), kCounterPlace = CyclePlace(0x1EC);
+
+// The dots from the next dot to run up to and including the next one where
+// the interrupt line can change while no port access comes between: 0x1EA
+// of the line whose frame request is set at 0x1E6 (and of the current line
+// when its 0x1E6 is already past), 0x1EC where the line counter runs out.
+// The display state, the V counter and the line counter are followed line
+// by line from the current ones; every frame has a frame request, so the
+// walk ends within a frame.
+uint32_t DotsToPoint(const TSMSVDPState& s) {
+  uint32_t place = CyclePlace(s.H & 0x1FF);
+  uint32_t v = s.V, counter = s.LineCounter, state = s.DisplayState, dots = 0;
+  const uint32_t lines = kDisplayLines[s.LinesKind], jump = kJumpLine[s.PAL][s.LinesKind];
+  const uint32_t frame = kFrameLines[s.PAL];
+  for (uint32_t n = 0; n <= 2 * 313u; n++) {
+    if (place <= kFrameRequestPlace && state == 2) return dots + kIRQPlace - place + 1;
+    if (place > kFrameRequestPlace && place <= kIRQPlace) return dots + kIRQPlace - place + 1;
+    if (place <= kLineEndPlace) {
+      v = (v + 1) & 0x1FF;
+      if (v == jump) v = (v - frame) & 0x1FF;
+    }
+    if (state <= 2) {
+      if (counter == 0) return dots + kCounterPlace - place + 1;
+      counter--;
+    } else {
+      counter = s.Reg[10];
+    }
+    if (v == lines)
+      state = 2;
+    else if (v == 0)
+      state = 1;
+    else if (v == 0x1FF)
+      state = 0;
+    dots += 342 - place;
+    place = 0;
+  }
+  return dots;
+}
+
 inline uint8_t HFlip(uint8_t b) {
   b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
   b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -179,6 +207,13 @@ inline uint16_t VRAMWord(uint32_t wordAddress) {
   std::memcpy(&word, VideoRAM + (wordAddress & 0x1FFF) * 2, sizeof(word));
   return word;
 }
+
+inline uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
 
 inline uint8_t CRAMColour(const TSMSVDPState& s, uint8_t index) {
   return s.CRAMMode4 ? s.CRAM[index & 0x1F] : kSMSTMSColours[index & 0x0F];
@@ -270,6 +305,56 @@ inline uint32_t SpriteYAddress(const TSMSVDPState& s, uint32_t pair) {
   return (static_cast<uint32_t>(s.Reg[5] & 0x7E) << 7) + 2u * pair;
 }
 
+// The mode-4 sprite slots: the attribute word of list slot p, then pattern
+// word p and 1 of list slot p shr 1; a Y pair's evaluation.
+inline uint32_t SpriteAttrAddress(const TSMSVDPState& s, uint8_t p) {
+  return (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7];
+}
+inline uint32_t SpritePatternAddress(const TSMSVDPState& s, uint8_t p) {
+  return s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
+}
+inline void SpriteAttrData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  const uint8_t slot = p & 7;
+  s.SpriteX[slot] = static_cast<uint8_t>(word);
+  const uint32_t tile = (word >> 8) & ((s.Reg[1] & 0x02) ? 0xFE : 0xFF);
+  s.PatternAddress = static_cast<uint16_t>((tile * 8 + s.SpriteLine[slot]) * 4);
+}
+inline void SpritePatternData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  uint8_t* bytes = s.SpritePattern[(p >> 1) & 7];
+  bytes[2 * (p & 1)] = static_cast<uint8_t>(word);
+  bytes[2 * (p & 1) + 1] = static_cast<uint8_t>(word >> 8);
+}
+inline void SpriteYData(TSMSVDPState& s, uint8_t p, uint16_t word) {
+  Evaluate(s, static_cast<uint8_t>(2 * p), static_cast<uint8_t>(word));
+  Evaluate(s, static_cast<uint8_t>(2 * p + 1), static_cast<uint8_t>(word >> 8));
+}
+
+// The Y pairs first to last (mode 4) in a row: what SpriteYData gives for
+// each, the evaluation's state kept in locals.
+void SpriteYPairs(TSMSVDPState& s, uint32_t first, uint32_t last) {
+  if (s.EvalStop != 0x3F) return;
+  const uint8_t* y = VideoRAM + SpriteYAddress(s, 0);  // within video memory for every pair
+  const uint8_t v = static_cast<uint8_t>(s.V), height = SpriteHeight(s);
+  const bool terminator = s.Terminator;
+  uint32_t presence = s.Presence, count = s.SpriteCount, n = 2 * first;
+  for (; n <= 2 * last + 1; n++) {
+    if (terminator && y[n] == 0xD0) {
+      s.EvalStop = static_cast<uint8_t>(n);
+      break;
+    }
+    const uint8_t line = static_cast<uint8_t>(v - y[n]);
+    if (line >= height) continue;
+    presence = presence << 1 | 1;
+    if ((presence & 0x100) || count >= 8) continue;
+    s.SpriteList[count] = static_cast<uint8_t>(n);
+    s.SpriteLine[count] = line;
+    count++;
+  }
+  s.LastSprite = static_cast<uint8_t>(n <= 2 * last + 1 ? n : 2 * last + 1);
+  s.Presence = static_cast<uint16_t>(presence);
+  s.SpriteCount = static_cast<uint8_t>(count);
+}
+
 // Even dot: the slot word and the address of its fetch.
 void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   const uint16_t word = ((s.Reg[1] & 0x40) && s.DisplayState <= 1) ? s.Slots[slot] : 0;
@@ -279,10 +364,8 @@ void SlotAddress(TSMSVDPState& s, uint32_t slot) {
   switch (word >> 8) {
     case SLOT_M4_NAME: byte = NameAddress(s, p); break;
     case SLOT_M4_PATTERN: byte = s.PatternAddress + 2u * p; break;
-    case SLOT_SPRITE_ATTR: byte = (static_cast<uint32_t>(s.Reg[5] | 1) << 7) + 2u * s.SpriteList[p & 7]; break;
-    case SLOT_SPRITE_PATTERN:
-      byte = s.PatternAddress + 2u * (p & 1) + ((s.Reg[6] & 0x04) ? 0x2000u : 0u);
-      break;
+    case SLOT_SPRITE_ATTR: byte = SpriteAttrAddress(s, p); break;
+    case SLOT_SPRITE_PATTERN: byte = SpritePatternAddress(s, p); break;
     case SLOT_SPRITE_Y: byte = SpriteYAddress(s, p); break;
     case SLOT_GII_NAME:
     case SLOT_GI_NAME:
@@ -313,23 +396,9 @@ void SlotData(TSMSVDPState& s) {
   switch (kind) {
     case SLOT_M4_NAME: NameData(s, word); break;
     case SLOT_M4_PATTERN: PatternData(s, p & 1, word); break;
-    case SLOT_SPRITE_ATTR: {
-      const uint8_t slot = p & 7;
-      s.SpriteX[slot] = lo;
-      const uint32_t tile = hi & ((s.Reg[1] & 0x02) ? 0xFE : 0xFF);
-      s.PatternAddress = static_cast<uint16_t>((tile * 8 + s.SpriteLine[slot]) * 4);
-      break;
-    }
-    case SLOT_SPRITE_PATTERN: {
-      uint8_t* bytes = s.SpritePattern[(p >> 1) & 7];
-      bytes[2 * (p & 1)] = lo;
-      bytes[2 * (p & 1) + 1] = hi;
-      break;
-    }
-    case SLOT_SPRITE_Y:
-      Evaluate(s, static_cast<uint8_t>(2 * p), lo);
-      Evaluate(s, static_cast<uint8_t>(2 * p + 1), hi);
-      break;
+    case SLOT_SPRITE_ATTR: SpriteAttrData(s, p, word); break;
+    case SLOT_SPRITE_PATTERN: SpritePatternData(s, p, word); break;
+    case SLOT_SPRITE_Y: SpriteYData(s, p, word); break;
     case SLOT_GII_NAME:
       s.TMSOffset = static_cast<uint16_t>(0x2000 | ((s.V >> 6) & 3) << 11 | byte << 3 | (s.V & 7));
       break;
@@ -346,25 +415,44 @@ void SlotData(TSMSVDPState& s) {
   }
 }
 
+// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
+// word holds that bit.
+constexpr std::array<uint64_t, 256> MakeChunky() {
+  std::array<uint64_t, 256> t{};
+  for (uint32_t b = 0; b < 256; b++)
+    for (uint32_t k = 0; k < 8; k++)
+      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
+  return t;
+}
+constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
+
+// Pixel k's colour index bits from the four plane bytes (pixel k is bit
+// 7 - k of each).
+inline uint64_t IndexRow(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+  return kChunky[p0] | kChunky[p1] << 1 | kChunky[p2] << 2 | kChunky[p3] << 3;
+}
+
 // The sprites listed for this line into the sprite line, slot 7 first so
 // that slot 0 is on top; the pattern bytes are used up.
 void DrawSprites(TSMSVDPState& s) {
-  Common_ZeroBytes(s.SpriteBuffer, sizeof(s.SpriteBuffer));
-  Common_ZeroBytes(s.Overlap, sizeof(s.Overlap));
+  if (!s.SpriteLineClear) {
+    std::memset(s.SpriteBuffer, 0, sizeof(s.SpriteBuffer));
+    std::memset(s.Overlap, 0, sizeof(s.Overlap));
+  }
+  s.SpriteLineClear = s.DrawSet == 0;
   for (int k = 7; k >= 0; k--) {
     if (!((s.DrawSet >> k) & 1)) continue;
     const uint8_t* p = s.SpritePattern[k];
-    const uint32_t x0 = s.SpriteX[k];
-    for (uint32_t i = 0; i < 8; i++) {
-      const uint32_t bit = 7 - i;
-      const uint8_t c = static_cast<uint8_t>(((p[0] >> bit) & 1) | ((p[1] >> bit) & 1) << 1 |
-                                             ((p[2] >> bit) & 1) << 2 | ((p[3] >> bit) & 1) << 3);
+    // The row's pixels from the left, up to its last one not transparent.
+    uint32_t x = s.SpriteX[k];
+    for (uint64_t row = IndexRow(p[0], p[1], p[2], p[3]); row; row >>= 8, x++) {
+      const uint8_t c = static_cast<uint8_t>(row);
       if (!c) continue;
-      s.SpriteBuffer[x0 + i] = static_cast<uint8_t>(c | 0x10);
-      s.Overlap[x0 + i]++;
+      s.SpriteBuffer[x] = static_cast<uint8_t>(c | 0x10);
+      s.Overlap[x]++;
     }
   }
-  Common_ZeroBytes(s.SpritePattern, sizeof(s.SpritePattern));
+  std::memset(s.SpritePattern, 0, sizeof(s.SpritePattern));
 }
 
 // Pixel x of the active display: background, then the sprite line.
@@ -386,10 +474,53 @@ inline uint8_t Pixel(TSMSVDPState& s, uint32_t x, uint8_t backdrop) {
   return bg;
 }
 
+// ---- tile-row caches of the batched runs ----
+//
+// Each entry is valid while its generation is the current one: a write of
+// the row's video memory clears the row's entries; a CRAM write, new pixel
+// pairs (the colour table built) and the start of a batched run (video
+// memory may have changed outside the ports in between) move the current
+// generation on (outside batched runs the caches are not used).
+uint32_t rowGeneration = 1;
+
+// The colour bytes of unflipped pattern rows by (row, palette).
+struct TRowColours {
+  uint64_t Colours;
+  uint32_t Generation;
+};
+TRowColours rowCache[0x1000 * 2];
+
+// The frame pixels of pattern rows, each pixel twice, by (row, palette,
+// horizontal flip): entry 4 row + 2 palette + flip.
+struct alignas(64) THostRow {
+  uint32_t Pixels[16];
+};
+THostRow hostRows[0x1000 * 4];
+uint32_t hostGeneration[0x1000 * 4];
+
+// A write of video memory byte a: the entries of its pattern row.
+inline void ForgetRow(uint32_t a) {
+  const uint32_t row = (a & 0x3FFF) >> 2;
+  rowCache[2 * row].Generation = rowCache[2 * row + 1].Generation = 0;
+  std::memset(hostGeneration + 4 * row, 0, 4 * sizeof(uint32_t));
+}
+
+// The pixel pairs follow ColorTable, which only SMS_VDP_BuildColorTable
+// writes while this machine runs.
 void TakePixelPairs(TSMSVDPState& s) {
   for (uint32_t i = 0; i < 256; i++) {
     const uint64_t c = ColorTable[i & 0x3F];
     s.PixelPairs[i] = c | c << 32;
+  }
+  rowGeneration++;
+}
+
+// count (a multiple of 8) frame pixel pairs of one value.
+inline void FillPixels(uint32_t* dest, uint32_t count, uint64_t pair) {
+  const uint64_t four[4] = {pair, pair, pair, pair};
+  for (uint32_t x = 0; x < count; x += 8) {
+    std::memcpy(dest + 2 * x, four, sizeof(four));
+    std::memcpy(dest + 2 * x + 8, four, sizeof(four));
   }
 }
 
@@ -398,6 +529,14 @@ void OutputLine(const TSMSVDPState& s) {
   if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
   uint32_t* dest = FrameLines[2 * row];
   if (!dest) return;
+  // A line of one colour (the border, a blank display) is one pair over.
+  const uint64_t first = s.LineBuffer[0] * kEachByte;
+  int same = 0;
+  while (same < 256 && Load8(s.LineBuffer + same) == first) same += 8;
+  if (same == 256) {
+    FillPixels(dest, 256, s.PixelPairs[s.LineBuffer[0]]);
+    return;
+  }
   for (int x = 0; x < 256; x += 4) {
     const uint8_t* in = s.LineBuffer + x;
     const uint64_t four[4] = {s.PixelPairs[in[0]], s.PixelPairs[in[1]], s.PixelPairs[in[2]], s.PixelPairs[in[3]]};
@@ -406,7 +545,10 @@ void OutputLine(const TSMSVDPState& s) {
 }
 
 void LineEnd(TSMSVDPState& s) {
-  OutputLine(s);
+  if (s.RowDrawn)
+    s.RowDrawn = 0;
+  else
+    OutputLine(s);
   s.OutputRow++;
   s.EvalStop = 0x3F;
   s.Status |= s.Requests & 0x80;
@@ -419,7 +561,6 @@ void LineEnd(TSMSVDPState& s) {
     s.V = static_cast<uint16_t>((s.V - kFrameLines[s.PAL]) & 0x1FF);
     Video_DoubleLines(512, 480);
     Video_BlitFrame();
-    TakePixelPairs(s);
   }
 }
 
@@ -512,22 +653,6 @@ inline void Mode4GroupSlots(TSMSVDPState& s, uint32_t column) {
   s.SlotWord = Slot(SLOT_M4_PATTERN, 1);
 }
 
-// Pixel k of a byte window is its bit 7 - k: lane (byte) k of the table's
-// word holds that bit.
-constexpr std::array<uint64_t, 256> MakeChunky() {
-  std::array<uint64_t, 256> t{};
-  for (uint32_t b = 0; b < 256; b++)
-    for (uint32_t k = 0; k < 8; k++)
-      if ((b >> (7 - k)) & 1) t[b] |= uint64_t{1} << (8 * k);
-  return t;
-}
-constexpr std::array<uint64_t, 256> kChunky = MakeChunky();
-
-inline uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 // The eight dots 8c + 8 to 8c + 15 (c = 0-31) of the pixel region in one
 // step, with what the eight single dots give: the registers stand still
@@ -590,6 +715,435 @@ inline uint64_t Load8(const uint8_t* p) {
   }
 }
 
+// ---- spans ----
+
+// From each dot index: the dots before the next one with an action other
+// than a pixel (that dot not counted; 0 on such a dot).
+constexpr std::array<uint16_t, 512> MakeRunToAction() {
+  std::array<uint16_t, 512> d{};
+  for (uint32_t i = 0; i < 512; i++) {
+    uint32_t index = i;
+    uint16_t n = 0;
+    while (kActions[index] == ACT_NONE || kActions[index] == ACT_PIXEL || kActions[index] == ACT_PIXEL_LEFT) {
+      index = NextIndex(index);
+      n++;
+    }
+    d[i] = n;
+  }
+  return d;
+}
+constexpr std::array<uint16_t, 512> kRunToAction = MakeRunToAction();
+
+// True while the slots come from the blank table: every pixel is the
+// backdrop and every slot idle.
+inline bool BlankSlots(const TSMSVDPState& s) { return !(s.Reg[1] & 0x40) || s.DisplayState > 1; }
+
+// Up to n dots from an even dot of a line whose slots come from the blank
+// table, to the next dot with an action other than a pixel, in one step:
+// the pixels of the pixel region the backdrop, the shifts, the slot word
+// the blank table's. Returns the dots run (0 when fewer than two fit).
+uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
+  const uint32_t k = n < kRunToAction[index] ? n : kRunToAction[index];
+  if (k < 2) return 0;
+  const uint32_t first = index < 8 ? 8 : index, end = index + k < 264 ? index + k : 264;
+  if (first < end) std::memset(s.LineBuffer + (first - 8), CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), end - first);
+  s.H = static_cast<uint16_t>(s.H + k);
+  for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
+  s.SlotWord = 0;
+  return k;
+}
+
+// Border pairs from an even dot after the pixel region up to the pair of the
+// jump at 0x127 or the line's end (at most n dots): each pair's action and
+// slot, then the shifts of all of them at once (the slots there, sprite
+// fetches and Y pairs, do not use them, nor do the actions; the column-0
+// fetch before the pixel region does, so it goes with the pixel span or
+// pair by pair). An action that switches the slots to the blank table ends
+// the span after its pair. Returns the dots run (0 when no whole pair fits).
+uint32_t BorderSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
+  if (index < 264) return 0;
+  const uint32_t stop = index <= 0x126 ? 0x126 : 0x200;
+  const uint32_t end = index + ((n < stop - index ? n : stop - index) & ~1u);
+  if (end == index) return 0;
+  uint32_t i = index;
+  for (; i < end; i += 2) {
+    if (kActions[i] != ACT_NONE) {
+      BorderAction(s, kActions[i]);
+      if (BlankSlots(s)) {
+        s.SlotWord = 0;
+        i += 2;
+        break;
+      }
+    }
+    const uint16_t word = s.Slots[i >> 1];
+    const uint8_t p = static_cast<uint8_t>(word);
+    uint16_t data;
+    switch (word >> 8) {
+      case SLOT_IDLE: s.SlotWord = word; continue;
+      case SLOT_SPRITE_ATTR:
+        data = VRAMWord(SpriteAttrAddress(s, p) >> 1);
+        SpriteAttrData(s, p, data);
+        break;
+      case SLOT_SPRITE_PATTERN:
+        data = VRAMWord(SpritePatternAddress(s, p) >> 1);
+        SpritePatternData(s, p, data);
+        break;
+      case SLOT_SPRITE_Y:
+        data = VRAMWord(SpriteYAddress(s, p) >> 1);
+        SpriteYData(s, p, data);
+        break;
+      default:
+        SlotAddress(s, i >> 1);
+        SlotData(s);
+        continue;
+    }
+    s.SlotWord = word;
+    s.FetchLatch = data;
+  }
+  const uint32_t k = i - index;
+  s.H = static_cast<uint16_t>(s.H + k);
+  for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
+  return k;
+}
+
+// The mode-4 pixel region's groups in a row, each with what PixelGroup and
+// Mode4GroupSlots give (docs/ARCHITECTURE.md, "The Master System"). A
+// tile's row is carried as eight bytes, one a pixel: its colour indexes
+// (bits 3-0, palette bit 4, priority bit 5) and its colours through CRAM;
+// a group's pixels are the two rows in the shift registers moved by the
+// fine scroll. The shift registers, the fetch words and the slot word are
+// set from the last rows at the end.
+
+// Plane i's byte of an index row (pixel k to bit 7 - k).
+inline uint8_t PlaneOf(uint64_t row, uint32_t i) {
+  return static_cast<uint8_t>((((row >> i) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+
+inline uint64_t ColoursOf(const TSMSVDPState& s, uint64_t index) {
+  uint64_t c = 0;
+  for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[(index >> (8 * k)) & 0x1F]) << (8 * k);
+  return c;
+}
+
+// The index row of a fetched tile: its pattern words, flipped by the name
+// entry, with its palette and priority bits.
+inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
+  uint64_t row = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
+                          static_cast<uint8_t>(w1 >> 8));
+  if (entry & 0x200) row = __builtin_bswap64(row);
+  return row | ((entry & 0x800) ? 0x10 * kEachByte : 0) | ((entry & 0x1000) ? 0x20 * kEachByte : 0);
+}
+
+// In three passes: the fetches of the groups' columns (their rows' colours
+// one after the other, behind the two rows in the shift registers), the
+// pixels as one copy of those bytes moved by the fine scroll with the
+// sprite line laid over them, then the sprite Y pairs.
+[[gnu::hot]] void PixelSpan(TSMSVDPState& s, uint32_t index, uint32_t groups) {
+  constexpr uint32_t kMost = 33 + 2;
+  uint64_t rows[kMost];  // rows 0 and 1: the shift registers' high and low bytes
+  uint16_t names[kMost], low[kMost], high[kMost];
+  uint64_t shiftI[2] = {0, 0};
+  for (uint32_t i = 0; i < 6; i++) {
+    shiftI[0] |= kChunky[s.Shift[i] >> 8] << i;
+    shiftI[1] |= kChunky[s.Shift[i] & 0xFF] << i;
+  }
+  rows[0] = ColoursOf(s, shiftI[0]);
+  rows[1] = ColoursOf(s, shiftI[1]);
+  const uint32_t first = index >> 3;  // the column the first group fetches
+  // The name table row of this line.
+  const uint32_t hcolumn = s.HScroll >> 3;
+  const uint32_t nameBase = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  uint32_t fetches = 0;
+  for (uint32_t g = 0; g < groups; g++) {
+    const uint32_t column = first + g;
+    if (column >= 32) {  // slots 128-131 are idle: the low bytes stay 0
+      names[g + 2] = low[g + 2] = high[g + 2] = 0;
+      rows[g + 2] = s.CRAM[0] * kEachByte;
+      continue;
+    }
+    const uint16_t word = VRAMWord((nameBase + 2 * ((column - hcolumn) & 31)) >> 1);
+    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
+    const uint32_t pattern = (word & 0x1FF) * 32 + line * 4;
+    const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+    const uint32_t palette = (word >> 11) & 1;
+    TRowColours& e = rowCache[((pattern >> 2) & 0xFFF) * 2 + palette];
+    if (e.Generation != rowGeneration) {
+      uint64_t c = 0;
+      const uint64_t plain = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8),
+                                      static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8));
+      for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[((plain >> (8 * k)) & 0x0F) | palette << 4]) << (8 * k);
+      e.Colours = c;
+      e.Generation = rowGeneration;
+    }
+    rows[g + 2] = (word & 0x200) ? __builtin_bswap64(e.Colours) : e.Colours;
+    names[g + 2] = word;
+    low[g + 2] = w0;
+    high[g + 2] = w1;
+    fetches = g + 1;
+  }
+  // Group g's pixel k is byte 8 (g + 1) - fine + k of the rows. A span
+  // from dot 0 starts with the column-0 fetch, whose dots have no pixels.
+  const uint32_t skip = index == 0 ? 1 : 0, pixels = 8 * (groups - skip);
+  const uint32_t fine = s.HScroll & 7;
+  const uint32_t x0 = index + 8 * skip - 8;
+  uint8_t* out = s.LineBuffer + x0;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rows) + 8 * (skip + 1) - fine;
+  if (s.DisplayState != 1) {
+    std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), pixels);  // above the display
+  } else {
+    std::memcpy(out, bytes, pixels);
+    // The left column blanked: that group's pixels are the backdrop, with
+    // no collision and no sprite.
+    const uint32_t from = (x0 == 0 && (s.Reg[0] & 0x20)) ? 8 : 0;
+    if (from) std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8);
+    uint64_t overlap = 0, sprites = 0;
+    for (uint32_t x = s.SpriteLineClear ? pixels : from; x < pixels; x += 8) {
+      overlap |= Load8(s.Overlap + x0 + x);
+      sprites |= Load8(s.SpriteBuffer + x0 + x);
+    }
+    if (overlap & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    if (sprites) {
+      uint64_t indexes[kMost];
+      indexes[0] = shiftI[0];
+      indexes[1] = shiftI[1];
+      for (uint32_t g = 0; g < groups; g++) indexes[g + 2] = TileIndexRow(names[g + 2], low[g + 2], high[g + 2]);
+      const uint8_t* bg = reinterpret_cast<const uint8_t*>(indexes) + 8 * (skip + 1) - fine;
+      for (uint32_t x = from; x < pixels; x++) {
+        const uint8_t sprite = s.SpriteBuffer[x0 + x], b = bg[x];
+        if (sprite && (!(b & 0x0F) || !(b & 0x20))) out[x] = s.CRAM[sprite & 0x1F];
+      }
+    }
+  }
+  // The sprite Y pairs of the columns that have one, until the evaluation
+  // stops.
+  for (uint32_t g = 0; g < groups && s.EvalStop == 0x3F; g++) {
+    const uint32_t column = first + g;
+    if (column >= 32 || !(column & 3)) continue;
+    const uint32_t pair = 8 + column - column / 4 - 1;
+    SpriteYData(s, static_cast<uint8_t>(pair), VRAMWord(SpriteYAddress(s, pair) >> 1));
+  }
+  // What the last groups leave: the shift registers hold the last two rows;
+  // the fetch words are the last fetched tile's.
+  s.H = static_cast<uint16_t>(s.H + 8 * groups);
+  const uint64_t before = groups >= 2 ? TileIndexRow(names[groups], low[groups], high[groups]) : shiftI[1];
+  const uint64_t last = TileIndexRow(names[groups + 1], low[groups + 1], high[groups + 1]);
+  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(before, i) << 8 | PlaneOf(last, i));
+  if (fetches) {
+    const uint32_t t = fetches + 1;
+    const uint16_t word = names[t];
+    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
+    s.NameEntry = word;
+    s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+    s.FetchLatch = high[t];
+    const uint64_t row = TileIndexRow(word, low[t], high[t]);
+    s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(row, 0) | PlaneOf(row, 1) << 8);
+  }
+  s.SlotWord = fetches == groups ? Slot(SLOT_M4_PATTERN, 1) : 0;
+}
+
+// ---- whole lines ----
+//
+// A mode-4 line whose dots from 0 through the pair of its end (0x1E8) run in
+// one call, no port access falling inside it, goes in one pass with what
+// the spans give: dot 0's action, the pixel region drawn straight into the
+// line's frame row, the border's fetches and actions.
+
+// The frame row a line goes to, or null when it lies outside the frame.
+inline uint32_t* OutputRowPixels(const TSMSVDPState& s) {
+  const int32_t row = s.OutputRow;
+  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return nullptr;
+  return FrameLines[2 * row];
+}
+
+// A tile row's frame pixels from the cache, filled from its pattern words
+// when stale (generation: rowGeneration, read once a line). key: pattern
+// row x 4 + palette x 2 + horizontal flip.
+inline const uint32_t* HostRow(const TSMSVDPState& s, uint32_t key, uint32_t generation) {
+  THostRow& e = hostRows[key];
+  if (hostGeneration[key] != generation) [[unlikely]] {
+    const uint32_t pattern = (key >> 2) * 4, palette = (key >> 1) & 1;
+    const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+    uint64_t index = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8), static_cast<uint8_t>(w1),
+                              static_cast<uint8_t>(w1 >> 8));
+    if (key & 1) index = __builtin_bswap64(index);
+    for (uint32_t k = 0; k < 8; k++) {
+      const uint64_t pair = s.PixelPairs[s.CRAM[((index >> (8 * k)) & 0x0F) | palette << 4]];
+      std::memcpy(e.Pixels + 2 * k, &pair, sizeof(pair));
+    }
+    hostGeneration[key] = generation;
+  }
+  return e.Pixels;
+}
+
+// The low part of a name entry's cache key by the line within its tile and
+// its bits 9-11 (the flips and the palette): the row within the tile x 4,
+// palette x 2, horizontal flip.
+constexpr std::array<std::array<uint8_t, 8>, 8> MakeRowKeys() {
+  std::array<std::array<uint8_t, 8>, 8> t{};
+  for (uint32_t line = 0; line < 8; line++)
+    for (uint32_t f = 0; f < 8; f++)
+      t[line][f] = static_cast<uint8_t>(((f & 2) ? 7 - line : line) * 4 + ((f >> 1) & 2) + (f & 1));
+  return t;
+}
+constexpr std::array<std::array<uint8_t, 8>, 8> kRowKeys = MakeRowKeys();
+
+// The pattern row of a name entry on a line within its tile.
+inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
+  return (entry & 0x1FF) * 8 + ((entry & 0x400) ? 7u - line : line);
+}
+
+// The mode-4 pixel region of a whole line (dots 0-263: the column-0 fetch,
+// the 32 groups of pixels, the idle group) with what PixelSpan gives for
+// it: the tile rows' frame pixels from the cache copied to where the fine
+// scroll puts them, the sprite line laid over them; the line buffer is not
+// written (RowDrawn: the line's end outputs nothing).
+[[gnu::hot]] void LinePixels(TSMSVDPState& s) {
+  uint64_t shiftLow = 0;
+  for (uint32_t i = 0; i < 6; i++) shiftLow |= kChunky[s.Shift[i] & 0xFF] << i;
+  const uint32_t hcolumn = s.HScroll >> 3;
+  // The name table row of this line: 32 words, column c at c - hcolumn.
+  const uint32_t nameRow = NameAddress(s, 0) - 2 * ((0 - hcolumn) & 31);
+  uint16_t nameWords[64];
+  std::memcpy(nameWords, VideoRAM + (nameRow & 0x3FC0), 64);
+  std::memcpy(nameWords + 32, nameWords, 64);
+  const uint16_t* names = nameWords + ((0 - hcolumn) & 31);
+  const uint32_t fine = s.HScroll & 7, line = s.NameLine;
+  uint32_t* dest = OutputRowPixels(s);
+  const bool shown = s.DisplayState == 1;
+  // Column c's pixels are x = 8c + fine to 8c + fine + 7; the first fine
+  // pixels come from the shift registers' low bytes.
+  const uint64_t backdrop = s.PixelPairs[CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10))];
+  const uint32_t from = (s.Reg[0] & 0x20) ? 8 : 0;
+  if (dest && !shown) {
+    FillPixels(dest, 256, backdrop);
+  } else if (dest) {
+    for (uint32_t k = 8 - fine; k < 8; k++) {
+      const uint64_t pair = s.PixelPairs[s.CRAM[(shiftLow >> (8 * k)) & 0x1F]];
+      std::memcpy(dest + 2 * (k - 8 + fine), &pair, 8);
+    }
+    // A name entry's cache key: its tile x 32 + kRowKeys[line][bits 9-11].
+    const uint8_t* low = kRowKeys[line].data();
+    const uint32_t generation = rowGeneration;
+    uint32_t* out = dest + 2 * fine;
+    for (uint32_t c = 0; c < 31; c++) {
+      const uint16_t entry = names[c];
+      std::memcpy(out + 16 * c, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7], generation), 64);
+    }
+    const uint16_t entry = names[31];
+    std::memcpy(out + 16 * 31, HostRow(s, (entry & 0x1FF) * 32u + low[(entry >> 9) & 7], generation), 8 * (8 - fine));
+    FillPixels(dest, from, backdrop);
+  }
+  if (shown && !s.SpriteLineClear) {
+    uint64_t overlap = 0;
+    for (uint32_t x = from; x < 256; x += 8) overlap |= Load8(s.Overlap + x);
+    if (overlap & 0xFEFEFEFEFEFEFEFEull) s.Status |= 0x20;
+    // The background's colour index bytes where a sprite pixel lies: pixel
+    // x is byte x - fine of column (x - fine) / 8, or of the shift
+    // registers' low bytes before column 0.
+    uint64_t indexes[33];
+    uint64_t have = 1;
+    indexes[0] = shiftLow;
+    for (uint32_t x = from; dest && x < 256; x += 8) {
+      if (!Load8(s.SpriteBuffer + x)) continue;
+      for (uint32_t k = 0; k < 8; k++) {
+        const uint8_t sprite = s.SpriteBuffer[x + k];
+        if (!sprite) continue;
+        const uint32_t byte = 8 + x + k - fine, r = byte >> 3;
+        if (!((have >> r) & 1)) {
+          const uint32_t pattern = PatternRow(names[r - 1], line) * 4;
+          indexes[r] = TileIndexRow(names[r - 1], VRAMWord(pattern >> 1), VRAMWord((pattern >> 1) + 1));
+          have |= uint64_t{1} << r;
+        }
+        const uint8_t b = static_cast<uint8_t>(indexes[r] >> (8 * (byte & 7)));
+        if (!(b & 0x0F) || !(b & 0x20)) std::memcpy(dest + 2 * (x + k), &s.PixelPairs[s.CRAM[sprite & 0x1F]], 8);
+      }
+    }
+  }
+  // The sprite Y pairs of the columns that have one (columns 1-31 but
+  // every fourth: pairs 8-31).
+  SpriteYPairs(s, 8, 31);
+  // What the region leaves: the shift registers hold column 31's row and
+  // the idle group's zeros; the fetch words are column 31's.
+  s.H = static_cast<uint16_t>(s.H + 264);
+  const uint16_t entry = names[31];
+  const uint32_t pattern = PatternRow(entry, line) * 4;
+  const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
+  const uint64_t last = TileIndexRow(entry, w0, w1);
+  for (uint32_t i = 0; i < 6; i++) s.Shift[i] = static_cast<uint16_t>(PlaneOf(last, i) << 8);
+  s.NameEntry = entry;
+  s.PatternAddress = static_cast<uint16_t>(pattern);
+  s.FetchLatch = w1;
+  s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(last, 0) | PlaneOf(last, 1) << 8);
+  s.SlotWord = 0;
+}
+
+// The border of a whole line from dot 264 through the pair of its end
+// (0x1E8-0x1E9), with what BorderSpan gives: list slots 0-3's fetches
+// (slots 132-143), the jump, list slots 4-6's, list slot 7's attributes
+// (slot 243), the line's end, then slot 7's first pattern word (slot 244).
+// The other slots are idle and the frame request at 0x1E6 waits for the
+// first line below the display; the shift registers run empty. The
+// registers are read once (nothing in between writes them).
+void LineBorder(TSMSVDPState& s) {
+  const uint32_t attrBase = static_cast<uint32_t>(s.Reg[5] | 1) << 7;
+  const uint32_t patternBase = (s.Reg[6] & 0x04) ? 0x2000u : 0u;
+  const uint32_t tileMask = (s.Reg[1] & 0x02) ? 0xFE : 0xFF;
+  uint32_t pattern = 0;
+  for (uint32_t p = 0;; p++) {
+    const uint16_t attr = VRAMWord((attrBase + 2u * s.SpriteList[p]) >> 1);
+    s.SpriteX[p] = static_cast<uint8_t>(attr);
+    pattern = (((attr >> 8) & tileMask) * 8 + s.SpriteLine[p]) * 4 + patternBase;
+    if (p == 7) break;
+    const uint32_t words = VRAMWord(pattern >> 1) | static_cast<uint32_t>(VRAMWord((pattern >> 1) + 1)) << 16;
+    std::memcpy(s.SpritePattern[p], &words, sizeof(words));
+  }
+  s.PatternAddress = static_cast<uint16_t>(pattern - patternBase);
+  LineEnd(s);
+  const uint16_t word = VRAMWord(pattern >> 1);
+  SpritePatternData(s, 14, word);
+  s.SlotWord = Slot(SLOT_SPRITE_PATTERN, 14);
+  s.FetchLatch = word;
+  for (uint16_t& r : s.Shift) r = 0;
+  s.H = 0x1EA;
+}
+
+// The rest of a line after its end (dots 0x1EA-0x1FF) with what
+// BorderSpan gives: the interrupt line's update and list slot 7's second
+// pattern word (slot 245), the line counter, which may switch to the blank
+// table (the run ends after its pair then), the sprite latch at 0x1F0 and
+// the Y pairs 0-7 (slots 248-255); slots 246 and 247 are idle. Returns the
+// dots run.
+uint32_t LineTail(TSMSVDPState& s) {
+  UpdateInterruptLine(s);
+  uint16_t word = VRAMWord(SpritePatternAddress(s, 15) >> 1);
+  SpritePatternData(s, 15, word);
+  s.FetchLatch = word;
+  LineCounter(s);
+  for (uint16_t& r : s.Shift) r = 0;
+  if (BlankSlots(s)) {
+    s.SlotWord = 0;
+    s.H = 0x1EE;
+    return 4;
+  }
+  BorderAction(s, ACT_SPRITE_LATCH);
+  SpriteYPairs(s, 0, 7);
+  s.SlotWord = Slot(SLOT_SPRITE_Y, 7);
+  s.FetchLatch = VRAMWord(SpriteYAddress(s, 7) >> 1);
+  s.H = 0x200;
+  return 0x200 - 0x1EA;
+}
+
+// Dots from dot 0 through the pair of the line's end.
+constexpr uint32_t kLineToEnd = 0x128 + (0x1EA - 0x1D2);
+
+// A whole line from dot 0: dot 0's action, the pixel region, the border.
+void LineRun(TSMSVDPState& s) {
+  BorderAction(s, ACT_DRAW_SPRITES);
+  LinePixels(s);
+  s.RowDrawn = 1;
+  LineBorder(s);
+}
+
 // Two border dots (an even dot outside the pixel region and the odd one
 // after it) in one step: the even dot's action, both shifts, then the
 // slot's address and data. Neither the actions nor the slot use the shift
@@ -608,19 +1162,56 @@ inline void BorderPair(TSMSVDPState& s, uint32_t index) {
   SlotData(s);
 }
 
-// Runs n dots: the pixel region eight at a time and the border two at a
-// time where a whole group or pair lies within the run, every other dot on
-// its own.
+// Runs n dots: stretches of the blank table to the next action at once,
+// the mode-4 pixel region in spans of whole groups and the other modes'
+// eight at a time, the border two at a time where a whole group or pair
+// lies within the run, every other dot on its own.
 [[gnu::hot]] void RunDots(TSMSVDPState& s, uint32_t n) {
   while (n) {
     const uint32_t index = s.H & 0x1FF;
+    const bool blank = BlankSlots(s);
+    if (blank && n >= 2 && (index & 1) == 0) {
+      const uint32_t k = BlankSpan(s, index, n);
+      if (k) {
+        n -= k;
+        continue;
+      }
+    }
+    if (index == 0 && n >= kLineToEnd && !blank && s.Background == BG_MODE4) {
+      LineRun(s);
+      n -= kLineToEnd;
+      continue;
+    }
+    if (index == 0x1EA && n >= 0x200 - 0x1EA && !blank && s.Background == BG_MODE4) {
+      n -= LineTail(s);
+      continue;
+    }
+    if (index == 0 && n >= 8 && !blank && s.Background == BG_MODE4) {
+      // Dot 0's action, then the column-0 fetch with the pixel region.
+      BorderAction(s, ACT_DRAW_SPRITES);
+      const uint32_t groups = n / 8 < 33 ? n / 8 : 33;
+      PixelSpan(s, 0, groups);
+      n -= 8 * groups;
+      continue;
+    }
     if (index - 8 < 256) {
       if (n >= 8 && (index & 7) == 0) {
-        PixelGroup(s, index);
-        n -= 8;
+        if (!blank && s.Background == BG_MODE4) {
+          const uint32_t groups = n / 8 < (264 - index) / 8 ? n / 8 : (264 - index) / 8;
+          PixelSpan(s, index, groups);
+          n -= 8 * groups;
+        } else {
+          PixelGroup(s, index);
+          n -= 8;
+        }
         continue;
       }
     } else if (n >= 2 && (index & 1) == 0) {
+      const uint32_t k = blank ? 0 : BorderSpan(s, index, n);
+      if (k) {
+        n -= k;
+        continue;
+      }
       BorderPair(s, index);
       n -= 2;
       continue;
@@ -645,7 +1236,7 @@ void ScheduleFrom(uint32_t nextDot) {
   Sched_CancelEvent(SMSVDPEvent);
   uint32_t due = nextDot;
   if (s.Batched) {
-    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    s.Pending = DotsToPoint(s);
     due = nextDot + kDotTicks * (s.Pending - 1u) + 1;
   }
   SMSVDPEvent.Delay = due - SchedTime;
@@ -738,7 +1329,7 @@ void SMS_VDP_SetPAL() {
     SMSVDPEvent.Delay = kDotTicks;
   } else {
     RunDots(s, s.Pending);
-    s.Pending = kDotsToPoint[s.H & 0x1FF];
+    s.Pending = DotsToPoint(s);
     SMSVDPEvent.Delay = kDotTicks * s.Pending;
   }
   Sched_InsertEvent(&SMSVDPEvent);
@@ -753,7 +1344,7 @@ void SMS_VDP_SetPAL() {
   uint32_t n = (static_cast<uint32_t>(behind) + kDotTicks - 1) / kDotTicks;
   if (n > s.Pending - 1u) n = s.Pending - 1u;
   RunDots(s, n);
-  s.Pending = static_cast<uint16_t>(s.Pending - n);
+  s.Pending -= n;
 }
 
 void SMS_VDP_SetBatched(bool batched) {
@@ -762,6 +1353,7 @@ void SMS_VDP_SetBatched(bool batched) {
   SMS_VDP_Sync();
   const uint32_t next = NextDotTime();
   s.Batched = batched ? 1 : 0;
+  rowGeneration++;  // the video memory may have changed outside the ports
   ScheduleFrom(next);
 }
 
@@ -794,8 +1386,14 @@ void SMS_VDP_WriteControl(uint32_t) {
     s.ReadBuffer = VideoRAM[s.Address & 0x3FFF];
     s.Address++;
   } else if (s.Code == 2) {
-    s.Reg[v & 0x0F] = static_cast<uint8_t>(s.Address);
+    const uint32_t r = v & 0x0F;
+    const uint8_t before = s.Reg[r];
+    s.Reg[r] = static_cast<uint8_t>(s.Address);
     SMS_VDP_Recompute();
+    // The mode's line count and the line counter's reload value decide
+    // where the interrupt line can change next.
+    if (s.Batched && (r == 0 || r == 1 || r == 10) && s.Reg[r] != before && Sched_IsPending(SMSVDPEvent))
+      ScheduleFrom(NextDotTime());
   }
 }
 
@@ -804,10 +1402,13 @@ void SMS_VDP_WriteData(uint32_t) {
   TSMSVDPState& s = SMSVDP;
   s.ReadBuffer = DataBus;
   s.Status &= static_cast<uint8_t>(~1);
-  if (s.Code == 3)
+  if (s.Code == 3) {
     s.CRAM[s.Address & 0x1F] = DataBus;
-  else
+    rowGeneration++;
+  } else {
     VideoRAM[s.Address & 0x3FFF] = DataBus;
+    ForgetRow(s.Address);
+  }
   s.Address++;
 }
 
@@ -909,7 +1510,7 @@ void SMS_VDP_AfterLoad() {
   if (s.SpriteCount > 8 || s.DisplayState > 3) {
     Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
     const uint8_t pal = s.PAL, batched = s.Batched;
-    const uint16_t pending = s.Pending;
+    const uint32_t pending = s.Pending;
     s = TSMSVDPState{};
     s.PAL = pal;
     s.Batched = batched;
@@ -924,6 +1525,7 @@ void SMS_VDP_AfterLoad() {
 
 bool SMS_VDP_CheckExtra() {
   TSMSVDPState& s = SMSVDP;
+  s.SpriteLineClear = 0;  // the sprite line as loaded
   s.NameLine &= 7;
   // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
   return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];

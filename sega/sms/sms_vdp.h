@@ -11,10 +11,12 @@
 // Time: one dot is 10 scheduler ticks (the Z80's T-state is 15). Outside a
 // frame's run the unit's event is one dot, as the hardware does it. While a
 // frame runs (SMS_VDP_SetBatched) the dots run behind the processor: the
-// event fires only at the two dots of a line where the interrupt line can
-// change (0x1EA and 0x1EC), one tick after the dot, and every port access of
-// the processor first brings the dots up to its own time (SMS_VDP_Sync). A
-// dot due at the same tick as a T-state comes after it in both forms.
+// event fires only at the dots where the interrupt line can change (0x1EA
+// of the line with the frame request, 0x1EC where the line counter runs
+// out), one tick after the dot, and every port access of the processor
+// first brings the dots up to its own time (SMS_VDP_Sync); a mode-4 line
+// that runs whole goes straight into its frame row. A dot due at the same
+// tick as a T-state comes after it in both forms.
 #pragma once
 
 #include <cstdint>
@@ -80,9 +82,11 @@ struct TSMSVDPState {
   const uint16_t* Slots;  // the mode's slot table (256 words)
   uint8_t PAL;            // 313-line timing
   uint8_t Batched;        // the dots run behind the processor
-  uint16_t Pending;       // batched: dots up to and including the event's dot
+  uint8_t SpriteLineClear;  // 1: the sprite line and overlap counts hold only zeros
+  uint8_t RowDrawn;         // 1: the line went straight to its frame row (no line-end output)
+  uint32_t Pending;       // batched: dots up to and including the event's dot
   // ColorTable's entry of each colour byte (and 0x3F) twice, as two frame
-  // pixels; taken again at power-on and at every frame's end.
+  // pixels; taken when the colour table is built (power-on).
   uint64_t PixelPairs[256];
 };
 

@@ -1,6 +1,8 @@
 // The Z80 core on a flat test bus: interrupt and timing cases, the trace
 // call, the cases where the core knowingly differs from the chip the
-// single-step vectors were recorded on, and the save block.
+// single-step vectors were recorded on, whole instructions against one
+// T-state a call, and the save block.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -235,6 +237,30 @@ TEST_F(Z80Core, KnownDifferences) {
   EXPECT_EQ(s.F, 0x29);
 }
 
+// The overflow edges of INC and DEC: P/V only from $7F up and $80 down.
+TEST_F(Z80Core, IncDecOverflowEdges) {
+  struct Row {
+    uint8_t Opcode, Before, After, PV, H;
+  } rows[] = {
+      {0x3C, 0x7F, 0x80, 1, 1},  // INC A
+      {0x3C, 0x7E, 0x7F, 0, 0},
+      {0x3C, 0xFF, 0x00, 0, 1},
+      {0x3D, 0x80, 0x7F, 1, 1},  // DEC A
+      {0x3D, 0x81, 0x80, 0, 0},
+      {0x3D, 0x00, 0xFF, 0, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << int(r.Opcode) << " on " << int(r.Before));
+    SetUp();
+    Code(0x0000, {r.Opcode});
+    s.A = r.Before;
+    EXPECT_EQ(Instruction(), 4);
+    EXPECT_EQ(s.A, r.After);
+    EXPECT_EQ(s.FlagPV, r.PV);
+    EXPECT_EQ(s.FlagH, r.H);
+  }
+}
+
 // Flag cases the vector files hold no direct case of.
 TEST_F(Z80Core, FlagEdgeCases) {
   // CP $28 with A = 0: bits 5 and 3 from the operand.
@@ -266,6 +292,153 @@ TEST_F(Z80Core, FlagEdgeCases) {
   Instruction();
   Z80_PackF(s);
   EXPECT_EQ(s.F, 0x28);
+}
+
+// ---- whole instructions against one T-state a call ----
+//
+// CPU_Z80_Run over windows that end where another unit's event would come
+// (the interrupt line rises only there), with a port access or routines
+// that do not fit taken one T-state at a time, as the Master System's event
+// runs it, gives at every window's end what CPU_Z80_Step gives: a polling
+// loop whose passes are counted, the interrupt that ends it (the line rises
+// in the last T-states of a pass), HALT's wait, EI, ports.
+namespace batch {
+
+uint8_t Memory[0x10000];
+uint8_t IntLine = 0;
+std::vector<std::pair<uint16_t, uint8_t>> Outs;
+uint8_t Read(uint16_t a) { return Memory[a]; }
+void Write(uint16_t a, uint8_t v) { Memory[a] = v; }
+// The port read acknowledges the interrupt.
+uint8_t In(uint16_t) {
+  IntLine = 0;
+  return 0x5A;
+}
+void Out(uint16_t port, uint8_t v) { Outs.emplace_back(port, v); }
+
+const std::vector<uint8_t> kProgram = {
+    0x31, 0x00, 0xF0,  // LD SP,$F000
+    0xFB,              // EI
+    0x3A, 0x00, 0x40,  // loop: LD A,($4000)
+    0xB7,              // OR A
+    0x28, 0xFA,        // JR Z,loop
+    0xD3, 0x10,        // OUT ($10),A
+    0xAF,              // XOR A
+    0x32, 0x00, 0x40,  // LD ($4000),A
+    0x21, 0x13, 0x00,  // LD HL,wait
+    0x3A, 0x00, 0x40,  // wait: LD A,($4000)
+    0xB7,              // OR A
+    0x20, 0x01,        // JR NZ,+1
+    0xE9,              // JP (HL): a pass ends in a register-only instruction
+    0xD3, 0x11,        // OUT ($11),A
+    0xAF,              // XOR A
+    0x32, 0x00, 0x40,  // LD ($4000),A
+    0x76,              // HALT
+    0x18, 0xE1,        // JR loop
+};
+const std::vector<uint8_t> kHandler = {
+    0xF5,              // PUSH AF
+    0xED, 0x5F,        // LD A,R (no pass repeats after it)
+    0x3E, 0x01,        // LD A,1
+    0x32, 0x00, 0x40,  // LD ($4000),A
+    0xDB, 0x20,        // IN A,($20)
+    0xF1,              // POP AF
+    0xFB,              // EI
+    0xED, 0x4D,        // RETI
+};
+
+struct TCheckpoint {
+  TZ80Registers Registers;
+  uint32_t Step;
+  uint16_t Address;
+  uint8_t BusData, Kind, IntSampled;
+  bool operator==(const TCheckpoint& o) const {
+    return std::memcmp(&Registers, &o.Registers, sizeof(Registers)) == 0 && Step == o.Step &&
+           Address == o.Address && BusData == o.BusData && Kind == o.Kind && IntSampled == o.IntSampled;
+  }
+};
+
+// The line rises where one T-state a call finds the processor at the
+// instruction boundary before a loop's backward jump (the jump then runs
+// before the line is answered), at most once a thousand T-states, and
+// wherever it is after three thousand without; the
+// whole-instruction run takes the same times as its windows' ends, and
+// ends windows 997 T-states into each thousand as well.
+std::vector<TCheckpoint> Run(bool whole, std::vector<uint32_t>& rises, std::vector<std::pair<uint16_t, uint8_t>>& outs) {
+  std::memset(Memory, 0, sizeof(Memory));
+  std::copy(kProgram.begin(), kProgram.end(), Memory);
+  std::copy(kHandler.begin(), kHandler.end(), Memory + 0x38);
+  IntLine = 0;
+  Outs.clear();
+  TZ80State s;
+  CPU_Z80_Init(s, TZ80Links{Read, Write, In, Out, &IntLine, nullptr});
+  CPU_Z80_Reset(s);
+  TZ80LoopWatch watch;
+  std::vector<TCheckpoint> points;
+  auto checkpoint = [&] {
+    TCheckpoint c{};
+    CPU_Z80_GetRegisters(s, c.Registers);
+    c.Step = s.Step;
+    c.Address = s.Address;
+    c.BusData = s.BusData;
+    c.Kind = s.Kind;
+    c.IntSampled = s.IntSampled;
+    points.push_back(c);
+  };
+  constexpr uint32_t kEnd = 300000;
+  if (!whole) {
+    rises.clear();
+    for (uint32_t now = 0; now < kEnd; now++) {
+      const bool atJump = s.Step == 0 && (s.PC == 0x0008 || s.PC == 0x0019);
+      const uint32_t since = rises.empty() ? now : now - rises.back();
+      if ((atJump && since >= 1000) || since >= 3000) {  // HALT waits for the latter
+        rises.push_back(now);
+        checkpoint();
+        IntLine = 1;
+      }
+      if (now % 1000 == 997) checkpoint();
+      CPU_Z80_Step(s);
+    }
+  } else {
+    uint32_t now = 0;
+    size_t next = 0;
+    while (now < kEnd) {
+      uint32_t end = now - now % 1000 + 997;
+      if (end <= now) end += 1000;
+      const bool rise = next < rises.size() && rises[next] <= end;
+      if (rise) end = rises[next++];
+      for (uint32_t left = end - now; left;) {
+        const uint32_t n = CPU_Z80_Run(s, watch, left);
+        left -= n;
+        if (!left) break;
+        CPU_Z80_Step(s);
+        watch.Clock++;
+        left--;
+      }
+      now = end;
+      if (now >= kEnd) break;
+      checkpoint();
+      if (rise) IntLine = 1;
+    }
+  }
+  outs = Outs;
+  return points;
+}
+
+}  // namespace batch
+
+TEST(Z80Batch, WholeInstructionsGiveWhatOneTStateACallGives) {
+  std::vector<std::pair<uint16_t, uint8_t>> outsSingle, outsWhole;
+  std::vector<uint32_t> rises;
+  const std::vector<batch::TCheckpoint> single = batch::Run(false, rises, outsSingle);
+  const std::vector<uint8_t> memory(batch::Memory, batch::Memory + 0x10000);
+  const std::vector<batch::TCheckpoint> whole = batch::Run(true, rises, outsWhole);
+  EXPECT_GE(rises.size(), 100u);
+  ASSERT_EQ(single.size(), whole.size());
+  for (size_t i = 0; i < single.size(); i++) EXPECT_TRUE(single[i] == whole[i]) << "window " << i;
+  EXPECT_EQ(outsSingle, outsWhole);
+  EXPECT_GE(outsSingle.size(), 20u) << "the program went round";
+  EXPECT_TRUE(memory == std::vector<uint8_t>(batch::Memory, batch::Memory + 0x10000));
 }
 
 // Saved in the middle of an instruction and restored into another

@@ -1,11 +1,12 @@
 // The Z80 core against the public single-step vectors
-// (<testroms>/z80/singlestep-v1/*.json) through the shared runner, on a test
-// bus of flat 64 KB memory whose ports answer an IN with the case's listed
-// value and record every OUT. Compared: every register (WZ, I, R, IFF1/2, IM
-// and the shadow pairs included; the vectors' q, p and ei are not), the
-// memory, the port traffic, the T-state count (the next instruction's T1 not
-// counted) and the memory and port accesses in order with the T-state each
-// falls in.
+// (<testroms>/z80/singlestep-v1/*.json) through the shared runner, one
+// T-state a call and whole instructions a call, on a test bus of flat 64 KB
+// memory whose ports answer an IN with the case's listed value and record
+// every OUT. Compared: every register (WZ, I, R, IFF1/2, IM and the shadow
+// pairs included; the vectors' q, p and ei are not), the memory, the port
+// traffic, the T-state count (the next instruction's T1 not counted) and the
+// memory and port accesses in order, one T-state a call with the T-state
+// each falls in.
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,23 @@ int32_t Run(int32_t limit, bool& ended) {
     CPU_Z80_Step(Cpu);
   } while (Cpu.Step != 0 && Cpu.Step != 20 && n < limit);
   ended = Cpu.Step == 0 || Cpu.Step == 20;
+  return n;
+}
+
+// The same through the whole-instruction path (CPU_Z80_RunInstruction):
+// its routines chained without a call a T-state; a port access, and HALT's
+// wait, one T-state at a time as the machine runs them.
+int32_t RunWhole(int32_t limit, bool& ended) {
+  int32_t n = 0;
+  auto atFetch = [] { return Cpu.Step == 0 || Cpu.Step == 20; };
+  while (n < limit) {
+    n += static_cast<int32_t>(CPU_Z80_RunInstruction(Cpu, static_cast<uint32_t>(limit - n)));
+    if (atFetch() || n >= limit) break;
+    Bus.Cycle = n++;
+    CPU_Z80_Step(Cpu);
+    if (atFetch()) break;
+  }
+  ended = atFetch();
   return n;
 }
 
@@ -251,9 +269,19 @@ const singlestep::TProcessor kZ80 = {
     .DeviationCount = singlestep::Count(kDifferences),
 };
 
+// The accesses' order is compared; the T-state each falls in only on the
+// one-T-state path (the chained routines run without a clock).
+const singlestep::TProcessor kZ80Whole = [] {
+  singlestep::TProcessor p = kZ80;
+  p.Name = "Z80 whole instructions";
+  p.Run = RunWhole;
+  p.BusCompare = singlestep::BUS_IN_ORDER;
+  return p;
+}();
+
 class Z80SingleStep : public singlestep::GroupTest {};
 
-TEST_P(Z80SingleStep, MatchesVectors) { singlestep::RunGroup({&kZ80}, GetParam()); }
+TEST_P(Z80SingleStep, MatchesVectors) { singlestep::RunGroup({&kZ80, &kZ80Whole}, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(OpcodeRows, Z80SingleStep,
                          ::testing::ValuesIn(singlestep::HexRows({"", "cb ", "ed ", "dd ", "fd ", "dd cb __ ",

@@ -3,9 +3,11 @@
 // picture was checked by eye against a screenshot of the same frame), the
 // batched timing against one event a T-state and a dot, both pads and the
 // pause button, the battery file's round trip, a start with and without a
-// boot program, and states saved and loaded at different frames.
+// boot program, states saved and loaded at different frames, and a state
+// saved inside a batch against one event a step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "bench/runner_harness.h"
@@ -13,10 +15,13 @@
 #include "frame/chip.h"
 #include "frame/sram.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 #include "frame/video.h"
+#include "frame/machine.h"
 #include "sega/sms/sms.h"
 #include "sega/sms/sms_cpu.h"
 #include "sega/sms/sms_gate.h"
+#include "sega/sms/sms_vdp.h"
 #include "shell/frameloop.h"
 #include "tests/sega/sms_image.h"
 
@@ -212,6 +217,65 @@ TEST(SMSDemo, SaveLoadGivesTheSameFrames) {
   EXPECT_EQ(a.Sound, b.Sound);
   Runner_HoldButtons(0);
   smsimage::HoldPad2(0);
+}
+
+// ---- a state saved inside a batch ----
+//
+// While a frame runs, the processor's event runs whole instructions and
+// loop passes by arithmetic, the sound chip's clocks are owed and the video
+// chip's dots run behind. A frame that a breakpoint ends (the trace slot in
+// use) or that ends with its budget leaves all of that in the middle; a
+// state saved there, loaded at once and run on must give what one event a
+// step gives all the way.
+
+struct TContinuation : testing_support::TRunOn {
+  TZ80Registers Registers{};
+  uint16_t V = 0, H = 0;
+};
+
+enum class TStop { AfterInstructions, FrameEnd };
+
+TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAStep, TStop stop) {
+  TContinuation c;
+  SMSSingleEvents = oneEventAStep;
+  TRunnerOptions o;
+  o.Image = image;
+  std::string error;
+  EXPECT_TRUE(Runner_Load(o, error)) << error;
+  Runner_HoldButtons(0x81);  // the ship moves, the tune plays
+  for (int i = 0; i < 40; i++) Main_RunFrame();
+  if (stop == TStop::AfterInstructions) {
+    EXPECT_TRUE(testing_support::RunFrameStoppedAfter(SMS_TraceHook, 2001));
+  }
+  EXPECT_TRUE(State_SaveFile(image));
+  EXPECT_TRUE(State_LoadFile(image));
+  c.Frames = testing_support::RunFrameCRCs(30);
+  Runner_HoldButtons(0);
+  c.RAM.assign(WorkRAM, WorkRAM + 0x2000);
+  SMS_CPU_GetRegisters(c.Registers);
+  c.V = SMSVDP.V;
+  c.H = SMSVDP.H;
+  SMSSingleEvents = false;
+  return c;
+}
+
+TEST(SMSBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
+  TempFolders temp;
+  const std::string file = smsimage::DemoImage(temp);
+  for (TStop stop : {TStop::AfterInstructions, TStop::FrameEnd}) {
+    SCOPED_TRACE(stop == TStop::FrameEnd ? "saved at a frame's end" : "saved after 2001 instructions");
+    smsimage::ForgetDemoBattery(temp);
+    TContinuation single = SaveLoadMidFrameAndRunOn(file, true, stop);
+    smsimage::ForgetDemoBattery(temp);
+    TContinuation batched = SaveLoadMidFrameAndRunOn(file, false, stop);
+    // The first frame after a load is not presented whole.
+    single.Frames.Picture.erase(single.Frames.Picture.begin());
+    batched.Frames.Picture.erase(batched.Frames.Picture.begin());
+    testing_support::ExpectSameRunOn(batched, single);
+    EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(TZ80Registers)), 0);
+    EXPECT_EQ(batched.V, single.V);
+    EXPECT_EQ(batched.H, single.H);
+  }
 }
 
 }  // namespace

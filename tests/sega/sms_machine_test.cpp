@@ -4,6 +4,7 @@
 // bits, the pause button and the start without a boot ROM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -63,7 +64,10 @@ TEST(SMSMachine, PortsAreDecodedByBits7And6And0) {
     Out(port, 0xFF);
   }
   SMSVDP.LatchedH = 0x5C;
-  for (uint16_t port : {0x40, 0x7E, 0x52}) EXPECT_EQ(In(port), SMSVDP.V & 0xFF) << port;
+  for (uint16_t port : {0x40, 0x7E, 0x52}) {
+    const int v = SMSVDP.V & 0xFF;  // read before the port read, which first runs the dots due
+    EXPECT_EQ(In(port), v) << port;
+  }
   for (uint16_t port : {0x41, 0x7F, 0x53}) EXPECT_EQ(In(port), 0x5C) << port;
   for (uint16_t port : {0x40, 0x7F, 0x65}) {
     Out(port, 0x9F);  // latch byte: tone 0's attenuation
@@ -146,7 +150,9 @@ TEST(SMSMachine, SegaMapperBankTable) {
     SCOPED_TRACE(testing::Message() << std::hex << r.Register << " := " << int(r.Value));
     if (r.Register) Write(r.Register, r.Value);
     EXPECT_EQ(Frames(), r.Frames);
-    if (r.Register) EXPECT_EQ(Read(r.Register), r.Value) << "the RAM copy";
+    if (r.Register) {
+      EXPECT_EQ(Read(r.Register), r.Value) << "the RAM copy";
+    }
   }
   // Banks are 5 bits before the image's mask: 32 banks of a 1 MB image.
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(64)));
@@ -226,9 +232,11 @@ TEST(SMSMachine, MapperChoice) {
     EXPECT_EQ(SMSCartMapHook, r.Installer);
     EXPECT_EQ(CartImage.Size, r.Span);
   }
-  // A plain 32 KB image fills $0000-$7FFF; frame 2 answers nothing.
+  // A plain 32 KB image fills $0000-$7FFF; frame 2 answers nothing, so its
+  // reads give the byte last on the data bus: the one read at $7FFF.
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
-  EXPECT_EQ(Frames(), (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, DataBus, DataBus}));
+  const std::vector<uint8_t> frames = Frames();
+  EXPECT_EQ(frames, (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1}));
 }
 
 // A TH line that was an output driven low and rises (or becomes an input)
@@ -322,12 +330,16 @@ TEST(SMSMachine, PauseGivesOneNMIPerPress) {
 }
 
 // The optional data files: work RAM and video memory images and the
-// colour table (64 little-endian $00RRGGBB entries); without them the work
-// RAM keeps what it held and the colours come from the levels 0, 85, 170,
-// 255.
+// colour table (64 little-endian $00RRGGBB entries); without them both
+// memories start cleared (not with what a machine run before left) and the
+// colours come from the levels 0, 85, 170, 255.
 TEST(SMSMachine, DataFiles) {
   TempFolders temp;
+  std::fill(WorkRAM, WorkRAM + 0x2000, 0x77);
+  std::fill(VideoRAM, VideoRAM + 0x4000, 0x77);
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(2)));
+  EXPECT_EQ(std::count(WorkRAM, WorkRAM + 0x2000, 0), 0x2000);
+  EXPECT_EQ(std::count(VideoRAM, VideoRAM + 0x4000, 0), 0x4000);
   EXPECT_EQ(ColorTable[0x00], 0x000000u);
   EXPECT_EQ(ColorTable[0x1B], 0xFFAA55u) << "red 3, green 2, blue 1";
   EXPECT_EQ(ColorTable[0x3F], 0xFFFFFFu);
@@ -358,6 +370,26 @@ TEST(SMSMachine, StateLoadMapsThePagesAgain) {
   EXPECT_EQ(Frames(), (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 5, 5}));
   DataBus = 0x66;
   EXPECT_EQ(Read(0xC000), 0x66) << "the work RAM is off again";
+}
+
+// Frames after the debugger stepped the machine for longer than a frame:
+// the sound buffer then holds more than a frame's samples, and each frame
+// still runs (at least one T-state) and ends, in both forms.
+TEST(SMSMachine, FramesEndAfterLongStepping) {
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make({0xF3, 0x18, 0xFE})));  // DI; JR $
+    for (int i = 0; i < 3; i++) {
+      smsimage::RunTStates(2 * 59659);
+      const uint32_t clock = SMSPSG.SoundClock;
+      Main_RunFrame();
+      Main_RunFrame();
+      EXPECT_EQ(CycleBudget, 0) << pass;
+      EXPECT_NE(SMSPSG.SoundClock, clock) << pass;
+    }
+  }
+  SMSSingleEvents = false;
 }
 
 // A breakpoint ends a frame at the instruction's fetch, batched or not, at

@@ -103,6 +103,22 @@ TEST_F(SMSState, OutOfRangeValuesAreRefusedWithALogLine) {
   for (const auto& [colour, text] : log.Lines()) EXPECT_NE(colour, 12) << text;
 }
 
+// The working values come back from "VDPX" as saved, not as the restored
+// counters would give them: an output row other than the V counter's
+// (within range) is the row the next lines go to.
+TEST_F(SMSState, TheSavedOutputRowIsRestored) {
+  EXPECT_TRUE(LoadAndRun(file, 0));
+  const int16_t derived = SMSVDP.OutputRow;
+  Bytes crafted = file;
+  const long at = RecordData(crafted, "VDPX");
+  ASSERT_GT(at, 0);
+  const int16_t row = static_cast<int16_t>(derived + 7);
+  crafted[at] = static_cast<uint8_t>(row);
+  crafted[at + 1] = static_cast<uint8_t>(row >> 8);
+  EXPECT_TRUE(LoadAndRun(crafted, 0));
+  EXPECT_EQ(SMSVDP.OutputRow, row);
+}
+
 // Records cut short and records of random bytes: whatever a block holds,
 // the machine runs on without reading or writing outside its buffers.
 TEST_F(SMSState, CraftedFilesLoadSafely) {

@@ -10,6 +10,8 @@
 
 #include "bench/runner_harness.h"
 #include "frame/bus.h"
+#include "frame/image.h"
+#include "frame/state.h"
 #include "frame/video.h"
 #include "sega/sms/sms.h"
 #include "sega/sms/sms_cpu.h"
@@ -210,6 +212,35 @@ TEST_F(SMSVideo, InterruptTimesInTStates) {
   }
 }
 
+// The line counter at dot $1EC by the display state it finds: states 0-2
+// (the line above the display, the display, the first line below it)
+// count down and request at the underflow; state 3 reloads R10. State 2 is
+// left at dot $1E6, so only a state set between the two (as a load can)
+// shows the first line below the display counted.
+TEST_F(SMSVideo, LineCounterByDisplayState) {
+  struct Row {
+    uint8_t State, Counter;
+    bool Request;
+    uint8_t After;
+  } rows[] = {
+      {0, 5, false, 4}, {1, 5, false, 4}, {2, 5, false, 4}, {3, 5, false, 9},
+      {1, 0, true, 9},  {2, 0, true, 9},  {3, 0, false, 9},
+  };
+  SetReg(0, 0x10);  // line interrupts
+  SetReg(10, 9);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "state " << int(r.State) << ", counter " << int(r.Counter));
+    RunToLine(0x50);
+    RunToDot(0x1EB);
+    In(0xBF);
+    SMSVDP.DisplayState = r.State;
+    SMSVDP.LineCounter = r.Counter;
+    RunToDot(0x1ED);
+    EXPECT_EQ(SMSVDP.LineCounter, r.After);
+    EXPECT_EQ(SMSInterruptLine != 0, r.Request);
+  }
+}
+
 // The V counter as port $7E reads it, once a line, over a frame: the
 // display lines, then the jump back by 262 (313) to the lines above.
 TEST_F(SMSVideo, VCounterSequencesPerModeAndStandard) {
@@ -286,6 +317,27 @@ TEST_F(SMSVideo, NineSpritesOnALineAndCollision) {
   EXPECT_EQ(SMSVDP.Status & 0x60, 0x00);
 }
 
+// The same flags over whole frames of the batched form (whole lines at
+// once), and the number of the last sprite examined (the terminator's,
+// halved, in bits 4-0).
+TEST_F(SMSVideo, SpriteFlagsOfBatchedFrames) {
+  Mode4WithSpriteTile();
+  std::vector<std::pair<uint8_t, uint8_t>> nine, nineFrom7;
+  for (int i = 0; i < 9; i++) nine.push_back({static_cast<uint8_t>(16 * i), 50});
+  // Sprites 0-6 on another line, 7-15 on line 51: the last Y pair counts.
+  for (int i = 0; i < 16; i++) nineFrom7.push_back({static_cast<uint8_t>(16 * i), i < 7 ? 150 : 50});
+  const struct {
+    std::vector<std::pair<uint8_t, uint8_t>> Sprites;
+    uint8_t Status;
+  } kFrames[] = {{{{100, 80}, {104, 80}}, 0x20}, {{{100, 80}, {108, 80}}, 0x00}, {nine, 0x40}, {nineFrom7, 0x40}};
+  for (const auto& f : kFrames) {
+    Sprites(f.Sprites);
+    In(0xBF);
+    Main_RunFrame();
+    EXPECT_EQ(In(0xBF) & 0x7F, f.Status | static_cast<int>(f.Sprites.size() >> 1)) << f.Sprites.size() << " sprites";
+  }
+}
+
 // Y = $D0 ends the sprite list in the 192-line mode and is a plain position
 // in the 240-line mode.
 TEST_F(SMSVideo, SpriteYD0InMode12AndMode14) {
@@ -324,6 +376,24 @@ TEST_F(SMSVideo, HScrollLockOfTheTopLines) {
 // reads the status over and over, keeping every value in work RAM: with the
 // batched timing it sees each value at the T-state one event a T-state and
 // a dot shows it.
+
+// Loads the program and runs frames with the batched timing (pass 0), then
+// afresh one event a step (pass 1), calling frame(pass, i) after frame i.
+template <typename TFrame>
+void RunInBothForms(const std::vector<uint8_t>& program, int frames, TFrame frame, bool pal = false) {
+  for (int pass = 0; pass < 2; pass++) {
+    TempFolders temp;
+    SMSSingleEvents = pass == 1;
+    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
+    if (pal) SMS_SetPAL();
+    for (int i = 0; i < frames; i++) {
+      Main_RunFrame();
+      frame(pass, i);
+    }
+  }
+  SMSSingleEvents = false;
+}
+
 TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
   const std::vector<uint8_t> program = {
       0xF3,              // DI
@@ -341,22 +411,104 @@ TEST(SMSVideoTiming, PortReadsSeeTheSameValuesBatched) {
       0x18, 0xE2,        // JR loop
   };
   std::vector<uint8_t> ram[2];
-  for (int pass = 0; pass < 2; pass++) {
-    TempFolders temp;
-    SMSSingleEvents = pass == 1;
-    ASSERT_TRUE(smsimage::Load(temp, smsimage::Make(program)));
-    for (int i = 0; i < 3; i++) Main_RunFrame();
-    ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
-  }
-  SMSSingleEvents = false;
+  RunInBothForms(program, 3, [&](int pass, int i) {
+    if (i == 2) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+  });
   EXPECT_NE(ram[0][0x1000], 0) << "the program ran";
   EXPECT_EQ(ram[0], ram[1]);
+}
+
+// Line interrupts every few lines (the handler sets a new line counter
+// value each time) and the frame interrupt, answered from HALT, in each
+// line count and standard: the handler's V counter and status reads land
+// where one event a step puts them. The batched timing's video event comes
+// only where the line can change, and a register write moves it.
+TEST(SMSVideoTiming, LineAndFrameInterruptsBatched) {
+  std::vector<uint8_t> program = {
+      0xF3, 0xED, 0x56,  // DI; IM 1
+      0x31, 0xF0, 0xDF,  // LD SP,$DFF0
+      0xC3, 0x80, 0x00,  // JP $0080
+  };
+  program.resize(0x38);
+  const std::vector<uint8_t> handler = {
+      0xF5, 0xE5,                    // PUSH AF; PUSH HL
+      0x2A, 0x00, 0xC0,              // LD HL,($C000)
+      0xDB, 0x7E, 0x77, 0x23,        // IN A,($7E); LD (HL),A; INC HL
+      0xDB, 0xBF, 0x77, 0x23,        // IN A,($BF); LD (HL),A; INC HL
+      0x7C, 0xFE, 0xDF, 0x20, 0x03,  // LD A,H; CP $DF; JR NZ,+3
+      0x21, 0x00, 0xC1,              // LD HL,$C100
+      0x22, 0x00, 0xC0,              // LD ($C000),HL
+      0x3A, 0x02, 0xC0, 0x3C,        // LD A,($C002); INC A
+      0xE6, 0x07, 0x32, 0x02, 0xC0,  // AND 7; LD ($C002),A
+      0xC6, 0x03, 0xD3, 0xBF,        // ADD A,3: R10 := 3-10
+      0x3E, 0x8A, 0xD3, 0xBF,        //
+      0xE1, 0xF1, 0xFB, 0xED, 0x4D,  // POP HL; POP AF; EI; RETI
+  };
+  program.insert(program.end(), handler.begin(), handler.end());
+  program.resize(0x80);
+  const std::vector<uint8_t> main = {
+      0x21, 0x00, 0xC1, 0x22, 0x00, 0xC0,              // ($C000) := $C100
+      0x3E, 0x16, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $16 (mode 4, line interrupts)
+      0x3E, 0x60, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $60 (display, frame interrupt) + lines
+      0x3E, 0x05, 0xD3, 0xBF, 0x3E, 0x8A, 0xD3, 0xBF,  // R10 := 5
+      0xFB, 0x76, 0x18, 0xFD,                          // EI; HALT; JR back to HALT
+  };
+  program.insert(program.end(), main.begin(), main.end());
+  const struct {
+    bool PAL;
+    uint8_t Lines;  // R1 bits: $10 224 lines, $08 240
+  } kRows[] = {{false, 0x00}, {false, 0x10}, {true, 0x00}, {true, 0x08}};
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(testing::Message() << (r.PAL ? "PAL " : "NTSC ") << int(r.Lines));
+    program[0x80 + 15] = static_cast<uint8_t>(0x60 | r.Lines);
+    std::vector<uint8_t> ram[2];
+    RunInBothForms(
+        program, 4,
+        [&](int pass, int i) {
+          if (i == 3) ram[pass].assign(WorkRAM, WorkRAM + 0x2000);
+        },
+        r.PAL);
+    EXPECT_GT(Common_GetLE16(ram[0].data()), 0xC180) << "the handler ran, about 25 times a frame";
+    EXPECT_EQ(ram[0], ram[1]);
+  }
+}
+
+// A program that rewrites a row of the tile filling the screen and a CRAM
+// colour every few lines while the display runs: the batched frames (whose
+// pixel spans keep tile rows' colours) show each write from where it falls,
+// as one event a step does.
+TEST(SMSVideoTiming, VideoMemoryAndCRAMWrittenWhileDrawingBatched) {
+  const std::vector<uint8_t> program = {
+      0xF3,                                            // DI
+      0x3E, 0x06, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF,  // R0 := $06 (mode 4)
+      0x3E, 0x40, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF,  // R1 := $40 (display)
+      0x3E, 0xFF, 0xD3, 0xBF, 0x3E, 0x82, 0xD3, 0xBF,  // R2 := $FF (names at $3800)
+      0x3E, 0x00, 0xD3, 0xBF, 0x3E, 0x78, 0xD3, 0xBF,  // write from $3800
+      0x01, 0x00, 0x03,                                // LD BC,$300
+      0x3E, 0x01, 0xD3, 0xBE, 0xAF, 0xD3, 0xBE,        // fill: the name entry of tile 1
+      0x0B, 0x78, 0xB1, 0x20, 0xF4,                    // DEC BC; LD A,B; OR C; JR NZ,fill
+      0x1C,                                            // loop: INC E
+      0x7B, 0xE6, 0x07, 0x87, 0x87, 0xC6, 0x20,        // A := $20 + 4 (E and 7)
+      0xD3, 0xBF, 0x3E, 0x40, 0xD3, 0xBF,              // write tile 1's row E and 7
+      0x7B, 0xD3, 0xBE,                                // plane 0 := E
+      0x3E, 0x01, 0xD3, 0xBF, 0x3E, 0xC0, 0xD3, 0xBF,  // CRAM colour 1
+      0x7B, 0xD3, 0xBE,                                // := E
+      0x06, 0x00, 0x10, 0xFE,                          // LD B,0; DJNZ $
+      0x18, 0xDE,                                      // JR loop
+  };
+  // Every frame from power-on: tile 1's other rows and planes are what the
+  // power-on leaves in video memory, the same for both runs.
+  std::vector<uint32_t> frames[2];
+  RunInBothForms(program, 6, [&](int pass, int) { frames[pass].push_back(Runner_FrameCRC()); });
+  EXPECT_NE(frames[0][0], frames[0][1]) << "the picture changes";
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 // ---- golden frames of synthetic video memory ----
 //
 // Each frame was checked once by eye (written as PNG with
-// MORVANE_SMS_PNG=folder set); the CRCs pin it.
+// MORVANE_SMS_PNG=folder set); the CRCs pin it, drawn batched and one
+// event a step from the same start.
 
 uint32_t FrameAfterTwo(const char* name) {
   Main_RunFrame();
@@ -364,6 +516,19 @@ uint32_t FrameAfterTwo(const char* name) {
   if (const char* folder = std::getenv("MORVANE_SMS_PNG"))
     WritePNG(std::string(folder) + "/" + name + ".png", Png_FrameBitmap());
   return Runner_FrameCRC();
+}
+
+// The same from one start (a state saved first) in both forms: batched
+// (the spans, the row colours) and one event a dot and a T-state.
+uint32_t FrameAfterTwoInBothForms(const char* name) {
+  EXPECT_TRUE(State_SaveFile(ImageName));
+  const uint32_t batched = FrameAfterTwo(name);
+  EXPECT_TRUE(State_LoadFile(ImageName));
+  SMSSingleEvents = true;
+  const uint32_t single = FrameAfterTwo(name);
+  SMSSingleEvents = false;
+  EXPECT_EQ(batched, single) << name;
+  return batched;
 }
 
 // The letter F, one bit a pixel: its flips show which way round it is.
@@ -415,7 +580,18 @@ TEST_F(SMSVideo, GoldenFrameMode4) {
   SetReg(8, 0x03);
   SetReg(9, 0x0A);
   Sprites({{84, 66}, {36, 4}});
-  EXPECT_EQ(FrameAfterTwo("mode4"), 0xDED7150Eu);
+  EXPECT_EQ(FrameAfterTwoInBothForms("mode4"), 0xDED7150Eu);
+}
+
+// Tall sprites (R1 bit 1): sixteen lines, the top half from the even tile
+// below the attribute's odd number; the same batched and one event a step.
+TEST_F(SMSVideo, TallSpritesInBothForms) {
+  Mode4WithSpriteTile();
+  SetReg(1, 0x42);
+  Sprites({{40, 50}});  // tile 1: the top half tile 0 (empty), the bottom half tile 1
+  FrameAfterTwoInBothForms("tall");
+  for (int line = 51; line <= 67; line++)
+    EXPECT_EQ(Pixel(40, line), line >= 59 && line < 67 ? 0xFFFFFFu : 0x000055u) << "line " << line;
 }
 
 // Graphics I: F in white on dark blue (tiles 0-7 share a colour byte),
@@ -438,7 +614,7 @@ TEST_F(SMSVideo, GoldenFrameGraphics1) {
   SetReg(3, 0x80);
   SetReg(4, 0x00);
   SetReg(7, 0x07);
-  EXPECT_EQ(FrameAfterTwo("graphics1"), 0x19257CCCu);
+  EXPECT_EQ(FrameAfterTwoInBothForms("graphics1"), 0x19257CCCu);
 }
 
 // Graphics II: tile 1 of each third of the screen: F with a colour per
@@ -461,7 +637,7 @@ TEST_F(SMSVideo, GoldenFrameGraphics2) {
   SetReg(3, 0xFF);
   SetReg(4, 0x03);
   SetReg(7, 0x01);
-  EXPECT_EQ(FrameAfterTwo("graphics2"), 0xB6A69CA0u);
+  EXPECT_EQ(FrameAfterTwoInBothForms("graphics2"), 0xB6A69CA0u);
 }
 
 }  // namespace

@@ -182,6 +182,30 @@ TRunnerResult RunImage(const TRunnerOptions& o) {
   return r;
 }
 
+void ExpectSameRunOn(const TRunOn& a, const TRunOn& b) {
+  EXPECT_EQ(a.Frames.Picture, b.Frames.Picture);
+  EXPECT_EQ(a.Frames.Sound, b.Frames.Sound);
+  EXPECT_TRUE(a.RAM == b.RAM);
+}
+
+namespace {
+
+uint32_t instructionsLeft = 0;
+
+void StopAfterInstructions() {
+  if (instructionsLeft != 0 && --instructionsLeft == 0) CurrentMachine->Processors[0].EndRun();
+}
+
+}  // namespace
+
+bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions) {
+  instructionsLeft = instructions;
+  slot = StopAfterInstructions;
+  Main_RunFrame();
+  slot = Dbg_NoTrace;
+  return instructionsLeft == 0;
+}
+
 TFrameCRCs RunFrameCRCs(int n) {
   TFrameCRCs f;
   for (int i = 0; i < n; i++) {

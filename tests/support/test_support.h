@@ -11,6 +11,7 @@
 
 #include "bench/runner_harness.h"
 #include "frame/machine.h"
+#include "frame/trace.h"
 #include "tests/support/testroms.h"
 
 namespace testing_support {
@@ -83,5 +84,18 @@ struct TFrameCRCs {
   std::vector<uint32_t> Picture, Sound;
 };
 TFrameCRCs RunFrameCRCs(int n);
+
+// What a machine gives running on from a state: each frame's picture and
+// sound CRCs, then its work RAM; and the check that two such runs agree.
+struct TRunOn {
+  TFrameCRCs Frames;
+  std::vector<uint8_t> RAM;
+};
+void ExpectSameRunOn(const TRunOn& a, const TRunOn& b);
+
+// Runs one frame with a routine in the processor's trace slot that ends it
+// after the given number of instructions, as a breakpoint's stop would;
+// empties the slot after. False when the frame ended first.
+bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions);
 
 }  // namespace testing_support

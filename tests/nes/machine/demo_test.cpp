@@ -201,17 +201,7 @@ TEST(Machine, HeaderByte9ChoosesThePALMachine) {
 // machine gives running one event a step all the way.
 namespace {
 
-uint32_t instructionsLeft = 0;
-
-// In the trace slot: ends the frame as a breakpoint would after a number of
-// instructions.
-void StopAfterInstructions() {
-  if (instructionsLeft != 0 && --instructionsLeft == 0) CurrentMachine->Processors[0].EndRun();
-}
-
-struct TContinuation {
-  std::vector<uint8_t> RAM;
-  testing_support::TFrameCRCs Frames;
+struct TContinuation : testing_support::TRunOn {
   T6502Registers Registers{};
   int Line = 0;
   uint32_t Dot = 0;
@@ -228,11 +218,7 @@ TContinuation SaveLoadMidFrameAndRunOn(const std::string& image, bool oneEventAS
   EXPECT_TRUE(GamePak_Load(image));
   for (int i = 0; i < 20; i++) Main_RunFrame();
   if (stop == TStop::AfterInstructions) {
-    instructionsLeft = 3001;
-    NES_TraceHook = StopAfterInstructions;
-    Main_RunFrame();
-    NES_TraceHook = Dbg_NoTrace;
-    EXPECT_EQ(instructionsLeft, 0u);
+    EXPECT_TRUE(testing_support::RunFrameStoppedAfter(NES_TraceHook, 3001));
   }
   // Stopped after a CPU cycle with both events in the list, the cycle's
   // own time the scheduler's time and the next dot within one cycle.
@@ -271,9 +257,7 @@ TEST(NESBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
       SCOPED_TRACE(stop == TStop::FrameEnd ? "saved at a frame's end" : "saved after 3001 instructions");
       TContinuation single = SaveLoadMidFrameAndRunOn(file, true, stop);
       TContinuation batched = SaveLoadMidFrameAndRunOn(file, false, stop);
-      EXPECT_EQ(batched.Frames.Picture, single.Frames.Picture);
-      EXPECT_EQ(batched.Frames.Sound, single.Frames.Sound);
-      EXPECT_TRUE(batched.RAM == single.RAM);
+      testing_support::ExpectSameRunOn(batched, single);
       EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(T6502Registers)), 0);
       EXPECT_EQ(batched.Line, single.Line);
       EXPECT_EQ(batched.Dot, single.Dot);

@@ -267,13 +267,58 @@ TEST_F(Quarne, WalkEndsWhereTheBlocksStop) {
   Bytes shortImage = SideBlocks(KnownSide());
   EXPECT_EQ(RunImage(shortImage).Out, kKnownReport);
   shortImage.resize(shortImage.size() - 10);  // cuts the last file's data
-  std::string out = RunImage(shortImage).Out;
+  TToolRun cutRun = RunImage(shortImage);
   Bytes cut = File(2, "CHR     ", 0x0000, 1, 16, 0x1234).Data;
   std::fill(cut.end() - 10, cut.end(), 0);
   char cell[8];
   std::snprintf(cell, sizeof(cell), "%04X", BlockCrcOf(4, cut));
-  EXPECT_NE(out.find(std::string("|  2 | 02 |*CHR      |     16 B | CRAM | 0000 | ") + cell + " |\n"),
-            std::string::npos) << out;
+  EXPECT_NE(cutRun.Out.find(std::string("|  2 | 02 |*CHR      |     16 B | CRAM | 0000 | ") + cell + " |\n"),
+            std::string::npos) << cutRun.Out;
+  EXPECT_EQ(cutRun.Code, 1);  // and said (CutShortFilesAreReported)
+}
+
+// A file that ends inside a side's blocks is reported as cut short, after
+// the report of what could be read; one that ends between blocks is not.
+TEST_F(Quarne, CutShortFilesAreReported) {
+  // Side 1's blocks: disk information 0-55, file amount 56-57, then for
+  // each file its header (16 bytes) and data: file 0 at 58 and 74-298,
+  // file 1 at 299 and 315-571, file 2 at 572 and 588-604.
+  const Bytes side = SideBlocks(KnownSide());
+  ASSERT_EQ(side.size(), 605u);
+  Bytes twoSides = Image({KnownSide()});
+  TSide b = KnownSide();
+  b.SideNo = 1;
+  Bytes sideB = SideBlocks(b);
+  twoSides.insert(twoSides.end(), sideB.begin(), sideB.end() - 100);
+  struct {
+    const char* Where;
+    Bytes Image;
+    int Side;  // the side named, 0 for a file that is whole
+  } rows[] = {
+      {"inside the disk information", Bytes(side.begin(), side.begin() + 20), 1},
+      {"before the file amount", Bytes(side.begin(), side.begin() + 56), 1},
+      {"after the file amount", Bytes(side.begin(), side.begin() + 58), 0},
+      {"inside a file header", Bytes(side.begin(), side.begin() + 60), 1},
+      {"before a file's data", Bytes(side.begin(), side.begin() + 74), 1},
+      {"after a file's data", Bytes(side.begin(), side.begin() + 299), 0},
+      {"inside the last file's data", Bytes(side.begin(), side.begin() + 600), 1},
+      {"after the last file", side, 0},
+      {"inside the second side", twoSides, 2},
+  };
+  const std::string path = temp_.Path("disk.fds");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Where);
+    TToolRun r = RunImage(row.Image);
+    EXPECT_NE(r.Out.find("Code:        001 \nVersion:"), std::string::npos) << r.Out;
+    if (row.Side) {
+      const std::string side = std::to_string(row.Side);
+      EXPECT_EQ(r.Err, "ERROR: " + path + " is cut short: the file ends inside side " + side + "\n");
+      EXPECT_EQ(r.Code, 1);
+    } else {
+      EXPECT_EQ(r.Err, "");
+      EXPECT_EQ(r.Code, 0);
+    }
+  }
 }
 
 TEST_F(Quarne, FileRunningPastTheSideEnd) {

@@ -442,6 +442,10 @@ void SFC_HDMA_HBlank() {
 }
 
 void SFC_HDMA_InitChannels() {
+  // HDMA takes its channels: a general transfer running on one of them ends
+  // here, and those still waiting on them never start.
+  if (SFCDMAActive && DMAState == 1 && (HDMAEN & DMAChannelBit)) EndGeneralChannel();
+  MDMAEN &= static_cast<uint8_t>(~HDMAEN);
   for (int n = 0; n < 8; n++) {
     if (!(HDMAEN & (1 << n))) continue;
     uint8_t* c = DMARegs + 16 * n;

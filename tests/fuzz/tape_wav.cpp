@@ -1,23 +1,23 @@
 // Fuzzes the tape's WAV reader: any file is either refused or played and
 // recorded into without reading or writing outside the tape's buffers.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "frame/sched.h"
 #include "shell/tape.h"
+#include "tests/fuzz/fuzz_folder.h"
+
+// The input is written to a file of the target's folder: the file layer
+// takes only regular files in folders it may write to.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_folder::Make("tape");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int fd = memfd_create("tape", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  if (size && write(fd, data, size) != static_cast<ssize_t>(size)) {
-    close(fd);
-    return 0;
-  }
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  const std::string name = fuzz_folder::Folder + "tape.wav";
+  fuzz_folder::WriteAll(name, data, size);
   Sched_Clear();
   SchedTime = 0;
   if (OpenTapeWav(name)) {
@@ -32,6 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseTape();
   }
   Sched_Clear();
-  close(fd);
   return 0;
 }

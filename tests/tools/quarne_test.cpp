@@ -5,138 +5,15 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/fds_image.h"
 #include "tests/tools/run_tool.h"
 #include "tools/quarne/fds_data.h"
 #include "tools/quarne/quarne.h"
 
+using namespace fds_image;
 using namespace tools_test;
-using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-// The block CRC as the drive computes it: 16-bit register from 0, reflected
-// polynomial $8408, bits least significant first, $80 fed in first.
-uint16_t Crc16Bits(uint16_t crc, const Bytes& bytes) {
-  for (uint8_t b : bytes)
-    for (int i = 0; i < 8; i++) {
-      uint32_t t = crc ^ ((b >> i) & 1);
-      crc = static_cast<uint16_t>((t >> 1) ^ ((t & 1) ? 0x8408 : 0));
-    }
-  return crc;
-}
-
-uint16_t BlockCrcOf(uint8_t code, const Bytes& body) {
-  Bytes block{0x80, code};
-  block.insert(block.end(), body.begin(), body.end());
-  return Crc16Bits(0, block);
-}
-
-// Changes the last two bytes of a data block's body so that its CRC is target.
-void ForceDataCrc(Bytes& body, uint16_t target) {
-  Bytes prefix{0x80, 0x04};
-  prefix.insert(prefix.end(), body.begin(), body.end() - 2);
-  uint16_t start = Crc16Bits(0, prefix);
-  for (uint32_t v = 0; v < 0x10000; v++) {
-    Bytes tail{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    if (Crc16Bits(start, tail) == target) {
-      body[body.size() - 2] = tail[0];
-      body[body.size() - 1] = tail[1];
-      return;
-    }
-  }
-  ADD_FAILURE() << "no tail gives the CRC";
-}
-
-struct TFile {
-  uint8_t Number, Id;
-  const char* Name;  // 8 characters
-  uint16_t Load;
-  uint8_t Kind;
-  Bytes Data;
-};
-
-struct TSide {
-  uint8_t Maker = 0xB1;
-  const char* Code = "001 ";
-  uint8_t Version = 0, SideNo = 0, DiskNo = 0;
-  uint8_t Mastered[3] = {0x61, 0x04, 0x1A};  // year of era, month, day (BCD)
-  uint8_t Created[3] = {0x02, 0x12, 0x31};
-  uint8_t Amount = 2;
-  std::vector<TFile> Files;
-};
-
-Bytes FileHeaderBody(const TFile& f) {
-  Bytes h(15, 0);
-  h[0] = f.Number;
-  h[1] = f.Id;
-  std::memcpy(&h[2], f.Name, 8);
-  h[10] = static_cast<uint8_t>(f.Load);
-  h[11] = static_cast<uint8_t>(f.Load >> 8);
-  h[12] = static_cast<uint8_t>(f.Data.size());
-  h[13] = static_cast<uint8_t>(f.Data.size() >> 8);
-  h[14] = f.Kind;
-  return h;
-}
-
-// The blocks of one side, without the padding to $10000.
-Bytes SideBlocks(const TSide& s) {
-  Bytes info(56, 0);
-  info[0] = 0x01;
-  std::memcpy(&info[1], "*NINTENDO-HVC*", 14);
-  info[1 + 14] = s.Maker;
-  std::memcpy(&info[1 + 15], s.Code, 4);
-  info[1 + 19] = s.Version;
-  info[1 + 20] = s.SideNo;
-  info[1 + 21] = s.DiskNo;
-  std::memcpy(&info[1 + 30], s.Mastered, 3);
-  std::memcpy(&info[1 + 43], s.Created, 3);
-  Bytes b = info;
-  b.push_back(0x02);
-  b.push_back(s.Amount);
-  for (const TFile& f : s.Files) {
-    b.push_back(0x03);
-    Bytes h = FileHeaderBody(f);
-    b.insert(b.end(), h.begin(), h.end());
-    b.push_back(0x04);
-    b.insert(b.end(), f.Data.begin(), f.Data.end());
-  }
-  return b;
-}
-
-Bytes Image(const std::vector<TSide>& sides, bool fileHeader = false) {
-  Bytes image;
-  if (fileHeader) {
-    image = {'F', 'D', 'S', 0x1A, static_cast<uint8_t>(sides.size())};
-    image.resize(16, 0);
-  }
-  for (const TSide& s : sides) {
-    Bytes b = SideBlocks(s);
-    b.resize(0x10000, 0);
-    image.insert(image.end(), b.begin(), b.end());
-  }
-  return image;
-}
-
-// The license file every disk starts with (the header bytes of a real disk).
-TFile LicenseFile() {
-  TFile f{0, 0, "KYODAKU-", 0x2800, 2, Bytes(224, 0x5A)};
-  ForceDataCrc(f.Data, 0xE353);
-  return f;
-}
-
-TFile File(uint8_t number, const char* name, uint16_t load, uint8_t kind, size_t size, uint16_t crc) {
-  TFile f{number, number, name, load, kind, Bytes(size, static_cast<uint8_t>(0x30 + number))};
-  ForceDataCrc(f.Data, crc);
-  return f;
-}
-
-// The first known row: license file, then a file whose data block matches
-// the list but whose header block does not, then one past the list.
-TSide KnownSide() {
-  TSide s;
-  s.Files = {LicenseFile(), File(1, "MAIN    ", 0x6000, 0, 0x100, 0x5DA3), File(2, "CHR     ", 0x0000, 1, 16, 0x1234)};
-  return s;
-}
 
 const char kKnownReport[] =
     "Code:        001 \n"
@@ -218,13 +95,7 @@ TEST_F(Quarne, SideWithoutKnownRowShowsDataCrcs) {
 
 TEST_F(Quarne, SidesWithAndWithoutFileHeader) {
   TSide a = KnownSide();
-  TSide b;
-  b.Maker = 0xCA;
-  b.Code = "ABCE";
-  b.SideNo = 1;
-  b.DiskNo = 1;
-  b.Amount = 1;
-  b.Files = {File(0, "BOOT    ", 0x6000, 7, 2, 0xBEEF)};
+  TSide b = SecondSide();
   const std::string sideB =
       "Code:        ABCE\n"
       "Version:     0\n"
@@ -267,13 +138,58 @@ TEST_F(Quarne, WalkEndsWhereTheBlocksStop) {
   Bytes shortImage = SideBlocks(KnownSide());
   EXPECT_EQ(RunImage(shortImage).Out, kKnownReport);
   shortImage.resize(shortImage.size() - 10);  // cuts the last file's data
-  std::string out = RunImage(shortImage).Out;
+  TToolRun cutRun = RunImage(shortImage);
   Bytes cut = File(2, "CHR     ", 0x0000, 1, 16, 0x1234).Data;
   std::fill(cut.end() - 10, cut.end(), 0);
   char cell[8];
   std::snprintf(cell, sizeof(cell), "%04X", BlockCrcOf(4, cut));
-  EXPECT_NE(out.find(std::string("|  2 | 02 |*CHR      |     16 B | CRAM | 0000 | ") + cell + " |\n"),
-            std::string::npos) << out;
+  EXPECT_NE(cutRun.Out.find(std::string("|  2 | 02 |*CHR      |     16 B | CRAM | 0000 | ") + cell + " |\n"),
+            std::string::npos) << cutRun.Out;
+  EXPECT_EQ(cutRun.Code, 1);  // and said (CutShortFilesAreReported)
+}
+
+// A file that ends inside a side's blocks is reported as cut short, after
+// the report of what could be read; one that ends between blocks is not.
+TEST_F(Quarne, CutShortFilesAreReported) {
+  // Side 1's blocks: disk information 0-55, file amount 56-57, then for
+  // each file its header (16 bytes) and data: file 0 at 58 and 74-298,
+  // file 1 at 299 and 315-571, file 2 at 572 and 588-604.
+  const Bytes side = SideBlocks(KnownSide());
+  ASSERT_EQ(side.size(), 605u);
+  Bytes twoSides = Image({KnownSide()});
+  TSide b = KnownSide();
+  b.SideNo = 1;
+  Bytes sideB = SideBlocks(b);
+  twoSides.insert(twoSides.end(), sideB.begin(), sideB.end() - 100);
+  struct {
+    const char* Where;
+    Bytes Image;
+    int Side;  // the side named, 0 for a file that is whole
+  } rows[] = {
+      {"inside the disk information", Bytes(side.begin(), side.begin() + 20), 1},
+      {"before the file amount", Bytes(side.begin(), side.begin() + 56), 1},
+      {"after the file amount", Bytes(side.begin(), side.begin() + 58), 0},
+      {"inside a file header", Bytes(side.begin(), side.begin() + 60), 1},
+      {"before a file's data", Bytes(side.begin(), side.begin() + 74), 1},
+      {"after a file's data", Bytes(side.begin(), side.begin() + 299), 0},
+      {"inside the last file's data", Bytes(side.begin(), side.begin() + 600), 1},
+      {"after the last file", side, 0},
+      {"inside the second side", twoSides, 2},
+  };
+  const std::string path = temp_.Path("disk.fds");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Where);
+    TToolRun r = RunImage(row.Image);
+    EXPECT_NE(r.Out.find("Code:        001 \nVersion:"), std::string::npos) << r.Out;
+    if (row.Side) {
+      const std::string side = std::to_string(row.Side);
+      EXPECT_EQ(r.Err, "ERROR: " + path + " is cut short: the file ends inside side " + side + "\n");
+      EXPECT_EQ(r.Code, 1);
+    } else {
+      EXPECT_EQ(r.Err, "");
+      EXPECT_EQ(r.Code, 0);
+    }
+  }
 }
 
 TEST_F(Quarne, FileRunningPastTheSideEnd) {

@@ -41,6 +41,8 @@ TEST(ConsoleTools, WrongInputRows) {
   testing_support::WriteFile(temp.Path("empty.fds"), std::vector<uint8_t>());
   testing_support::WriteFile(temp.Path("notes.txt"), std::string(600, 'x'));
   ASSERT_EQ(mkdir(temp.Path("folder").c_str(), 0755), 0);
+  testing_support::WriteFile(temp.Path("locked.gb"), std::string(600, 'x'));
+  ASSERT_EQ(chmod(temp.Path("locked.gb").c_str(), 0), 0);
 
   const std::string notDisk = kNotDisk;
   const TWrongInputRow rows[] = {
@@ -59,10 +61,14 @@ TEST(ConsoleTools, WrongInputRows) {
        ("ERROR: header.fds is not a Famicom Disk System image (" + notDisk), 1},
       {"plivet", {}, "", "SYNTAX: plivet filemask\n", 2},
       {"plivet", {"--help"}, "SYNTAX: plivet filemask\n", "", 0},
-      {"plivet", {"missing.gb"}, "", "ERROR: Could not open missing.gb\n", 1},
-      {"plivet", {"nowhere/*.gb"}, "", "ERROR: Could not open nowhere/\n", 1},
+      // An unquoted mask that the shell turned into names.
+      {"plivet", {"game.nes", "notes.txt"}, "", std::string("SYNTAX: plivet filemask\n") + kPlivetQuoteHint, 2},
+      {"plivet", {"missing.gb"}, "", "ERROR: Could not open missing.gb (not found)\n", 1},
+      {"plivet", {"nowhere/*.gb"}, "", "ERROR: Could not open nowhere/ (not found)\n", 1},
       {"plivet", {"*.gbc"}, "", "ERROR: No file matches *.gbc\n", 1},
-      {"plivet", {"folder"}, "", "ERROR: No file matches folder\n", 1},
+      {"plivet", {"folder"}, "", "ERROR: Could not open folder (is a folder)\n", 1},
+      {"plivet", {"locked.gb"}, "", "ERROR: Could not open locked.gb (permission denied)\n", 1},
+      {"plivet", {"lock*"}, "", "ERROR: Could not open locked.gb (permission denied)\n", 1},
       // Files that are not Game Boy images are passed over without a word.
       {"plivet", {"*.txt"}, "", "", 0},
       {"plivet", {"game.nes"}, "", "", 0},

@@ -1,9 +1,9 @@
 #include "tools/plivet/plivet.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "frame/header.h"
@@ -33,13 +33,9 @@ void PutField(FILE* out, const char* caption, void (*text)(TShortStr&)) {
   PutLine(out, line);
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-void ReportError(FILE* err, const std::string& path) {
-  std::fprintf(err, "ERROR: Could not open %s\n", path.empty() ? "." : path.c_str());
+void ReportError(FILE* err, const std::string& path, int error) {
+  std::fprintf(err, "ERROR: Could not open %s (%s)\n", path.empty() ? "." : path.c_str(),
+               Host_FileErrorText(error).c_str());
 }
 
 // Reads the first bytes of the file into the cleared HeaderBuffer. -1 when
@@ -75,13 +71,13 @@ bool Plivet_MaskMatch(const char* pattern, const char* name) {
   return *pattern == 0;
 }
 
-bool Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<std::string>& names) {
+int Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<std::string>& names) {
   names.clear();
   size_t slash = mask.find_last_of('/');
   folder = slash == std::string::npos ? std::string() : mask.substr(0, slash + 1);
   std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
+  if (!dir) return errno ? errno : ENOENT;
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;  // hidden, and the folder links
     if (!Plivet_MaskMatch(pattern.c_str(), entry->d_name)) continue;
@@ -90,7 +86,7 @@ bool Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
-  return true;
+  return 0;
 }
 
 void Plivet_MakerName(uint16_t code, TShortStr& out) {
@@ -143,8 +139,10 @@ void Plivet_PrintReport(const std::string& name, FILE* out) {
 }
 
 int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
-  if (argc < 2) {
+  if (argc != 2) {
     std::fputs(kPlivetSyntax, err);
+    // More than one name: most likely a mask the shell expanded.
+    if (argc > 2) std::fputs(kPlivetQuoteHint, err);
     return 2;
   }
   std::string mask = argv[1];
@@ -154,15 +152,16 @@ int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
   }
   std::string folder;
   std::vector<std::string> names;
-  if (!Plivet_FindFiles(mask, folder, names)) {
-    ReportError(err, folder);
+  if (const int error = Plivet_FindFiles(mask, folder, names)) {
+    ReportError(err, folder, error);
     return 1;
   }
   int code = 0;
   if (names.empty()) {
-    // A mask without wildcards names one file, which must be there.
-    if (mask.find_first_of("*?") == std::string::npos && !PathExists(mask))
-      ReportError(err, mask);
+    // A mask without wildcards names one file: the file layer says why it
+    // cannot be taken (not there, a folder, not a regular file).
+    if (mask.find_first_of("*?") == std::string::npos && ReadHeader(mask) < 0)
+      ReportError(err, mask, Host_LastFileError());
     else
       std::fprintf(err, "ERROR: No file matches %s\n", mask.c_str());
     code = 1;
@@ -171,7 +170,7 @@ int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
     std::string path = folder + name;
     long n = ReadHeader(path);
     if (n < 0) {
-      ReportError(err, path);
+      ReportError(err, path, Host_LastFileError());
       code = 1;
       continue;
     }

@@ -21,8 +21,9 @@ extern uint8_t HeaderBuffer[kPlivetReadSize];
 bool Plivet_MaskMatch(const char* pattern, const char* name);
 // The regular files of the mask's folder whose names match its last part,
 // sorted by name; dot files are passed over. folder gets the mask's folder
-// part ("" or ending in '/'). False when the folder cannot be read.
-bool Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<std::string>& names);
+// part ("" or ending in '/'). Returns 0, or the errno value of the folder
+// that cannot be read.
+int Plivet_FindFiles(const std::string& mask, std::string& folder, std::vector<std::string>& names);
 
 // plivet's own publisher names: its table lacks "4X" and names "14", "32"
 // and "50" in its own way; a code it does not list is "Not Licensed".
@@ -36,8 +37,12 @@ void Plivet_RAMSizeText(TShortStr& out);
 void Plivet_PrintReport(const std::string& name, FILE* out);
 // The usage line, which --help prints.
 constexpr char kPlivetSyntax[] = "SYNTAX: plivet filemask\n";
+// What follows the usage line when more than one name was given.
+constexpr char kPlivetQuoteHint[] =
+    "Give one mask, in quotes (plivet '*.gb'), so that the shell does not turn it into file names.\n";
 // The program: argv[1] is the file mask. Reports go to out, errors (each
-// naming its file or the mask) to err; returns the exit code: 0 when files
-// were looked at, 1 when one could not be read or none matches, 2 without
-// a mask.
+// naming its file or the mask, and why it could not be opened) to err;
+// returns the exit code: 0 when files were looked at, 1 when one could not
+// be read or none matches, 2 without a mask or with more than one
+// argument.
 int plivet_Main(int argc, const char* const* argv, FILE* out, FILE* err);

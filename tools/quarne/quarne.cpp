@@ -1,5 +1,6 @@
 #include "tools/quarne/quarne.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "tools/quarne/fds_data.h"
 
 uint8_t ImageBuffer[kFdsImageSize];
+uint32_t ImageLength;
 uint32_t SideBase;
 int32_t SidePos;
 int32_t SideLimit;
@@ -23,6 +25,7 @@ uint32_t ExpectedCount;
 uint32_t BlocksChecked;
 bool CheckActive;
 bool HeaderFailed;
+int CutSide;
 
 namespace {
 
@@ -84,9 +87,18 @@ uint8_t FdsNextByte() {
 bool ReadFdsBlock(uint8_t code, uint8_t* dest, uint32_t length) {
   BlockCrc = 0;
   FdsCrcByte(0x80);
-  if (FdsNextByte() != code) return false;
-  for (uint32_t i = 0; i < length; i++) dest[i] = FdsNextByte();
-  return true;
+  const int32_t at = SidePos;
+  const bool matched = FdsNextByte() == code;
+  if (matched)
+    for (uint32_t i = 0; i < length; i++) dest[i] = FdsNextByte();
+  // The bytes the block needed from the file: its code byte too when the
+  // block before announced it (the file amount, a file's data); bytes past
+  // the side's end are not the file's.
+  const int32_t from = code == 2 || code == 4 ? at : at + 1;
+  const int32_t to = std::min(SidePos, SideLimit);
+  if (to > from && SideBase + static_cast<uint32_t>(to) > ImageLength && !CutSide)
+    CutSide = static_cast<int>(SideBase / kFdsSideSize) + 1;
+  return matched;
 }
 
 void FdsCheckBlock() {
@@ -193,9 +205,11 @@ void quarne_LoadImage(const uint8_t* data, size_t size) {
   }
   if (size > sizeof(ImageBuffer)) size = sizeof(ImageBuffer);
   if (size) Common_MoveBytes(ImageBuffer, data, size);
+  ImageLength = static_cast<uint32_t>(size);
 }
 
 int quarne_WalkSides(FILE* out) {
+  CutSide = 0;
   int side = 0;
   for (; side < kFdsSideCount; side++) {
     SideBase = static_cast<uint32_t>(side) * kFdsSideSize;
@@ -239,7 +253,13 @@ int quarne_Main(int argc, const char* const* argv, FILE* out, FILE* err) {
     return 1;
   }
   quarne_LoadImage(file.data(), size);
-  if (quarne_WalkSides(out) == 0) {
+  const int sides = quarne_WalkSides(out);
+  if (CutSide) {
+    std::fflush(out);
+    std::fprintf(err, "ERROR: %s is cut short: the file ends inside side %d\n", name, CutSide);
+    return 1;
+  }
+  if (sides == 0) {
     std::fprintf(err, "ERROR: %s is not a Famicom Disk System image (%s)\n", name,
                  size == 0 ? "the file is empty" : "its first side holds no disk information block");
     return 1;

@@ -15,6 +15,8 @@ constexpr size_t kFdsImageSize = 0x40000;
 constexpr size_t kFdsFileHeaderSize = 16;
 
 extern uint8_t ImageBuffer[kFdsImageSize];
+// How many bytes of ImageBuffer came from the file; the rest reads as 0.
+extern uint32_t ImageLength;
 // The side cursor: where the side starts in ImageBuffer, the read position
 // within it and the side's length. Reads at or past the limit give 0.
 extern uint32_t SideBase;
@@ -34,9 +36,14 @@ extern uint32_t ExpectedCount;
 extern uint32_t BlocksChecked;
 extern bool CheckActive;
 extern bool HeaderFailed;
+// The first side (1-4) on which the walk needed bytes past the end of the
+// file, 0 while none: a block whose bytes were not all there, or the file
+// amount or a file's data missing after the block that announces it.
+extern int CutSide;
 
 // Starts a block: clears the register, feeds $80 and the code byte; reads
-// length bytes into dest only when the code byte matched.
+// length bytes into dest only when the code byte matched. Notes in CutSide
+// a block the file ends inside.
 bool ReadFdsBlock(uint8_t code, uint8_t* dest, uint32_t length);
 uint8_t FdsNextByte();
 void FdsCrcByte(uint8_t value);
@@ -54,12 +61,14 @@ void FdsPrintFileRow(FILE* out);
 // sides, which start after the 16-byte file header when there is one.
 void quarne_LoadImage(const uint8_t* data, size_t size);
 // Walks the sides of ImageBuffer and prints the report; returns the number
-// of sides whose disk information it found (0: not a disk image).
+// of sides whose disk information it found (0: not a disk image). CutSide
+// says afterwards whether the file ended inside a side.
 int quarne_WalkSides(FILE* out);
 // The usage line, which --help prints.
 constexpr char kQuarneSyntax[] = "SYNTAX: quarne source.fds\n";
 // The program: argv[1] names the image. The report goes to out, errors
 // (each naming the file) to err; returns the exit code: 0 for a disk image,
-// 1 for a file that cannot be read or is not a disk image, 2 for a wrong
-// command line.
+// 1 for a file that cannot be read, is not a disk image or is cut short
+// (its report is printed as far as the walk went), 2 for a wrong command
+// line.
 int quarne_Main(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -613,6 +613,64 @@ TEST_F(SFCMachine, HDMAPassesRunBetweenUnitsOfAGeneralDMA) {
   EXPECT_GT(hdmaAmid, 5u) << "HDMA bytes interleave with the general DMA";
 }
 
+// A program that starts a long general DMA and HDMA together, as plotting
+// programs do that move their picture with a general DMA on the channel
+// their HDMA uses. Channel 0 moves 65536 bytes, channel 1 256, both from
+// the fixed byte at $9000 into the work-RAM port at $00:8000; $9000 is also
+// the HDMA table: one line writing $77, then the end. The transfer spans
+// the frame start, where HDMA sets its channels up: a general transfer on
+// an HDMA channel ends there (its MDMAEN bit clears), one pending on such a
+// channel never starts, and one on another channel goes on.
+TEST_F(SFCMachine, HDMASetUpEndsAGeneralDMAOnItsChannel) {
+  struct Row {
+    const char* name;
+    uint8_t hdmaen, mdmaen;
+    uint32_t generalBytes;  // 0: cut at the frame start
+  } rows[] = {
+      {"HDMA on the running channel", 0x01, 0x01, 0},
+      {"HDMA on another channel", 0x02, 0x01, 0x10000},
+      {"HDMA on a channel still waiting", 0x02, 0x03, 0x10000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> code = {0x78, 0x18, 0xFB};  // SEI, CLC, XCE
+    auto store = [&](uint16_t address, uint8_t value) {  // LDA #value, STA address
+      code.insert(code.end(), {0xA9, value, 0x8D, static_cast<uint8_t>(address), static_cast<uint8_t>(address >> 8)});
+    };
+    store(0x2181, 0x00);
+    store(0x2182, 0x80);
+    store(0x2183, 0x00);
+    for (uint16_t base : {0x4300, 0x4310}) {
+      const uint8_t regs[7] = {0x08, 0x80, 0x00, 0x90, 0x00, 0x00, static_cast<uint8_t>(base == 0x4300 ? 0x00 : 0x01)};
+      for (uint16_t i = 0; i < 7; i++) store(static_cast<uint16_t>(base + i), regs[i]);
+    }
+    store(0x420C, row.hdmaen);
+    store(0x420B, row.mdmaen);
+    code.insert(code.end(), {0x80, 0xFE});
+    rom.assign(0x8000, 0xFF);
+    std::copy(code.begin(), code.end(), rom.begin());
+    Header(0x01);
+    Data(0x9000, {0x01, 0x77, 0x00});
+    Load();
+    auto count = [](uint8_t value) {
+      return static_cast<uint32_t>(std::count(WorkRAM + 0x8000, WorkRAM + WRAMPortAddress, value));
+    };
+    Frame();
+    ASSERT_EQ(MDMAEN & 1, 1) << "the transfer runs into the next frame";
+    const uint32_t beforeFrameStart = count(0x01);
+    Frame();
+    Frame();
+    EXPECT_EQ(MDMAEN, 0);
+    EXPECT_EQ(count(0x77), 2u) << "HDMA runs every frame";
+    if (row.generalBytes) {
+      EXPECT_EQ(count(0x01), row.generalBytes);
+      continue;
+    }
+    EXPECT_EQ(count(0x01), beforeFrameStart) << "no general byte after the frame start";
+    EXPECT_EQ(Read(0x4305) | (Read(0x4306) << 8), 0x10000 - static_cast<int>(beforeFrameStart));
+  }
+}
+
 TEST_F(SFCMachine, AutoJoypadReadsThePadDevice) {
   Load();
   Keymaps_SetDefaults();

@@ -4,6 +4,7 @@
 // "Jump to", and a breakpoint hit in the frame loop opening it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 
 #include "debugger/breakpoints.h"
 #include "debugger/pages.h"
+#include "debugger/symbols.h"
 #include "debugger/trace.h"
 #include "debugger/windows/inspector.h"
 #include "frame/chip.h"
@@ -23,7 +25,10 @@
 #include "shell/frameloop.h"
 #include "shell/ui/console_window.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/clipped_texts.h"
+#include "tests/shell/ui/demo_images.h"
 #include "tests/support/test_support.h"
+#include "tests/systems/ibmpc/ibm_fixture.h"
 
 using namespace testing_support;
 
@@ -103,6 +108,41 @@ TEST_F(Inspector, ShowAndHideHoldThePause) {
   QTest::keyClick(&w, Qt::Key_Escape);  // Run
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(PauseCount, 0u);
+}
+
+// Every page of every demo's inspector shows its texts whole: the value
+// lists' names, the register and memory lines, and the memory view's
+// address, byte and character columns, all 17 of its rows in view.
+TEST_F(Inspector, EveryPageOfEveryDemoShowsItsTextsWhole) {
+  TempFolders temp;
+  ibmtest::InstallBIOS(temp);
+  TfrmInspector w;
+  auto* pages = Find<QTabWidget>(w, "pgDebug");
+  auto* bus = Find<QTableWidget>(w, "strBUS1");
+  for (const ui_test::TDemoImage& demo : ui_test::kDemoImages) {
+    SCOPED_TRACE(demo.Path);
+    ASSERT_TRUE(GamePak_Load(SourceFolder() + demo.Path));
+    // Named registers, so that the register lists have lines.
+    Sym_Clear();
+    for (const auto& [address, name] : {std::pair{0x2100u, "INIDISP"}, std::pair{0x2133u, "SETINI"},
+                                        std::pair{0x4200u, "NMITIMEN"}, std::pair{0x420Cu, "HDMAEN"}})
+      Sym_Add(address, 0xFFFFFF, 0, TShortStr(name));
+    Sym_Activate(0);
+    w.show();
+    for (int page = 0; page < pages->count(); page++) {
+      if (!pages->isTabVisible(page)) continue;
+      SCOPED_TRACE(pages->tabText(page).toStdString());
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      EXPECT_EQ(ui_test::ClippedTexts(pages->widget(page)), "");
+    }
+    int rows = 0;
+    for (int r = 0; r < bus->rowCount(); r++) rows += bus->rowHeight(r);
+    EXPECT_LE(rows, bus->viewport()->height());
+    w.hide();
+  }
+  Sym_Clear();
+  GamePak_Dismantle();
 }
 
 // Stepping inside the 41 lines moves the selection; a jump elsewhere

@@ -72,7 +72,7 @@ TfrmSendToDisk::TfrmSendToDisk(QWidget* parent) : QDialog(parent) {
   btnOK->setDefault(true);
   txtFileName->installEventFilter(this);
   connect(txtFileName, &QLineEdit::textChanged, this, &TfrmSendToDisk::txtFileNameChange);
-  connect(btnOK, &QPushButton::clicked, this, [this] { done(okResult_); });
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSendToDisk::btnOKClick);
 }
 
 TfrmSendToDisk::~TfrmSendToDisk() = default;
@@ -84,22 +84,24 @@ void TfrmSendToDisk::SetDevice(uint32_t Device) {
   cboVolume->setCurrentIndex(0);
 }
 
-// The field takes names in upper case (the folder in front is kept as it
-// was typed, since Linux folders tell the cases apart); an empty name makes
-// the button a Cancel button.
+// An empty name makes the button a Cancel button.
 void TfrmSendToDisk::txtFileNameChange() {
-  QString text = txtFileName->text();
-  int slash = text.lastIndexOf('/');
-  QString upper = text.left(slash + 1) + text.mid(slash + 1).toUpper();
-  if (upper != text) {
-    int cursor = txtFileName->cursorPosition();
-    txtFileName->setText(upper);  // comes back here with the text as it is now
-    txtFileName->setCursorPosition(cursor);
-    return;
-  }
-  const bool empty = text.isEmpty();
+  const bool empty = txtFileName->text().isEmpty();
   btnOK->setText(empty ? "Cancel" : "OK");
   okResult_ = empty ? QDialog::Rejected : QDialog::Accepted;
+}
+
+// The copier's disks hold file names in upper case: the name is taken so,
+// while the folders in front keep the case they were typed in, since Linux
+// folders tell the cases apart (a folder typed in upper case would not be
+// found, and the volume would count as full).
+void TfrmSendToDisk::btnOKClick() {
+  if (okResult_ == QDialog::Accepted) {
+    const QString text = txtFileName->text();
+    const qsizetype name = text.lastIndexOf('/') + 1;
+    txtFileName->setText(text.left(name) + text.mid(name).toUpper());
+  }
+  done(okResult_);
 }
 
 bool TfrmSendToDisk::txtFileNameKeyPress(QKeyEvent* event) {

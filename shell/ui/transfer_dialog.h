@@ -64,6 +64,7 @@ class TfrmSendToDisk : public QDialog {
 
  private:
   void txtFileNameChange();
+  void btnOKClick();
   // False when the key is refused (or taken here).
   bool txtFileNameKeyPress(QKeyEvent* event);
   int okResult_ = QDialog::Rejected;

@@ -172,6 +172,46 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
   EXPECT_EQ(Settings.RecentFiles[0], Demo());
 }
 
+// A modal window that holds the machine (the state manager, the input
+// dialog) stops it, and the title says so while it is open; once it is
+// closed the machine runs on and the title says that again.
+TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  const auto titleBecomes = [&window](const char* title) {
+    return QTest::qWaitFor([&window, title] { return window.windowTitle() == title; }, 5000);
+  };
+  ASSERT_TRUE(titleBecomes("Super Brovel [Running]"));
+  for (const char* item : {"StateManager1", "ConfigureInput1"}) {
+    SCOPED_TRACE(item);
+    bool seen = false;
+    QString titleWhileOpen;
+    uint32_t framesWhileOpen = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || seen) return;
+      seen = true;
+      const uint32_t frames = FrameLoop.FrameCounter;
+      titleBecomes("Super Brovel [Stopped]");
+      titleWhileOpen = window.windowTitle();
+      framesWhileOpen = FrameLoop.FrameCounter - frames;
+      modal->close();
+    });
+    poll.start();
+    window.findChild<QAction*>(item)->trigger();
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(titleWhileOpen.toStdString(), "Super Brovel [Stopped]");
+    EXPECT_EQ(framesWhileOpen, 0u);
+    EXPECT_TRUE(titleBecomes("Super Brovel [Running]"));
+  }
+}
+
 // The Load command pauses the machine while the file is chosen, and a
 // cancelled choice loads nothing.
 TEST_F(BrovelMainWindow, LoadCommandPausesWhileAsking) {

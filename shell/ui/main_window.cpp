@@ -34,6 +34,7 @@
 #include "frame/folders.h"
 #include "loader/gamepak.h"
 #include "frame/log.h"
+#include "frame/sched.h"
 #include "frame/sram.h"
 #include "frame/state.h"
 #include "nes/nes.h"
@@ -578,6 +579,28 @@ void TfrmMain::RunIdle() {
   idleTimer_.start(ms > 0 ? static_cast<int>(ms) : 0);
 }
 
+// A state loaded while the machine stands: the picture it gives is drawn by
+// running the frame that follows it (no sound queued, no trace lines; a
+// breakpoint that ends the frame early leaves the picture as it was) and
+// shown at once; the state is then loaded again, so the machine stands
+// exactly where the state left it.
+void TfrmMain::ShowLoadedState() {
+  if (!CurrentMachine->RunFrame) return;
+  const uint8_t trace = TraceEnabled;
+  const bool hit = BreakpointHit;
+  const uint32_t hitAddress = BreakpointHitAddress;
+  TraceEnabled = 0;
+  Dbg_InstallTraceHooks();
+  CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame);
+  Sched_Rebase();
+  TraceEnabled = trace;
+  Dbg_InstallTraceHooks();
+  BreakpointHit = hit;
+  BreakpointHitAddress = hitAddress;
+  Video_Present();
+  State_LoadFile(ImageName, false);
+}
+
 // ---------------------------------------------------------------------------
 // keys and mouse
 
@@ -598,7 +621,7 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       if (State_SaveFile(ImageName))
         Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
     } else if (key == Qt::Key_F3) {
-      State_LoadFile(ImageName);
+      if (State_LoadFile(ImageName) && PauseCount != 0) ShowLoadedState();
     }
     return;
   }

@@ -240,6 +240,10 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 
   Instance = this;
   InspectorResetHook = ResetHook;
+  // The memory view's columns take the width of its addresses and
+  // characters at once, so the window has its size before it is first
+  // placed and shown.
+  UpdateDATA();
   Reset();
   pgDebug->setCurrentIndex(0);
   chkCPU1->setChecked(TraceFirstCPU);
@@ -282,6 +286,9 @@ void TfrmInspector::Reset() {
       }
   }
   Refresh();
+  // A hidden window takes the size its grids now need, so that it is
+  // placed by its real size.
+  layout()->activate();
 }
 
 void TfrmInspector::Refresh() {

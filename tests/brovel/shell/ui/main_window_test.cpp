@@ -96,6 +96,13 @@ class BrovelMainWindow : public ::testing::Test {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
   }
+  // Shows the window and drops our demo on it.
+  static void ShowWithDemo(TfrmMain& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
+    ASSERT_EQ(Cart.GameLoaded, 1);
+  }
   // Pixels of the shown picture that are not black.
   static int LitPixels(QWidget* view) {
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -177,10 +184,7 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
 // closed the machine runs on and the title says that again.
 TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
   TfrmMain window(settingsFile_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
-  ASSERT_EQ(Cart.GameLoaded, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
   const auto titleBecomes = [&window](const char* title) {
     return QTest::qWaitFor([&window, title] { return window.windowTitle() == title; }, 5000);
   };
@@ -554,10 +558,7 @@ TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
 // shown top-level window.
 TEST_F(BrovelMainWindow, ItemsOpenTheirWindows) {
   TfrmMain window(settingsFile_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
-  ASSERT_EQ(Cart.GameLoaded, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
   const auto opened = [&window](const char* item) {
     QString title;
     QTimer poll;

@@ -120,9 +120,13 @@ TEST(ViewerWindows, EveryListedWindowOfEveryMachineOpensDrawsAndCloses) {
       ASSERT_TRUE(window->isVisible());
       Viewer_RefreshVisible();
       window->grab();
-      if (window->Row().Draw) EXPECT_GT(window->Draws(), draws);
+      if (window->Row().Draw) {
+        EXPECT_GT(window->Draws(), draws);
+      }
       // A loaded machine has modules and state blocks to list.
-      if (window->Row().Lines && demo) EXPECT_GT(window->List()->count(), 0);
+      if (window->Row().Lines && demo) {
+        EXPECT_GT(window->List()->count(), 0);
+      }
       EXPECT_EQ(ui_test::ClippedTexts(window), "");
       item->trigger();
       EXPECT_FALSE(window->isVisible());

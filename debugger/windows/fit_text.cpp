@@ -12,12 +12,14 @@
 
 void Fit_GridColumns(QTableWidget* grid) {
   // Each cell as wide as the grid's delegate draws it: the text in its
-  // font with the margins around it.
+  // font with the margins around it, and the grid line.
   QStyleOptionViewItem option;
   option.initFrom(grid->viewport());
   option.font = grid->font();
   option.fontMetrics = QFontMetrics(option.font);
   const QAbstractItemModel* model = grid->model();
+  // A cell draws inside the grid line that closes it on the right.
+  const int gridLine = grid->showGrid() ? 1 : 0;
   int total = 2 * grid->frameWidth();
   for (int c = 0; c < grid->columnCount(); c++) {
     if (grid->isColumnHidden(c)) continue;
@@ -25,7 +27,7 @@ void Fit_GridColumns(QTableWidget* grid) {
     for (int r = 0; r < grid->rowCount(); r++) {
       const QTableWidgetItem* item = grid->item(r, c);
       if (item && !item->text().isEmpty())
-        width = std::max(width, grid->itemDelegate()->sizeHint(option, model->index(r, c)).width());
+        width = std::max(width, grid->itemDelegate()->sizeHint(option, model->index(r, c)).width() + gridLine);
     }
     if (width != grid->columnWidth(c)) grid->setColumnWidth(c, width);
     total += width;

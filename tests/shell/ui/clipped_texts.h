@@ -20,6 +20,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,24 @@ inline int ItemWidth(const QAbstractItemView* view, const QModelIndex& index) {
   return view->itemDelegate()->sizeHint(option, index).width();
 }
 
+// Whether the cell lays its text out on one line, as the view's style does:
+// the column less its grid line and the text margins on either side, word
+// wrap as the grid sets it.
+inline bool FitsOnOneLine(const QTableWidget* grid, const QString& text, int column) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  QTextLayout layout(text, grid->font());
+  QTextOption option;
+  option.setWrapMode(grid->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  const int gridLine = grid->showGrid() ? 1 : 0;
+  line.setLineWidth(grid->columnWidth(column) - gridLine - 2 * margin);
+  const bool whole = line.textLength() >= text.size() && line.naturalTextWidth() <= line.width();
+  layout.endLayout();
+  return whole;
+}
+
 inline void CheckGrid(const QTableWidget* grid, QStringList& out) {
   int total = 0;
   for (int c = 0; c < grid->columnCount(); c++) {
@@ -49,7 +68,8 @@ inline void CheckGrid(const QTableWidget* grid, QStringList& out) {
     for (int r = 0; r < grid->rowCount(); r++) {
       const QTableWidgetItem* item = grid->item(r, c);
       if (!item || item->text().isEmpty()) continue;
-      if (ItemWidth(grid, grid->model()->index(r, c)) > grid->columnWidth(c)) out << Named(grid, item->text());
+      if (ItemWidth(grid, grid->model()->index(r, c)) > grid->columnWidth(c) || !FitsOnOneLine(grid, item->text(), c))
+        out << Named(grid, item->text());
     }
   }
   if (total > grid->viewport()->width())

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -1041,11 +1042,16 @@ void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
 void TfrmMain::ToggleWindow(QWidget* window) {
   if (!window) return;
   if (window == frmConsole_ && !window->isVisible()) frmConsole_->PlaceBeside(this, menuBar());
-  // The inspector opens in the middle of the main window the first time;
-  // afterwards it stays where the user put it.
+  // The inspector opens in the middle of the main window the first time,
+  // kept on the screen where the main window is smaller than it near an
+  // edge; afterwards it stays where the user put it.
   if (window == frmInspector_ && !window->isVisible() && !inspectorPlaced_) {
     inspectorPlaced_ = true;
-    window->move(frameGeometry().center() - window->rect().center());
+    const QRect screen = this->screen()->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    const QPoint middle = frameGeometry().center() - window->rect().center();
+    window->move(std::clamp(middle.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
+                 std::clamp(middle.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
   }
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();

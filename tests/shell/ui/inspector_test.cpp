@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -145,6 +146,28 @@ TEST_F(Inspector, EveryPageOfEveryDemoShowsItsTextsWhole) {
   GamePak_Dismantle();
 }
 
+// The inspector opens over the middle of the main window, but on the
+// screen: a main window in the screen's corner, smaller than the inspector,
+// does not push it past the screen's edge.
+TEST_F(Inspector, OpensOnTheScreenBesideASmallMainWindowInTheCorner) {
+  TfrmMain main;
+  main.SetFrameLoopRunning(false);
+  TfrmInspector w;
+  TfrmConsole console;
+  main.SetDebuggerWindows(&w, &console);
+  const QRect screen = main.screen()->availableGeometry();
+  main.setGeometry(screen.left(), screen.top(), 200, 150);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.mnuInspector->trigger();
+  ASSERT_TRUE(w.isVisible());
+  EXPECT_TRUE(screen.contains(w.frameGeometry()))
+      << w.frameGeometry().x() << "," << w.frameGeometry().y() << " in " << screen.width() << "x" << screen.height();
+  main.mnuInspector->trigger();
+  main.SetDebuggerWindows(nullptr, nullptr);
+  PauseCount = 0;
+}
+
 // Stepping inside the 41 lines moves the selection; a jump elsewhere
 // rebuilds the listing from the new address. Box clicks add and delete.
 TEST_F(Inspector, NESStepMovesTheSelectionAndAJumpRebuilds) {
@@ -216,7 +239,7 @@ TEST_F(Inspector, MemoryViewKeysAndJumpTo) {
 TEST_F(Inspector, SFCBreakpointOpensTheInspectorOnItsLine) {
   TfrmMain main;
   main.SetFrameLoopRunning(false);
-  main.setGeometry(300, 200, 800, 600);
+  main.setGeometry(50, 100, 700, 600);  // on the 800x800 offscreen screen
   TfrmInspector w;
   TfrmConsole console;
   main.SetDebuggerWindows(&w, &console);

@@ -174,6 +174,7 @@ TfrmTransfer::TfrmTransfer(const TTransferChoice& choice, QWidget* parent) : QDi
   chkTransferRAM = MakeControl<QCheckBox>(grpOptions, "chkTransferRAM", "Transfer RAM", 12, 46, 216, 20);
   chkTransferOK = MakeControl<QCheckBox>(this, "chkTransferOK", "Close window on transfer complete", 8, 256, 280, 20);
   chkTransferOK->setEnabled(false);
+  WidenForDeviceNames();
 
   // The program that shows the dialog passes its own settings.
   prepare_ = choice.Prepare;
@@ -273,6 +274,18 @@ void TfrmTransfer::PortButtonsChange() {
   QRadioButton* ports[4] = {rdoPort1, rdoPort2, rdoPort3, rdoPort4};
   for (int32_t i = 0; i < 4; i++)
     if (ports[i]->isChecked()) TransferPort = i;
+}
+
+// The device list as wide as its longest name needs, where the font makes
+// it wider than its place: the dialog grows to the right by as much, the
+// right-hand groups and the buttons with it.
+void TfrmTransfer::WidenForDeviceNames() {
+  const int extra = cboDevice->sizeHint().width() - cboDevice->width();
+  if (extra <= 0) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{cboDevice, grpDevice, grpParallel})
+    w->resize(w->width() + extra, w->height());
+  for (QWidget* w : std::initializer_list<QWidget*>{btnRun, btnCancel}) w->move(w->x() + extra, w->y());
+  setFixedSize(width() + extra, height());
 }
 
 void TfrmTransfer::cboDeviceChange(int index) {

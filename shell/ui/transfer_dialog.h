@@ -117,6 +117,7 @@ class TfrmTransfer : public QDialog {
   void FormCreate();
   void FormDestroy();
   void FormShow();
+  void WidenForDeviceNames();
   // False while a transfer runs: it is asked to stop instead.
   bool FormClose();
   void btnRunClick();

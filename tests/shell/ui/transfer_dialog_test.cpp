@@ -29,6 +29,7 @@
 #include "shell/settings.h"
 #include "tests/loader/image_builders.h"
 #include "tests/shell/transfer_fixture.h"
+#include "tests/shell/ui/clipped_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -135,7 +136,9 @@ class CopierTransferDialog : public ::testing::Test {
 
 TEST_F(CopierTransferDialog, ControlsByName) {
   TfrmTransfer dialog(TTransferChoice{COPIER_SWC, 2, "/media/floppy", true});
-  EXPECT_EQ(dialog.size(), QSize(474, 340));
+  // Wider only where the font needs more room for the device names.
+  EXPECT_GE(dialog.width(), 474);
+  EXPECT_EQ(dialog.height(), 340);
   EXPECT_EQ(dialog.windowTitle(), "Transfer");
   struct Text {
     const char* name;
@@ -181,6 +184,21 @@ TEST_F(CopierTransferDialog, ControlsByName) {
   EXPECT_EQ(TransferPort, 1);
   dialog.chkTransferRAM->click();
   EXPECT_FALSE(TransferBackupRAM);
+}
+
+// Every text of the dialog and of "Send to Disk" shows whole: the device
+// list's longest name among them.
+TEST_F(CopierTransferDialog, EveryTextShowsWhole) {
+  TfrmTransfer dialog(TTransferChoice{COPIER_FLASH, kTransferToFile, "/media/floppy", false});
+  TfrmSendToDisk small(nullptr);
+  small.SetDevice(COPIER_SWC);
+  for (QDialog* window : std::initializer_list<QDialog*>{&dialog, &small}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(ui_test::ClippedTexts(window), "");
+    window->hide();
+  }
 }
 
 TEST_F(CopierTransferDialog, SetDevicePerCode) {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -56,4 +57,11 @@ void Fit_Field(QLineEdit* field) {
   const int text = QFontMetrics(field->font()).horizontalAdvance(field->text()) + 4 + margins.left() + margins.right();
   const QSize size = field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, field->height()), field);
   field->setMinimumWidth(size.width());
+}
+
+void Fit_MoveOnScreen(QWidget* window, const QPoint& at) {
+  const QRect screen = window->screen()->availableGeometry();
+  const QSize size = window->frameGeometry().size();
+  window->move(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
+               std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 class QLineEdit;
+class QPoint;
 class QTableWidget;
+class QWidget;
 
 // Widens each column to its widest cell text (a column never narrows, so
 // a grid whose texts change does not jump) and keeps the grid at least as
@@ -18,3 +20,6 @@ void Fit_GridColumns(QTableWidget* grid);
 void Fit_GridRows(QTableWidget* grid);
 // Keeps the field at least as wide as its text.
 void Fit_Field(QLineEdit* field);
+// Moves a window to at, or as near it as keeps the whole window on the
+// screen it is on.
+void Fit_MoveOnScreen(QWidget* window, const QPoint& at);

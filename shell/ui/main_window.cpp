@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -29,6 +28,7 @@
 #include "debugger/symbols.h"
 #include "debugger/breakpoints.h"
 #include "debugger/trace.h"
+#include "debugger/windows/fit_text.h"
 #include "debugger/windows/viewer_windows.h"
 #include "frame/chip.h"
 #include "frame/common.h"
@@ -1047,11 +1047,7 @@ void TfrmMain::ToggleWindow(QWidget* window) {
   // edge; afterwards it stays where the user put it.
   if (window == frmInspector_ && !window->isVisible() && !inspectorPlaced_) {
     inspectorPlaced_ = true;
-    const QRect screen = this->screen()->availableGeometry();
-    const QSize size = window->frameGeometry().size();
-    const QPoint middle = frameGeometry().center() - window->rect().center();
-    window->move(std::clamp(middle.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
-                 std::clamp(middle.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    Fit_MoveOnScreen(window, frameGeometry().center() - window->rect().center());
   }
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();

@@ -100,7 +100,7 @@ bool State_SaveFile(const std::string& imageName) {
   return false;
 }
 
-bool State_LoadFile(const std::string& imageName) {
+bool State_LoadFile(const std::string& imageName, bool report) {
   std::string fileName = State_FileName(imageName);
   std::vector<uint8_t> file;
   switch (Host_ReadFileAll(fileName, file, kStateFileMax)) {
@@ -142,6 +142,6 @@ bool State_LoadFile(const std::string& imageName) {
     }
     position = dataStart + recordSize;
   }
-  Log_ColourLine(11, "State loaded.");
+  if (report) Log_ColourLine(11, "State loaded.");
   return true;
 }

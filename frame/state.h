@@ -115,5 +115,6 @@ std::string State_FileName(const std::string& imageName);
 // "The state could not be saved."), the previous file then stays as it was.
 bool State_SaveFile(const std::string& imageName);
 // False when the file is missing, cannot be read (logged) or is not a state
-// file; nothing is changed then. True logs "State loaded." in colour 11.
-bool State_LoadFile(const std::string& imageName);
+// file; nothing is changed then. True logs "State loaded." in colour 11
+// unless report is false.
+bool State_LoadFile(const std::string& imageName, bool report = true);

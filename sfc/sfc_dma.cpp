@@ -456,9 +456,13 @@ void SFC_HDMA_InitChannels() {
   SFC_SetHook(kSFCHDMAHook, SFC_HDMA_HBlank);
 }
 
+// A register that answers says so in AccessClass (the inspector's DMA
+// lines tell answered cells from open ones by it).
 void SFC_CPU_ReadDMARegister(uint32_t low) {
   int i = RegisterIndex(low);
-  if (i >= 0) DataBus = DMARegs[i];
+  if (i < 0) return;
+  DataBus = DMARegs[i];
+  AccessClass = SFC_CLASS_CPUREG;
 }
 void SFC_CPU_WriteDMARegister(uint32_t low) {
   int i = RegisterIndex(low);

@@ -1,6 +1,7 @@
 #include "debugger/windows/inspector.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 
 #include "debugger/breakpoints.h"
 #include "debugger/windows/breakpoint_dialogs.h"
+#include "debugger/windows/fit_text.h"
 #include "debugger/trace.h"
 #include "frame/image.h"
 #include "frame/log.h"
@@ -31,11 +33,19 @@ void ResetHook() {
 // The selected line's colour (red $D0, green $D8, blue $FF).
 const QColor kHighlight(0xD0, 0xD8, 0xFF);
 
+// Courier New 9 point, or another fixed-pitch font where it is missing, so
+// that the columns of the lines and the memory view stay even.
+QFont Courier() {
+  QFont font("Courier New", 9);
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
+
 QListWidget* List(const char* name, const char* hint = nullptr) {
   auto* l = new QListWidget;
   l->setObjectName(name);
   if (hint) l->setToolTip(hint);
-  l->setFont(QFont("Courier New", 9));
+  l->setFont(Courier());
   QPalette p = l->palette();
   p.setColor(QPalette::Highlight, kHighlight);
   p.setColor(QPalette::HighlightedText, Qt::black);
@@ -70,6 +80,7 @@ void SetValues(QTableWidget* t, const std::vector<TPageValue>& rows, const QColo
     t->setItem(static_cast<int>(i), 0, name);
     t->setItem(static_cast<int>(i), 1, value);
   }
+  Fit_GridColumns(t);
 }
 
 void SetLines(QListWidget* l, const std::vector<std::string>& lines) {
@@ -109,7 +120,7 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   setWindowTitle("Inspector");
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  const QFont courier("Courier New", 9), tahoma("Tahoma", 8);
+  const QFont courier = Courier(), tahoma("Tahoma", 8);
 
   pgDebug = new QTabWidget;
   pgDebug->setObjectName("pgDebug");
@@ -158,6 +169,14 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   for (int r = 0; r < 17; r++)
     for (int c = 0; c < 18; c++)
       if (!strBUS1->item(r, c)) strBUS1->setItem(r, c, new QTableWidgetItem);
+  // The view shows all its rows and columns; the keys scroll the memory.
+  const int rowHeight = QFontMetrics(courier).height() + 4;
+  strBUS1->verticalHeader()->setMinimumSectionSize(rowHeight);
+  strBUS1->verticalHeader()->setDefaultSectionSize(rowHeight);
+  strBUS1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strBUS1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Fit_GridColumns(strBUS1);
+  Fit_GridRows(strBUS1);
   strBUS1->installEventFilter(this);
   lblJumpTo = new QLineEdit;
   lblJumpTo->setObjectName("lblJumpTo");
@@ -221,6 +240,10 @@ TfrmInspector::TfrmInspector(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
 
   Instance = this;
   InspectorResetHook = ResetHook;
+  // The memory view's columns take the width of its addresses and
+  // characters at once, so the window has its size before it is first
+  // placed and shown.
+  UpdateDATA();
   Reset();
   pgDebug->setCurrentIndex(0);
   chkCPU1->setChecked(TraceFirstCPU);
@@ -263,6 +286,9 @@ void TfrmInspector::Reset() {
       }
   }
   Refresh();
+  // A hidden window takes the size its grids now need, so that it is
+  // placed by its real size.
+  layout()->activate();
 }
 
 void TfrmInspector::Refresh() {
@@ -375,6 +401,7 @@ void TfrmInspector::UpdateDATA() {
     for (char ch : row.Text) text += ch ? QChar(ch) : QChar(' ');
     strBUS1->item(r + 1, 17)->setText(text);
   }
+  Fit_GridColumns(strBUS1);
 }
 
 void TfrmInspector::strBUS1SelectCell(int row, int column) {

@@ -114,7 +114,9 @@ void TfrmViewer::Refresh() {
 
 void TfrmViewer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (list_) {
+  // The list tools fill their lists here; the monitor's line comes with
+  // its refreshes.
+  if (row_.Lines) {
     list_->clear();
     for (const std::string& line : row_.Lines()) list_->addItem(QString::fromStdString(line));
   }

@@ -28,12 +28,14 @@
 #include "debugger/symbols.h"
 #include "debugger/breakpoints.h"
 #include "debugger/trace.h"
+#include "debugger/windows/fit_text.h"
 #include "debugger/windows/viewer_windows.h"
 #include "frame/chip.h"
 #include "frame/common.h"
 #include "frame/folders.h"
 #include "loader/gamepak.h"
 #include "frame/log.h"
+#include "frame/sched.h"
 #include "frame/sram.h"
 #include "frame/state.h"
 #include "nes/nes.h"
@@ -566,6 +568,28 @@ void TfrmMain::RunIdle() {
   idleTimer_.start(ms > 0 ? static_cast<int>(ms) : 0);
 }
 
+// A state loaded while the machine stands: the picture it gives is drawn by
+// running the frame that follows it (no sound queued, no trace lines; a
+// breakpoint that ends the frame early leaves the picture as it was) and
+// shown at once; the state is then loaded again, so the machine stands
+// exactly where the state left it.
+void TfrmMain::ShowLoadedState() {
+  if (!CurrentMachine->RunFrame) return;
+  const uint8_t trace = TraceEnabled;
+  const bool hit = BreakpointHit;
+  const uint32_t hitAddress = BreakpointHitAddress;
+  TraceEnabled = 0;
+  Dbg_InstallTraceHooks();
+  CurrentMachine->RunFrame(MixBuffer, SamplesPerFrame);
+  Sched_Rebase();
+  TraceEnabled = trace;
+  Dbg_InstallTraceHooks();
+  BreakpointHit = hit;
+  BreakpointHitAddress = hitAddress;
+  Video_Present();
+  State_LoadFile(ImageName, false);
+}
+
 // ---------------------------------------------------------------------------
 // keys and mouse
 
@@ -586,7 +610,7 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
       if (State_SaveFile(ImageName))
         Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
     } else if (key == Qt::Key_F3) {
-      State_LoadFile(ImageName);
+      if (State_LoadFile(ImageName) && PauseCount != 0) ShowLoadedState();
     }
     return;
   }
@@ -1006,11 +1030,12 @@ void TfrmMain::SetDebuggerWindows(QWidget* inspector, TfrmConsole* console) {
 void TfrmMain::ToggleWindow(QWidget* window) {
   if (!window) return;
   if (window == frmConsole_ && !window->isVisible()) frmConsole_->PlaceBeside(this, menuBar());
-  // The inspector opens in the middle of the main window the first time;
-  // afterwards it stays where the user put it.
+  // The inspector opens in the middle of the main window the first time,
+  // kept on the screen where the main window is smaller than it near an
+  // edge; afterwards it stays where the user put it.
   if (window == frmInspector_ && !window->isVisible() && !inspectorPlaced_) {
     inspectorPlaced_ = true;
-    window->move(frameGeometry().center() - window->rect().center());
+    Fit_MoveOnScreen(window, frameGeometry().center() - window->rect().center());
   }
   window->setVisible(!window->isVisible());
   RefreshToolsMenu();

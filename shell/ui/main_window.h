@@ -112,6 +112,7 @@ class TfrmMain : public QMainWindow {
   void UpdateCursor();
   void ApplyClientSize();
   void RunIdle();
+  void ShowLoadedState();
   void ShowSoundNotice();
 
   void FileOpenClick();

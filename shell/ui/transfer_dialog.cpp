@@ -72,7 +72,7 @@ TfrmSendToDisk::TfrmSendToDisk(QWidget* parent) : QDialog(parent) {
   btnOK->setDefault(true);
   txtFileName->installEventFilter(this);
   connect(txtFileName, &QLineEdit::textChanged, this, &TfrmSendToDisk::txtFileNameChange);
-  connect(btnOK, &QPushButton::clicked, this, [this] { done(okResult_); });
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSendToDisk::btnOKClick);
 }
 
 TfrmSendToDisk::~TfrmSendToDisk() = default;
@@ -84,22 +84,24 @@ void TfrmSendToDisk::SetDevice(uint32_t Device) {
   cboVolume->setCurrentIndex(0);
 }
 
-// The field takes names in upper case (the folder in front is kept as it
-// was typed, since Linux folders tell the cases apart); an empty name makes
-// the button a Cancel button.
+// An empty name makes the button a Cancel button.
 void TfrmSendToDisk::txtFileNameChange() {
-  QString text = txtFileName->text();
-  int slash = text.lastIndexOf('/');
-  QString upper = text.left(slash + 1) + text.mid(slash + 1).toUpper();
-  if (upper != text) {
-    int cursor = txtFileName->cursorPosition();
-    txtFileName->setText(upper);  // comes back here with the text as it is now
-    txtFileName->setCursorPosition(cursor);
-    return;
-  }
-  const bool empty = text.isEmpty();
+  const bool empty = txtFileName->text().isEmpty();
   btnOK->setText(empty ? "Cancel" : "OK");
   okResult_ = empty ? QDialog::Rejected : QDialog::Accepted;
+}
+
+// The copier's disks hold file names in upper case: the name is taken so,
+// while the folders in front keep the case they were typed in, since Linux
+// folders tell the cases apart (a folder typed in upper case would not be
+// found, and the volume would count as full).
+void TfrmSendToDisk::btnOKClick() {
+  if (okResult_ == QDialog::Accepted) {
+    const QString text = txtFileName->text();
+    const qsizetype name = text.lastIndexOf('/') + 1;
+    txtFileName->setText(text.left(name) + text.mid(name).toUpper());
+  }
+  done(okResult_);
 }
 
 bool TfrmSendToDisk::txtFileNameKeyPress(QKeyEvent* event) {
@@ -172,6 +174,7 @@ TfrmTransfer::TfrmTransfer(const TTransferChoice& choice, QWidget* parent) : QDi
   chkTransferRAM = MakeControl<QCheckBox>(grpOptions, "chkTransferRAM", "Transfer RAM", 12, 46, 216, 20);
   chkTransferOK = MakeControl<QCheckBox>(this, "chkTransferOK", "Close window on transfer complete", 8, 256, 280, 20);
   chkTransferOK->setEnabled(false);
+  WidenForDeviceNames();
 
   // The program that shows the dialog passes its own settings.
   prepare_ = choice.Prepare;
@@ -271,6 +274,18 @@ void TfrmTransfer::PortButtonsChange() {
   QRadioButton* ports[4] = {rdoPort1, rdoPort2, rdoPort3, rdoPort4};
   for (int32_t i = 0; i < 4; i++)
     if (ports[i]->isChecked()) TransferPort = i;
+}
+
+// The device list as wide as its longest name needs, where the font makes
+// it wider than its place: the dialog grows to the right by as much, the
+// right-hand groups and the buttons with it.
+void TfrmTransfer::WidenForDeviceNames() {
+  const int extra = cboDevice->sizeHint().width() - cboDevice->width();
+  if (extra <= 0) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{cboDevice, grpDevice, grpParallel})
+    w->resize(w->width() + extra, w->height());
+  for (QWidget* w : std::initializer_list<QWidget*>{btnRun, btnCancel}) w->move(w->x() + extra, w->y());
+  setFixedSize(width() + extra, height());
 }
 
 void TfrmTransfer::cboDeviceChange(int index) {

@@ -64,6 +64,7 @@ class TfrmSendToDisk : public QDialog {
 
  private:
   void txtFileNameChange();
+  void btnOKClick();
   // False when the key is refused (or taken here).
   bool txtFileNameKeyPress(QKeyEvent* event);
   int okResult_ = QDialog::Rejected;
@@ -116,6 +117,7 @@ class TfrmTransfer : public QDialog {
   void FormCreate();
   void FormDestroy();
   void FormShow();
+  void WidenForDeviceNames();
   // False while a transfer runs: it is asked to stop instead.
   bool FormClose();
   void btnRunClick();

@@ -15,6 +15,7 @@
 #include "nes/nes_apu.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_ppu.h"
+#include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
 #include "tests/support/test_support.h"
@@ -159,13 +160,17 @@ TEST(SFCInspectorPages, CPURegistersAndDMALines) {
   Page_5A22Registers();
   EXPECT_EQ(Page_5A22Values()[0].second, "Horizontal");
   EXPECT_EQ(Page_5A22Values()[3].second, "2.68MHz");
+  // Channel 2 set up as a program does, through the bus.
+  const uint8_t kChannel[12] = {0x41, 0x26, 0x00, 0x90, 0x7E, 0x34, 0x12, 0x7F, 0x56, 0x78, 0x9A, 0xBC};
+  for (uint16_t i = 0; i < 12; i++) SFC_BusWrite(0x00, static_cast<uint16_t>(0x4320 + i), kChannel[i]);
   const std::vector<std::string> dma = Page_DMARegisters();
   ASSERT_EQ(dma.size(), 16u);
   for (const std::string& line : dma) EXPECT_EQ(line.size(), 4u + 8 * 3) << line;
   EXPECT_EQ(dma[0].substr(0, 4), "4300");
   EXPECT_EQ(dma[15].substr(0, 4), "4378");
-  // $43x0-$43xB answer; $43xC-$43xE do not.
-  EXPECT_EQ(dma[1].substr(4 + 4 * 3), " .. .. .. ..");
+  // $43x0-$43xB answer ($43xF is $43xB again); $43xC-$43xE do not.
+  EXPECT_EQ(dma[4], "4320 41 26 00 90 7e 34 12 7f");
+  EXPECT_EQ(dma[5], "4328 56 78 9a bc .. .. .. bc");
   Sym_Clear();
 }
 

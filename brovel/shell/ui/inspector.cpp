@@ -17,6 +17,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/tracelog.h"
 #include "brovel/shell/inspector_state.h"
+#include "debugger/windows/fit_text.h"
 
 namespace brovel {
 
@@ -35,6 +36,9 @@ QTableWidget* Grid(QWidget* parent, const char* name, int rows, int columns) {
   grid->horizontalHeader()->setVisible(false);
   grid->verticalHeader()->setVisible(false);
   grid->verticalHeader()->setDefaultSectionSize(18);
+  // Narrow columns that the page's texts widen (FillPage).
+  grid->horizontalHeader()->setMinimumSectionSize(8);
+  grid->horizontalHeader()->setDefaultSectionSize(24);
   for (int r = 0; r < rows; r++)
     for (int c = 0; c < columns; c++) grid->setItem(r, c, new QTableWidgetItem());
   return grid;
@@ -255,7 +259,7 @@ void TfrmInspector::showEvent(QShowEvent* event) {
   if (!placed_ && parentWidget()) {
     placed_ = true;
     resize(760, 520);
-    move(parentWidget()->geometry().center() - rect().center());
+    Fit_MoveOnScreen(this, parentWidget()->geometry().center() - rect().center());
   }
   FrameLoop.PauseCount++;
   btnTrace->setEnabled(TraceLog.TraceLogOpen == 1);
@@ -303,6 +307,9 @@ void TfrmInspector::FillPage(int index) {
     case kPageBus: UpdateMAPPage(); break;
     default: break;
   }
+  // Each column as wide as its widest text, each grid as wide as its
+  // columns; the window grows with them.
+  for (QTableWidget* grid : pgDebug->widget(index)->findChildren<QTableWidget*>()) Fit_GridColumns(grid);
 }
 
 // ---- listings ----

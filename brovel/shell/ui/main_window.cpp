@@ -703,8 +703,10 @@ void TfrmMain::SetFrameLoopRunning(bool running) {
 void TfrmMain::RunIdle() {
   if (!frameLoopRunning_) return;
   // A modal box or dialog holds the machine as it holds the event loop's
-  // idle time.
-  const bool ran = !QApplication::activeModalWidget() && FrameStep_Run();
+  // idle time. One that raised the pause count (the state manager, the
+  // input dialog) still lets the frame step set the stopped title.
+  const bool held = QApplication::activeModalWidget() && FrameLoop.PauseCount == 0;
+  const bool ran = !held && FrameStep_Run();
   if (!frameLoopRunning_) return;
   if (!ran) {
     idleTimer_.start(20);  // nothing to run: look again shortly

@@ -18,6 +18,7 @@
 #include "brovel/core/settings.h"
 #include "brovel/shell/properties_text.h"
 #include "brovel/shell/settings.h"
+#include "debugger/windows/fit_text.h"
 
 namespace brovel {
 
@@ -178,6 +179,7 @@ void TfrmProperties::ShowCopierHeader() {
       strHeader_->item(static_cast<int>(r), static_cast<int>(c))
           ->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     }
+  Fit_GridColumns(strHeader_);
 }
 
 void TfrmProperties::ShowDescription() {
@@ -191,6 +193,8 @@ void TfrmProperties::ShowDescription() {
   txtVersion_->setText(text(info.Version));
   txtChecksum_->setText(text(info.Checksum));
   txtCRC32_->setText(text(info.Crc32));
+  for (QLineEdit* field : {txtTitle_, txtType_, txtSize_, txtCountry_, txtLicense_, txtVersion_, txtChecksum_, txtCRC32_})
+    Fit_Field(field);
   SetColour(txtChecksum_, info.ChecksumColour);
   SetColour(txtCRC32_, info.Crc32Colour);
   const int header = pages_->indexOf(tabHeader_);

@@ -23,6 +23,7 @@
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
 #include "brovel/shell/settings.h"
+#include "debugger/windows/fit_text.h"
 #include "frame/common.h"
 #include "platform/host.h"
 
@@ -199,6 +200,12 @@ TfrmStateManager::TfrmStateManager(QWidget* parent)
   strInfo_->setColumnWidth(0, 50);
   strInfo_->setColumnWidth(1, 200);
   for (int row = 0; row < 4; row++) strInfo_->item(row, 0)->setText(kInfoLabels[row]);
+  // The four rows and both columns in view, each column as wide as its
+  // widest text (the values widen it when a slot is selected).
+  strInfo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strInfo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Fit_GridColumns(strInfo_);
+  Fit_GridRows(strInfo_);
 
   imgPreview_ = new QLabel(this);
   imgPreview_->setObjectName("imgPreview");
@@ -297,6 +304,8 @@ void TfrmStateManager::SlotClicked() {
       present ? QString::fromStdString(StateSlots_VersionText(info)) : QString(),
   };
   for (int row = 0; row < 4; row++) strInfo_->item(row, 1)->setText(values[row]);
+  Fit_GridColumns(strInfo_);
+  Fit_GridColumns(strStateList_);
   btnLoad_->setEnabled(present);
 
   preview_.fill(Qt::black);

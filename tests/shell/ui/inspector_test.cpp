@@ -4,10 +4,12 @@
 // "Jump to", and a breakpoint hit in the frame loop opening it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -15,6 +17,7 @@
 
 #include "debugger/breakpoints.h"
 #include "debugger/pages.h"
+#include "debugger/symbols.h"
 #include "debugger/trace.h"
 #include "debugger/windows/inspector.h"
 #include "frame/chip.h"
@@ -23,7 +26,10 @@
 #include "shell/frameloop.h"
 #include "shell/ui/console_window.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/clipped_texts.h"
+#include "tests/shell/ui/demo_images.h"
 #include "tests/support/test_support.h"
+#include "tests/systems/ibmpc/ibm_fixture.h"
 
 using namespace testing_support;
 
@@ -105,6 +111,63 @@ TEST_F(Inspector, ShowAndHideHoldThePause) {
   EXPECT_EQ(PauseCount, 0u);
 }
 
+// Every page of every demo's inspector shows its texts whole: the value
+// lists' names, the register and memory lines, and the memory view's
+// address, byte and character columns, all 17 of its rows in view.
+TEST_F(Inspector, EveryPageOfEveryDemoShowsItsTextsWhole) {
+  TempFolders temp;
+  ibmtest::InstallBIOS(temp);
+  TfrmInspector w;
+  auto* pages = Find<QTabWidget>(w, "pgDebug");
+  auto* bus = Find<QTableWidget>(w, "strBUS1");
+  for (const ui_test::TDemoImage& demo : ui_test::kDemoImages) {
+    SCOPED_TRACE(demo.Path);
+    ASSERT_TRUE(GamePak_Load(SourceFolder() + demo.Path));
+    // Named registers, so that the register lists have lines.
+    Sym_Clear();
+    for (const auto& [address, name] : {std::pair{0x2100u, "INIDISP"}, std::pair{0x2133u, "SETINI"},
+                                        std::pair{0x4200u, "NMITIMEN"}, std::pair{0x420Cu, "HDMAEN"}})
+      Sym_Add(address, 0xFFFFFF, 0, TShortStr(name));
+    Sym_Activate(0);
+    w.show();
+    for (int page = 0; page < pages->count(); page++) {
+      if (!pages->isTabVisible(page)) continue;
+      SCOPED_TRACE(pages->tabText(page).toStdString());
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      EXPECT_EQ(ui_test::ClippedTexts(pages->widget(page)), "");
+    }
+    int rows = 0;
+    for (int r = 0; r < bus->rowCount(); r++) rows += bus->rowHeight(r);
+    EXPECT_LE(rows, bus->viewport()->height());
+    w.hide();
+  }
+  Sym_Clear();
+  GamePak_Dismantle();
+}
+
+// The inspector opens over the middle of the main window, but on the
+// screen: a main window in the screen's corner, smaller than the inspector,
+// does not push it past the screen's edge.
+TEST_F(Inspector, OpensOnTheScreenBesideASmallMainWindowInTheCorner) {
+  TfrmMain main;
+  main.SetFrameLoopRunning(false);
+  TfrmInspector w;
+  TfrmConsole console;
+  main.SetDebuggerWindows(&w, &console);
+  const QRect screen = main.screen()->availableGeometry();
+  main.setGeometry(screen.left(), screen.top(), 200, 150);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  main.mnuInspector->trigger();
+  ASSERT_TRUE(w.isVisible());
+  EXPECT_TRUE(screen.contains(w.frameGeometry()))
+      << w.frameGeometry().x() << "," << w.frameGeometry().y() << " in " << screen.width() << "x" << screen.height();
+  main.mnuInspector->trigger();
+  main.SetDebuggerWindows(nullptr, nullptr);
+  PauseCount = 0;
+}
+
 // Stepping inside the 41 lines moves the selection; a jump elsewhere
 // rebuilds the listing from the new address. Box clicks add and delete.
 TEST_F(Inspector, NESStepMovesTheSelectionAndAJumpRebuilds) {
@@ -176,7 +239,7 @@ TEST_F(Inspector, MemoryViewKeysAndJumpTo) {
 TEST_F(Inspector, SFCBreakpointOpensTheInspectorOnItsLine) {
   TfrmMain main;
   main.SetFrameLoopRunning(false);
-  main.setGeometry(300, 200, 800, 600);
+  main.setGeometry(50, 100, 700, 600);  // on the 800x800 offscreen screen
   TfrmInspector w;
   TfrmConsole console;
   main.SetDebuggerWindows(&w, &console);

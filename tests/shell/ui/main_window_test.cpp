@@ -28,6 +28,7 @@
 
 #include "frame/console.h"
 #include "debugger/trace.h"
+#include "frame/bus.h"
 #include "frame/chip.h"
 #include "frame/folders.h"
 #include "loader/gamepak.h"
@@ -573,6 +574,35 @@ TEST_F(MainWindow, StatesSaveAndLoadAndAFailedSaveIsReported) {
   QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].icon, HOST_ICON_ERROR);
+}
+
+// A state loaded while the machine stands shows its picture at once (the
+// frame the machine shows first when it runs on), and the machine stays
+// exactly where the state left it.
+TEST_F(MainWindow, StateLoadedWhilePausedShowsItsPictureAtOnce) {
+  TfrmMain& w = Open();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.Load_ROM(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  bool done = false;
+  for (int i = 0; i < 30; i++) w.FormOnIdle(done);
+  QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
+  const std::vector<uint8_t> ram(WorkRAM, WorkRAM + kWorkRAMSize);
+  const auto picture = [] { return std::vector<uint32_t>(VideoBackBitmap, VideoBackBitmap + FrameWidth * FrameHeight); };
+  w.FormOnIdle(done);
+  const std::vector<uint32_t> loadedPicture = picture();
+  for (int i = 0; i < 60; i++) w.FormOnIdle(done);
+  ASSERT_NE(picture(), loadedPicture) << "the demo's picture moves on";
+
+  PauseCount |= kUserPause;
+  const uint64_t painted = w.VideoWidget()->FramesPainted();
+  testing_support::LogCapture log;
+  QTest::keyClick(&w, Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_TRUE(picture() == loadedPicture);
+  EXPECT_GT(w.VideoWidget()->FramesPainted(), painted);
+  EXPECT_TRUE(std::equal(ram.begin(), ram.end(), WorkRAM));
+  EXPECT_EQ(log.Texts(), std::vector<std::string>{"State loaded."});
+  PauseCount = 0;
 }
 
 TEST_F(MainWindow, AFailedBatterySaveIsReported) {

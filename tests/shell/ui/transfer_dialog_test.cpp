@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +29,7 @@
 #include "shell/settings.h"
 #include "tests/loader/image_builders.h"
 #include "tests/shell/transfer_fixture.h"
+#include "tests/shell/ui/clipped_texts.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -63,6 +65,11 @@ TfrmTransfer::TVolumeAnswer ScriptedAsk(QWidget*, bool nextVolume, const QString
   Answers.erase(Answers.begin());
   return a;
 }
+
+// The dialog's own ways of asking and of opening a folder, before the
+// tests replace them.
+const TfrmTransfer::TAskVolumeProc kAskWithDialog = TfrmTransfer::AskVolume;
+const TfrmTransfer::TOpenVolumeProc kFolderVolume = TfrmTransfer::OpenVolume;
 
 std::shared_ptr<TFixedVolume> Volume;
 std::shared_ptr<TVolume> GiveVolume(const std::string&) { return Volume; }
@@ -129,7 +136,9 @@ class CopierTransferDialog : public ::testing::Test {
 
 TEST_F(CopierTransferDialog, ControlsByName) {
   TfrmTransfer dialog(TTransferChoice{COPIER_SWC, 2, "/media/floppy", true});
-  EXPECT_EQ(dialog.size(), QSize(474, 340));
+  // Wider only where the font needs more room for the device names.
+  EXPECT_GE(dialog.width(), 474);
+  EXPECT_EQ(dialog.height(), 340);
   EXPECT_EQ(dialog.windowTitle(), "Transfer");
   struct Text {
     const char* name;
@@ -177,6 +186,21 @@ TEST_F(CopierTransferDialog, ControlsByName) {
   EXPECT_FALSE(TransferBackupRAM);
 }
 
+// Every text of the dialog and of "Send to Disk" shows whole: the device
+// list's longest name among them.
+TEST_F(CopierTransferDialog, EveryTextShowsWhole) {
+  TfrmTransfer dialog(TTransferChoice{COPIER_FLASH, kTransferToFile, "/media/floppy", false});
+  TfrmSendToDisk small(nullptr);
+  small.SetDevice(COPIER_SWC);
+  for (QDialog* window : std::initializer_list<QDialog*>{&dialog, &small}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(ui_test::ClippedTexts(window), "");
+    window->hide();
+  }
+}
+
 TEST_F(CopierTransferDialog, SetDevicePerCode) {
   struct Case {
     int32_t code;
@@ -217,16 +241,14 @@ TEST_F(CopierTransferDialog, SendToDisk) {
   QLineEdit* name = Find<QLineEdit>(dialog, "txtFileName");
   EXPECT_EQ(ok->text(), "Cancel");
 
-  // Refused keys beep and leave the name as it was; names are upper case.
+  // Refused keys beep and leave the name as it was.
   dialog.show();
   QTest::keyClicks(name, "ga me.*\"<>?|x");
-  EXPECT_EQ(name->text(), "GAMEX");
+  EXPECT_EQ(name->text().toStdString(), "gamex");
   EXPECT_EQ(Beeps, 8);
   EXPECT_EQ(ok->text(), "OK");
   name->clear();
   EXPECT_EQ(ok->text(), "Cancel");
-  name->setText("/tmp/Disk/game");
-  EXPECT_EQ(name->text(), "/tmp/Disk/GAME");
 
   dialog.SetDevice(COPIER_SWC);
   ASSERT_EQ(dialog.cboVolume->count(), 7);
@@ -242,9 +264,12 @@ TEST_F(CopierTransferDialog, SendToDisk) {
   other.SetDevice(32);
   EXPECT_EQ(other.cboVolume->count(), 0);
 
-  // Enter presses the button: OK with a name, Cancel without.
+  // Enter presses the button: OK with a name, which is taken with its file
+  // name in upper case and its folders as they were typed; Cancel without.
+  name->setText("/tmp/Disk/game");
   QTest::keyClick(name, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(name->text().toStdString(), "/tmp/Disk/GAME");
   dialog.show();
   name->clear();
   QTest::keyClick(name, Qt::Key_Return);
@@ -416,6 +441,41 @@ TEST_F(CopierTransferDialog, FilesOverTwoVolumes) {
   EXPECT_TRUE(transfer_test::Exists(temp.Path("disk/GAME.2")));
   dialog.btnRun->click();  // done: closes
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// A folder typed key by key into "Send to Disk" keeps the case it was typed
+// in: the image goes into that folder, under its name in upper case, with
+// no prompt for another volume.
+TEST_F(CopierTransferDialog, TypedFolderKeepsItsCase) {
+  LoadImage(0x20000);
+  const std::string folder = temp.Path("Roms/Copier");
+  std::filesystem::create_directories(folder);
+  TfrmTransfer::AskVolume = kAskWithDialog;
+  TfrmTransfer::OpenVolume = kFolderVolume;
+  TfrmTransfer dialog(TTransferChoice{COPIER_SWC, kTransferToFile, "", false});
+  dialog.show();
+  QStringList prompts;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&prompts, &folder] {
+    auto* small = qobject_cast<TfrmSendToDisk*>(QApplication::activeModalWidget());
+    if (!small) return;
+    prompts << small->windowTitle();
+    if (prompts.size() > 1) {
+      small->reject();  // "Insert Next Volume": the folder was not found
+      return;
+    }
+    QTest::keyClicks(small->txtFileName, QString::fromStdString(folder + "/game"));
+    QTest::keyClick(small->txtFileName, Qt::Key_Return);
+  });
+  poll.start();
+  dialog.btnRun->click();
+  ASSERT_TRUE(WaitFor([] { return TransferMode != TRANSFER_RUNNING; }));
+  poll.stop();
+  EXPECT_EQ(prompts.join(", ").toStdString(), "Send to Disk");
+  EXPECT_EQ(TransferMode, TRANSFER_FINISHED);
+  EXPECT_TRUE(transfer_test::Exists(folder + "/GAME.SWC"));
+  dialog.close();
 }
 
 // A file that cannot be created: the box, Run disabled, the waiting thread

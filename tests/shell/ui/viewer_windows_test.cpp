@@ -1,7 +1,8 @@
 // The viewer and tool windows in the main window's Tools > "Viewers" menu:
 // the loaded machine's viewers and the tools are listed, a visible viewer
 // redraws once per frame while hidden ones are never drawn, the lists fill
-// on show, and each window keeps its place in its settings slot.
+// on show, every window any machine lists opens, draws and closes whole,
+// and each window keeps its place in its settings slot.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,7 +18,10 @@
 #include "shell/settings.h"
 #include "shell/ui/console_window.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/clipped_texts.h"
+#include "tests/shell/ui/demo_images.h"
 #include "tests/support/test_support.h"
+#include "tests/systems/ibmpc/ibm_fixture.h"
 
 using namespace testing_support;
 
@@ -77,6 +81,58 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
   emit main.mnuViewers->aboutToShow();
   EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "SFC PAL", "SFC SPR", "Logic Analyzer"}));
   Chip_DetachAll();
+  SelectMachine(sysNone);
+}
+
+// Every window that the Viewers submenu lists for each machine of the
+// machine table: chosen from the menu it opens, draws (a list tool fills its
+// list), shows its texts whole and closes when chosen again. Machines with a
+// demo run it; the others are selected without an image.
+TEST(ViewerWindows, EveryListedWindowOfEveryMachineOpensDrawsAndCloses) {
+  TempFolders temp;
+  ibmtest::InstallBIOS(temp);
+  PauseCount = 0;
+  std::vector<std::unique_ptr<TfrmViewer>> viewers;
+  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
+  TfrmMain main;
+  main.SetFrameLoopRunning(false);
+  for (int m = 0; m < MachineTableSize; m++) {
+    const TSystemCode system = MachineTable[m]->System;
+    SCOPED_TRACE(MachineTable[m]->Name);
+    const char* demo = ui_test::DemoImageOf(system);
+    if (demo) {
+      ASSERT_TRUE(main.Load_ROM(SourceFolder() + demo));
+      bool done = false;
+      for (int i = 0; i < 30; i++) main.FormOnIdle(done);
+    } else {
+      GamePak_Dismantle();
+      SelectMachine(system);
+    }
+    emit main.mnuViewers->aboutToShow();
+    const QList<QAction*> items = main.mnuViewers->actions();
+    EXPECT_FALSE(items.isEmpty());
+    for (QAction* item : items) {
+      SCOPED_TRACE(item->text().toStdString());
+      TfrmViewer* window = WindowNamed(("frm" + item->objectName().mid(3)).toUtf8().constData());
+      ASSERT_NE(window, nullptr);
+      const uint32_t draws = window->Draws();
+      item->trigger();
+      ASSERT_TRUE(window->isVisible());
+      Viewer_RefreshVisible();
+      window->grab();
+      if (window->Row().Draw) {
+        EXPECT_GT(window->Draws(), draws);
+      }
+      // A loaded machine has modules and state blocks to list.
+      if (window->Row().Lines && demo) {
+        EXPECT_GT(window->List()->count(), 0);
+      }
+      EXPECT_EQ(ui_test::ClippedTexts(window), "");
+      item->trigger();
+      EXPECT_FALSE(window->isVisible());
+    }
+  }
+  GamePak_Dismantle();
   SelectMachine(sysNone);
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -28,6 +29,7 @@
 #include "brovel/core/wram.h"
 #include "brovel/shell/inspector_state.h"
 #include "tests/brovel/chip_fixture.h"
+#include "tests/shell/ui/clipped_texts.h"
 
 namespace brovel_test {
 namespace {
@@ -169,6 +171,34 @@ TEST_F(BrovelInspectorWindow, TabsAndButtonsByImage) {
   EXPECT_EQ(Cell(w->strPPU1, 4, 1), "??");
   EXPECT_EQ(Cell(w->strPPU, 7, 1), "??");
   EXPECT_EQ(Cell(w->strDMA, 1, 5), "XX");
+}
+
+// Every page of each image kind shows its texts whole, its grids' columns
+// in view; opened from a main window in the screen's corner, the window
+// stays on the screen.
+TEST_F(BrovelInspectorWindow, EveryPageShowsItsTextsWholeOnTheScreen) {
+  QWidget main;
+  const QRect screen = main.screen()->availableGeometry();
+  main.setGeometry(screen.left(), screen.top(), 200, 150);
+  Inspector_Uninstall();
+  Inspector_Install(&main);
+  LoadProgram({0x80, 0xFE});
+  for (const uint8_t chip : {kChipNone, kChipSa1, kChipSuperFx}) {
+    SCOPED_TRACE(int(chip));
+    Cart.CartChipType = chip;
+    Inspector_ShowHide();
+    TfrmInspector* w = frmInspector;
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    for (int page = 0; page < w->pgDebug->count(); page++) {
+      if (!w->pgDebug->isTabVisible(page)) continue;
+      SCOPED_TRACE(w->pgDebug->tabText(page).toStdString());
+      w->pgDebug->setCurrentIndex(page);
+      QApplication::processEvents();
+      EXPECT_EQ(ui_test::ClippedTexts(w->pgDebug->widget(page)), "");
+    }
+    Inspector_ShowHide();
+  }
+  Cart.CartChipType = kChipNone;
 }
 
 // Trace: enabled only with a trace file; the caption follows the switch,

@@ -99,6 +99,13 @@ class BrovelMainWindow : public ::testing::Test {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
   }
+  // Shows the window and drops our demo on it.
+  static void ShowWithDemo(TfrmMain& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
+    ASSERT_EQ(Cart.GameLoaded, 1);
+  }
   // Pixels of the shown picture that are not black.
   static int LitPixels(QWidget* view) {
     const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -173,6 +180,43 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
   ASSERT_TRUE(ShellSettings_Load(settingsFile_));
   ASSERT_EQ(Settings.RecentCount, 1u);
   EXPECT_EQ(Settings.RecentFiles[0], Demo());
+}
+
+// A modal window that holds the machine (the state manager, the input
+// dialog) stops it, and the title says so while it is open; once it is
+// closed the machine runs on and the title says that again.
+TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
+  TfrmMain window(settingsFile_);
+  ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
+  const auto titleBecomes = [&window](const char* title) {
+    return QTest::qWaitFor([&window, title] { return window.windowTitle() == title; }, 5000);
+  };
+  ASSERT_TRUE(titleBecomes("Super Brovel [Running]"));
+  for (const char* item : {"StateManager1", "ConfigureInput1"}) {
+    SCOPED_TRACE(item);
+    bool seen = false;
+    QString titleWhileOpen;
+    uint32_t framesWhileOpen = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || seen) return;
+      seen = true;
+      const uint32_t frames = FrameLoop.FrameCounter;
+      titleBecomes("Super Brovel [Stopped]");
+      titleWhileOpen = window.windowTitle();
+      framesWhileOpen = FrameLoop.FrameCounter - frames;
+      modal->close();
+    });
+    poll.start();
+    window.findChild<QAction*>(item)->trigger();
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(titleWhileOpen.toStdString(), "Super Brovel [Stopped]");
+    EXPECT_EQ(framesWhileOpen, 0u);
+    EXPECT_TRUE(titleBecomes("Super Brovel [Running]"));
+  }
 }
 
 // The Load command pauses the machine while the file is chosen, and a
@@ -533,10 +577,7 @@ TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
 // shown top-level window.
 TEST_F(BrovelMainWindow, ItemsOpenTheirWindows) {
   TfrmMain window(settingsFile_);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(Demo()))});
-  ASSERT_EQ(Cart.GameLoaded, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
   const auto opened = [&window](const char* item) {
     QString title;
     QTimer poll;

@@ -22,6 +22,7 @@
 #include "brovel/shell/settings.h"
 #include "tests/brovel/cart_fixture.h"
 #include "tests/brovel/shell/ui/brovel_window_fixture.h"
+#include "tests/shell/ui/clipped_texts.h"
 
 namespace {
 
@@ -125,6 +126,35 @@ TEST_F(BrovelPropertiesWindow, TextsOfLoadedImages) {
     const int header = PageIndex(window, "tabHeader");
     EXPECT_EQ(pages->isTabVisible(header), c.HeaderCaption != nullptr);
     if (c.HeaderCaption) EXPECT_EQ(pages->tabText(header), c.HeaderCaption);
+  }
+}
+
+// Every label and field of every page shows its whole text: our demo's
+// title and the widest title a header can hold.
+TEST_F(BrovelPropertiesWindow, EveryTextShowsWhole) {
+  TfrmProperties window(nullptr);
+  window.show();
+  THeader wide;
+  wide.Title = std::string(21, 'W');
+  wide.Country = 14;  // "Japan / USA (NTSC)"
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Image;
+  } cases[] = {
+      {"demo.sfc", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc")},
+      {"wide.smc", WithCopierHeader(LoRom(0x300000, wide), true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Name, c.Image);
+    QTabWidget* pages = Pages(window);
+    for (int page = 0; page < pages->count(); page++) {
+      if (!pages->isTabVisible(page)) continue;
+      SCOPED_TRACE(pages->widget(page)->objectName().toStdString());
+      pages->setCurrentIndex(page);
+      QApplication::processEvents();
+      EXPECT_EQ(ui_test::ClippedTexts(&window), "");
+    }
   }
 }
 

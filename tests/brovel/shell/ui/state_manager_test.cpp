@@ -24,6 +24,7 @@
 #include "tests/brovel/cart_fixture.h"
 #include "tests/brovel/shell/state_slot_files.h"
 #include "tests/brovel/shell/ui/brovel_window_fixture.h"
+#include "tests/shell/ui/clipped_texts.h"
 
 namespace {
 
@@ -142,6 +143,22 @@ TEST_F(BrovelStateManager, ShowsTheSlotsOfTheImage) {
 
   manager.hide();
   EXPECT_EQ(FrameLoop.PauseCount, 0);
+}
+
+// Every label, slot text and information value shows whole, also the
+// longest description and author a slot can hold.
+TEST_F(BrovelStateManager, EveryTextShowsWhole) {
+  testing_support::WriteFile(Slot("S00"), Cat({Info(std::string(64, 'W'), std::string(32, 'W'))}));
+  testing_support::WriteFile(Slot("S01"), Cat({Info("Level 2", "Ann")}));
+  TfrmStateManager manager(nullptr);
+  manager.show();
+  for (int row : {0, 1, 2}) {
+    SCOPED_TRACE(row);
+    Select(manager, row);
+    QApplication::processEvents();
+    EXPECT_EQ(ui_test::ClippedTexts(&manager), "");
+  }
+  manager.hide();
 }
 
 // The states folder holds the slots when it is set; a game the database

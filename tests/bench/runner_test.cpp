@@ -202,3 +202,32 @@ TEST(RunnerSPCPlayer, ListingIsSPC700Code) {
 }
 
 }  // namespace
+
+// --brovel refuses what Super Brovel's loader cannot run, as the runner
+// refuses it on Morvane's machine: the reason on standard error, exit code
+// 1, and no sound file written.
+TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
+  TempFolders temp;
+  const std::string empty = temp.Path("empty.sfc");
+  WriteFile(empty, Bytes());
+  struct TRow {
+    std::string Image;
+    const char* Reason;
+  } rows[] = {
+      {empty, "The file is empty."},
+      {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Image);
+    const std::string wav = temp.Path("sound.wav");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = Runner_Main({"--brovel", "--frames", "3", "--wav", wav, row.Image});
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, std::string("runner: The specified file could not be loaded.\n") + row.Reason + "\n");
+    EXPECT_FALSE(FileExists(wav));
+  }
+}
+

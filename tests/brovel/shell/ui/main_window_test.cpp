@@ -194,6 +194,43 @@ TEST_F(BrovelMainWindow, LoadCommandPausesWhileAsking) {
   EXPECT_EQ(Cart.GameLoaded, loaded);
 }
 
+// A file the machine cannot run, chosen with the Load command, is refused
+// in a box; the cartridge that ran goes on, picture, frames and title.
+TEST_F(BrovelMainWindow, RefusedFileKeepsTheRunningCartridge) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  static std::string chosen;
+  const TfrmMain::TAskImageName saved = TfrmMain::AskImageName;
+  TfrmMain::AskImageName = [](QWidget*, const QString&) { return chosen; };
+  chosen = Demo();
+  window.LoadCommand();
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  auto runFrames = [](uint32_t n) {
+    const uint32_t start = FrameLoop.FrameCounter;
+    return QTest::qWaitFor([start, n] { return FrameLoop.FrameCounter - start >= n; }, 20000);
+  };
+  ASSERT_TRUE(runFrames(60));
+  const std::string empty = temp_.Path("empty.sfc");
+  testing_support::WriteFile(empty, std::string());
+  for (const std::string& file : {empty, testing_support::SourceFolder() + "/demo/spc/morvane-scale.spc"}) {
+    SCOPED_TRACE(file);
+    boxes.clear();
+    chosen = file;
+    window.LoadCommand();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Load Gamepak");
+    EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+    EXPECT_EQ(boxes[0].Text.rfind("The specified file could not be loaded.\r", 0), 0u) << boxes[0].Text;
+    EXPECT_EQ(Cart.CartFileName, Demo());
+    EXPECT_TRUE(runFrames(10));
+    EXPECT_EQ(window.windowTitle(), "Super Brovel [Running]");
+    QApplication::processEvents();
+    EXPECT_GT(LitPixels(window.FrameView()), 10000);
+  }
+  TfrmMain::AskImageName = saved;
+}
+
 // Every item of the menu: caption, shortcut, and whether it is enabled and
 // visible at the first start (nothing loaded).
 TEST_F(BrovelMainWindow, MenuItemsAtTheFirstStart) {

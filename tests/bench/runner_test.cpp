@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,3 +232,39 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   }
 }
 
+// A --brovel run gives what it gives in a fresh process whatever ran before
+// it, also when the cartridge before it kept battery RAM in a folder that is
+// gone by then: that RAM is kept in Super Brovel's own folder and the load
+// goes on.
+TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
+  auto run = [](const std::string& image) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = Runner_Main({"--brovel", "--frames", "40", image});
+    testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    // Everything but the timing lines.
+    std::string kept;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind("seconds:", 0) != 0 && line.rfind("fps:", 0) != 0) kept += line + "\n";
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return std::make_pair(code, kept);
+  };
+  // The SA-1 cartridge's folder; the second one holds the folders in use.
+  auto gone = std::make_unique<TempFolders>();
+  TempFolders temp;
+  const std::string demo = SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  const auto fresh = run(demo);
+  ASSERT_EQ(fresh.first, 0);
+  const std::string sa1 = gone->Path("sa1.sfc");
+  WriteFile(sa1, ReadFile(SourceFolder() + "/demo/sfc-sa1/morvane-demo.sfc"));
+  ASSERT_EQ(run(sa1).first, 0);
+  gone.reset();
+  const auto after = run(demo);
+  EXPECT_EQ(after.first, 0);
+  EXPECT_EQ(after.second, fresh.second);
+  EXPECT_TRUE(FileExists(temp.Path("config/brovel/BackupRAM/sa1.srm")));
+}

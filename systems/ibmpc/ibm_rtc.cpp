@@ -18,9 +18,6 @@ namespace {
 constexpr const char* kCMOSFile = "ibm/rtc.bin";
 
 TStateBlock block;
-// The file that could not be read (empty: none); it is kept as it is.
-std::string keptFile;
-
 using TCMOSRead = uint8_t (*)(uint8_t& reg);
 using TCMOSWrite = void (*)(uint8_t& reg, uint8_t value);
 
@@ -72,7 +69,6 @@ void WriteData(uint16_t, uint8_t value) {
 // ---- the CMOS file: every access to it is here ----
 
 void LoadCMOSFile() {
-  keptFile.clear();
   // The user's own copy (whatever stands at its name), else the one the data
   // folders hold.
   std::string name = IBM_RTC_SaveName();
@@ -87,7 +83,6 @@ void LoadCMOSFile() {
     case HOST_READ_MISSING:
       return;  // a fresh CMOS, all zero; the file is made at detach
     case HOST_READ_FAILED:
-      keptFile = name;
       Host_ReportFileFailure(HOST_FILE_READ, "Unable to read CMOS file", name);
       return;
     default:
@@ -103,13 +98,6 @@ void SaveCMOSFile() {
     // No per-user folder to write in.
     Host_NoteFileError(ENOENT);
     Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write CMOS file", kCMOSFile);
-    return;
-  }
-  if (!keptFile.empty() && keptFile != name) {
-    // The data folders' copy could not be read: nothing goes over it in the
-    // user's folder either (the file layer keeps the user's own copy).
-    Host_NoteFileError(HOST_ERROR_KEPT);
-    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write CMOS file", name);
     return;
   }
   Host_CreateFolder(UserFolder + "ibm");

@@ -147,8 +147,10 @@ TEST_F(StateTest, DamagedFilesChangeNothing) {
       {"a record missing", {HeaderRecord(), b}, "no record \"AAAA\""},
       {"another machine's record in its place", {HeaderRecord(), a, Record("2A03", {1, 2, 3, 4, 5, 6})},
        "no record \"BBBB\""},
-      {"a record of another size", {HeaderRecord(), a, Record("BBBB", {1, 2, 3, 4, 5, 6, 7, 8})},
+      {"a longer record", {HeaderRecord(), a, Record("BBBB", {1, 2, 3, 4, 5, 6, 7, 8})},
        "record \"BBBB\" holds 8 bytes, this machine's 6"},
+      {"a shorter record", {HeaderRecord(), a, Record("BBBB", {1, 2, 3})},
+       "record \"BBBB\" holds 3 bytes, this machine's 6"},
       {"a damaged tag", {HeaderRecord(), garbled, b}, "damaged record head after record \"BPS3\""},
   };
   static std::vector<std::string> boxes;

@@ -204,19 +204,22 @@ TEST(RunnerSPCPlayer, ListingIsSPC700Code) {
 
 }  // namespace
 
-// --brovel refuses what Super Brovel's loader cannot run, as the runner
-// refuses it on Morvane's machine: the reason on standard error, exit code
-// 1, and no sound file written.
+// --brovel refuses what Super Brovel's loader cannot run or open, as the
+// runner refuses it on Morvane's machine: the reason on standard error (the
+// box's lines without their padding), exit code 1, and no sound file
+// written.
 TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   TempFolders temp;
   const std::string empty = temp.Path("empty.sfc");
   WriteFile(empty, Bytes());
   struct TRow {
     std::string Image;
-    const char* Reason;
+    std::string Reason;
   } rows[] = {
       {empty, "The file is empty."},
       {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
+      {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
+                                     ": not found"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Image);

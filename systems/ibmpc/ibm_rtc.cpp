@@ -69,17 +69,10 @@ void WriteData(uint16_t, uint8_t value) {
 // ---- the CMOS file: every access to it is here ----
 
 void LoadCMOSFile() {
-  // The user's own copy (whatever stands at its name), else the one the data
-  // folders hold.
-  std::string name = IBM_RTC_SaveName();
+  const std::string name = Common_DataFile(kCMOSFile);
   uint8_t bytes[kIBMCMOSSize] = {};
   size_t got = 0;
-  THostRead result = name.empty() ? HOST_READ_MISSING : Host_ReadFile(name, bytes, kIBMCMOSSize, got);
-  if (result == HOST_READ_MISSING) {
-    name = Common_DataFile(kCMOSFile);
-    result = Host_ReadFile(name, bytes, kIBMCMOSSize, got);
-  }
-  switch (result) {
+  switch (Host_ReadFile(name, bytes, kIBMCMOSSize, got)) {
     case HOST_READ_MISSING:
       return;  // a fresh CMOS, all zero; the file is made at detach
     case HOST_READ_FAILED:

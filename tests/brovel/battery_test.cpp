@@ -203,7 +203,9 @@ TEST_F(BrovelBattery, BatteryRamThatCannotBeWrittenIsKept) {
   // Once the copy can be made again, the next load goes on.
   std::filesystem::remove(Settings_UserFolder() + "BackupRAM");
   EXPECT_TRUE(Cart_Load(next));
-  EXPECT_EQ(testing_support::ReadFile(kept)[0x10], 0x77);
+  file = testing_support::ReadFile(kept);
+  ASSERT_EQ(file.size(), 8192u);
+  EXPECT_EQ(file[0x10], 0x77);
 }
 
 TEST_F(BrovelBattery, FailingDiskKeepsTheOldFile) {

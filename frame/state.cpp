@@ -123,7 +123,12 @@ bool PrintableTag(const uint8_t* tag) {
   return true;
 }
 
-std::string TagText(const char* tag) { return "\"" + std::string(tag, 4) + "\""; }
+std::string TagText(const char* tag) {
+  std::string text(1, '"');
+  text.append(tag, 4);
+  text += '"';
+  return text;
+}
 
 // Walks the whole file and pairs each record with the block that takes it.
 // Empty when the file is whole and holds every block the machine needs,

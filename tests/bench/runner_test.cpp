@@ -236,15 +236,16 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
 }
 
 // A --brovel run gives what it gives in a fresh process whatever ran before
-// it, also when the cartridge before it kept battery RAM in a folder that is
-// gone by then: that RAM is kept in Super Brovel's own folder and the load
-// goes on.
+// it, on standard output and standard error: each run starts Super Brovel
+// without a cartridge, so the one before it (here an SA-1 cartridge whose
+// folder is gone by then) is not written at the next load, as no run writes
+// its cartridge's battery file.
 TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
   auto run = [](const std::string& image) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int code = Runner_Main({"--brovel", "--frames", "40", image});
-    testing::internal::GetCapturedStderr();
+    const std::string err = testing::internal::GetCapturedStderr();
     std::string out = testing::internal::GetCapturedStdout();
     // Everything but the timing lines.
     std::string kept;
@@ -254,7 +255,7 @@ TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
       if (line.rfind("seconds:", 0) != 0 && line.rfind("fps:", 0) != 0) kept += line + "\n";
       at = end == std::string::npos ? out.size() : end + 1;
     }
-    return std::make_pair(code, kept);
+    return std::make_pair(code, kept + "standard error:\n" + err);
   };
   // The SA-1 cartridge's folder; the second one holds the folders in use.
   auto gone = std::make_unique<TempFolders>();
@@ -269,5 +270,5 @@ TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
   const auto after = run(demo);
   EXPECT_EQ(after.first, 0);
   EXPECT_EQ(after.second, fresh.second);
-  EXPECT_TRUE(FileExists(temp.Path("config/brovel/BackupRAM/sa1.srm")));
+  EXPECT_FALSE(FileExists(temp.Path("config/brovel/BackupRAM")));
 }

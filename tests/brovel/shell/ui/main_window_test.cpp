@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "brovel/core/battery.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
@@ -516,9 +517,10 @@ TEST_F(BrovelMainWindow, DroppedLongPathKeepsItsFullLength) {
   EXPECT_EQ(Settings.RecentFiles[0], image);
 }
 
-// Save BackupRAM writes the battery file into the battery folder; at the
-// close a failed write keeps the window open unless the user lets it go
-// (Cancel in the box).
+// Save BackupRAM writes the battery file into the battery folder. At the
+// close a battery file that cannot be written is kept in Super Brovel's own
+// folder and a box says where; only when that copy fails too does the box
+// ask, and OK keeps the window open (Cancel lets it go without the file).
 TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
   const std::string image = temp_.Path("pak.sfc");
   std::filesystem::copy_file(Demo(), image);
@@ -535,13 +537,22 @@ TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
   EXPECT_TRUE(boxes.empty());
 
   Settings.BackupPath = temp_.Path("not-there");
+  // A file where the folder of kept copies would be.
+  const std::string blocker = Settings_UserFolder() + "BackupRAM";
+  Host_CreateFolder(Settings_UserFolder());
+  testing_support::WriteFile(blocker, std::string("x"));
   boxAnswer = HOST_ANSWER_OK;  // try again later: stay
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Caption, "Save BackupRAM");
-  boxAnswer = HOST_ANSWER_CANCEL;  // go on without writing
+  EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+  std::filesystem::remove(blocker);
+  boxes.clear();
   EXPECT_TRUE(window.close());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, HOST_ICON_WARNING);
+  EXPECT_TRUE(Host_FileExists(Cart_KeptBatteryName(temp_.Path("not-there/pak.srm"))));
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ void RunnerBrovel_StartUp() {
 
 bool RunnerBrovel_Load(const std::string& image) {
   RunnerBrovel_StartUp();
-  Cart_Load(image);
+  const bool loaded = Cart_Load(image);
   Held = 0;
-  return Cart.GameLoaded;
+  return loaded;
 }
 
 void RunnerBrovel_Step(uint8_t buttons) {

@@ -15,7 +15,7 @@
 // Program start of Super Brovel's machine, its colour curve and brightness
 // as the window sets them.
 void RunnerBrovel_StartUp();
-// The start-up, then Cart_Load; false when no image was placed (its
+// The start-up, then Cart_Load; false when the image does not run (its
 // message box says why).
 bool RunnerBrovel_Load(const std::string& image);
 // One frame with these buttons of player 1 held (bits as TRunnerPress).

@@ -209,11 +209,14 @@ std::string LoadFailure(const std::string& image) {
   std::string out;
   for (char c : text) {
     if (c == '\r') c = '\n';
+    // Lines keep no blanks at their ends (boxes pad their texts).
+    if (c == '\n')
+      while (!out.empty() && out.back() == ' ') out.pop_back();
     bool blankLineBefore = out.size() >= 2 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n';
     if (c == '\n' && blankLineBefore) continue;  // one blank line at most
     out += c;
   }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out.empty() ? "could not load " + image : out;
 }
 

@@ -11,7 +11,8 @@ uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
 TRAMFILE RAMFile{"sram", false, 0};
-constinit TStateBlock SRAMStateBlock = {nullptr, {'S', 'R', 'A', 'M'}, 1, SRAMBuffer, nullptr, nullptr};
+// A state without the battery RAM keeps what the battery file brought.
+constinit TStateBlock SRAMStateBlock = State_ExtraBlock("SRAM", SRAMBuffer, 1);
 
 namespace {
 void DetachRAMFile() { SRAM_SaveFile(); }

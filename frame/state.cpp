@@ -47,6 +47,13 @@ void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t s
   block.Size = size;
   block.AfterLoad = afterLoad;
   block.BeforeSave = beforeSave;
+  block.Extra = false;
+}
+
+void State_InitExtraBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
+                          TStateHook afterLoad, TStateHook beforeSave) {
+  State_InitBlock(block, tag, data, size, afterLoad, beforeSave);
+  block.Extra = true;
 }
 
 void State_RegisterBlock(TStateBlock& block) {
@@ -100,6 +107,68 @@ bool State_SaveFile(const std::string& imageName) {
   return false;
 }
 
+namespace {
+
+// One record of a file being checked: where its data starts, its length,
+// and the block that takes it (nullptr: skipped).
+struct TStateRecord {
+  size_t Data;
+  uint32_t Size;
+  TStateBlock* Block;
+};
+
+bool PrintableTag(const uint8_t* tag) {
+  for (int i = 0; i < 4; i++)
+    if (tag[i] < 0x20 || tag[i] > 0x7E) return false;
+  return true;
+}
+
+std::string TagText(const char* tag) {
+  std::string text(1, '"');
+  text.append(tag, 4);
+  text += '"';
+  return text;
+}
+
+// Walks the whole file and pairs each record with the block that takes it.
+// Empty when the file is whole and holds every block the machine needs,
+// else what is wrong with it.
+std::string CheckStateFile(const std::vector<uint8_t>& file, std::vector<TStateRecord>& records) {
+  const size_t size = file.size();
+  if (size < 8 || std::memcmp(file.data(), "BPS3", 4) != 0 || Common_GetLE32(file.data() + 4) != StateHeader.Size)
+    return "not a state file";
+  std::vector<TStateBlock*> unmatched;
+  for (TStateBlock* b = &StateHeader; b; b = b->Next) unmatched.push_back(b);
+  const char* last = "BPS3";
+  for (size_t at = 0; at < size;) {
+    if (size - at < 8) return std::string("cut short after record ") + TagText(last);
+    const uint8_t* head = file.data() + at;
+    if (!PrintableTag(head)) return std::string("damaged record head after record ") + TagText(last);
+    last = reinterpret_cast<const char*>(head);
+    const uint32_t length = Common_GetLE32(head + 4);
+    if (length > size - at - 8) return "cut short in record " + TagText(last);
+    // The first block of this tag not yet taken by an earlier record.
+    TStateBlock* block = nullptr;
+    for (TStateBlock*& b : unmatched) {
+      if (b && std::memcmp(b->Tag, head, 4) == 0) {
+        block = b;
+        b = nullptr;
+        break;
+      }
+    }
+    if (block && length != block->Size)
+      return "record " + TagText(last) + " holds " + std::to_string(length) + " bytes, this machine's " +
+             std::to_string(block->Size);
+    records.push_back({at + 8, length, block});
+    at += 8 + static_cast<size_t>(length);
+  }
+  for (const TStateBlock* b : unmatched)
+    if (b && !b->Extra) return "no record " + TagText(b->Tag);
+  return std::string();
+}
+
+}  // namespace
+
 bool State_LoadFile(const std::string& imageName, bool report) {
   std::string fileName = State_FileName(imageName);
   std::vector<uint8_t> file;
@@ -112,35 +181,20 @@ bool State_LoadFile(const std::string& imageName, bool report) {
     case HOST_READ_OK:
       break;
   }
-  const uint64_t size = file.size();
-  if (size < 8 || std::memcmp(file.data(), "BPS3", 4) != 0) {
-    Log_FileError("Not a state file: ", fileName);
+  std::vector<TStateRecord> records;
+  const std::string fault = CheckStateFile(file, records);
+  if (!fault.empty()) {
+    Log_FileError(("State file not loaded, " + fault + ": ").c_str(), fileName);
+    Host_MessageBox("The state could not be loaded: " + fault + ".\r" + fileName, "morvane",
+                    HOST_ICON_ERROR);
     return false;
   }
-  // Each record is read from its own start; matching blocks take at most the
-  // record's bytes between them, so a short or long record never spills into
-  // its neighbour, and nothing is taken from past the file's end.
-  uint64_t position = 0;
-  while (position + 8 <= size) {
-    const uint8_t* head = file.data() + position;
-    const uint32_t recordSize = Common_GetLE32(head + 4);
-    const uint64_t dataStart = position + 8;
-    uint32_t used = 0;
-    for (TStateBlock* b = &StateHeader; b; b = b->Next) {
-      if (std::memcmp(b->Tag, head, 4) != 0) continue;
-      uint32_t want = b->Size;
-      if (want > recordSize - used) want = recordSize - used;
-      const uint64_t from = dataStart + used;
-      const uint64_t left = from < size ? size - from : 0;
-      const uint32_t got = static_cast<uint32_t>(want < left ? want : left);
-      if (got) std::memcpy(b->Data, file.data() + from, got);
-      used += got;
-      // What the record holds, cut where the file ends.
-      const uint64_t inFile = dataStart < size ? size - dataStart : 0;
-      StateRecordSize = static_cast<uint32_t>(recordSize < inFile ? recordSize : inFile);
-      if (b->AfterLoad) b->AfterLoad();
-    }
-    position = dataStart + recordSize;
+  // Every check passed: the records go to their blocks in file order.
+  for (const TStateRecord& r : records) {
+    if (!r.Block) continue;
+    if (r.Size) std::memcpy(r.Block->Data, file.data() + r.Data, r.Size);
+    StateRecordSize = r.Size;
+    if (r.Block->AfterLoad) r.Block->AfterLoad();
   }
   if (report) Log_ColourLine(11, "State loaded.");
   return true;

@@ -1,6 +1,15 @@
 // Save-state blocks and ".bps" state files. A state file is a "BPS3" header
 // record followed by one record (tag, 32-bit little-endian size, data) per
 // registered block, in registration order.
+//
+// A file is checked whole before anything of it is applied: every record
+// head complete with a printable tag, every length within the file, each
+// record a block takes of that block's size, and a record for every block
+// the machine needs (all but the extra blocks, which units added later to
+// their state: a file written before them still loads). The n-th record of
+// a tag goes to the n-th registered block of that tag; records no block
+// takes (another build's extras) are skipped. A file that fails any check
+// changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +25,7 @@ struct TStateBlock {
   void* Data;
   TStateHook AfterLoad;   // after the block's bytes were read; nullptr: none
   TStateHook BeforeSave;  // before any block of a file is written
+  bool Extra = false;     // a file without it still loads
 };
 
 // Data of the "BPS3" block: 38 bytes.
@@ -40,8 +50,18 @@ extern uint32_t StateRecordSize;
 constexpr TStateBlock State_Block(const char* tag, void* data, uint32_t size,
                                   TStateHook afterLoad = nullptr,
                                   TStateHook beforeSave = nullptr) {
-  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave};
+  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave, false};
   for (int i = 0; i < 4 && tag[i] != 0; i++) b.Tag[i] = tag[i];
+  return b;
+}
+// The same for a block a unit added to its state after files without it
+// were written: such a file still loads, and the unit keeps or rebuilds
+// what the block would have brought.
+constexpr TStateBlock State_ExtraBlock(const char* tag, void* data, uint32_t size,
+                                       TStateHook afterLoad = nullptr,
+                                       TStateHook beforeSave = nullptr) {
+  TStateBlock b = State_Block(tag, data, size, afterLoad, beforeSave);
+  b.Extra = true;
   return b;
 }
 
@@ -101,9 +121,13 @@ class TStatePack {
 using TStatePackRoutine = void (*)(TStatePack& p);
 void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack);
 
-// Sets tag, data and size and clears the hooks (does not register).
+// Sets tag, data, size and the hooks (does not register); the block is one
+// a file must hold.
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad = nullptr, TStateHook beforeSave = nullptr);
+// The same for an extra block (State_ExtraBlock).
+void State_InitExtraBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
+                          TStateHook afterLoad = nullptr, TStateHook beforeSave = nullptr);
 void State_RegisterBlock(TStateBlock& block);
 void State_ClearBlocks();
 TStateBlock* State_BlockList();
@@ -114,7 +138,8 @@ std::string State_FileName(const std::string& imageName);
 // Writes through the file layer; false on failure (reported: log line and
 // "The state could not be saved."), the previous file then stays as it was.
 bool State_SaveFile(const std::string& imageName);
-// False when the file is missing, cannot be read (logged) or is not a state
-// file; nothing is changed then. True logs "State loaded." in colour 11
-// unless report is false.
+// False when the file is missing, cannot be read (logged) or fails a check
+// (logged in colour 12 with what is wrong, and "The state could not be
+// loaded." in a box); nothing is changed then. True logs "State loaded." in
+// colour 11 unless report is false.
 bool State_LoadFile(const std::string& imageName, bool report = true);

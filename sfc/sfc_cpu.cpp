@@ -60,7 +60,7 @@ constinit TStateBlock cpuBlock =
 constexpr uint32_t kExtraSize = 8;
 uint8_t extraData[kExtraSize];
 constinit TStateBlock extraBlock =
-    State_Block("CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
+    State_ExtraBlock("CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
 
 }  // namespace
 

@@ -729,7 +729,7 @@ void Attach1() {
   State_RegisterBlock(SFCPPU1StateBlock);
   // The read latch of the VRAM data ports, in a block of its own so that
   // files without it still load (the latch then keeps its value).
-  State_InitBlock(SFCPrefetchStateBlock, "VLAT", &P.VRAMPrefetch, sizeof(P.VRAMPrefetch));
+  State_InitExtraBlock(SFCPrefetchStateBlock, "VLAT", &P.VRAMPrefetch, sizeof(P.VRAMPrefetch));
   State_RegisterBlock(SFCPrefetchStateBlock);
 }
 

@@ -21,6 +21,8 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
+const char* const kSaveCaption = "Save BackupRAM";
+
 // Reads up to size bytes of path from offset into BatteryRAM; the buffer
 // changes only when the read worked. A file that is there but cannot be
 // read is reported (and kept from being written over).
@@ -58,6 +60,10 @@ uint32_t Cart_TrimmedSRAMSize() {
   return size;
 }
 
+std::string Cart_KeptBatteryName(const std::string& batteryFileName) {
+  return Settings_UserFolder() + kKeptBatteryFolder + Common_FileNameOnly(batteryFileName);
+}
+
 bool Cart_SaveBackupRAM() {
   Cart.BatteryFileName = Cart_BatteryFileName(Cart.CartFileName);
   const uint32_t trimmed = Cart_TrimmedSRAMSize();
@@ -76,10 +82,22 @@ bool Cart_SaveBackupRAM() {
   data.insert(data.end(), BatteryRAM, BatteryRAM + size);
   if (Host_WriteFileAtomic(Cart.BatteryFileName, data.data(), data.size())) return true;
   Host_LogFileFailure(HOST_FILE_WRITE, "Unable to write battery file", Cart.BatteryFileName);
+  const std::string reason = Host_FileErrorText(Host_LastFileError());
+  // The battery RAM is never dropped: a copy goes into Super Brovel's own
+  // folder, and what follows can go on without losing it.
+  const std::string kept = Cart_KeptBatteryName(Cart.BatteryFileName);
+  if (kept != Cart.BatteryFileName && Host_CreateFolder(Settings_UserFolder() + kKeptBatteryFolder) &&
+      Host_WriteFileAtomic(kept, data.data(), data.size())) {
+    Host_MessageBox("An error occured attempting to write BackupRAM to disk.  \r" + Cart.BatteryFileName + ": " +
+                        reason + "\r\rIt was saved to " + kept + " instead.",
+                    kSaveCaption, HOST_ICON_WARNING);
+    return true;
+  }
+  Host_LogFileFailure(HOST_FILE_WRITE, "Unable to keep battery file", kept);
   const THostAnswer answer = Host_MessageBox(
       "An error occured attempting to write BackupRAM to disk.  \rMake sure the specified BackupRAM path "
       "exists.\r\rClick Cancel to continue without writing to disk.",
-      "Save BackupRAM", HOST_ICON_ERROR, HOST_BUTTONS_OKCANCEL);
+      kSaveCaption, HOST_ICON_ERROR, HOST_BUTTONS_OKCANCEL);
   return answer == HOST_ANSWER_CANCEL;
 }
 

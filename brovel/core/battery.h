@@ -7,6 +7,8 @@
 //
 // Every file is written whole through a temporary file and renamed over the
 // old one; when that fails the old file stays and the failure is reported.
+// Battery RAM that its file could not take is kept in Super Brovel's own
+// folder instead, so a load or the window's close never drops it.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +26,18 @@ std::string Cart_BatteryFileName(const std::string& imageName);
 // two covering the last byte of BatteryRAM that is not $FF (byte 0
 // included; at least 1 KB when anything is written).
 uint32_t Cart_TrimmedSRAMSize();
-// Writes the battery file of the loaded cartridge. True when it was
-// written or the user chose to go on without it (Cancel); false when the
-// user answered OK to the error message: the caller stops.
+// Writes the battery file of the loaded cartridge. When that fails (the
+// reason is logged), the same bytes are kept in Cart_KeptBatteryName and a
+// box says where: true, the caller goes on. Only when that copy cannot be
+// written either does the box ask: OK (the default) stops the caller, so the
+// cartridge keeps running with its battery RAM, false; Cancel goes on
+// without the file, true. Every later call tries both again.
 bool Cart_SaveBackupRAM();
+// Where the battery RAM goes when its battery file cannot be written:
+// "BackupRAM/" in Super Brovel's configuration folder, under the battery
+// file's own name.
+constexpr const char* kKeptBatteryFolder = "BackupRAM/";
+std::string Cart_KeptBatteryName(const std::string& batteryFileName);
 // Reads the battery file (Cart.BatteryFileName) into BatteryRAM at a load;
 // a missing file is silent.
 void Cart_LoadBackupRAM();

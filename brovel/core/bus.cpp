@@ -1,6 +1,7 @@
 #include "brovel/core/bus.h"
 
 #include "brovel/core/cpu.h"
+#include "brovel/core/gamepak.h"
 #include "brovel/core/wram.h"
 #include "frame/common.h"
 
@@ -76,6 +77,10 @@ void BUS_Init() {
 }
 
 void Cart_Init() {
+  // No cartridge at program start: nothing of one loaded before (its
+  // battery flags above all, which make the next load write its files)
+  // reaches the next load.
+  Cart = TCartState{};
   Common_FillPointers(Bus.BankRead, &OpenBusRead, 512);
   Common_FillPointers(Bus.BankWrite, &OpenBusWrite, 512);
   Common_FillPointers(Bus.SysPageRead, &OpenBusRead, 128);

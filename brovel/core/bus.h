@@ -163,9 +163,10 @@ void Cart_ChipWindowWrite(uint8_t bank, uint16_t address, uint8_t value);
 // Program start: BankAccessTime $00-$7F := 1 (the rest follows MEMSEL),
 // RomBankBase := an empty 64 KB page, VCounter, OpenBusValue := 0.
 void BUS_Init();
-// Program start: every live table entry (SysPageRead/Write, the 512 bank
-// entries of both directions) and the peek table := open bus / none;
-// BBusRead/BBusWrite := open bus.
+// Program start: no cartridge (Cart := its start values, GameLoaded 0);
+// every live table entry (SysPageRead/Write, the 512 bank entries of both
+// directions) and the peek table := open bus / none; BBusRead/BBusWrite :=
+// open bus.
 void Cart_Init();
 // Start of each cartridge load: all CartBankRead := Cart_ReadROM, all
 // CartBankWrite := open bus, CartPageRead/Write := open bus except pages

@@ -198,7 +198,9 @@ uint32_t Cart_ReadSplit(uint8_t* buffer, uint32_t count) {
   while (Cart.SplitLastPart == 0 && got < count) {
     CloseImage();
     Cart.SplitIndex++;
-    const std::string next = Common_ChangeExt(Cart.CartFileName, ("." + std::to_string(Cart.SplitIndex)).c_str());
+    std::string ext(1, '.');
+    ext += std::to_string(Cart.SplitIndex);
+    const std::string next = Common_ChangeExt(Cart.CartFileName, ext.c_str());
     uint64_t size = 0;
     Cart.ImageFile = OpenImageFile(next, size);
     if (!Cart.ImageFile) break;
@@ -224,25 +226,49 @@ inline bool ValidVector(uint16_t vector) { return vector >= 0x8000 && vector <= 
 
 void AddCrc(const uint8_t* data, uint32_t length) { Cart.RomCrc32 = CRC32_Update(Cart.RomCrc32, data, length); }
 
-void RefuseImage(const char* text) {
-  Host_MessageBox(text, kLoadCaption, HOST_ICON_ERROR);
-  CloseImage();
+constexpr char kSpcSignature[] = "SNES-SPC700 Sound File Data";
+constexpr char kNotValid[] = "Not a valid Gamepak  ";
+
+// What makes the open file one the machine cannot run, found from its first
+// bytes before anything of the loaded cartridge changes; nullptr when it may
+// be loaded. The file is left at its start.
+const char* RefusalOf(FILE* file, uint64_t size, const std::string& upperExt) {
+  if (size == 0) return "The specified file could not be loaded.\rThe file is empty.  ";
+  uint8_t start[512 + 32];
+  const size_t got = std::fread(start, 1, sizeof(start), file);
+  std::rewind(file);
+  // Bytes past the end read $FF, as RomImage holds them.
+  Common_FillBytes(start + got, 0xFF, static_cast<uint32_t>(sizeof(start) - got));
+  const uint32_t header = size % 8192 == 512 ? 512 : 0;
+  if (size <= header) return "The specified file could not be loaded.\rIt holds a copier header and no image.  ";
+  if (header && Cart_CopierHeaderKind(start) == 2 && start[10] != 4) return kNotValid;
+  // An SPC music file (66,048 bytes and more) begins with its signature.
+  if (upperExt == ".SPC" || Common_SameBytes(start, kSpcSignature, sizeof(kSpcSignature) - 1))
+    return "The specified file could not be loaded.\rIt is an SPC music file, not a Gamepak image.  ";
+  const uint8_t* image = start + header;
+  if (Common_SameBytes(image, "NES\x1A", 4)) {
+    const uint32_t prg = image[4] * 0x4000u, chr = image[5] * 0x2000u;
+    if (prg == 0 || prg > kNesPrgLimit || chr > kNesChrLimit) return kNotValid;
+  }
+  return nullptr;
 }
 
-// Step 1: a Game Boy cartridge into a running Super Game Boy.
-void LoadGameboy(const std::string& name) {
+// Step 1: a Game Boy cartridge into a running Super Game Boy; true when it
+// went in.
+bool LoadGameboy(const std::string& name) {
   if (!(Cart.CartTitle == "Super GAMEBOY" || Cart.CartTitle == "Super GAMEBOY2")) {
     Host_MessageBox("Could not find hardware device \"Super Game Boy\".  ", kLoadCaption, HOST_ICON_WARNING);
-    return;
+    return false;
   }
   size_t got = 0;
   const THostRead result = Host_ReadFile(name, RomImage + kGameboyOffset, 4u << 20, got);
   if (result != HOST_READ_OK) {
     if (result == HOST_READ_FAILED) Host_LogFileFailure(HOST_FILE_READ, "Unable to read Game Boy cartridge", name);
-    return;
+    return false;
   }
   CartUnits.ApuResetCore();
   CPU_PowerOn();
+  return true;
 }
 
 // Step 6: the cartridge view and the buffers start empty.
@@ -290,9 +316,8 @@ void DetectMap(bool& headerAtLoRom) {
   if (Common_SameBytes(Cart.CartHeader, "YUYU NO QUIZ DE GO!GO", 21)) Cart.CartAllowDeinterleave = 0;
 }
 
-// The plain path (step 7): the first 64 KB, the iNES test, the map. False
-// when the image is refused.
-bool ReadPlainHeader(bool& headerAtLoRom) {
+// The plain path (step 7): the first 64 KB, the iNES test, the map.
+void ReadPlainHeader(bool& headerAtLoRom) {
   // The probe reads must not move the split reading on: it starts again
   // from the first part afterwards.
   const uint8_t lastPart = Cart.SplitLastPart;
@@ -309,11 +334,6 @@ bool ReadPlainHeader(bool& headerAtLoRom) {
     Common_MoveBytes(Cart.CartHeader, "NES Emulator", 12);
     Cart.HeaderBytes += 16;
     Cart.ImageSize = Cart.ImageSize > 16 ? Cart.ImageSize - 16 : 0;
-    const uint32_t prg = NesCart.Header[4] * 0x4000u, chr = NesCart.Header[5] * 0x2000u;
-    if (prg == 0 || prg > kNesPrgLimit || chr > kNesChrLimit) {
-      RefuseImage("Not a valid Gamepak  ");
-      return false;
-    }
   } else {
     Cart.NesMode = 0;
     Cart.CartAllowDeinterleave = 1;
@@ -330,7 +350,6 @@ bool ReadPlainHeader(bool& headerAtLoRom) {
     Cart.ImageSize = Cart.NesMode ? (imageSize > 16 ? imageSize - 16 : 0) : imageSize;
   }
   if (Cart.ImageFile) std::fseek(Cart.ImageFile, static_cast<long>(Cart.HeaderBytes), SEEK_SET);
-  return true;
 }
 
 // Slots after last up to the power of two repeat the slots from its half:
@@ -559,28 +578,33 @@ void StartAutoexec() {
 
 }  // namespace
 
-void Cart_Load(const std::string& name) {
+bool Cart_Load(const std::string& name) {
   // 1.
   std::string ext = Common_ExtOf(name);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext == ".GB") {
-    LoadGameboy(name);
-    return;
-  }
+  if (ext == ".GB") return LoadGameboy(name);
   // 2. The outgoing cartridge's battery files.
   if (Cart.BsxBaseUnit) Cart_SaveBsxSram();
-  if (Cart.CartBattery && !Cart_SaveBackupRAM()) return;
+  if (Cart.CartBattery && !Cart_SaveBackupRAM()) return false;
 
-  // 3.
-  CloseImage();
+  // 3. A file that cannot be opened, or that the machine cannot run, leaves
+  // the loaded cartridge running.
   uint64_t fileSize = 0;
-  Cart.ImageFile = OpenImageFile(name, fileSize);
-  if (!Cart.ImageFile) {
+  FILE* file = OpenImageFile(name, fileSize);
+  if (!file) {
     Host_LogFileFailure(HOST_FILE_READ, "Unable to read image file", name);
-    Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.  ",
+    Host_MessageBox("The specified file could not be loaded.\rMake sure the path and filename are correct.  \r\r" +
+                        name + ": " + Host_FileErrorText(Host_LastFileError()),
                     kLoadCaption, HOST_ICON_ERROR);
-    return;
+    return false;
   }
+  if (const char* refusal = RefusalOf(file, fileSize, ext)) {
+    std::fclose(file);
+    Host_MessageBox(refusal, kLoadCaption, HOST_ICON_ERROR);
+    return false;
+  }
+  CloseImage();
+  Cart.ImageFile = file;
   Cart.CartFileName = name;
   Cart.SplitLastPart = 1;
   Cart.SplitIndex = 1;
@@ -589,7 +613,7 @@ void Cart_Load(const std::string& name) {
   Cart.GameLoaded = 0;
   Cart.CartGd3 = 0;
 
-  // 4. The copier header.
+  // 4. The copier header (one of another type was refused above).
   CartInfo.HeaderShown = false;
   if (Cart.ImageSize % 8192 == 512) {
     if (std::fread(CopierHeader, 1, 512, Cart.ImageFile) != 512) Common_FillBytes(CopierHeader, 0, 512);
@@ -597,10 +621,6 @@ void Cart_Load(const std::string& name) {
     switch (Cart_CopierHeaderKind(CopierHeader)) {
       case 2:
         CartInfo.HeaderCaption = " FFE Header ";
-        if (CopierHeader[10] != 4) {
-          RefuseImage("Not a valid Gamepak  ");
-          return;
-        }
         Cart.SplitLastPart = (CopierHeader[2] & 0x40) ? 0 : 1;
         break;
       case 3:
@@ -629,7 +649,7 @@ void Cart_Load(const std::string& name) {
   if (Cart.CartGd3) {
     Cart_LoadGd3();
   } else {
-    if (!ReadPlainHeader(headerAtLoRom)) return;
+    ReadPlainHeader(headerAtLoRom);
     Cart.GameLoaded = 1;
   }
   // 8.
@@ -681,6 +701,7 @@ void Cart_Load(const std::string& name) {
   StartAutoexec();
   // 24.
   CartShell.RefreshInspector();
+  return Cart.GameLoaded != 0;
 }
 
 }  // namespace brovel

@@ -191,10 +191,13 @@ extern TCartShell CartShell;
 
 // ---- the load ----
 
-// Loads the image; every failure is reported through Host_MessageBox and
-// leaves the load where it stopped (GameLoaded stays 0 after a failure in
-// the file's first steps).
-void Cart_Load(const std::string& name);
+// Loads the image; true when it now runs. Every failure is reported
+// through Host_MessageBox. A file that cannot be opened or that the machine
+// cannot run (empty, a copier header alone, an SPC music file, a copier
+// header of another type, an iNES image without program or too large), and
+// an outgoing battery file the user stops at, leave the loaded cartridge
+// running as it was; later failures leave the load where it stopped.
+bool Cart_Load(const std::string& name);
 
 // Reads count bytes of image data from the open file, continuing into the
 // next part (".2", ".3" ...) of a split image; bytes read.

@@ -28,7 +28,7 @@ uint8_t BlockBytes[kMMC5BlockSize];
 }  // namespace
 
 constinit TStateBlock MMC5Block =
-    State_Block("MMC5", BlockBytes, kMMC5BlockSize, AfterLoad, BeforeSave);
+    State_ExtraBlock("MMC5", BlockBytes, kMMC5BlockSize, AfterLoad, BeforeSave);
 
 void MMC5_PackState(TStatePack& p) {
   p.Bytes(R.FillTable, sizeof(R.FillTable));

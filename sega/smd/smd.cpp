@@ -91,7 +91,7 @@ void SMD_AttachMachine() {
   State_InitBlock(vramBlock, "VRAM", VideoRAM, kSMDVRAMSize);
   State_RegisterBlock(vramBlock);
   Chip_Attach(SMDAPUChip);
-  State_InitBlock(machineBlock, "SMDM", SMDMachineStateData, kSMDMachineStateSize, SMD_Machine_AfterLoad,
+  State_InitExtraBlock(machineBlock, "SMDM", SMDMachineStateData, kSMDMachineStateSize, SMD_Machine_AfterLoad,
                   SMD_Machine_BeforeSave);
   State_RegisterBlock(machineBlock);
 }

@@ -80,8 +80,8 @@ void EventAfterLoad() {
 constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
 constinit TStateBlock vdpExtraBlock =
-    State_Block("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
-constinit TStateBlock eventBlock = State_Block("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+    State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
+constinit TStateBlock eventBlock = State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
 
 }  // namespace
 

@@ -38,7 +38,7 @@ void ExtraBeforeSave();
 void ExtraAfterLoad();
 
 constinit TStateBlock gsuBlock = State_Block("GSU2", blockData, kGSUStateSize, AfterLoad, BeforeSave);
-constinit TStateBlock extraBlock = State_Block("GSUX", extraData, kGSUExtraSize, ExtraAfterLoad, ExtraBeforeSave);
+constinit TStateBlock extraBlock = State_ExtraBlock("GSUX", extraData, kGSUExtraSize, ExtraAfterLoad, ExtraBeforeSave);
 
 // Ticks from now to the next batch, and whether the event was queued, as
 // saved in "GSUX".

@@ -70,7 +70,7 @@ void AfterLoad() {
   }
 }
 static_assert(sizeof(TOBC1State) == 2, "the record is its own block");
-constinit TStateBlock OBC1Block = State_Block("OBCX", &OBC1, sizeof(TOBC1State), AfterLoad);
+constinit TStateBlock OBC1Block = State_ExtraBlock("OBCX", &OBC1, sizeof(TOBC1State), AfterLoad);
 
 
 // The plain-RAM view of $6000-$77FF asks the control byte on every access,

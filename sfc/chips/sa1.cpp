@@ -34,7 +34,7 @@ void ExtraBeforeSave();
 void ExtraAfterLoad();
 
 constinit TStateBlock sa1Block = State_Block("SA-1", blockData, kSA1StateSize, AfterLoad, BeforeSave);
-constinit TStateBlock extraBlock = State_Block("SA1X", extraData, kSA1ExtraSize, ExtraAfterLoad, ExtraBeforeSave);
+constinit TStateBlock extraBlock = State_ExtraBlock("SA1X", extraData, kSA1ExtraSize, ExtraAfterLoad, ExtraBeforeSave);
 
 inline uint8_t Lo(uint16_t v) { return static_cast<uint8_t>(v); }
 inline uint8_t Hi(uint16_t v) { return static_cast<uint8_t>(v >> 8); }

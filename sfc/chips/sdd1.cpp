@@ -66,7 +66,7 @@ void AfterLoadExtra() {
 
 constinit TStateBlock sdd1Block = State_Block("SDD1", blockData, kBlockSize, AfterLoad, PackBlock);
 constinit TStateBlock extraBlock =
-    State_Block("SDDX", extraData, kExtraSize, AfterLoadExtra, PackExtra);
+    State_ExtraBlock("SDDX", extraData, kExtraSize, AfterLoadExtra, PackExtra);
 
 void ReadRegister(uint32_t address) {
   const uint32_t r = address & 0xFF;

@@ -513,7 +513,7 @@ namespace {
 constexpr uint32_t kEventBlockSize = 64;
 constexpr uint8_t kEventBlockVersion = 1;
 uint8_t eventData[kEventBlockSize];
-constinit TStateBlock eventBlock = State_Block("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave);
+constinit TStateBlock eventBlock = State_ExtraBlock("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave);
 
 // The machine's events in a fixed order.
 TSchedEvent* const kEvents[] = {&cpuEvent,         &DMGSerialEvent,  &DMGDotEvent,

@@ -52,7 +52,7 @@ void IBM_CPU_Init() {
   State_InitBlock(stateBlock, "CPU1", IBMCPUStateData, kIBMCPUStateSize, IBM_CPU_AfterLoad,
                   IBM_CPU_BeforeSave);
   State_RegisterBlock(stateBlock);
-  State_InitBlock(workBlock, "CPUW", workData, kIBMCPUWorkSize, WorkAfterLoad, WorkBeforeSave);
+  State_InitExtraBlock(workBlock, "CPUW", workData, kIBMCPUWorkSize, WorkAfterLoad, WorkBeforeSave);
   State_RegisterBlock(workBlock);
 }
 

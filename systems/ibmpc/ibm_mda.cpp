@@ -52,6 +52,6 @@ void IBM_MDA_Init() {
   IBM_SetPortRead(0x3BA, ReadStatus);
   State_InitBlock(block, "MDA1", &IBMMDA, sizeof(IBMMDA));
   State_RegisterBlock(block);
-  State_InitBlock(textBlock, "MTXT", VideoRAM, kIBMMDATextSize);
+  State_InitExtraBlock(textBlock, "MTXT", VideoRAM, kIBMMDATextSize);
   State_RegisterBlock(textBlock);
 }

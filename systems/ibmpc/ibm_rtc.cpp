@@ -1,6 +1,7 @@
 #include "systems/ibmpc/ibm_rtc.h"
 
 #include <array>
+#include <cerrno>
 
 #include "frame/common.h"
 #include "frame/folders.h"
@@ -17,9 +18,6 @@ namespace {
 constexpr const char* kCMOSFile = "ibm/rtc.bin";
 
 TStateBlock block;
-// The file could not be read: it is kept as it is.
-bool fileKept = false;
-
 using TCMOSRead = uint8_t (*)(uint8_t& reg);
 using TCMOSWrite = void (*)(uint8_t& reg, uint8_t value);
 
@@ -71,7 +69,6 @@ void WriteData(uint16_t, uint8_t value) {
 // ---- the CMOS file: every access to it is here ----
 
 void LoadCMOSFile() {
-  fileKept = false;
   const std::string name = Common_DataFile(kCMOSFile);
   uint8_t bytes[kIBMCMOSSize] = {};
   size_t got = 0;
@@ -79,8 +76,7 @@ void LoadCMOSFile() {
     case HOST_READ_MISSING:
       return;  // a fresh CMOS, all zero; the file is made at detach
     case HOST_READ_FAILED:
-      fileKept = true;
-      Log_FileError("Unable to read CMOS file, it is kept as it is: ", name);
+      Host_ReportFileFailure(HOST_FILE_READ, "Unable to read CMOS file", name);
       return;
     default:
       Common_MoveBytes(IBMRTC.CMOS, bytes, kIBMCMOSSize);
@@ -91,13 +87,15 @@ void LoadCMOSFile() {
 
 void SaveCMOSFile() {
   const std::string name = IBM_RTC_SaveName();
-  if (fileKept) {
-    Log_FileError("CMOS file not written, it could not be read when the image was loaded: ", name);
+  if (name.empty()) {
+    // No per-user folder to write in.
+    Host_NoteFileError(ENOENT);
+    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write CMOS file", kCMOSFile);
     return;
   }
-  if (!UserFolder.empty()) Host_CreateFolder(UserFolder + "ibm");
-  if (name.empty() || !Common_SaveFile(name, kIBMCMOSSize, IBMRTC.CMOS))
-    Log_FileError("Unable to write CMOS file: ", name.empty() ? std::string(kCMOSFile) : name);
+  Host_CreateFolder(UserFolder + "ibm");
+  if (!Host_WriteFileAtomic(name, IBMRTC.CMOS, kIBMCMOSSize))
+    Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write CMOS file", name);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ void Registers(TCPURegisters& out) { IBM_CPU_GetRegisters(out.RX86); }
 }  // namespace
 
 void IBM_AttachMachine() {
-  State_InitBlock(ramBlock, "IRAM", RomArena, kIBMMemorySize);
+  State_InitExtraBlock(ramBlock, "IRAM", RomArena, kIBMMemorySize);
   State_RegisterBlock(ramBlock);
   Chip_Attach(IBMCPUChip);
   Chip_Attach(IBMDMA1Chip);
@@ -86,7 +86,7 @@ void IBM_AttachMachine() {
   Chip_Attach(IBMRTCChip);
   Chip_Attach(IBMKeyboardChip);
   Chip_Attach(IBMMDAChip);
-  State_InitBlock(eventBlock, "IBME", eventData, sizeof(eventData), EventsAfterLoad, EventsBeforeSave);
+  State_InitExtraBlock(eventBlock, "IBME", eventData, sizeof(eventData), EventsAfterLoad, EventsBeforeSave);
   State_RegisterBlock(eventBlock);
 }
 

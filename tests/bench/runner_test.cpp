@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,3 +222,72 @@ TEST(RunnerSPCPlayer, ListingIsSPC700Code) {
 }
 
 }  // namespace
+
+// --brovel refuses what Super Brovel's loader cannot run or open, as the
+// runner refuses it on Morvane's machine: the reason on standard error (the
+// box's lines without their padding), exit code 1, and no sound file
+// written.
+TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
+  TempFolders temp;
+  const std::string empty = temp.Path("empty.sfc");
+  WriteFile(empty, Bytes());
+  struct TRow {
+    std::string Image;
+    std::string Reason;
+  } rows[] = {
+      {empty, "The file is empty."},
+      {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
+      {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
+                                     ": not found"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Image);
+    const std::string wav = temp.Path("sound.wav");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = Runner_Main({"--brovel", "--frames", "3", "--wav", wav, row.Image});
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, std::string("runner: The specified file could not be loaded.\n") + row.Reason + "\n");
+    EXPECT_FALSE(FileExists(wav));
+  }
+}
+
+// A --brovel run gives what it gives in a fresh process whatever ran before
+// it, on standard output and standard error: each run starts Super Brovel
+// without a cartridge, so the one before it (here an SA-1 cartridge whose
+// folder is gone by then) is not written at the next load, as no run writes
+// its cartridge's battery file.
+TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
+  auto run = [](const std::string& image) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int code = Runner_Main({"--brovel", "--frames", "40", image});
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    // Everything but the timing lines.
+    std::string kept;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      const std::string line = out.substr(at, end - at);
+      if (line.rfind("seconds:", 0) != 0 && line.rfind("fps:", 0) != 0) kept += line + "\n";
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return std::make_pair(code, kept + "standard error:\n" + err);
+  };
+  // The SA-1 cartridge's folder; the second one holds the folders in use.
+  auto gone = std::make_unique<TempFolders>();
+  TempFolders temp;
+  const std::string demo = SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  const auto fresh = run(demo);
+  ASSERT_EQ(fresh.first, 0);
+  const std::string sa1 = gone->Path("sa1.sfc");
+  WriteFile(sa1, ReadFile(SourceFolder() + "/demo/sfc-sa1/morvane-demo.sfc"));
+  ASSERT_EQ(run(sa1).first, 0);
+  gone.reset();
+  const auto after = run(demo);
+  EXPECT_EQ(after.first, 0);
+  EXPECT_EQ(after.second, fresh.second);
+  EXPECT_FALSE(FileExists(temp.Path("config/brovel/BackupRAM")));
+}

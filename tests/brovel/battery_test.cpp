@@ -2,6 +2,9 @@
 // of them back, "BS-X.SRM", and files that cannot be written.
 #include "tests/brovel/cart_fixture.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace brovel_cart_test {
 namespace {
 
@@ -149,20 +152,60 @@ TEST_F(BrovelBattery, ReadOnlyBatteryFileIsLeftAsItWas) {
   Cart_Load(first);
   EXPECT_EQ(BatteryRAM[5], 0x42);
   BatteryRAM[5] = 0x00;
-  // OK on the error stops the next load: the cartridge stays.
   Recorder().Messages.clear();
-  Cart_Load(Write("next.sfc", LoRom(0x40000)));
+  EXPECT_TRUE(Cart_Load(Write("next.sfc", LoRom(0x40000))));
+  ASSERT_EQ(Recorder().Messages.size(), 1u) << Messages();
+  EXPECT_EQ(Recorder().Messages[0].Text.substr(0, Recorder().Messages[0].Text.find("\r\r")),
+            "An error occured attempting to write BackupRAM to disk.  \r" + Path("ro.srm") + ": read-only file");
+  EXPECT_EQ(testing_support::ReadFile(Path("ro.srm")), saved);
+}
+
+// The folder of the battery file went away: the battery RAM is kept in
+// Super Brovel's own folder, a box says where, and the load goes on. Only
+// when that copy cannot be made either does the box ask; OK (what the box
+// answers by itself) stops the load and the cartridge runs on with its
+// battery RAM, and every later load tries both again.
+TEST_F(BrovelBattery, BatteryRamThatCannotBeWrittenIsKept) {
+  Settings.BackupPath = Path("saves");
+  Host_CreateFolder(Settings.BackupPath);
+  const std::string first = Load("first.sfc", BatteryCart(3));
+  BUS_WriteByte(0x70, 0x0010, 0x99);
+  std::filesystem::remove_all(Settings.BackupPath);
+  const std::string kept = Cart_KeptBatteryName(Settings.BackupPath + "/first.srm");
+  EXPECT_EQ(kept, std::string(std::getenv("XDG_CONFIG_HOME")) + "/brovel/BackupRAM/first.srm");
+  const std::string next = Write("next.sfc", LoRom(0x40000));
+  EXPECT_TRUE(Cart_Load(next));
+  EXPECT_EQ(Cart.CartFileName, next);
+  ASSERT_EQ(Recorder().Messages.size(), 1u) << Messages();
+  EXPECT_EQ(Recorder().Messages[0].Text, "An error occured attempting to write BackupRAM to disk.  \r" +
+                                             Settings.BackupPath + "/first.srm: not found\r\rIt was saved to " +
+                                             kept + " instead.");
+  EXPECT_EQ(Recorder().Messages[0].Caption, "Save BackupRAM");
+  EXPECT_EQ(Recorder().Messages[0].Icon, HOST_ICON_WARNING);
+  EXPECT_EQ(Recorder().Messages[0].Buttons, HOST_BUTTONS_OK);
+  std::vector<uint8_t> file = testing_support::ReadFile(kept);
+  ASSERT_EQ(file.size(), 8192u);
+  EXPECT_EQ(file[0x10], 0x99);
+
+  // Nowhere to keep it either: a file stands where the folder would be.
+  Cart_Load(first);
+  BUS_WriteByte(0x70, 0x0010, 0x77);
+  std::filesystem::remove_all(Settings_UserFolder() + kKeptBatteryFolder);
+  testing_support::WriteFile(Settings_UserFolder() + "BackupRAM", std::vector<uint8_t>(1, 0));
+  Recorder().Messages.clear();
+  EXPECT_FALSE(Cart_Load(next));
   ASSERT_EQ(Recorder().Messages.size(), 1u) << Messages();
   EXPECT_EQ(Recorder().Messages[0].Text, kSaveError);
-  EXPECT_EQ(Recorder().Messages[0].Caption, "Save BackupRAM");
   EXPECT_EQ(Recorder().Messages[0].Buttons, HOST_BUTTONS_OKCANCEL);
   EXPECT_EQ(Cart.CartFileName, first);
-  EXPECT_EQ(testing_support::ReadFile(Path("ro.srm")), saved);
-  // Cancel goes on without the file.
-  Recorder().Answer = HOST_ANSWER_CANCEL;
-  Cart_Load(Path("next.sfc"));
-  EXPECT_EQ(Cart.CartFileName, Path("next.sfc"));
-  EXPECT_EQ(testing_support::ReadFile(Path("ro.srm")), saved);
+  EXPECT_EQ(Cart.GameLoaded, 1);
+  EXPECT_EQ(Peek(0x700010), 0x77);
+  // Once the copy can be made again, the next load goes on.
+  std::filesystem::remove(Settings_UserFolder() + "BackupRAM");
+  EXPECT_TRUE(Cart_Load(next));
+  file = testing_support::ReadFile(kept);
+  ASSERT_EQ(file.size(), 8192u);
+  EXPECT_EQ(file[0x10], 0x77);
 }
 
 TEST_F(BrovelBattery, FailingDiskKeepsTheOldFile) {

@@ -34,32 +34,54 @@ TEST_F(BrovelLoader, CopierHeaderBySizeModulo8192) {
   }
 }
 
-TEST_F(BrovelLoader, CopierHeaderKindsAndTheFfeTypeByte) {
+TEST_F(BrovelLoader, CopierHeaderKinds) {
   Load("plain.smc", WithCopierHeader(LoRom(0x40000)));
   EXPECT_EQ(CartInfo.HeaderCaption, " Header ");
   Load("ffe.smc", WithCopierHeader(LoRom(0x40000), true, 4));
   EXPECT_EQ(CartInfo.HeaderCaption, " FFE Header ");
   EXPECT_EQ(Cart.GameLoaded, 1);
   EXPECT_TRUE(Recorder().Messages.empty()) << Messages();
-
-  // Type byte 5 (a battery file) is not an image.
-  Load("notgame.smc", WithCopierHeader(LoRom(0x40000), true, 5));
-  ASSERT_EQ(Recorder().Messages.size(), 1u);
-  EXPECT_EQ(Recorder().Messages[0].Text, "Not a valid Gamepak  ");
-  EXPECT_EQ(Recorder().Messages[0].Caption, "Load Gamepak");
-  EXPECT_EQ(Recorder().Messages[0].Icon, HOST_ICON_ERROR);
-  EXPECT_EQ(Cart.GameLoaded, 0);
 }
 
-TEST_F(BrovelLoader, MissingFileIsReportedAndChangesNothing) {
-  Load("game.sfc", LoRom(0x40000));
-  Cart_Load(Path("nothere.sfc"));
-  ASSERT_EQ(Recorder().Messages.size(), 1u);
-  EXPECT_EQ(Recorder().Messages[0].Text,
-            "The specified file could not be loaded.\rMake sure the path and filename are correct.  ");
-  EXPECT_EQ(Cart.CartFileName, Path("game.sfc"));
-  EXPECT_EQ(Cart.GameLoaded, 1);
-  EXPECT_EQ(Peek(0x008000), PieceByte(0));
+// A file it cannot open or cannot run is refused with the reason in a box
+// (caption "Load Gamepak", error icon), and the cartridge that runs goes on
+// as it was.
+TEST_F(BrovelLoader, FilesItCannotRunLeaveTheCartridgeRunning) {
+  const std::string kCannot = "The specified file could not be loaded.\r";
+  std::vector<uint8_t> spc(0x10200, 0);  // 512 more than a multiple of 8 KB, as every SPC file
+  const char signature[] = "SNES-SPC700 Sound File Data v0.30";
+  std::copy(signature, signature + sizeof(signature) - 1, spc.begin());
+  struct TRow {
+    const char* Name;
+    std::vector<uint8_t> Bytes;  // none: the file is not there
+    std::string Text;
+  };
+  const TRow rows[] = {
+      {"nothere.sfc", {}, kCannot + "Make sure the path and filename are correct.  \r\r" + Path("nothere.sfc") +
+                              ": not found"},
+      {"empty.sfc", std::vector<uint8_t>{}, kCannot + "The file is empty.  "},
+      {"header.smc", std::vector<uint8_t>(512, 0), kCannot + "It holds a copier header and no image.  "},
+      {"notgame.smc", WithCopierHeader(LoRom(0x40000), true, 5), "Not a valid Gamepak  "},
+      {"tune.spc", spc, kCannot + "It is an SPC music file, not a Gamepak image.  "},
+      {"tune.sfc", spc, kCannot + "It is an SPC music file, not a Gamepak image.  "},
+      {"named.spc", LoRom(0x40000), kCannot + "It is an SPC music file, not a Gamepak image.  "},
+  };
+  const std::string game = Load("game.sfc", LoRom(0x40000));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Recorder().Messages.clear();
+    if (std::string(row.Name) != "nothere.sfc") Write(row.Name, row.Bytes);
+    EXPECT_FALSE(Cart_Load(Path(row.Name)));
+    ASSERT_EQ(Recorder().Messages.size(), 1u) << Messages();
+    EXPECT_EQ(Recorder().Messages[0].Text, row.Text);
+    EXPECT_EQ(Recorder().Messages[0].Caption, "Load Gamepak");
+    EXPECT_EQ(Recorder().Messages[0].Icon, HOST_ICON_ERROR);
+    EXPECT_EQ(Cart.CartFileName, game);
+    EXPECT_EQ(Cart.GameLoaded, 1);
+    EXPECT_EQ(Cart.ImageSize, 0x40000u);
+    EXPECT_EQ(Peek(0x008000), PieceByte(0));
+  }
+  EXPECT_TRUE(Cart_Load(game));
 }
 
 // ---- map detection ----
@@ -621,8 +643,8 @@ TEST_F(BrovelLoader, SpecialImagesByCrcAndSize) {
 TEST_F(BrovelLoader, EveryLoadStartsFromItsOwnValues) {
   Load("big.sfc", LoRom(0x400000));
   EXPECT_EQ(Cart.CartLastBank, 127u);
-  // An empty image: nothing placed, so the last bank is the first.
-  Load("empty.sfc", std::vector<uint8_t>());
+  // A tiny image: only its first bank placed.
+  Load("tiny.sfc", std::vector<uint8_t>(16, 0));
   EXPECT_EQ(Cart.CartLastBank, 0u);
   EXPECT_EQ(Cart.CartSizeClass, 0u);
   // A known board stays with its image: an NES image after it shows no

@@ -8,6 +8,7 @@
 
 #include "frame/folders.h"
 #include "frame/state.h"
+#include "platform/host.h"
 #include "tests/support/test_support.h"
 
 using namespace testing_support;
@@ -88,52 +89,98 @@ TEST_F(StateTest, RoundTripSeveralBlocks) {
   EXPECT_EQ(log.Lines()[0], std::make_pair(uint8_t(11), std::string("State loaded.")));
 }
 
-TEST_F(StateTest, RecordsAreReadWithinTheirOwnBounds) {
+// Records go to their blocks by tag in any order, the n-th record of a tag
+// to the n-th block of it; records no block takes are skipped, and an extra
+// block the file lacks keeps what it holds.
+TEST_F(StateTest, RecordsGoToTheirBlocksByTagAndPlace) {
+  uint8_t second[2] = {0xEE, 0xEE};
+  TStateBlock stA2;
+  State_InitBlock(stA2, "AAAA", second, sizeof(second));
+  State_InitExtraBlock(stC, "CCCC", blockC, sizeof(blockC));
   State_RegisterBlock(stA);
   State_RegisterBlock(stB);
+  State_RegisterBlock(stA2);
   State_RegisterBlock(stC);
-  std::memset(blockA, 0xEE, 4);
-  std::memset(blockB, 0xEE, 6);
   std::memset(blockC, 0xEE, 3);
-  // AAAA is short (2 of 4 bytes), BBBB long (8 for 6), an unknown record in
-  // between, and CCCC last.
-  WriteState({HeaderRecord(), Record("AAAA", {1, 2}), Record("ZZZZ", {9, 9, 9}),
-              Record("BBBB", {1, 2, 3, 4, 5, 6, 7, 8}), Record("CCCC", {7, 8, 9})});
+  WriteState({HeaderRecord(), Record("BBBB", {1, 2, 3, 4, 5, 6}), Record("ZZZZ", {9, 9, 9}),
+              Record("AAAA", {7, 8, 9, 10}), Record("AAAA", {11, 12})});
   ASSERT_TRUE(State_LoadFile(image));
-  const uint8_t wantA[4] = {1, 2, 0xEE, 0xEE};
+  const uint8_t wantA[4] = {7, 8, 9, 10};
   const uint8_t wantB[6] = {1, 2, 3, 4, 5, 6};
-  const uint8_t wantC[3] = {7, 8, 9};
   EXPECT_EQ(std::memcmp(blockA, wantA, 4), 0);
   EXPECT_EQ(std::memcmp(blockB, wantB, 6), 0);
-  EXPECT_EQ(std::memcmp(blockC, wantC, 3), 0);
+  EXPECT_EQ(second[0], 11);
+  EXPECT_EQ(second[1], 12);
+  EXPECT_EQ(blockC[0], 0xEE);
+  EXPECT_EQ(afterA, 1);
+  EXPECT_EQ(afterB, 1);
 }
 
-TEST_F(StateTest, MalformedFilesLoadNothing) {
+// A file is checked whole before any of it is applied: each fault leaves
+// every block as it was, runs no hook, says what is wrong in colour 12 and
+// in a box, and never says "State loaded.".
+TEST_F(StateTest, DamagedFilesChangeNothing) {
   State_RegisterBlock(stA);
-  std::memset(blockA, 0x55, 4);
+  State_RegisterBlock(stB);
+  const std::vector<uint8_t> a = Record("AAAA", {1, 2, 3, 4}), b = Record("BBBB", {1, 2, 3, 4, 5, 6});
+  auto cut = [](std::vector<uint8_t> r, size_t n) { return std::vector<uint8_t>(r.begin(), r.begin() + n); };
+  std::vector<uint8_t> oversized = a;
+  std::fill(oversized.begin() + 4, oversized.begin() + 8, 0xFF);
+  std::vector<uint8_t> garbled = a;
+  garbled[1] = 0x01;
+  std::vector<uint8_t> shortHeader = HeaderRecord();
+  shortHeader[4] = 37;
+  shortHeader.pop_back();
   struct Case {
     const char* name;
-    std::vector<uint8_t> bytes;
+    std::vector<std::vector<uint8_t>> records;
+    const char* reason;
   } cases[] = {
-      {"empty", {}},
-      {"not a state file", Record("XXXX", {1, 2, 3, 4})},
-      {"header cut short", {'B', 'P', 'S'}},
+      {"empty", {}, "not a state file"},
+      {"not a state file", {Record("XXXX", {1, 2, 3, 4}), a, b}, "not a state file"},
+      {"header cut short", {{'B', 'P', 'S'}}, "not a state file"},
+      {"header of another size", {shortHeader, a, b}, "not a state file"},
+      {"cut in a record head", {HeaderRecord(), a, cut(b, 5)}, "cut short after record \"AAAA\""},
+      {"cut in a record's data", {HeaderRecord(), a, cut(b, 11)}, "cut short in record \"BBBB\""},
+      {"cut between records", {HeaderRecord(), a}, "no record \"BBBB\""},
+      {"length $FFFFFFFF", {HeaderRecord(), oversized, b}, "cut short in record \"AAAA\""},
+      {"a record missing", {HeaderRecord(), b}, "no record \"AAAA\""},
+      {"another machine's record in its place", {HeaderRecord(), a, Record("2A03", {1, 2, 3, 4, 5, 6})},
+       "no record \"BBBB\""},
+      {"a longer record", {HeaderRecord(), a, Record("BBBB", {1, 2, 3, 4, 5, 6, 7, 8})},
+       "record \"BBBB\" holds 8 bytes, this machine's 6"},
+      {"a shorter record", {HeaderRecord(), a, Record("BBBB", {1, 2, 3})},
+       "record \"BBBB\" holds 3 bytes, this machine's 6"},
+      {"a damaged tag", {HeaderRecord(), garbled, b}, "damaged record head after record \"BPS3\""},
   };
+  static std::vector<std::string> boxes;
+  const THostMessageBoxProc previous = Host_SetMessageBoxProc(
+      [](const std::string& text, const std::string&, THostIcon, THostButtons) {
+        boxes.push_back(text);
+        return HOST_ANSWER_OK;
+      });
   for (const Case& c : cases) {
-    WriteFile(StatePath(), c.bytes);
+    SCOPED_TRACE(c.name);
+    std::memset(blockA, 0x55, 4);
+    std::memset(blockB, 0x55, 6);
+    std::memset(&StateFileHeader, 0x55, sizeof(StateFileHeader));
+    afterA = afterB = 0;
+    boxes.clear();
+    WriteState(c.records);
     LogCapture log;
-    EXPECT_FALSE(State_LoadFile(image)) << c.name;
-    EXPECT_FALSE(log.Contains("State loaded.")) << c.name;
-    ASSERT_FALSE(log.Lines().empty()) << c.name;
-    EXPECT_EQ(log.Lines()[0].first, 12) << c.name;
-    EXPECT_EQ(blockA[0], 0x55) << c.name;
+    EXPECT_FALSE(State_LoadFile(image));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], std::make_pair(uint8_t(12), "State file not loaded, " + std::string(c.reason) +
+                                                               ": " + StatePath()));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The state could not be loaded: " + std::string(c.reason) + ".\r" + StatePath());
+    EXPECT_EQ(std::vector<uint8_t>(blockA, blockA + 4), std::vector<uint8_t>(4, 0x55));
+    EXPECT_EQ(std::vector<uint8_t>(blockB, blockB + 6), std::vector<uint8_t>(6, 0x55));
+    EXPECT_EQ(StateFileHeader.Version, 0x55);
+    EXPECT_EQ(afterA + afterB, 0);
   }
-  // A record head cut off midway ends the reader quietly after the header.
-  auto bytes = HeaderRecord();
-  bytes.insert(bytes.end(), {'A', 'A', 'A'});
-  WriteFile(StatePath(), bytes);
-  EXPECT_TRUE(State_LoadFile(image));
-  EXPECT_EQ(blockA[0], 0x55);
+  Host_SetMessageBoxProc(previous);
 }
 
 TEST_F(StateTest, FailedSaveKeepsPreviousFile) {

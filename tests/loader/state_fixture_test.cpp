@@ -227,4 +227,72 @@ TEST(StateFileBlocks, GBProcessorUnit) {
   EXPECT_EQ(DMGIO.IE, cpu[158]);
 }
 
+// A damaged state changes nothing of the running machine. Each variant of
+// the Super Famicom fixture is refused whole: cut in the middle of its
+// work-RAM record, that record's length $FFFFFFFF, the video memory's
+// record left out, the NES's processor record in place of this machine's.
+TEST(StateFileBlocks, DamagedSFCStateLeavesTheMachineAsItWas) {
+  testing_support::TempFolders temp;
+  TRunnerOptions o;
+  o.Image = testing_support::SourceFolder() + "/" + kFixtures[1].Demo;
+  std::string error;
+  ASSERT_TRUE(Runner_Load(o, error)) << error;
+  for (int i = 0; i < 20; i++) Main_RunFrame();
+  const std::string folder = testing_support::SourceFolder() + "/tests/fixtures/states/";
+  const std::vector<uint8_t> good = testing_support::ReadFile(folder + kFixtures[1].Fixture);
+  const std::vector<uint8_t> nes = testing_support::ReadFile(folder + kFixtures[0].Fixture);
+  // Where a record's head starts, and the whole record.
+  auto headAt = [](const std::vector<uint8_t>& file, const char* tag) {
+    const std::vector<uint8_t> data = Record(file, tag);
+    for (size_t at = 0; at + 8 + data.size() <= file.size(); at++)
+      if (std::memcmp(&file[at], tag, 4) == 0 && std::equal(data.begin(), data.end(), file.begin() + at + 8))
+        return at;
+    return file.size();
+  };
+  auto whole = [&](const std::vector<uint8_t>& file, const char* tag) {
+    const size_t at = headAt(file, tag);
+    return std::vector<uint8_t>(file.begin() + at, file.begin() + at + 8 + Record(file, tag).size());
+  };
+  auto replaced = [&](const char* tag, const std::vector<uint8_t>& by) {
+    std::vector<uint8_t> file = good;
+    const size_t at = headAt(file, tag);
+    file.erase(file.begin() + at, file.begin() + at + 8 + Record(good, tag).size());
+    file.insert(file.begin() + at, by.begin(), by.end());
+    return file;
+  };
+  std::vector<uint8_t> cutInWRAM(good.begin(), good.begin() + headAt(good, "WRAM") + 8 + 1000);
+  std::vector<uint8_t> oversized = good;
+  std::fill_n(oversized.begin() + headAt(good, "WRAM") + 4, 4, 0xFF);
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+  } variants[] = {
+      {"cut in WRAM", cutInWRAM},
+      {"WRAM length $FFFFFFFF", oversized},
+      {"no VRAM", replaced("VRAM", {})},
+      {"the NES's processor in place of CPU1", replaced("CPU1", whole(nes, "2A03"))},
+  };
+  auto machine = [] {
+    T65816Registers r = SFCCPU.R;
+    uint32_t crc = CRC32_Update(0, WorkRAM, 0x20000);
+    crc = CRC32_Update(crc, SFCVRAM, sizeof(SFCVRAM));
+    crc = CRC32_Update(crc, APURAM, kAPURAMSize);
+    crc = CRC32_Update(crc, DMARegs, sizeof(DMARegs));
+    return CRC32_Update(crc, &r, sizeof(r));
+  };
+  const uint32_t before = machine();
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.Name);
+    testing_support::WriteFile(State_FileName(ImageName), v.File);
+    testing_support::LogCapture log;
+    EXPECT_FALSE(State_LoadFile(ImageName));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    EXPECT_EQ(machine(), before);
+  }
+  // The fixture itself still loads and changes the machine.
+  testing_support::WriteFile(State_FileName(ImageName), good);
+  EXPECT_TRUE(State_LoadFile(ImageName));
+  EXPECT_NE(machine(), before);
+}
+
 }  // namespace

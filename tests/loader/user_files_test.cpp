@@ -1,12 +1,12 @@
 // Every kind of file the user keeps (battery RAM, controller memory and
-// clock, disk side, copier battery, state, settings, stored choices) against
-// every way its file can go wrong: unreadable, read-only, in a read-only
-// folder, a full disk (a failure injected in the file layer), a pipe or a
-// folder in its place. Each row reads the file as the program does, changes
-// what it holds and writes it back, then checks the file (bytes and mode, or
-// that the pipe or folder is still there), the log line and whether the box
-// was shown. Permission bits decide in the file layer, so the rows hold when
-// the tests run as root.
+// clock, disk side, copier battery, state, the IBM PC's CMOS, settings,
+// stored choices) against every way its file can go wrong: unreadable,
+// read-only, in a read-only folder, a full disk (a failure injected in the
+// file layer), a pipe or a folder in its place. Each row reads the file as
+// the program does, changes what it holds and writes it back, then checks
+// the file (bytes and mode, or that the pipe or folder is still there), the
+// log line and whether the box was shown. Permission bits decide in the file
+// layer, so the rows hold when the tests run as root.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,6 +26,7 @@
 #include "shell/registry.h"
 #include "shell/settings.h"
 #include "systems/gb/dmg_mbc.h"
+#include "systems/ibmpc/ibm_rtc.h"
 #include "tests/loader/loader_fixture.h"
 
 using namespace loader_test;
@@ -156,6 +157,17 @@ class UserFileFaults : public LoaderTest {
                      Main_RunFrame, [image] { State_SaveFile(*image); }, "Unable to read state file",
                      "Unable to write state file", noBox,
                      [](const std::string&) { return std::string("The state could not be saved."); }});
+    kinds.push_back({"CMOS",
+                     [](const std::string&) {
+                       testing_support::WriteFile(
+                           UserFolder + "ibm/bios.bin",
+                           testing_support::ReadFile(testing_support::SourceFolder() + "/demo/ibmpc/morvane-bios.bin"));
+                       return UserFolder + "ibm/rtc.bin";
+                     },
+                     Bytes(64, 0x21),
+                     [] { GamePak_Load(testing_support::SourceFolder() + "/demo/ibmpc/morvane-demo.286"); },
+                     [] { IBMRTC.CMOS[0x30] ^= 0xFF; }, Chip_DetachAll, "Unable to read CMOS file",
+                     "Unable to write CMOS file", readDefault, writeDefault});
     auto settingsPath = std::make_shared<std::string>();
     kinds.push_back({"settings",
                      [settingsPath](const std::string& stem) {

@@ -203,12 +203,12 @@ TEST_F(SMDStateFile, RecordsThatDoNotFitAreRefused) {
   std::vector<uint8_t> badOrder = machine;
   badOrder[5] = 2;
   const TCase cases[] = {
-      {"short VDP2", "VDP2", std::vector<uint8_t>(vdp.begin(), vdp.end() - 1), "SMD-PPU: the VDP2 block has the wrong size and is not loaded."},
-      {"long VDP2", "VDP2", longVDP, "SMD-PPU: the VDP2 block has the wrong size and is not loaded."},
+      {"short VDP2", "VDP2", std::vector<uint8_t>(vdp.begin(), vdp.end() - 1), "State file not loaded, record \"VDP2\" holds"},
+      {"long VDP2", "VDP2", longVDP, "State file not loaded, record \"VDP2\" holds"},
       {"display state 4", "VDP2", badDisplay, "SMD-PPU: state out of range, unit reset"},
       {"line $200", "VDP2", badLine, "SMD-PPU: state out of range, unit reset"},
       {"request bit 0", "VDP2", badRequest, "SMD-PPU: state out of range, unit reset"},
-      {"short SMDM", "SMDM", shortMachine, "SMD: the SMDM block is not one this version writes; it is not loaded."},
+      {"short SMDM", "SMDM", shortMachine, "State file not loaded, record \"SMDM\" holds"},
       {"SMDM version 2", "SMDM", badVersion, "SMD: the SMDM block is not one this version writes; it is not loaded."},
       {"processor due in 8", "SMDM", badCPUDelay, "SMD: the SMDM block holds a value out of range; it is not loaded."},
       {"video event a dot late", "SMDM", badVDPDelay, "SMD: the SMDM block holds a value out of range; it is not loaded."},
@@ -219,13 +219,20 @@ TEST_F(SMDStateFile, RecordsThatDoNotFitAreRefused) {
     SMDVDP.Reg[15] = 0x40;
     SMDIO.DataPort1 = 0x00;
     testing_support::LogCapture log;
-    ASSERT_TRUE(LoadBytes(ReplaceRecord(file_, c.Tag, c.Data))) << c.Name;
+    // A record of another size: the file is refused whole, nothing taken.
+    const bool whole = std::string(c.Line).starts_with("State file not loaded");
+    EXPECT_EQ(LoadBytes(ReplaceRecord(file_, c.Tag, c.Data)), !whole) << c.Name;
+    if (whole) {
+      ASSERT_FALSE(log.Lines().empty()) << c.Name;
+      EXPECT_TRUE(log.Lines()[0].second.starts_with(c.Line)) << c.Name << ": " << log.Lines()[0].second;
+      EXPECT_EQ(SMDIO.DataPort1, 0x00) << c.Name;
+      EXPECT_EQ(SMDVDP.Reg[15], 0x40) << c.Name;
+      continue;
+    }
     EXPECT_TRUE(log.Contains(c.Line)) << c.Name;
     if (std::string(c.Tag) == "SMDM") {
       EXPECT_EQ(SMDIO.DataPort1, 0x00) << c.Name << ": nothing of the block is taken";
       EXPECT_EQ(SMDVDP.Reg[15], 0x02) << c.Name << ": the other blocks load";
-    } else if (std::strstr(c.Line, "wrong size")) {
-      EXPECT_EQ(SMDVDP.Reg[15], 0x40) << c.Name << ": the chip is kept";
     } else {
       EXPECT_EQ(SMDVDP.Reg[15], 0x00) << c.Name << ": the chip is reset";
       EXPECT_EQ(SMDVDP.Status, 0x3400) << c.Name;

@@ -39,6 +39,7 @@
 #include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
+#include "platform/host.h"
 #include "sfc/chips/gsu.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_ppu.h"
@@ -175,12 +176,25 @@ bool BrovelSelfLoop() {
   }
 }
 
+// The boxes shown while a program runs, one line each.
+std::string Boxes;
+THostAnswer KeepBox(const std::string& text, const std::string& caption, THostIcon, THostButtons) {
+  Boxes += caption + ": " + text + "\n";
+  return HOST_ANSWER_OK;
+}
+
 // One program on one engine: the load (video memory cleared: it keeps
-// what the last program left) and its frames.
+// what the last program left) and its frames. A row leaves nothing for the
+// next one: Morvane's machine is taken apart at the end of the row, so its
+// battery file goes into the row's folder while that is there (Super
+// Brovel's runner starts each load without a cartridge), and no box may be
+// shown on the way.
 class TProgramRun {
  public:
   TProgramRun(TEngine engine, const std::string& image) : engine_(engine) {
     Running = engine;
+    Boxes.clear();
+    previousBox_ = Host_SetMessageBoxProc(KeepBox);
     if (engine == Brovel) {
       std::string error;
       loaded_ = Runner_ParseOptions({"--brovel", image}, options_, error) && Runner_Load(options_, error);
@@ -192,7 +206,12 @@ class TProgramRun {
     LastFetch = 0xFFFFFFFF;
     SelfLoop = false;
   }
-  ~TProgramRun() { SFC_TraceHook = Dbg_NoTrace; }
+  ~TProgramRun() {
+    SFC_TraceHook = Dbg_NoTrace;
+    if (engine_ == Morvane) GamePak_Dismantle();
+    Host_SetMessageBoxProc(previousBox_);
+    EXPECT_EQ(Boxes, "");
+  }
   bool Loaded() const { return loaded_; }
   void Frame() {
     if (engine_ == Brovel) {
@@ -222,6 +241,7 @@ class TProgramRun {
 
  private:
   TEngine engine_;
+  THostMessageBoxProc previousBox_;
   bool loaded_ = false;
   TRunnerOptions options_;
   TRunnerResult result_;

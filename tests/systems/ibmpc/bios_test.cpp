@@ -212,7 +212,7 @@ TEST(IBMBIOSCMOS, KeptBetweenRunsAndAFailedWriteIsLogged) {
   EXPECT_EQ(Mem(0x502), 3);
   testing_support::LogCapture log;
   Chip_DetachAll();
-  EXPECT_TRUE(log.Contains("Unable to write CMOS file: " + file));
+  EXPECT_TRUE(log.Contains("Unable to write CMOS file (read-only file): " + file));
   EXPECT_EQ(testing_support::ReadFile(file)[0x30], 2);
 }
 

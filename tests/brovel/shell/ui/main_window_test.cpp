@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "brovel/core/battery.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
@@ -239,6 +240,43 @@ TEST_F(BrovelMainWindow, LoadCommandPausesWhileAsking) {
   EXPECT_EQ(folderAsked, "/search/here");
   EXPECT_EQ(FrameLoop.PauseCount, 0);
   EXPECT_EQ(Cart.GameLoaded, loaded);
+}
+
+// A file the machine cannot run, chosen with the Load command, is refused
+// in a box; the cartridge that ran goes on, picture, frames and title.
+TEST_F(BrovelMainWindow, RefusedFileKeepsTheRunningCartridge) {
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  static std::string chosen;
+  const TfrmMain::TAskImageName saved = TfrmMain::AskImageName;
+  TfrmMain::AskImageName = [](QWidget*, const QString&) { return chosen; };
+  chosen = Demo();
+  window.LoadCommand();
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  auto runFrames = [](uint32_t n) {
+    const uint32_t start = FrameLoop.FrameCounter;
+    return QTest::qWaitFor([start, n] { return FrameLoop.FrameCounter - start >= n; }, 20000);
+  };
+  ASSERT_TRUE(runFrames(60));
+  const std::string empty = temp_.Path("empty.sfc");
+  testing_support::WriteFile(empty, std::string());
+  for (const std::string& file : {empty, testing_support::SourceFolder() + "/demo/spc/morvane-scale.spc"}) {
+    SCOPED_TRACE(file);
+    boxes.clear();
+    chosen = file;
+    window.LoadCommand();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Load Gamepak");
+    EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+    EXPECT_EQ(boxes[0].Text.rfind("The specified file could not be loaded.\r", 0), 0u) << boxes[0].Text;
+    EXPECT_EQ(Cart.CartFileName, Demo());
+    EXPECT_TRUE(runFrames(10));
+    EXPECT_EQ(window.windowTitle(), "Super Brovel [Running]");
+    QApplication::processEvents();
+    EXPECT_GT(LitPixels(window.FrameView()), 10000);
+  }
+  TfrmMain::AskImageName = saved;
 }
 
 // Every item of the menu: caption, shortcut, and whether it is enabled and
@@ -542,9 +580,10 @@ TEST_F(BrovelMainWindow, DroppedLongPathKeepsItsFullLength) {
   EXPECT_EQ(Settings.RecentFiles[0], image);
 }
 
-// Save BackupRAM writes the battery file into the battery folder; at the
-// close a failed write keeps the window open unless the user lets it go
-// (Cancel in the box).
+// Save BackupRAM writes the battery file into the battery folder. At the
+// close a battery file that cannot be written is kept in Super Brovel's own
+// folder and a box says where; only when that copy fails too does the box
+// ask, and OK keeps the window open (Cancel lets it go without the file).
 TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
   const std::string image = temp_.Path("pak.sfc");
   std::filesystem::copy_file(Demo(), image);
@@ -561,13 +600,22 @@ TEST_F(BrovelMainWindow, SaveBackupRamAndTheCloseThatKeepsTheWindow) {
   EXPECT_TRUE(boxes.empty());
 
   Settings.BackupPath = temp_.Path("not-there");
+  // A file where the folder of kept copies would be.
+  const std::string blocker = Settings_UserFolder() + "BackupRAM";
+  Host_CreateFolder(Settings_UserFolder());
+  testing_support::WriteFile(blocker, std::string("x"));
   boxAnswer = HOST_ANSWER_OK;  // try again later: stay
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Caption, "Save BackupRAM");
-  boxAnswer = HOST_ANSWER_CANCEL;  // go on without writing
+  EXPECT_EQ(boxes[0].Icon, HOST_ICON_ERROR);
+  std::filesystem::remove(blocker);
+  boxes.clear();
   EXPECT_TRUE(window.close());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Icon, HOST_ICON_WARNING);
+  EXPECT_TRUE(Host_FileExists(Cart_KeptBatteryName(temp_.Path("not-there/pak.srm"))));
 }
 
 }  // namespace

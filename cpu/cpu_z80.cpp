@@ -937,7 +937,7 @@ inline void Go(S& s) {
 
 // ---- the decode tables ----
 
-void Halt(S& s) { s.Step = HaltWakes(s) ? 0 : kStepHalt; }
+void Halt(S& s) { s.Step = HaltWakes(s) ? 0 : uint32_t{kStepHalt}; }
 
 // The main table (X = 0) and the DD and FD tables (X = 1, 2): every use of
 // HL, H, L and (HL) becomes IX, IXh, IXl and (IX+d) (IY ...); H and L beside
@@ -1272,7 +1272,7 @@ void HaltRefresh(S& s) {
 }
 void HaltCheck(S& s) {
   s.Kind = Z80_KIND_HALT_CHECK;
-  s.Step = HaltWakes(s) ? 0 : kStepHalt;
+  s.Step = HaltWakes(s) ? 0 : uint32_t{kStepHalt};
 }
 
 constexpr TZ80Step kFixed[kFixedCount] = {

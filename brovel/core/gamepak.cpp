@@ -198,7 +198,7 @@ uint32_t Cart_ReadSplit(uint8_t* buffer, uint32_t count) {
   while (Cart.SplitLastPart == 0 && got < count) {
     CloseImage();
     Cart.SplitIndex++;
-    const std::string next = Common_ChangeExt(Cart.CartFileName, ("." + std::to_string(Cart.SplitIndex)).c_str());
+    const std::string next = Common_ChangeExt(Cart.CartFileName, ('.' + std::to_string(Cart.SplitIndex)).c_str());
     uint64_t size = 0;
     Cart.ImageFile = OpenImageFile(next, size);
     if (!Cart.ImageFile) break;

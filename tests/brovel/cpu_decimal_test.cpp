@@ -81,8 +81,8 @@ TEST(BrovelCPUDecimal, TheDocumentedRows) {
     const uint16_t got = row.Wide ? r.A : static_cast<uint16_t>(r.A & 0xFF);
     EXPECT_EQ(got, row.Result) << std::hex << int(row.Opcode) << " " << row.A << " " << row.M;
     EXPECT_EQ(r.C, row.CarryOut) << std::hex << int(row.Opcode) << " " << row.A << " " << row.M;
-    if (row.Zero >= 0) EXPECT_EQ(r.Z, row.Zero);
-    if (row.Negative >= 0) EXPECT_EQ(r.N, row.Negative);
+    if (row.Zero >= 0) { EXPECT_EQ(r.Z, row.Zero); }
+    if (row.Negative >= 0) { EXPECT_EQ(r.N, row.Negative); }
   }
 }
 

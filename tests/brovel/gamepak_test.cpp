@@ -634,10 +634,10 @@ TEST_F(BrovelLoader, EveryLoadStartsFromItsOwnValues) {
   Load("after.nes", Ines(1, 0));
   EXPECT_EQ(Cart.CartBoardId, 0);
   EXPECT_EQ(CartInfo.Type, "ROM");
-  std::vector<uint8_t> gd3(512, 0);
+  std::vector<uint8_t> gd3(512 + 0x8000, 0x42);
+  std::fill_n(gd3.begin(), 512, 0);
   for (int i = 0; i < 16; i++) gd3[i] = static_cast<uint8_t>("GAME DOCTOR SF 3"[i]);
   gd3[17] = 0x20;
-  gd3.resize(512 + 0x8000, 0x42);
   Load("SF1AFTEA.058", gd3);
   EXPECT_EQ(Cart.NesMode, 0);
   EXPECT_EQ(CartInfo.Type, "LOROM");

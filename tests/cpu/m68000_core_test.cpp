@@ -53,7 +53,7 @@ TEST(M68000Core, DecodeFacts) {
     EXPECT_EQ(M68KTables.A2[r.Opcode], r.A2 ? Label(r.A2) : kM68KNoMicroWord);
     EXPECT_EQ(M68KTables.A3[r.Opcode], r.A3 ? Label(r.A3) : kM68KNoMicroWord);
     EXPECT_EQ(M68KTables.DecodeFlags[r.Opcode], r.Flags);
-    if (r.Column != 0xFF) EXPECT_EQ(M68KTables.AluColumn[r.Opcode], r.Column);
+    if (r.Column != 0xFF) { EXPECT_EQ(M68KTables.AluColumn[r.Opcode], r.Column); }
   }
   const uint16_t trap1 = Label("trap1");
   for (uint16_t op : {0x4AFC, 0xA000, 0xF000, 0x4E40, 0x4E4F}) EXPECT_EQ(M68KTables.A1[op], trap1) << op;

@@ -146,7 +146,7 @@ TEST(SMSMachine, SegaMapperBankTable) {
     SCOPED_TRACE(testing::Message() << std::hex << r.Register << " := " << int(r.Value));
     if (r.Register) Write(r.Register, r.Value);
     EXPECT_EQ(Frames(), r.Frames);
-    if (r.Register) EXPECT_EQ(Read(r.Register), r.Value) << "the RAM copy";
+    if (r.Register) { EXPECT_EQ(Read(r.Register), r.Value) << "the RAM copy"; }
   }
   // Banks are 5 bits before the image's mask: 32 banks of a 1 MB image.
   ASSERT_TRUE(smsimage::Load(temp, smsimage::Banks(64)));

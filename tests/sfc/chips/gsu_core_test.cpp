@@ -48,7 +48,7 @@ void Load(const singlestep::TCaseView& c) {
   for (uint32_t i = 0; i < 512; i++) SFCBankMap[i] = Bus.Mem.data() + kROM + (i & 1) * 0x8000;
   TGSUState& g = GSUState;
   g = TGSUState{};
-  for (int n = 0; n < 16; n++) g.R[n] = static_cast<uint16_t>(Field(c, ("r" + std::to_string(n)).c_str()));
+  for (int n = 0; n < 16; n++) g.R[n] = static_cast<uint16_t>(Field(c, ('r' + std::to_string(n)).c_str()));
   g.SFR = static_cast<uint16_t>((Field(c, "z") << 1) | (Field(c, "cy") << 2) | (Field(c, "s") << 3) |
                                 (Field(c, "ov") << 4) | (Field(c, "go") << 5) | (Field(c, "r") << 6) |
                                 (Field(c, "alt") << 8) | (Field(c, "b") << 12) | (Field(c, "irq") << 15));

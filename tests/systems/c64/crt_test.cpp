@@ -182,7 +182,7 @@ TEST_F(C64CRT, MalformedFiles) {
     EXPECT_EQ(C64Cart.Mode, c.Mode);
     EXPECT_EQ(C64_ROML[0], c.Bank0);
     EXPECT_EQ(C64_ROMH[0x2000], c.Bank1);
-    if (*c.Logged) EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
+    if (*c.Logged) { EXPECT_TRUE(Logged(c.Logged)) << c.Logged; }
   }
   // The last one: a 16 KB packet at bank 63 fits exactly.
   EXPECT_TRUE(Load(MakeCRT(0, 0, 0, {{63, 0x8000, 0x4000}})));

@@ -62,9 +62,12 @@ TEST_F(BrovelSA1, IRAMPagesAreWritableOnlyOnceTheirBitIsSet) {
 
 TEST_F(BrovelSA1, MemoryMapAndProtection) {
   Load(Sa1Image(0x200000));
-  // BW-RAM writes are refused below the limit until SBWE/CBWE open them.
+  // BW-RAM writes are refused below the limit until SBWE/CBWE open them;
+  // BWPA's four bits count, so after reset ($FF) the limit is past $4F.
   BUS_WriteByte(0x40, 0x0000, 0x55);
   EXPECT_EQ(BatteryRAM[0], 0x00);
+  BUS_WriteByte(0x40, 0x8000, 0x55);
+  EXPECT_EQ(BUS_ReadByte(0x40, 0x8000), 0x00);
   W(0x28, 0x02);  // BWPA: $400 bytes
   BUS_WriteByte(0x40, 0x03FF, 0x55);
   BUS_WriteByte(0x40, 0x0400, 0x66);

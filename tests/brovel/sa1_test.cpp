@@ -245,6 +245,22 @@ TEST_F(BrovelSA1, ArithmeticTable) {
     W16(0x53, 0x8000);
   }
   EXPECT_EQ(R(0x0B), 0x80);
+  // Exactly at the edges: 2^39 is out of range, -2^39 in it.
+  W(0x50, 0x02);
+  for (int i = 1; i <= 512; i++) {
+    W16(0x51, 0x8000);
+    W16(0x53, 0x8000);
+    EXPECT_EQ(R(0x0B), i == 512 ? 0x80 : 0x00) << i << " x 2^30";
+  }
+  W(0x50, 0x02);
+  for (int i = 0; i < 512; i++) {  // -32768 x 32767, -32768 x 1: -2^30
+    W16(0x51, 0x8000);
+    W16(0x53, 0x7FFF);
+    W16(0x53, 0x0001);
+  }
+  EXPECT_EQ(R(0x0A), 0x80);
+  EXPECT_EQ(Product(), 0u);
+  EXPECT_EQ(R(0x0B), 0x00) << "-2^39";
 }
 
 TEST_F(BrovelSA1, DmaMovesAtOnce) {

@@ -83,8 +83,8 @@ std::vector<TPageValue> Page_RegisterRows(uint8_t kind, const TCPURegisters& r) 
     case PROCESSOR_68000: {
       const T68000Registers& c = r.R68000;
       std::vector<TPageValue> rows;
-      for (int i = 0; i < 8; i++) rows.push_back({"d" + std::to_string(i), Hex(c.D[i], 8)});
-      for (int i = 0; i < 7; i++) rows.push_back({"a" + std::to_string(i), Hex(c.A[i], 8)});
+      for (int i = 0; i < 8; i++) rows.push_back({'d' + std::to_string(i), Hex(c.D[i], 8)});
+      for (int i = 0; i < 7; i++) rows.push_back({'a' + std::to_string(i), Hex(c.A[i], 8)});
       rows.push_back({"a7", Hex(c.USP, 8)});
       rows.push_back({"pc", Hex(Page_ProgramAddress(kind, r), 8)});
       rows.push_back({"sr", Hex(c.SR, 4)});
@@ -103,7 +103,7 @@ std::vector<TPageValue> Page_RegisterRows(uint8_t kind, const TCPURegisters& r) 
     case PROCESSOR_ARM7: {
       // Nothing fills the ARM's registers yet: zeros.
       std::vector<TPageValue> rows;
-      for (int i = 0; i < 16; i++) rows.push_back({"r" + std::to_string(i), Hex(0, 8)});
+      for (int i = 0; i < 16; i++) rows.push_back({'r' + std::to_string(i), Hex(0, 8)});
       rows.push_back({"cpsr", Hex(0, 8)});
       rows.push_back({"spsr", Hex(0, 8)});
       return rows;
@@ -213,8 +213,8 @@ std::vector<TPageValue> Page_SPPUValues() {
   const TSFCPPU1Block& p = SFCPPU.P1;
   return {{"BG1 Horizontal Offset", std::to_string(p.BGOFS[0])},
           {"BG1 Vertical Offset", std::to_string(p.BGOFS[1])},
-          {"BG1 Name Base Address", "$" + Hex(static_cast<uint32_t>(p.BG12NBA) << 8, 4, true)},
-          {"BG1 SC Base Address", "$" + Hex(static_cast<uint32_t>(p.BGSC[0]) << 8, 4, true)},
+          {"BG1 Name Base Address", '$' + Hex(static_cast<uint32_t>(p.BG12NBA) << 8, 4, true)},
+          {"BG1 SC Base Address", '$' + Hex(static_cast<uint32_t>(p.BGSC[0]) << 8, 4, true)},
           {"BG1 SC Size", kSizes[p.BGSC[0] & 3]},
           {"BG1 Character Size", (p.BGMODE & 0x10) ? "1 - 16x16" : "0 - 8x8"}};
 }

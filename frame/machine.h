@@ -34,29 +34,29 @@ union TCPURegisters;
 // One processor of a machine as the debugger sees it. A machine whose
 // processor has no core yet names only its kind, so that its code lists.
 struct TMachineProcessor {
-  uint8_t Kind;  // PROCESSOR_... (cpu/processor.h): its disassembler and trace line
+  uint8_t Kind = 0;  // PROCESSOR_... (cpu/processor.h): its disassembler and trace line
   // The slot its core calls at every opcode fetch; nullptr: no core calls one.
-  TTraceHook* Slot;
+  TTraceHook* Slot = nullptr;
   // Its current registers; nullptr: a listing starts from cleared registers.
-  void (*Registers)(TCPURegisters& out);
+  void (*Registers)(TCPURegisters& out) = nullptr;
   // Its memory as the debugger reads it, without side effects, at a full
   // address; nullptr: the machine's debug read (Bus_DebugRead, 24 bits).
-  uint8_t (*Read)(uint32_t address);
+  uint8_t (*Read)(uint32_t address) = nullptr;
   // The picture unit's line and dot that its trace line shows; nullptr: none.
-  void (*Beam)(int32_t& line, int32_t& dot);
+  void (*Beam)(int32_t& line, int32_t& dot) = nullptr;
   // The breakpoint stop: the full address of the opcode being fetched, and
   // how the machine's run ends after the current step. nullptr: it does not
   // stop at breakpoints.
-  uint32_t (*OpcodeAddress)();
-  void (*EndRun)();
+  uint32_t (*OpcodeAddress)() = nullptr;
+  void (*EndRun)() = nullptr;
   // Set while a breakpoint stop sits in the slot (the machine's frame routine
   // then runs in its stoppable form); nullptr: nothing to tell.
-  bool* StopArmed;
+  bool* StopArmed = nullptr;
   // The inspector's view: Sync runs the processor on to the start of its
   // next instruction (nothing when it stands there); Step completes exactly
   // one instruction. nullptr: the inspector leaves it where it is.
-  void (*Sync)();
-  void (*Step)();
+  void (*Sync)() = nullptr;
+  void (*Step)() = nullptr;
 };
 
 // The inspector's pages (TMachineRecord::DebugPages), one bit each.
@@ -88,75 +88,75 @@ struct TTestReport {
 };
 
 // Rows are written with designated initialisers, so every field a row sets
-// is named and the others stay empty.
+// is named and the others stay empty (each field's default says so).
 struct TMachineRecord {
-  TSystemCode System;
+  TSystemCode System = 0;
   // The machine's name as the program shows it ("NES / Famicom").
-  const char* Name;
+  const char* Name = nullptr;
   // Run once at program start (Machine_InitAll): builds the machine's tables
   // and sets up its event nodes and state blocks. nullptr: nothing to do.
-  void (*Init)();
+  void (*Init)() = nullptr;
 
   // ---- recognition (the loader walks the table in order) ----
   // The names its images usually carry (the open dialog lists them) and the
   // ImageSelector each gives.
-  TMachineName Names[10];
+  TMachineName Names[10] = {};
   // A logo test on the image's first bytes that picks this machine whatever
   // the extension, giving LogoSelector; rows later in the table override
   // earlier ones. nullptr: none.
-  bool (*LogoTest)(const uint8_t* image);
-  uint8_t LogoSelector;
+  bool (*LogoTest)(const uint8_t* image) = nullptr;
+  uint8_t LogoSelector = 0;
   // The ImageKinds this machine takes when no extension decided (bit n:
   // kind n).
-  uint8_t Kinds;
+  uint8_t Kinds = 0;
 
   // ---- loading and running ----
   // The per-system loader: sets CurrentSystem, the battery-file name and the
   // machine's set-up from the image in the arena. False when it refused the
   // image (it logged why).
-  bool (*Load)();
+  bool (*Load)() = nullptr;
   // Attaches the whole-machine module (the NTSC or PAL variant by PALMode)
   // and reads the machine's data files.
-  void (*Attach)();
+  void (*Attach)() = nullptr;
   // One frame; nullptr: the machine does not run in the frame loop (the
   // debugger steps it).
-  TMachineFrame RunFrame;
+  TMachineFrame RunFrame = nullptr;
   // What the game database says of the image, run after the look-up
   // whether it found the image or not (GameDBFound); nullptr: nothing.
-  void (*UseDatabase)();
+  void (*UseDatabase)() = nullptr;
   // The header report in the log; nullptr: none.
-  void (*PrintHeader)();
+  void (*PrintHeader)() = nullptr;
   // Frame size its picture unit sets at power-on (0 x 0: the machine has no
   // picture).
-  int16_t FrameWidth, FrameHeight;
+  int16_t FrameWidth = 0, FrameHeight = 0;
 
   // ---- the shell ----
-  uint8_t Pads;  // PADS_...
+  uint8_t Pads = 0;  // PADS_...
   // Keys 1-4 put a disk side in the drive while one is part of the machine
   // (nullptr: the machine never has one).
-  bool (*HasDiskDrive)();
-  void (*InsertDisk)(int32_t side);
+  bool (*HasDiskDrive)() = nullptr;
+  void (*InsertDisk)(int32_t side) = nullptr;
   // The properties window: the Format text ("" none) and the serial text
   // (nullptr: "Not Available").
-  const char* Format;
-  void (*VersionText)(TShortStr& out);
+  const char* Format = nullptr;
+  void (*VersionText)(TShortStr& out) = nullptr;
   // The copier transfer lists the image's blocks through the machine's
   // memory map (the Super Famicom); false: no block list is made.
-  bool CopierTransfer;
+  bool CopierTransfer = false;
 
   // ---- the debugger ----
-  uint8_t SymbolSection;  // the symbol table's section of this machine, 0 none
+  uint8_t SymbolSection = 0;  // the symbol table's section of this machine, 0 none
   // The main processor first (listings, the first trace switch), then a
   // second one that the second trace switch follows.
-  TMachineProcessor Processors[2];
+  TMachineProcessor Processors[2] = {};
   // The inspector's pages (DEBUG_PAGE_...); 0: none, and Step is disabled.
-  uint8_t DebugPages;
+  uint8_t DebugPages = 0;
   // The interrupt-vector dialog lists this machine's vectors (the names
   // Int_ReadVectors gives are the Super Famicom's); false: it stays disabled.
-  bool InterruptVectors;
+  bool InterruptVectors = false;
   // Scheduler ticks between two samples of the logic analyzer; 0: the
   // analyzer's own period (4 ticks, a dot where a tick is a master clock).
-  uint32_t LogicPeriod;
+  uint32_t LogicPeriod = 0;
 
   // ---- the headless runner ----
   // The status protocol of the machine's test programs: WatchReport starts
@@ -164,8 +164,8 @@ struct TMachineRecord {
   // cartridge has none), ReadReport gives what was reported so far and false
   // while no report is there. nullptr: the machine's programs report nothing
   // the runner reads.
-  void (*WatchReport)(bool provideRAM);
-  bool (*ReadReport)(TTestReport& report);
+  void (*WatchReport)(bool provideRAM) = nullptr;
+  bool (*ReadReport)(TTestReport& report) = nullptr;
 };
 
 // The record of the loaded machine; the empty record while none is loaded.

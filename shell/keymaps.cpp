@@ -139,7 +139,7 @@ constexpr TPadBinding kPadBindings[] = {
 
 const TPadBinding& PadBinding() {
   const uint8_t pads = CurrentMachine->Pads;
-  return kPadBindings[pads < sizeof(kPadBindings) / sizeof(kPadBindings[0]) ? pads : PADS_NONE];
+  return kPadBindings[pads < sizeof(kPadBindings) / sizeof(kPadBindings[0]) ? pads : uint8_t{PADS_NONE}];
 }
 
 }  // namespace

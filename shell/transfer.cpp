@@ -129,7 +129,7 @@ void Transfer_ApplyNameField(const std::string& field) {
 }
 
 std::string Transfer_PartName(const std::string& name, int32_t part, int32_t device) {
-  if (device == COPIER_SWC) return WithExtension(name, "." + std::to_string(part));
+  if (device == COPIER_SWC) return WithExtension(name, '.' + std::to_string(part));
   std::string eight = name;
   eight.resize(8, 'X');
   eight[7] = static_cast<char>(64 + part);

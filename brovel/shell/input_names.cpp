@@ -28,7 +28,7 @@ std::string Input_KeyName(uint8_t code) {
     if (key.Code == code) return key.Name;
   if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::string(1, static_cast<char>(code));
   if (code >= 96 && code <= 105) return "Numpad " + std::to_string(code - 96);
-  if (code >= 112 && code <= 135) return "F" + std::to_string(code - 111);
+  if (code >= 112 && code <= 135) return 'F' + std::to_string(code - 111);
   char text[5];
   std::snprintf(text, sizeof(text), "0x%02X", code);
   return text;

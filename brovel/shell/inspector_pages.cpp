@@ -18,7 +18,7 @@ namespace {
 
 TGridRow Row(const std::string& name, uint32_t value, int digits) { return {name, Inspector_Hex(value, digits)}; }
 TGridRow Unkept(const std::string& name) { return {name, "??"}; }
-std::string Dollar(uint32_t value) { return "$" + Inspector_Hex(value, 4); }
+std::string Dollar(uint32_t value) { return '$' + Inspector_Hex(value, 4); }
 const char* Flag(bool on, const char* yes, const char* no) { return on ? yes : no; }
 std::string ScreenSelect(uint8_t tm, uint8_t ts, int bit) {
   const bool main = (tm >> bit) & 1, sub = (ts >> bit) & 1;
@@ -110,7 +110,7 @@ TGridRows Inspector_Sa1ReadRows() {
 
 void Inspector_SfxList(TValueList& list) {
   const TGSUState& g = GSU;
-  for (uint32_t i = 0; i < 16; i++) ValueList_Set(list, "R" + std::to_string(i), Inspector_Hex(g.R[i], 4));
+  for (uint32_t i = 0; i < 16; i++) ValueList_Set(list, 'R' + std::to_string(i), Inspector_Hex(g.R[i], 4));
   ValueList_Set(list, "SFR", Inspector_Hex(g.SFR, 4));
   const std::pair<const char*, uint8_t> bytes[] = {{"BRAMR", g.BRAMR}, {"PBR", g.PBR},   {"ROMBR", g.ROMBR},
                                                    {"CFGR", g.CFGR},   {"SCBR", g.SCBR}, {"CLSR", g.CLSR},

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdint>
@@ -137,14 +138,14 @@ inline std::vector<uint8_t> HiRom(uint32_t size, THeader h = THeader()) {
 // a plain one of zeros.
 inline std::vector<uint8_t> WithCopierHeader(const std::vector<uint8_t>& image, bool ffe = false, uint8_t type = 4,
                                              uint8_t flags = 0) {
-  std::vector<uint8_t> out(512, 0);
+  std::vector<uint8_t> out(512 + image.size(), 0);
   if (ffe) {
     out[8] = 0xAA;
     out[9] = 0xBB;
     out[10] = type;
     out[2] = flags;
   }
-  out.insert(out.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), out.begin() + 512);
   return out;
 }
 

@@ -75,14 +75,18 @@ TEST(BrovelCPUDecimal, TheDocumentedRows) {
       {0xE9, false, 0x00, 0x01, 1, 0x99, 0, -1, 1},   {0xE9, false, 0x40, 0x13, 0, 0x26, 1, -1, -1},
       {0x69, true, 0x0999, 0x0001, 0, 0x1000, 0, -1, -1}, {0x69, true, 0x9999, 0x0001, 0, 0x0000, 1, 1, -1},
       {0xE9, true, 0x1000, 0x0001, 1, 0x0999, 1, -1, -1},
+      // Operands that are not decimal digits: the low digit's correction
+      // borrows when the difference is below 6.
+      {0xE9, false, 0x14, 0x0F, 1, 0xFF, 0, -1, 1},   {0xE9, false, 0x15, 0x0F, 1, 0x00, 1, 1, -1},
+      {0xE9, true, 0x0114, 0x000F, 1, 0x00FF, 1, -1, -1},
   };
   for (const DecimalRow& row : rows) {
     const Result r = RunDecimal(row.Opcode, row.Wide, row.A, row.M, row.CarryIn);
     const uint16_t got = row.Wide ? r.A : static_cast<uint16_t>(r.A & 0xFF);
     EXPECT_EQ(got, row.Result) << std::hex << int(row.Opcode) << " " << row.A << " " << row.M;
     EXPECT_EQ(r.C, row.CarryOut) << std::hex << int(row.Opcode) << " " << row.A << " " << row.M;
-    if (row.Zero >= 0) EXPECT_EQ(r.Z, row.Zero);
-    if (row.Negative >= 0) EXPECT_EQ(r.N, row.Negative);
+    if (row.Zero >= 0) { EXPECT_EQ(r.Z, row.Zero); }
+    if (row.Negative >= 0) { EXPECT_EQ(r.N, row.Negative); }
   }
 }
 

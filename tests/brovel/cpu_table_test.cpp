@@ -212,8 +212,9 @@ TEST_F(BrovelCPUTable, EveryEntryCostsItsConstantAndAdvancesItsLength) {
         EXPECT_EQ(cost, static_cast<uint32_t>(expected * units / 3))
             << row.Name << " $" << std::hex << int(row.Opcode) << " in " << kFamilies[f] << " units " << units;
         const int wantLength = wide ? row.LengthWide : row.Length;
-        if (wantLength != kNoLength)
+        if (wantLength != kNoLength) {
           EXPECT_EQ(length, wantLength) << row.Name << " $" << std::hex << int(row.Opcode) << " in " << kFamilies[f];
+        }
       }
     }
   }

@@ -118,7 +118,7 @@ TEST_F(BrovelDSP1, CommandRows) {
     SCOPED_TRACE(row.Name);
     const std::vector<uint16_t> got = Run(row.Code, row.In, row.Out.size());
     for (size_t k = 0; k < row.Out.size(); k++)
-      if (row.Out[k] != kAny) EXPECT_EQ(got[k], row.Out[k]) << "output " << k;
+      if (row.Out[k] != kAny) { EXPECT_EQ(got[k], row.Out[k]) << "output " << k; }
     // The transfer that took the last output (or input) restarted the loop.
     EXPECT_EQ(Status(), 0x84);
     EXPECT_EQ(DSP.DspData, 0x0080);

@@ -119,6 +119,12 @@ TEST_F(BrovelDSP, EndWithoutLoopReleasesThenFallsSilent) {
   EXPECT_EQ(Dsp.KeyLatch, 0);
   EXPECT_EQ(R(0x09), 0);  // OUTX
   EXPECT_EQ(R(0x08), 0);  // ENVX
+  // A key-on clears the ENDX bits of its own voices.
+  EXPECT_EQ(R(0x7C), 0x01);
+  W(0x4C, 0x02);
+  EXPECT_EQ(R(0x7C), 0x01);
+  W(0x4C, 0x01);
+  EXPECT_EQ(R(0x7C), 0x00);
   // ENDX reads 0 after any write.
   W(0x7C, 0xFF);
   EXPECT_EQ(R(0x7C), 0);

@@ -169,8 +169,8 @@ TEST_F(BrovelFrameLoop, TheVerticalStateOfAFrame) {
   for (const TStepRecord& s : Steps()) {
     const uint8_t base = s.Line <= 224 ? 0 : s.Line <= 228 ? 0x81 : 0x80;
     const uint8_t hblank = s.Start >= 528 + 16 ? 0x40 : 0;
-    if (s.Start < 528 || s.Start >= 528 + 16) ASSERT_EQ(s.HVBJOY & ~0x40, base) << s.Line;
-    if (s.Start >= 600) ASSERT_EQ(s.HVBJOY & 0x40, hblank) << s.Line << " " << s.Start;
+    if (s.Start < 528 || s.Start >= 528 + 16) { ASSERT_EQ(s.HVBJOY & ~0x40, base) << s.Line; }
+    if (s.Start >= 600) { ASSERT_EQ(s.HVBJOY & 0x40, hblank) << s.Line << " " << s.Start; }
   }
   EXPECT_EQ(IO.RDNMI & 0x80, 0x80);
   EXPECT_EQ(SCPU.S, 0x01FF - 3);  // the NMI was taken (vector 0: back to the loop)

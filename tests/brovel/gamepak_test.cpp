@@ -112,6 +112,13 @@ std::vector<uint8_t> BothValidHiSum() {
   image[0x7FFD] = 0x80;
   return image;
 }
+// Both places valid, and both checksum pairs: LoROM stays.
+std::vector<uint8_t> BothValidBothSums() {
+  std::vector<uint8_t> image = BothValidHiSum();
+  image[0x7FDC] = image[0x7FDD] = 0xFF;  // complement $FFFF, checksum 0
+  image[0x7FDE] = image[0x7FDF] = 0x00;
+  return image;
+}
 // 6 MB with the header at $40FFC0: extended HiROM.
 std::vector<uint8_t> ExtendedHiRom() {
   THeader h;
@@ -151,6 +158,7 @@ TEST_F(BrovelLoader, MapDetectionAndTitleOverrides) {
       {"HiROM", PlainHiRom, 1, 1, 15, 0xC10000, PieceByte(0x10000)},
       {"HiROM vector $FFF8", HiRomVectorFFF8, 1, 1, 15, 0xC00000, PieceByte(0)},
       {"both vectors, HiROM sum", BothValidHiSum, 1, 1, 15, 0xC08000, PieceByte(0x8000)},
+      {"both vectors, both sums", BothValidBothSums, 0, 1, 31, 0x018000, PieceByte(0x8000)},
       // Extended HiROM: banks $C0-$FF see slots 0-63, $40 sees slot 64.
       {"extended HiROM", ExtendedHiRom, 1, 1, 95, 0x400000, PieceByte(0x400000)},
       {"BATMAN", Batman, 0, 1, 31, 0x018000, PieceByte(0x8000)},
@@ -656,10 +664,10 @@ TEST_F(BrovelLoader, EveryLoadStartsFromItsOwnValues) {
   Load("after.nes", Ines(1, 0));
   EXPECT_EQ(Cart.CartBoardId, 0);
   EXPECT_EQ(CartInfo.Type, "ROM");
-  std::vector<uint8_t> gd3(512, 0);
+  std::vector<uint8_t> gd3(512 + 0x8000, 0x42);
+  std::fill_n(gd3.begin(), 512, 0);
   for (int i = 0; i < 16; i++) gd3[i] = static_cast<uint8_t>("GAME DOCTOR SF 3"[i]);
   gd3[17] = 0x20;
-  gd3.resize(512 + 0x8000, 0x42);
   Load("SF1AFTEA.058", gd3);
   EXPECT_EQ(Cart.NesMode, 0);
   EXPECT_EQ(CartInfo.Type, "LOROM");

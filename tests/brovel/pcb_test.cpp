@@ -44,7 +44,8 @@ std::string Probe(const std::string& probes) {
     if (kind == 'W') found = WriteName(Bus.CartBankWrite[index]);
     if (kind == 'P') found = ReadName(Bus.CartPageRead[index]);
     if (kind == 'C') found = ReadName(Bus.ChipWindowRead[index]);
-    out += (out.empty() ? "" : " ") + item.substr(0, eq) + "=" + found;
+    if (!out.empty()) out += ' ';
+    out += item.substr(0, eq) + "=" + found;
   }
   return out;
 }

@@ -165,14 +165,19 @@ const std::vector<Case> kPPUCases = {
        PPU.P2.STAT78 = 0x73;
        W(0x31, 0x41);
        W(0x05, 0x07);
+       W(0x33, 0x44);  // SETINI: 239 lines, EXTBG
        std::vector<uint8_t> c(kSPPUChunkSize);
        PPU_SaveState(c.data());
        PowerUpPicture();
        PPU.P2.STAT78 = 0xE3;
        PPU.P1.STAT77 = 0x81;
+       ASSERT_EQ(FrameLoop.LastVisibleLine, 224);
        PPU_LoadState(c.data() + 8);
        EXPECT_EQ(PPU.P2.STAT78, 0xE3);
        EXPECT_EQ(PPU.P1.STAT77, 0x81);
+       EXPECT_EQ(PPU.P2.SETINI, 0x44);
+       EXPECT_EQ(FrameLoop.LastVisibleLine, 239);
+       EXPECT_NE(PPU.ExtBGSelect, 0);
        EXPECT_EQ(PPU.MathProc, SFC_PPU_MathAddHalf);
        EXPECT_EQ(PPU.ModeLineProc, SFCModeLineTable[7]);
        for (uint8_t f : PPU.MaskDirty) EXPECT_EQ(f, 1);

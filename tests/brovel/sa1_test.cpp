@@ -62,9 +62,12 @@ TEST_F(BrovelSA1, IRAMPagesAreWritableOnlyOnceTheirBitIsSet) {
 
 TEST_F(BrovelSA1, MemoryMapAndProtection) {
   Load(Sa1Image(0x200000));
-  // BW-RAM writes are refused below the limit until SBWE/CBWE open them.
+  // BW-RAM writes are refused below the limit until SBWE/CBWE open them;
+  // BWPA's four bits count, so after reset ($FF) the limit is past $4F.
   BUS_WriteByte(0x40, 0x0000, 0x55);
   EXPECT_EQ(BatteryRAM[0], 0x00);
+  BUS_WriteByte(0x40, 0x8000, 0x55);
+  EXPECT_EQ(BUS_ReadByte(0x40, 0x8000), 0x00);
   W(0x28, 0x02);  // BWPA: $400 bytes
   BUS_WriteByte(0x40, 0x03FF, 0x55);
   BUS_WriteByte(0x40, 0x0400, 0x66);
@@ -242,6 +245,22 @@ TEST_F(BrovelSA1, ArithmeticTable) {
     W16(0x53, 0x8000);
   }
   EXPECT_EQ(R(0x0B), 0x80);
+  // Exactly at the edges: 2^39 is out of range, -2^39 in it.
+  W(0x50, 0x02);
+  for (int i = 1; i <= 512; i++) {
+    W16(0x51, 0x8000);
+    W16(0x53, 0x8000);
+    EXPECT_EQ(R(0x0B), i == 512 ? 0x80 : 0x00) << i << " x 2^30";
+  }
+  W(0x50, 0x02);
+  for (int i = 0; i < 512; i++) {  // -32768 x 32767, -32768 x 1: -2^30
+    W16(0x51, 0x8000);
+    W16(0x53, 0x7FFF);
+    W16(0x53, 0x0001);
+  }
+  EXPECT_EQ(R(0x0A), 0x80);
+  EXPECT_EQ(Product(), 0u);
+  EXPECT_EQ(R(0x0B), 0x00) << "-2^39";
 }
 
 TEST_F(BrovelSA1, DmaMovesAtOnce) {

@@ -75,7 +75,7 @@ TEST_P(BrovelSoundPrograms, ReportOnPortZero) {
   for (int n = 1; n <= last_check; n++) expected.push_back(n);
   if (p.FailsAt) expected.back() = 0x80 + p.FailsAt;
   std::string text;
-  for (int v : reports) text += " " + std::to_string(v);
+  for (int v : reports) text += ' ' + std::to_string(v);
   EXPECT_EQ(reports, expected) << p.Name << " reported:" << text << ". " << p.Why;
 }
 

@@ -94,6 +94,7 @@ TEST(BrovelSPC700, DepartureRows) {
       // 4, 5: DAA and DAS do not look at H.
       {"DAA", {0xDF}, 0x0200, 0x9A, 0, 0, H, {}, 0x00, 0, 0, H | C | Z, 0x0201, 3},
       {"DAA H alone", {0xDF}, 0x0200, 0x12, 0, 0, H, {}, 0x12, 0, 0, H, 0x0201, 3},
+      {"DAA $99 without C", {0xDF}, 0x0200, 0x99, 0, 0, 0, {}, 0x99, 0, 0, N, 0x0201, 3},
       {"DAS", {0xBE}, 0x0200, 0x15, 0, 0, C, {}, 0x15, 0, 0, C, 0x0201, 3},
       {"DAS borrow", {0xBE}, 0x0200, 0x15, 0, 0, 0, {}, 0xAF, 0, 0, N, 0x0201, 3},
       // 6: TSET1 / TCLR1 test A AND the byte before the change.

@@ -14,10 +14,10 @@ using BrovelStateFile = CartTest;
 
 // A chunk: tag, length, body.
 std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body) {
-  std::vector<uint8_t> chunk(8);
+  std::vector<uint8_t> chunk(8 + body.size());
   std::memcpy(chunk.data(), tag, 4);
   Common_PutLE32(chunk.data() + 4, static_cast<uint32_t>(body.size()));
-  chunk.insert(chunk.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), chunk.begin() + 8);
   return chunk;
 }
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -90,7 +90,7 @@ TEST_F(BrovelStateFileLoaded, ByteLayout) {
   for (const auto& c : chunks) {
     EXPECT_EQ(std::string(chunk, chunk + 4), c.first);
     EXPECT_EQ(Common_GetLE32(chunk + 4), c.second) << c.first;
-    if (c.first == "SCPU") EXPECT_EQ(Common_GetLE16(chunk + 8), 0x1234);  // A first
+    if (c.first == "SCPU") { EXPECT_EQ(Common_GetLE16(chunk + 8), 0x1234); }  // A first
     chunk += 8 + c.second;
   }
   // The information block as the state manager reads it back.

@@ -42,11 +42,13 @@ void Load(const singlestep::TCaseView& c) {
   Cart.CartChipType = kChipSuperFx;
   std::memcpy(BatteryRAM, Bus.Mem.data(), 0x10000);
   std::memset(BatteryRAM + 0x10000, 0, 0x10000);
-  std::memcpy(RomImage, Bus.Mem.data() + kROM, 0x10000);
-  for (uint32_t i = 0; i < 512; i++) brovel::Bus.RomBankBase[i] = reinterpret_cast<uintptr_t>(RomImage);
+  std::memcpy(RomImage, Bus.Mem.data() + kROM, 0x20000);
+  // Even banks show the case's first 64 KB of ROM, odd banks its second.
+  for (uint32_t i = 0; i < 512; i++)
+    brovel::Bus.RomBankBase[i] = reinterpret_cast<uintptr_t>(RomImage) + (i & 1) * 0x10000u;
   SCPU = CPU_SCPUInstance();
   GSU = TGSUState{};
-  for (int n = 0; n < 16; n++) GSU.R[n] = static_cast<uint16_t>(Field(c, ("r" + std::to_string(n)).c_str()));
+  for (int n = 0; n < 16; n++) GSU.R[n] = static_cast<uint16_t>(Field(c, ('r' + std::to_string(n)).c_str()));
   GSU.SFR = static_cast<uint16_t>((Field(c, "z") << 1) | (Field(c, "cy") << 2) | (Field(c, "s") << 3) |
                                   (Field(c, "ov") << 4) | (Field(c, "go") << 5) | (Field(c, "alt") << 8) |
                                   (Field(c, "b") << 12) | (Field(c, "irq") << 15));
@@ -107,7 +109,7 @@ void Registers(std::vector<singlestep::TRegister>& out) {
 const singlestep::TProcessor kGSU = {
     .Name = "Brovel Super FX",
     .Folder = "",
-    .MemorySize = 0x20000,
+    .MemorySize = 0x40000,
     .FinalListsChangesOnly = true,
     .Load = Load,
     .Run = Run,
@@ -160,6 +162,8 @@ const TGroup kGroups[] = {
     {"LOOP with R12 = 1 ends", {0x3C}, 1, {{"r12", 1}, {"r13", 0x180}}, {{"r12", 0}, {"z", 1}, {"r15", 0x102}}},
     {"LOOP with R12 = 0 jumps", {0x3C}, 1, {{"r12", 0}, {"r13", 0x180}}, {{"r12", 0xFFFF}, {"s", 1}, {"r15", 0x180}}},
     {"LJMP: bank from Rn, address from the source", {0x3D, 0x99}, 2, {{"r9", 0x0105}, {"r0", 0x300}}, {{"pbr", 5}, {"r15", 0x300}}},
+    {"LJMP runs on in the new bank", {0x3D, 0x99, 0x01}, 4, {{"r9", 0x0105}, {"r0", 0x300}},
+     {{"pbr", 5}, {"r1", 1}, {"r15", 0x302}}, {{kROM + 0x10300, 0xD1}}},
     {"STOP ends the burst and raises the IRQ", {0x00, 0xD1, 0xD2}, 3, {{"por", 0x1F}, {"cbr", 0x1230}},
      {{"go", 0}, {"irq", 1}, {"line", 1}, {"por", 0}, {"cbr", 0}, {"r15", 0x102}}},
     {"STOP with CFGR bit 7: no IRQ", {0x00}, 1, {{"cfgr", 0x80}}, {{"go", 0}, {"r15", 0x102}}},

@@ -36,8 +36,9 @@ const std::vector<Case> kWRAMCases = {
        EXPECT_EQ(BUS_ReadByte(0x80, 0x1234), 0x11);
        EXPECT_EQ(WorkRAM[0x1234], 0x11);
        EXPECT_EQ(WorkRAM[0x11234], 0x22);
-       // $2000 of a system bank is not work RAM.
-       EXPECT_EQ(BUS_ReadByte(0x00, 0x2000), Bus.OpenBusValue);
+       // $2000 of a system bank is not work RAM: the open bus answers.
+       const uint8_t open = Bus.OpenBusValue;
+       EXPECT_EQ(BUS_ReadByte(0x00, 0x2000), open);
      }},
     {"a bank access costs 1 unit, a read drives the bus, the guard is negated",
      [] {

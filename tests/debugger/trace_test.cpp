@@ -34,10 +34,20 @@ class TraceTest : public ::testing::Test {
     Dbg_InstallTraceHooks();
     Sym_Clear();
   }
-  // Runs scheduler events until the trace file has at least n lines' worth
-  // of instructions (the NES processor decodes at most one per 2 events).
+  // Runs scheduler events until the NES processor has fetched at least n
+  // instructions (one event may run many): the slot's writer is wrapped by
+  // a count for the run.
   static void RunInstructions(int n) {
-    for (int i = 0; i < n * 24; i++) Sched_RunNext();
+    static TTraceHook writer;
+    static int fetched;
+    writer = NES_TraceHook;
+    fetched = 0;
+    NES_TraceHook = [] {
+      fetched++;
+      writer();
+    };
+    while (fetched < n) Sched_RunNext();
+    NES_TraceHook = writer;
   }
   TempFolders folders_;
 };
@@ -49,7 +59,10 @@ TEST_F(TraceTest, NestestRegistersMatchThePublishedLog) {
   if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
   const auto log = ReadLines(roms + "/nes/nestest/nestest.log");
   ASSERT_GT(log.size(), 1000u);
-  ASSERT_TRUE(GamePak_Load(roms + "/nes/nestest/nestest.nes"));
+  // The shared folder stays as it is: the image runs from a copy.
+  const std::string image = folders_.Path("nestest.nes");
+  WriteFile(image, ReadFile(roms + "/nes/nestest/nestest.nes"));
+  ASSERT_TRUE(GamePak_Load(image));
   NES_CPU_SyncInstruction();
   CPU_6502_ResumeFetch(NESCPU);
   NES_CPU_SetRegisters(T6502Registers{0, 0, 0, 0xFD, 0xC000, 0x24});

@@ -35,7 +35,7 @@ void ExpectGolden(const char* name, const std::vector<uint32_t>& pixels, int32_t
   std::vector<const uint32_t*> rows;
   for (int32_t y = 0; y < height; y++) rows.push_back(pixels.data() + y * width);
   const char* update = std::getenv("MORVANE_UPDATE_GOLDEN");
-  if (update && *update == '1') ASSERT_TRUE(WritePNG(path, TPngBitmap{rows.data(), width, height}));
+  if (update && *update == '1') { ASSERT_TRUE(WritePNG(path, TPngBitmap{rows.data(), width, height})); }
   ASSERT_TRUE(FileExists(path)) << path;
   uint32_t w = 0, h = 0;
   const std::vector<uint8_t> data = CheckPng(ReadFile(path), w, h);

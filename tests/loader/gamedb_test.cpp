@@ -41,8 +41,8 @@ struct DbFile {
     return records.back();
   }
   std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> f = {'D', 'B', 'M', '2', 0, 0, 0, 0};
-    f.resize(24, 0xEE);  // reserved bytes are not read
+    std::vector<uint8_t> f(24, 0xEE);  // reserved bytes are not read
+    std::memcpy(f.data(), "DBM2", 4);
     Common_PutLE32(&f[4], static_cast<uint32_t>(count.value_or(static_cast<int32_t>(records.size()))));
     for (auto& r : records) f.insert(f.end(), r.begin(), r.end());
     f.insert(f.end(), pool.begin(), pool.end());

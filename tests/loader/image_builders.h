@@ -69,8 +69,9 @@ struct SFCImage {
 // one named.
 inline Bytes GameDatabaseFile(uint32_t crc, uint32_t size, uint8_t region, const char* gameCode, uint8_t prefix,
                               const char* board, uint8_t option) {
-  Bytes db = {'D', 'B', 'M', '2', 2, 0, 0, 0};
-  db.resize(24, 0);
+  Bytes db(24, 0);
+  std::memcpy(db.data(), "DBM2", 4);
+  db[4] = 2;
   auto record = [&](uint32_t c, uint32_t s) {
     Bytes r(75, 0);
     for (int i = 0; i < 4; i++) r[i] = static_cast<uint8_t>(c >> (8 * i));
@@ -140,14 +141,14 @@ inline Bytes GameBoyAdvanceImage(uint32_t size) {
 }
 
 inline Bytes INESImage(uint8_t prg16k, uint8_t chr8k, uint8_t flags6, uint8_t flags7, uint8_t byte9) {
-  Bytes b(16, 0);
+  Bytes b(16 + prg16k * 16384u + chr8k * 8192u, 0xEA);
+  std::fill_n(b.begin(), 16, 0);
   std::memcpy(b.data(), "NES\x1A", 4);
   b[4] = prg16k;
   b[5] = chr8k;
   b[6] = flags6;
   b[7] = flags7;
   b[9] = byte9;
-  b.resize(16 + prg16k * 16384u + chr8k * 8192u, 0xEA);
   return b;
 }
 

@@ -16,11 +16,10 @@ using namespace loader_test;
 namespace {
 
 Bytes Record(uint32_t offset, const Bytes& data) {
-  Bytes r = {static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 8),
-             static_cast<uint8_t>(offset), static_cast<uint8_t>(data.size() >> 8),
-             static_cast<uint8_t>(data.size())};
-  r.insert(r.end(), data.begin(), data.end());
-  return r;
+  const Bytes head = {static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 8),
+                      static_cast<uint8_t>(offset), static_cast<uint8_t>(data.size() >> 8),
+                      static_cast<uint8_t>(data.size())};
+  return Concat(head, data);
 }
 
 Bytes RunRecord(uint32_t offset, uint16_t length, uint8_t value) {

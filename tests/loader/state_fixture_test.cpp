@@ -100,7 +100,7 @@ TEST_P(MachineStateFiles, OldStateFileRunsOnAsSaved) {
   ASSERT_TRUE(testing_support::FileExists(file)) << file;
   const TStateRun run = RunFromState(f, file);
   EXPECT_EQ(run.System, f.System);
-  if (f.PictureCRC) EXPECT_EQ(run.PictureCRC, f.PictureCRC) << std::hex << run.PictureCRC;
+  if (f.PictureCRC) { EXPECT_EQ(run.PictureCRC, f.PictureCRC) << std::hex << run.PictureCRC; }
   EXPECT_EQ(run.SoundCRC, f.SoundCRC) << std::hex << run.SoundCRC;
   EXPECT_EQ(run.RAMCRC, f.RAMCRC) << std::hex << run.RAMCRC;
 }

@@ -233,7 +233,7 @@ TEST_F(UserFileFaults, EveryKindKeepsTheUsersFileAndReportsTheFailure) {
   for (const TKind& kind : Kinds()) {
     for (const TFaultRow& fault : kFaults) {
       SCOPED_TRACE(std::string(kind.Name) + ", " + fault.Name);
-      const std::string stem = "r" + std::to_string(row++);
+      const std::string stem = 'r' + std::to_string(row++);
       const std::string path = kind.Setup(stem);
       // The file as the user has it: for a state, one the program saved.
       Bytes before = kind.Contents;
@@ -259,7 +259,7 @@ TEST_F(UserFileFaults, EveryKindKeepsTheUsersFileAndReportsTheFailure) {
           break;
         default: break;
       }
-      if (fault.Fault != kPipe && fault.Fault != kFolder) ASSERT_EQ(chmod(path.c_str(), mode), 0);
+      if (fault.Fault != kPipe && fault.Fault != kFolder) { ASSERT_EQ(chmod(path.c_str(), mode), 0); }
 
       // Read, as loading the image (or the settings) does.
       log.Clear();
@@ -279,7 +279,7 @@ TEST_F(UserFileFaults, EveryKindKeepsTheUsersFileAndReportsTheFailure) {
       kind.Change();
       log.Clear();
       MessageBoxCapture::Boxes().clear();
-      if (fault.Fault == kReadOnlyFolder) ASSERT_EQ(chmod(Folder(path).c_str(), 0555), 0);
+      if (fault.Fault == kReadOnlyFolder) { ASSERT_EQ(chmod(Folder(path).c_str(), 0555), 0); }
       if (fault.Fault == kDiskFull) {
         FailingWritePath = path;
         Host_SetFileFault(FailWrites);

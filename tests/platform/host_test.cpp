@@ -159,7 +159,7 @@ TEST(HostFiles, RefusedWritesLeaveEverythingAsItWas) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string folder = temp.Path("f" + std::to_string(n++));
+    const std::string folder = temp.Path('f' + std::to_string(n++));
     ASSERT_TRUE(Host_CreateFolder(folder));
     std::string path = folder + "/file.dat";
     const std::string what = c.what;
@@ -167,8 +167,8 @@ TEST(HostFiles, RefusedWritesLeaveEverythingAsItWas) {
     else if (what == "folder in its place") ASSERT_TRUE(Host_CreateFolder(path));
     else if (what == "folder missing") path = folder + "/gone/file.dat";
     else WriteFile(path, std::string("previous"));
-    if (what == "unreadable file") ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-    if (what == "read-only folder") ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    if (what == "unreadable file") { ASSERT_EQ(chmod(path.c_str(), 0200), 0); }
+    if (what == "read-only folder") { ASSERT_EQ(chmod(folder.c_str(), 0555), 0); }
     if (what == "read failed earlier") {
       FailedRead(path);
       EXPECT_TRUE(Host_FileIsKept(path));

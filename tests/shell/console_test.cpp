@@ -169,11 +169,11 @@ TEST_F(ConsoleTest, FontFilesSetTheGlyphHeight) {
 TEST_F(ConsoleTest, BuiltInFontHasDistinctPrintableGlyphsAndJoinedLines) {
   EXPECT_EQ(Glyph(' '), std::vector<uint8_t>(16, 0));
   EXPECT_EQ(Glyph(0), std::vector<uint8_t>(16, 0));
-  std::set<std::vector<uint8_t>> seen;
+  std::set<std::string> seen;
   for (int c = 33; c < 127; c++) {
     std::vector<uint8_t> g = Glyph(static_cast<uint8_t>(c));
     EXPECT_NE(g, std::vector<uint8_t>(16, 0)) << "empty glyph " << c;
-    EXPECT_TRUE(seen.insert(g).second) << "duplicate glyph " << c;
+    EXPECT_TRUE(seen.insert(std::string(g.begin(), g.end())).second) << "duplicate glyph " << c;
   }
   for (int c = 128; c < 255; c++) EXPECT_NE(Glyph(static_cast<uint8_t>(c)), std::vector<uint8_t>(16, 0)) << c;
   // Line-drawing characters reach the cell edges so they join up.

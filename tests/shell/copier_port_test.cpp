@@ -52,6 +52,7 @@ TEST_F(CopierTransferPort, FramesByteForByte) {
   }
   ASSERT_TRUE(Copier_WriteMemory(0x8000, data.data(), 0x2000));
   Bytes expected = Frame({0xD5, 0xAA, 0x96, 0x00, 0x00, 0x80, 0x00, 0x20, 0x21});
+  expected.reserve(expected.size() + data.size() + 1);
   expected.insert(expected.end(), data.begin(), data.end());
   expected.push_back(sum);
   EXPECT_EQ(Wire(), expected);
@@ -162,7 +163,7 @@ TEST_F(CopierTransferPort, BatteryPages) {
     EXPECT_EQ(Run(listener), std::vector<int32_t>{TRANSFER_DONE});
     EXPECT_EQ(CopierSim.RAMPagesWritten, c.pages);
     EXPECT_EQ(CopierSim.RAMEnableWrites, c.pages ? std::vector<uint8_t>{0} : std::vector<uint8_t>{});
-    if (c.pages) EXPECT_TRUE(std::equal(SRAMBuffer, SRAMBuffer + kBatteryTransferSize, CopierSim.RAM.begin()));
+    if (c.pages) { EXPECT_TRUE(std::equal(SRAMBuffer, SRAMBuffer + kBatteryTransferSize, CopierSim.RAM.begin())); }
     EXPECT_EQ(CopierSim.Header[2], c.mode);
   }
 }

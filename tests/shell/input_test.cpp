@@ -187,7 +187,7 @@ TEST_F(HostInput, KeyScriptHoldsAPairForTwoPolls) {
 TEST_F(HostInput, KeyScriptBlockBoundaries) {
   testing_support::TempFolders folders;
   for (int size : {0, 511, 512, 513, 1024}) {
-    std::string path = folders.Path("s" + std::to_string(size));
+    std::string path = folders.Path('s' + std::to_string(size));
     testing_support::WriteFile(path, std::string(static_cast<size_t>(size), 'x'));
     ASSERT_TRUE(KeyScript_Open(path));
     int taken = 0;

@@ -56,7 +56,7 @@ TEST_F(CopierTransferVolumes, SuperWildcardOverTwoFloppies) {
   // The prompt came after the first volume's 176 blocks.
   auto reports = listener.Reports();
   for (size_t i = 0; i < reports.size(); i++)
-    if (reports[i].first == TRANSFER_VOLUME_FULL) EXPECT_EQ(reports[i - 1], std::make_pair(TRANSFER_PROGRESS, 176));
+    if (reports[i].first == TRANSFER_VOLUME_FULL) { EXPECT_EQ(reports[i - 1], std::make_pair(TRANSFER_PROGRESS, 176)); }
   EXPECT_EQ(volume->inserted_, 1);
   EXPECT_FALSE(Exists(folder.Path("GAME.SWC")));
 

@@ -129,9 +129,9 @@ TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   layout->addWidget(pages_);
 
   // The settings as the main window read them.
-  cbxHeaderFormat_->setCurrentIndex(Settings.BackupFormat <= kBackupB01 ? Settings.BackupFormat : kBackupSrm);
+  cbxHeaderFormat_->setCurrentIndex(Settings.BackupFormat <= kBackupB01 ? Settings.BackupFormat : uint8_t{kBackupSrm});
   cbxCaptureSize_->setCurrentIndex(ShellSettings.CaptureFormat <= kCapture512x478 ? ShellSettings.CaptureFormat
-                                                                                  : kCapture256x224);
+                                                                                  : uint8_t{kCapture256x224});
   chkHeader_->setChecked(Settings.AutoCreateHeader);
   pages_->setCurrentWidget(tabBackup_);
 

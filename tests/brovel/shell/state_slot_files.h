@@ -3,6 +3,7 @@
 // finds them in the states folder.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,10 +17,10 @@ namespace brovel_slot_files {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes Chunk(const char* tag, const Bytes& body) {
-  Bytes chunk(8);
+  Bytes chunk(8 + body.size());
   std::memcpy(chunk.data(), tag, 4);
   Common_PutLE32(chunk.data() + 4, static_cast<uint32_t>(body.size()));
-  chunk.insert(chunk.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), chunk.begin() + 8);
   return chunk;
 }
 

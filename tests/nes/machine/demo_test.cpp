@@ -66,11 +66,11 @@ TEST(Demo, NINAImageOfTheSameProgramBoots) {
   // NINA: "NINA" and 4 bytes, the 48-byte header, then PRG and CHR. Class 0
   // (NROM), PRG 16 KB (code 4), CHR 8 KB (code 3) in the first quarter,
   // vertical arrangement (VRAM control 0), NTSC region.
-  std::vector<uint8_t> nina(56, 0);
+  std::vector<uint8_t> nina(56 + ines.size() - 16, 0);
   std::memcpy(nina.data(), "NINA", 4);
   nina[8 + 39] = 0x34;
   nina[8 + 41] = 0x01;
-  nina.insert(nina.end(), ines.begin() + 16, ines.end());
+  std::copy(ines.begin() + 16, ines.end(), nina.begin() + 56);
   std::string file = temp.Path("demo-nina.nes");
   testing_support::WriteFile(file, nina);
 

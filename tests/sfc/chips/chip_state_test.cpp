@@ -113,6 +113,21 @@ TEST_F(GSUState_, SavedMidProgramTheNextFramesAreTheSame) {
   EXPECT_EQ(got.SFR, want.SFR);
 }
 
+// Saved inside a line and loaded at another point: the chip's next batch
+// is as far away as it was at the save.
+TEST_F(GSUState_, TheEventDelayComesBack) {
+  Start();
+  Frames(1);
+  for (int i = 0; i < 100; i++) Sched_RunNext();
+  ASSERT_TRUE(Sched_IsPending(GSUEvent));
+  const uint32_t left = GSUEvent.Due - SchedTime;
+  ASSERT_TRUE(State_SaveFile(image));
+  for (int i = 0; i < 37; i++) Sched_RunNext();
+  ASSERT_NE(GSUEvent.Due - SchedTime, left);
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(GSUEvent.Due - SchedTime, left);
+}
+
 TEST_F(GSUState_, AFileWithoutTheExtraBlockLeavesNoLineValid) {
   Start();
   Frames(2);

@@ -48,7 +48,7 @@ void Load(const singlestep::TCaseView& c) {
   for (uint32_t i = 0; i < 512; i++) SFCBankMap[i] = Bus.Mem.data() + kROM + (i & 1) * 0x8000;
   TGSUState& g = GSUState;
   g = TGSUState{};
-  for (int n = 0; n < 16; n++) g.R[n] = static_cast<uint16_t>(Field(c, ("r" + std::to_string(n)).c_str()));
+  for (int n = 0; n < 16; n++) g.R[n] = static_cast<uint16_t>(Field(c, ('r' + std::to_string(n)).c_str()));
   g.SFR = static_cast<uint16_t>((Field(c, "z") << 1) | (Field(c, "cy") << 2) | (Field(c, "s") << 3) |
                                 (Field(c, "ov") << 4) | (Field(c, "go") << 5) | (Field(c, "r") << 6) |
                                 (Field(c, "alt") << 8) | (Field(c, "b") << 12) | (Field(c, "irq") << 15));
@@ -187,6 +187,7 @@ const TGroup kGroups[] = {
     {"DIV2 of $FFFE", {0x3D, 0x96}, 2, {{"r0", 0xFFFE}}, {{"r0", 0xFFFF}, {"s", 1}, {"r15", 0x103}}},
     {"ROL takes CY in", {0x04}, 1, {{"r0", 0x8000}, {"cy", 1}}, {{"r0", 0x0001}, {"r15", 0x102}}},
     {"ROR", {0x97}, 1, {{"r0", 0x0001}}, {{"r0", 0}, {"z", 1}, {"cy", 1}, {"r15", 0x102}}},
+    {"ROR takes CY into bit 15", {0x97}, 1, {{"r0", 0x0002}, {"cy", 1}}, {{"r0", 0x8001}, {"s", 1}, {"cy", 0}, {"r15", 0x102}}},
     {"SWAP", {0x4D}, 1, {{"r0", 0x1234}}, {{"r0", 0x3412}, {"r15", 0x102}}},
     {"SEX", {0x95}, 1, {{"r0", 0x0080}}, {{"r0", 0xFF80}, {"s", 1}, {"r15", 0x102}}},
     {"LOB: S from bit 7", {0x9E}, 1, {{"r0", 0x12F0}}, {{"r0", 0x00F0}, {"s", 1}, {"r15", 0x102}}},

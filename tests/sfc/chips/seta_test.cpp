@@ -197,6 +197,7 @@ TEST_F(SETABoard, StateRoundTrip) {
 
 Bytes LargeImage(const Bytes& dictionary, const Bytes& codes, size_t dataWords) {
   Bytes b;
+  b.reserve(2 + dictionary.size() + codes.size() + 2 * dataWords);
   Put16(b, static_cast<uint32_t>(dictionary.size()));
   b.insert(b.end(), dictionary.begin(), dictionary.end());
   b.insert(b.end(), codes.begin(), codes.end());

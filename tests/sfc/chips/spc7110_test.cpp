@@ -229,7 +229,7 @@ TEST_F(SPC7110Chip, MultiplyAndDivide) {
     uint32_t result = 0;
     for (uint32_t i = 0; i < 4; i++) result |= static_cast<uint32_t>(Read(0x4828 + i)) << (8 * i);
     EXPECT_EQ(result, c.result) << c.a << (c.divide ? " / " : " * ") << c.b;
-    if (c.divide) EXPECT_EQ(Read(0x482C) | (Read(0x482D) << 8), c.remainder) << c.a << " / " << c.b;
+    if (c.divide) { EXPECT_EQ(Read(0x482C) | (Read(0x482D) << 8), c.remainder) << c.a << " / " << c.b; }
   }
 }
 

@@ -165,7 +165,7 @@ TEST(UPD77C25Maps, EveryBoardLayout) {
       const uint8_t v = read(a);
       EXPECT_NE(v, 0xA4) << c.Name << " at " << std::hex << a;
       EXPECT_NE(v, 0xEF) << c.Name << " at " << std::hex << a;
-      if ((a & 0x40FFFF) < 0x6000) EXPECT_EQ(v, 0x77) << c.Name << " page kept at " << std::hex << a;
+      if ((a & 0x40FFFF) < 0x6000) { EXPECT_EQ(v, 0x77) << c.Name << " page kept at " << std::hex << a; }
     }
     // Writes reach DR through the data port only.
     UPD77C25.SR = UPD77C25_SR_DRC;

@@ -20,6 +20,7 @@ using namespace dsp;
 // end not added), the data count and the data bytes.
 Bytes Packed(const Bytes& dictionary, const std::vector<uint16_t>& codes, uint32_t count, const Bytes& data) {
   Bytes b;
+  b.reserve(2 + dictionary.size() + 2 * codes.size() + 2 + data.size());
   Put16(b, static_cast<uint32_t>(dictionary.size()));
   b.insert(b.end(), dictionary.begin(), dictionary.end());
   for (uint16_t c : codes) Put16(b, c);

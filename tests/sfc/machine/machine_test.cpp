@@ -982,10 +982,10 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
     EXPECT_EQ(SFCSMPPolledPasses, soundPasses) << c.name;
     SFCSingleClocks = false;
     const TMachineTrail runs = RunFrames(c.image, c.frames, c.watch);
-    if (c.polls) EXPECT_GT(SFCPolledPasses, passes) << c.name;
-    if (c.watch) EXPECT_EQ(SFCPolledPasses, passes) << c.name;
+    if (c.polls) { EXPECT_GT(SFCPolledPasses, passes) << c.name; }
+    if (c.watch) { EXPECT_EQ(SFCPolledPasses, passes) << c.name; }
     // These programs leave the sound unit waiting in its boot program.
-    if (c.polls) EXPECT_GT(SFCSMPPolledPasses, soundPasses) << c.name;
+    if (c.polls) { EXPECT_GT(SFCSMPPolledPasses, soundPasses) << c.name; }
     EXPECT_EQ(runs.Overtaken, 0u) << c.name;
     EXPECT_EQ(runs.Watched, single.Watched) << c.name;
     EXPECT_TRUE(runs.Memory == single.Memory) << c.name;

@@ -96,7 +96,8 @@ TEST_F(Registers, CGRAMToggleIsSharedByReadsAndWrites) {
   // A write in between flips the same toggle.
   W(0x21, 0x20);
   W(0x22, 0x34);
-  EXPECT_EQ(R(0x3B), (SFCPPU2Block.PPU2OpenBus & 0x80) | (SFCPPU2Block.CGRAM[0x20] >> 8 & 0x7F));
+  const int high = (SFCPPU2Block.PPU2OpenBus & 0x80) | (SFCPPU2Block.CGRAM[0x20] >> 8 & 0x7F);  // before the read
+  EXPECT_EQ(R(0x3B), high);
   EXPECT_EQ(SFCPPU2Block.CGADD, 0x21);
   // 255 wraps to 0.
   W(0x21, 0xFF);

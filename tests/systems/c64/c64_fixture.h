@@ -31,7 +31,7 @@ struct TChipPacket {
 };
 
 inline void PutBE(std::vector<uint8_t>& out, size_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; i++) out[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+  for (int i = 0; i < bytes; i++) out.at(at + i) = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
 // The byte at offset i of a packet's data: its bank and the 8 KB half.

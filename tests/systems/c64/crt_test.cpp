@@ -69,7 +69,7 @@ TEST_F(C64CRT, UltimaxCartridgeBringsItsOwnTopOfMemory) {
 // Each board switches the banks of both windows through its I/O pages.
 TEST_F(C64CRT, BoardsSwitchBanks) {
   std::vector<TChipPacket> banks;
-  for (uint16_t b = 0; b < 8; b++) {
+  for (uint16_t b = 0; b < 16; b++) {
     banks.push_back({b, 0x8000, 0x2000});
     banks.push_back({b, 0xA000, 0x2000});
   }
@@ -81,7 +81,8 @@ TEST_F(C64CRT, BoardsSwitchBanks) {
     uint16_t Bank;
   } cases[] = {
       {5, &CRTOceanChip, 0xDE00, 0x05, 5},  {5, &CRTOceanChip, 0xDE00, 0x45, 5}, {5, &CRTOceanChip, 0xDF80, 0x03, 3},
-      {17, &CRTDinamicChip, 0xDE03, 0xAA, 3}, {17, &CRTDinamicChip, 0xDF06, 0x00, 6}, {19, &CRTDomarkChip, 0xDE00, 0x02, 2},
+      {17, &CRTDinamicChip, 0xDE03, 0xAA, 3}, {17, &CRTDinamicChip, 0xDF06, 0x00, 6}, {17, &CRTDinamicChip, 0xDE0F, 0x00, 15},
+      {17, &CRTDinamicChip, 0xDE1A, 0x00, 10}, {19, &CRTDomarkChip, 0xDE00, 0x02, 2},
       {19, &CRTDomarkChip, 0xDF00, 0x07, 0},  // Domark has no $DF page
   };
   for (const Case& c : cases) {
@@ -182,7 +183,7 @@ TEST_F(C64CRT, MalformedFiles) {
     EXPECT_EQ(C64Cart.Mode, c.Mode);
     EXPECT_EQ(C64_ROML[0], c.Bank0);
     EXPECT_EQ(C64_ROMH[0x2000], c.Bank1);
-    if (*c.Logged) EXPECT_TRUE(Logged(c.Logged)) << c.Logged;
+    if (*c.Logged) { EXPECT_TRUE(Logged(c.Logged)) << c.Logged; }
   }
   // The last one: a 16 KB packet at bank 63 fits exactly.
   EXPECT_TRUE(Load(MakeCRT(0, 0, 0, {{63, 0x8000, 0x4000}})));

@@ -124,6 +124,10 @@ TEST_F(C64Map, PortStartsAsInputsAndReadsItsOutputs) {
   EXPECT_EQ(Read(0x0000), 0x2F);
   Write(0x0001, 0x37);
   EXPECT_EQ(WorkRAM[1], 0x66);
+  // Bits 6-7 read 1 even when their direction bits make them outputs.
+  Write(0x0000, 0xFF);
+  Write(0x0001, 0x00);
+  EXPECT_EQ(Read(0x0001), 0xC0);
 }
 
 TEST_F(C64Map, CharacterROMHidesTheChips) {

@@ -119,6 +119,27 @@ TEST_F(C64State, OutOfRangeValuesRestartTheirUnit) {
   EXPECT_GE(FramesBlitted - blits, 7u) << "the picture runs on";
 }
 
+// A time-of-day write begun before a save goes on after the load: the
+// tenths' write hands over the hours, minutes and seconds written before
+// the save, whatever was written in between.
+TEST_F(C64State, TheTimeOfDayWriteLatchComesBack) {
+  ASSERT_TRUE(c64test::LoadMachine(temp));
+  Write(0xDC0B, 0x11);  // hours: the write latch holds the clock
+  Write(0xDC0A, 0x22);
+  Write(0xDC09, 0x33);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  Write(0xDC0B, 0x05);
+  Write(0xDC0A, 0x06);
+  Write(0xDC09, 0x07);
+  Write(0xDC08, 0x08);  // the clock runs again: 05:06:07.8
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  Write(0xDC08, 0x09);
+  EXPECT_EQ(Read(0xDC0B), 0x11);
+  EXPECT_EQ(Read(0xDC0A), 0x22);
+  EXPECT_EQ(Read(0xDC09), 0x33);
+  EXPECT_EQ(Read(0xDC08), 0x09);
+}
+
 // Work RAM and colour RAM hold nothing another machine left: their files,
 // when present, give the first bytes, and the rest is 0.
 TEST_F(C64State, WorkAndColourRAMStartClear) {

@@ -79,10 +79,10 @@ TEST_F(AppleIIMachine, SwitchPairsReadBack) {
     SCOPED_TRACE(std::to_string(p.On));
     Write(p.On, 0);
     EXPECT_EQ(APLMap.Switch[p.Byte], 0x80);
-    if (p.Status) EXPECT_EQ(Read(p.Status), 0x80);
+    if (p.Status) { EXPECT_EQ(Read(p.Status), 0x80); }
     Write(p.Off, 0);
     EXPECT_EQ(APLMap.Switch[p.Byte], 0);
-    if (p.Status) EXPECT_EQ(Read(p.Status), 0);
+    if (p.Status) { EXPECT_EQ(Read(p.Status), 0); }
     if (p.On >= 0xC050) {  // the display switches answer reads as well
       EXPECT_EQ(Read(p.On), kOpen);
       EXPECT_EQ(APLMap.Switch[p.Byte], 0x80);

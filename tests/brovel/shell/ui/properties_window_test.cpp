@@ -125,7 +125,7 @@ TEST_F(BrovelPropertiesWindow, TextsOfLoadedImages) {
     EXPECT_EQ(Colour(window, "txtCRC32"), QColor(Qt::red));  // not in the database
     const int header = PageIndex(window, "tabHeader");
     EXPECT_EQ(pages->isTabVisible(header), c.HeaderCaption != nullptr);
-    if (c.HeaderCaption) EXPECT_EQ(pages->tabText(header), c.HeaderCaption);
+    if (c.HeaderCaption) { EXPECT_EQ(pages->tabText(header), c.HeaderCaption); }
   }
 }
 

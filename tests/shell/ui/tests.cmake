@@ -17,8 +17,7 @@ if(_ui_sources)
   target_link_libraries(test_shell_ui PRIVATE shell_ui test_support Qt6::Test GTest::gtest)
   add_dependencies(test_shell_ui morvane_data_files)
   target_compile_definitions(test_shell_ui PRIVATE MORVANE_KEYBOARD_BIN="${MORVANE_KEYBOARD_BIN}")
-  gtest_discover_tests(test_shell_ui DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${_ui_env}")
+  morvane_add_test_groups(test_shell_ui ENVIRONMENT "${_ui_env}")
 endif()
 
 file(GLOB _real_sources CONFIGURE_DEPENDS ${_ui_dir}/real_window/*.cpp)

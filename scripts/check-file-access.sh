@@ -20,13 +20,11 @@ cd "$ROOT"
 
 PATTERN='(^|[^[:alnum:]_])(fopen|freopen|open|openat|creat)[[:space:]]*\(|std::(i|o)?fstream|std::filebuf|(^|[^[:alnum:]_])(QFile|QSaveFile|QTemporaryFile|QSettings)([^[:alnum:]_]|$)'
 
+# Comments do not count: each line up to "//". One awk for every file.
 found=$(find . \( -path ./platform -o -path ./tests -o -path './build*' -o -path ./.git \) -prune -o \
           -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.cc' \) -print |
         sort |
-        while read -r file; do
-          # Comments do not count: the line up to "//".
-          sed -e 's|//.*$||' "$file" | grep -nE "$PATTERN" | sed -e "s|^|$file:|" || true
-        done)
+        PATTERN=$PATTERN xargs awk '{ line = $0; sub(/\/\/.*$/, "", line); if (line ~ ENVIRON["PATTERN"]) print FILENAME ":" FNR ":" line }')
 
 if [ -n "$found" ]; then
   echo "Files opened outside the file layer (use platform/host_file.h):"

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(MORVANE_VERSION);
   const bool unattended = Unattended();
   if (!unattended) QtMessageBox_Install();
+  // kill, Ctrl+C and logging out end the program like File > Exit, from the
+  // start: before the windows are made (a request then is counted, and the
+  // window is never shown) and before the command line's image is loaded (a
+  // message box of that load, such as an unreadable battery file, is closed
+  // by them too).
+  QuitSignals_Install(nullptr);
 
   TfrmMain frmMain;
   frmMain.setWindowTitle(MORVANE_PRODUCT);
@@ -62,11 +68,7 @@ int main(int argc, char** argv) {
   // "Transfer..." stays disabled, so it is never shown here.
   TfrmTransfer frmTransfer(TTransferChoice(), &frmMain);
 
-  // kill, Ctrl+C and logging out end the program like File > Exit, from
-  // before the command line's image is loaded: a message box of that load
-  // (an unreadable battery file) is closed by them too, and the window is
-  // then never shown.
-  QuitSignals_Install(&frmMain);
+  QuitSignals_SetTarget(&frmMain);
   // An image named on the command line is loaded before the event loop
   // runs, and its controller devices are bound like on every other load.
   QStringList args = QApplication::arguments();

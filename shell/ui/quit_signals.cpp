@@ -78,6 +78,8 @@ bool QuitSignals_Install(QWidget* mainWindow) {
   return ok;
 }
 
+void QuitSignals_SetTarget(QWidget* mainWindow) { target = mainWindow; }
+
 void QuitSignals_Remove() {
   if (!notifier) return;
   for (int i = 0; i < 3; i++) sigaction(kSignals[i], &previous[i], nullptr);

@@ -286,16 +286,19 @@ TEST(WindowPrograms, BrovelStartsOnThePlatformChosen) {
 #endif
 
 // The test report ends with one line naming how many tests did not run and
-// why, with the count CTest gives. A small CTest project runs two real tests
-// that need the shared test programs (pointed at an empty folder), one that
-// skips for a reason of its own and one that passes.
-TEST(TestReport, LastLineCountsWhatCTestSkipped) {
+// why. A small CTest project runs its tests as the suite does, a few tests
+// of a program a process (tests/support/test_groups.cmake): a group whose
+// tests all skip, since they need the shared test programs (pointed at an
+// empty folder), ends with the exit code CTest counts as skipped; a group
+// with one such test beside one that passes passes, and its skipped test
+// still counts. One test skips for a reason of its own and one passes.
+TEST(TestReport, LastLineCountsEverySkippedTest) {
   testing_support::TempFolders temp;
   const std::string empty = temp.Path("testroms");
   std::filesystem::create_directories(empty);
   std::filesystem::create_directories(temp.Path("project"));
   const std::string tests = std::string(MORVANE_BINARY_DIR) + "/tests/";
-  const std::string skip = "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]";
+  const std::string skip = "SKIP_RETURN_CODE 77";
   testing_support::WriteFile(
       temp.Path("project/CTestTestfile.cmake"),
       "add_test(Report.NeedsNestest \"" + tests + "test_debugger\" "
@@ -304,8 +307,12 @@ TEST(TestReport, LastLineCountsWhatCTestSkipped) {
       "add_test(Report.NeedsResetTest \"" + tests + "test_nes_machine\" "
       "--gtest_filter=Runner.UntilStatusFollowsTheProtocol)\n"
       "set_tests_properties(Report.NeedsResetTest PROPERTIES " + skip + ")\n"
+      "add_test(Report.OneOfTwoNeedsVectors \"" + tests + "test_cpu\" "
+      "--gtest_filter=OpcodeRows/SingleStepSM83.MatchesVectors/cb_rowFx:"
+      "SM83Core.EIDelaysTheInterruptByOneInstruction)\n"
+      "set_tests_properties(Report.OneOfTwoNeedsVectors PROPERTIES " + skip + ")\n"
       "add_test(Report.NeedsAJoystick sh -c \"echo 'x.cpp:1: Skipped'; echo 'no joystick is connected'; "
-      "echo '[  SKIPPED ] Report.NeedsAJoystick'\")\n"
+      "echo '[  SKIPPED ] Report.NeedsAJoystick'; exit 77\")\n"
       "set_tests_properties(Report.NeedsAJoystick PROPERTIES " + skip + ")\n"
       "add_test(Report.Runs sh -c true)\n");
   TCommandRun r = RunCommand({"sh", kSource + "/scripts/ctest-report.sh", temp.Path("project")}, temp.Root(),
@@ -317,8 +324,7 @@ TEST(TestReport, LastLineCountsWhatCTestSkipped) {
   for (const std::string& line : lines)
     if (line.find(" (Skipped)") != std::string::npos) skipped++;
   EXPECT_EQ(skipped, 3u) << r.Out;
-  EXPECT_EQ(lines.back(), std::to_string(skipped) +
-                              " tests did not run: 2 because the shared test programs are not in " + empty +
+  EXPECT_EQ(lines.back(), "4 tests did not run: 3 because the shared test programs are not in " + empty +
                               " (README, \"Tests\", says where they come from; MORVANE_TESTROMS=/path/to/testroms "
                               "points at them), 1 for the reasons listed above.");
   EXPECT_EQ(lines[lines.size() - 2], "  Report.NeedsAJoystick: no joystick is connected");

@@ -4,7 +4,7 @@
 # display, and the test report of
 # scripts/ctest-report.sh on test programs of this build.
 if(TARGET test_commands)
-  add_dependencies(test_commands runner test_nes_machine test_debugger)
+  add_dependencies(test_commands runner test_nes_machine test_debugger test_cpu)
   target_compile_definitions(test_commands PRIVATE
     MORVANE_BINARY_DIR="${PROJECT_BINARY_DIR}"
     MORVANE_RUNNER="$<TARGET_FILE:runner>")

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "shell/frameloop.h"
+#include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   Shell_Init();
-  return RUN_ALL_TESTS();
+  return testing_support::RunAllTests();
 }

@@ -154,6 +154,13 @@ std::vector<uint8_t> CheckPng(const std::vector<uint8_t>& png, uint32_t& width, 
 
 std::string SourceFolder() { return MORVANE_SOURCE_DIR; }
 
+int RunAllTests() {
+  const int result = RUN_ALL_TESTS();
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  if (result == 0 && unit.successful_test_count() == 0 && unit.skipped_test_count() > 0) return kAllSkipped;
+  return result;
+}
+
 void SelectMachine(TSystemCode system) {
   CurrentSystem = system;
   CurrentMachine = Machine_ForSystem(system);

@@ -16,6 +16,12 @@
 
 namespace testing_support {
 
+// RUN_ALL_TESTS() for the test programs' main(): a run in which every test
+// skipped ends with kAllSkipped, which CTest counts as a skipped test
+// (tests/support/test_groups.cmake runs a few tests a process).
+constexpr int kAllSkipped = 77;
+int RunAllTests();
+
 // Creates a fresh temporary folder, points XDG_DATA_HOME and XDG_CONFIG_HOME
 // into it, re-creates the per-user folders and points ProgramFolder at
 // <temp>/program/. Removed again on destruction.

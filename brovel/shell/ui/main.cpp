@@ -16,12 +16,18 @@ int main(int argc, char** argv) {
   const QString platform = QGuiApplication::platformName();
   // On the screenless platforms nobody answers a box: they print instead.
   if (platform != "offscreen" && platform != "minimal") QtMessageBox_Install();
+  // Installed before the window is made, so that a signal of the start-up
+  // ends the program through the same shut-down; one taken over before the
+  // window is shown keeps it hidden.
+  QuitSignals_Install(nullptr);
   int result = 0;
   {
     brovel::TfrmMain window;
-    QuitSignals_Install(&window);
-    window.show();
-    result = QApplication::exec();
+    QuitSignals_SetTarget(&window);
+    if (QuitSignals_Count() == 0) {
+      window.show();
+      result = QApplication::exec();
+    }
     QuitSignals_Remove();
   }
   return result;

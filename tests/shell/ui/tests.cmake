@@ -13,16 +13,17 @@ set(_ui_env "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect
 file(GLOB _ui_sources CONFIGURE_DEPENDS ${_ui_dir}/*.cpp)
 if(_ui_sources)
   add_executable(test_shell_ui ${_ui_sources})
+  morvane_test_code(test_shell_ui <QApplication> <QTest> <QtWidgets>)
   target_link_libraries(test_shell_ui PRIVATE shell_ui test_support Qt6::Test GTest::gtest)
   add_dependencies(test_shell_ui morvane_data_files)
   target_compile_definitions(test_shell_ui PRIVATE MORVANE_KEYBOARD_BIN="${MORVANE_KEYBOARD_BIN}")
-  gtest_discover_tests(test_shell_ui DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${_ui_env}")
+  morvane_add_test_groups(test_shell_ui ENVIRONMENT "${_ui_env}")
 endif()
 
 file(GLOB _real_sources CONFIGURE_DEPENDS ${_ui_dir}/real_window/*.cpp)
 if(_real_sources)
   add_executable(test_shell_ui_real_window ${_real_sources})
+  morvane_test_code(test_shell_ui_real_window <QApplication> <QTest> <QtWidgets>)
   target_link_libraries(test_shell_ui_real_window PRIVATE shell_ui test_support Qt6::Test GTest::gtest)
   # The signal test runs the program itself.
   add_dependencies(test_shell_ui_real_window morvane)

@@ -7,6 +7,7 @@
 
 #include "loader/gamepak.h"
 #include "shell/frameloop.h"
+#include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -14,5 +15,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   Shell_Init();
-  return RUN_ALL_TESTS();
+  return testing_support::RunAllTests();
 }

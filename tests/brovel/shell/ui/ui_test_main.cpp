@@ -4,11 +4,12 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  return testing_support::RunAllTests();
 }

@@ -167,10 +167,11 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
 }
 
 // Starts the real program on image with its own configuration and data
-// folders, waits until it is up (its log holds readyText) and sends it sig;
-// true when it ended within kShutDownMilliseconds (status holds how).
+// folders, waits until it is up (its log holds readyText) and settleMs more
+// and sends it sig; true when it ended within kShutDownMilliseconds (status
+// holds how).
 bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
-                  int sig, int& status, const char* readyText = "Keyboard device found") {
+                  int sig, int& status, const char* readyText = "Keyboard device found", int settleMs = 500) {
   std::string log = config + "/morvane/log.txt";
   pid_t pid = fork();
   if (pid < 0) return false;
@@ -194,7 +195,7 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
     up = std::string(text.begin(), text.end()).find(readyText) != std::string::npos;
     if (!up) usleep(20000);
   }
-  usleep(500000);  // the event loop and the frame loop are running
+  usleep(settleMs * 1000);  // the event loop and the frame loop are running
   bool ended = false;
   if (up && kill(pid, sig) == 0) ended = WaitForExit(pid, kShutDownMilliseconds, status);
   if (!ended) {
@@ -223,6 +224,28 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.ini"));
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
   EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
+}
+
+// A signal as soon as the log holds its first lines, while the windows are
+// still being made: the handlers are in place before the first window, so
+// the program ends through the normal shut-down too.
+TEST(QuitOnSignalAtStart, EndsThroughTheNormalShutDown) {
+  if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
+  std::string demo = DemoImage();
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  testing_support::TempFolders folders;
+  std::string config = folders.Path("config"), data = folders.Path("data");
+  std::filesystem::create_directories(config);
+  std::filesystem::create_directories(data);
+  std::string image = folders.Path("morvane-demo.nes");
+  std::filesystem::copy_file(demo, image);
+
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status, "Keyboard device found", 0))
+      << "did not start, or still running five seconds after the signal";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
 }
 
 // The real program on the demo with battery RAM at $6000 ("battery.nes"),

@@ -134,10 +134,10 @@ TEST_F(BrovelRealWindow, DroppedDemoShowsAPictureWritesAPngAndPlays) {
 }
 
 // The program on its own: it starts (its trace file appears in its
-// settings folder), and a signal ends it through the normal shut-down,
-// which writes the settings file.
-TEST_F(BrovelRealWindow, ProgramStartsAndEndsOnASignal) {
-  const std::string config = folders_.Path("xdg");
+// settings folder), and a signal, settleMs after that, ends it through the
+// normal shut-down, which writes the settings file.
+void SignalOnceStarted(const testing_support::TempFolders& folders, int settleMs) {
+  const std::string config = folders.Path("xdg");
   std::filesystem::create_directories(config);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -157,7 +157,7 @@ TEST_F(BrovelRealWindow, ProgramStartsAndEndsOnASignal) {
     up = testing_support::FileExists(trace);
     if (!up) usleep(20000);
   }
-  usleep(500000);  // the event loop runs
+  usleep(settleMs * 1000);
   int status = 0;
   bool ended = false;
   if (up && kill(pid, SIGTERM) == 0) {
@@ -172,10 +172,17 @@ TEST_F(BrovelRealWindow, ProgramStartsAndEndsOnASignal) {
   }
   ASSERT_TRUE(up) << "brovel did not start";
   ASSERT_TRUE(ended) << "brovel did not end on SIGTERM";
-  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   EXPECT_TRUE(testing_support::FileExists(config + "/brovel/brovel.ini"));
 }
+
+// Half a second after the start: the event loop runs.
+TEST_F(BrovelRealWindow, ProgramStartsAndEndsOnASignal) { SignalOnceStarted(folders_, 500); }
+
+// At once, while the window is still being made: the handlers are in place
+// before it.
+TEST_F(BrovelRealWindow, ASignalDuringTheStartEndsItThroughTheShutDown) { SignalOnceStarted(folders_, 0); }
 
 // ---- measurement (figures only) ----
 

@@ -224,8 +224,9 @@ TEST_F(Core65816, BlockMoveRepeatsPerByte) {
   Code(0x121000, {0xA1, 0xA2, 0xA3});
   for (int i = 0; i < 3; i++) {
     std::string cycles = Run();
-    EXPECT_EQ(cycles, "R008000 R008001 R008002 R12" + std::string(i == 0 ? "1000" : i == 1 ? "1001" : "1002") +
-                          " W7E" + (i == 0 ? "2000" : i == 1 ? "2001" : "2002") + " I I");
+    char expected[48];
+    std::snprintf(expected, sizeof expected, "R008000 R008001 R008002 R12%d W7E%d I I", 1000 + i, 2000 + i);
+    EXPECT_EQ(cycles, expected);
   }
   EXPECT_EQ(c.R.PC, 0x8003);
   EXPECT_EQ(c.R.A, 0xFFFF);

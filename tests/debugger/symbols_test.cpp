@@ -189,7 +189,7 @@ TEST_F(SymbolsTest, FullTableAndPoolDropFurtherSymbols) {
 }
 
 TEST_F(SymbolsTest, LongTokensStopAt255CharactersAndFilesAt64K) {
-  Load("[labels]\n1 " + std::string(400, 'N') + "\n");
+  Load(std::string("[labels]\n1 ").append(400, 'N').append("\n"));
   ASSERT_EQ(SymCount, 1);
   EXPECT_EQ(SymbolTable[0].Name[0], 255);
   // A file of exactly 64 KB without a NUL or line end, and a longer one:
@@ -206,7 +206,7 @@ TEST_F(SymbolsTest, LongTokensStopAt255CharactersAndFilesAt64K) {
   EXPECT_EQ(SymbolTable[1].Address, 1u);
   // Text after a NUL is not read.
   Sym_Clear();
-  const std::string withNul = std::string("[labels]\n1 A\n", 13) + '\0' + "2 B\n";
+  const std::string withNul("[labels]\n1 A\n" "\0" "2 B\n", 18);
   Sym_LoadText(withNul.data(), withNul.size(), "nul.sym");
   EXPECT_EQ(SymCount, 1);
 }

@@ -205,25 +205,39 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
   return ended;
 }
 
+// The demo run from a temporary copy with settings and data folders of its
+// own and sent a signal (RunAndSignal).
+class SignalledDemo {
+  testing_support::TempFolders folders_;
+
+ public:
+  const std::string Config = folders_.Path("config");
+
+  // It ends within the time, through the normal shut-down (exit code 0,
+  // the settings written).
+  void ExpectEndsThroughTheShutDown(const std::string& demo, int sig, const char* readyText, int settleMs) {
+    const std::string data = folders_.Path("data"), image = folders_.Path("morvane-demo.nes");
+    std::filesystem::create_directories(Config);
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(demo, image);
+    int status = 0;
+    ASSERT_TRUE(RunAndSignal(image, Config, data, sig, status, readyText, settleMs))
+        << "did not start, or still running five seconds after the signal";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_TRUE(testing_support::FileExists(Config + "/morvane/morvane.cfg"));
+  }
+};
+
 TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
   if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
-  std::string demo = DemoImage();
+  const std::string demo = DemoImage();
   if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
-  testing_support::TempFolders folders;
-  std::string config = folders.Path("config"), data = folders.Path("data");
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(data);
-  std::string image = folders.Path("morvane-demo.nes");
-  std::filesystem::copy_file(demo, image);
-
-  int status = 0;
-  ASSERT_TRUE(RunAndSignal(image, config, data, GetParam(), status))
-      << "did not start, or still running five seconds after the signal";
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.ini"));
-  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
-  EXPECT_EQ(std::filesystem::file_size(config + "/morvane/morvane.cfg"), 432u);
+  SignalledDemo run;
+  run.ExpectEndsThroughTheShutDown(demo, GetParam(), "Keyboard device found", 500);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(testing_support::FileExists(run.Config + "/morvane/morvane.ini"));
+  EXPECT_EQ(std::filesystem::file_size(run.Config + "/morvane/morvane.cfg"), 432u);
 }
 
 // A signal as soon as the log holds its first lines, while the windows are
@@ -231,21 +245,9 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
 // the program ends through the normal shut-down too.
 TEST(QuitOnSignalAtStart, EndsThroughTheNormalShutDown) {
   if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
-  std::string demo = DemoImage();
+  const std::string demo = DemoImage();
   if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
-  testing_support::TempFolders folders;
-  std::string config = folders.Path("config"), data = folders.Path("data");
-  std::filesystem::create_directories(config);
-  std::filesystem::create_directories(data);
-  std::string image = folders.Path("morvane-demo.nes");
-  std::filesystem::copy_file(demo, image);
-
-  int status = 0;
-  ASSERT_TRUE(RunAndSignal(image, config, data, SIGTERM, status, "Keyboard device found", 0))
-      << "did not start, or still running five seconds after the signal";
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
-  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
+  SignalledDemo().ExpectEndsThroughTheShutDown(demo, SIGTERM, "Keyboard device found", 0);
 }
 
 // The real program on the demo with battery RAM at $6000 ("battery.nes"),

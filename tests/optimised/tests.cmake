@@ -15,4 +15,5 @@ set_property(TARGET test_optimised PROPERTY COMPILE_OPTIONS ${optimised_flags})
 set_property(TARGET test_optimised PROPERTY LINK_OPTIONS "")
 target_compile_definitions(test_optimised PRIVATE MORVANE_TESTROMS="${MORVANE_TESTROMS}")
 target_link_libraries(test_optimised PRIVATE GTest::gtest GTest::gtest_main)
-gtest_discover_tests(test_optimised DISCOVERY_MODE PRE_TEST)
+# zexdoc's groups are long: started first (the fuzz targets' cost too).
+gtest_discover_tests(test_optimised DISCOVERY_MODE PRE_TEST PROPERTIES COST 100)

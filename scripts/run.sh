@@ -81,7 +81,8 @@ if [ "$HEADLESS" = 1 ]; then
   # (every demo is morvane-demo).
   NAME=$(basename "$IMAGE")
   NAME=${NAME%.*}
-  FOLDER=$(basename "$(dirname "$IMAGE")")
+  # The folder as the system names it ("./x.nes" and "a/../b/x.nes" too).
+  FOLDER=$(basename "$(cd "$(dirname "$IMAGE")" 2>/dev/null && pwd || dirname "$IMAGE")")
   if [ "$FOLDER" != / ]; then
     NAME=$FOLDER-$NAME
   fi

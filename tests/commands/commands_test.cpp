@@ -93,6 +93,7 @@ TEST(RunScript, OutputsNamedAfterTheImagesFolderAndOnlyThoseWritten) {
   } rows[] = {
       {"demo/sfc-sa1/morvane-demo.sfc", out + "sfc-sa1-morvane-demo.png", out + "sfc-sa1-morvane-demo.wav"},
       {"demo/spc/morvane-scale.spc", "", out + "spc-morvane-scale.wav"},
+      {"demo/nes/./morvane-demo.nes", out + "nes-morvane-demo.png", out + "nes-morvane-demo.wav"},
   };
   std::filesystem::create_directories(out);
   testing_support::WriteFile(out + "spc-morvane-scale.png", std::vector<uint8_t>{1, 2, 3});

@@ -36,7 +36,7 @@ bool Unattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (NoDisplay_Report("morvane",
+  if (NoDisplay_Report(argc, argv, "morvane",
                        "run an image without a window with scripts/run.sh IMAGE or build/bench/runner IMAGE"))
     return 1;
   Shell_Init();

@@ -271,18 +271,30 @@ TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
 }
 
 // With a platform chosen (offscreen) and no display, Super Brovel starts
-// and waits for its user: it is still running when it is stopped.
+// and waits for its user: it is still running when it is stopped. The
+// platform is chosen in QT_QPA_PLATFORM or on the command line.
 TEST(WindowPrograms, BrovelStartsOnThePlatformChosen) {
   testing_support::TempFolders temp;
-  TCommandRun r = RunCommand({BROVEL_PROGRAM}, temp.Root(),
-                             {{"QT_QPA_PLATFORM", "offscreen"},
-                              {"DISPLAY", ""},
-                              {"WAYLAND_DISPLAY", ""},
-                              {"SDL_AUDIODRIVER", "dummy"},
-                              {"ASAN_OPTIONS", "detect_leaks=0"}},
-                             3);
-  EXPECT_EQ(r.Code, -1) << r.Err;
-  EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
+  const struct {
+    std::vector<std::string> Command;
+    const char* Platform;
+  } rows[] = {
+      {{BROVEL_PROGRAM}, "offscreen"},
+      {{BROVEL_PROGRAM, "-platform", "offscreen"}, ""},
+      {{BROVEL_PROGRAM, "--platform", "offscreen"}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Command.back());
+    TCommandRun r = RunCommand(row.Command, temp.Root(),
+                               {{"QT_QPA_PLATFORM", row.Platform},
+                                {"DISPLAY", ""},
+                                {"WAYLAND_DISPLAY", ""},
+                                {"SDL_AUDIODRIVER", "dummy"},
+                                {"ASAN_OPTIONS", "detect_leaks=0"}},
+                               3);
+    EXPECT_EQ(r.Code, -1) << r.Err;
+    EXPECT_EQ(r.Err.find("no display"), std::string::npos) << r.Err;
+  }
 }
 #endif
 

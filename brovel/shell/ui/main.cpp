@@ -10,7 +10,9 @@
 #include "shell/ui/quit_signals.h"
 
 int main(int argc, char** argv) {
-  if (NoDisplay_Report("brovel", "run a cartridge without a window with build/bench/runner --brovel IMAGE")) return 1;
+  if (NoDisplay_Report(argc, argv, "brovel",
+                       "run a cartridge without a window with build/bench/runner --brovel IMAGE"))
+    return 1;
   QApplication app(argc, argv);
   QApplication::setApplicationName("brovel");
   const QString platform = QGuiApplication::platformName();

@@ -265,8 +265,10 @@ void StartWindow() {
 struct TScanTable {
   uint8_t OAM[160];       // the OAM of the last scan
   uint8_t Height = 0;     // 8 or 16 when the lists are built for OAM, else 0
-  uint8_t Count[144];
-  uint8_t Entries[144][10];
+  // Every value of LY: a loaded state may draw a line while LY reads
+  // 144-153, and such a line scans OAM as any other.
+  uint8_t Count[256];
+  uint8_t Entries[256][10];
 };
 TScanTable scanTable;
 
@@ -277,7 +279,7 @@ void BuildScanTable(uint8_t height) {
     if (e[1] < 1 || e[1] > 167) continue;
     for (uint8_t r = 0; r < height; r++) {
       const uint8_t line = static_cast<uint8_t>(e[0] - 16 + r);
-      if (line < 144 && scanTable.Count[line] < 10)
+      if (scanTable.Count[line] < 10)
         scanTable.Entries[line][scanTable.Count[line]++] = i;
     }
   }

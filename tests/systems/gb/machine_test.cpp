@@ -209,6 +209,26 @@ TEST(DMGPicture, DrawingKeepsItsTimesAcrossTheClocksRebase) {
   EXPECT_EQ(cycles[1], cycles[0]);
 }
 
+// A line drawn while LY reads 144-153 (a loaded state can start one there)
+// finds its sprites as on any line, from the same OAM scan: the entries of
+// OAM 30-39 sit on line 0, sprites are on, and LY jumps to 150 before the
+// drawing starts.
+TEST(DMGPicture, ALineDrawnBelowTheDisplayScansOAMInBounds) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  Write(0xFF40, 0x93);  // display, sprites, background
+  for (int i = 30; i < 40; i++) {
+    DMGPPU.OAM[4 * i] = 16;
+    DMGPPU.OAM[4 * i + 1] = static_cast<uint8_t>(8 * (i - 29));
+  }
+  RunUntilLY(9);
+  RunUntilLY(10);
+  while ((Read(0xFF41) & 3) != 2) RunCycles(1);
+  DMGPPU.LY = 150;
+  RunUntilLY(0);
+  EXPECT_EQ(DMGPPU.LY, 0);
+}
+
 TEST(DMGPicture, WindowLineCounterCountsOnlyLinesThatShowTheWindow) {
   TempFolders temp;
   ASSERT_TRUE(Load(temp, Make(kIdle)));

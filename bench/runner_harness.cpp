@@ -2,7 +2,7 @@
 
 #include "bench/runner_brovel.h"
 
-#include <array>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -126,40 +126,10 @@ uint32_t Runner_FrameCRC() {
   return crc;
 }
 
-namespace {
-// CRC-32 eight bytes at a time: table k holds the CRC of a byte followed by
-// k zero bytes (table 0 is CRC32Table's).
-constexpr auto kCRCSlices = [] {
-  std::array<std::array<uint32_t, 256>, 8> t{};
-  for (uint32_t n = 0; n < 256; n++) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[0][n] = c;
-  }
-  for (size_t k = 1; k < 8; k++)
-    for (uint32_t n = 0; n < 256; n++) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
-  return t;
-}();
-}  // namespace
-
 uint32_t Runner_SamplesCRC(uint32_t crc, const int16_t* samples, size_t count) {
-  // The samples' little-endian bytes whatever the host's order, four
-  // samples (eight bytes) a step, CRC32_Update's result.
-  const auto& t = kCRCSlices;
-  auto sample = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint16_t>(samples[i])); };
-  crc = ~crc;
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const uint32_t lo = crc ^ (sample(i) | sample(i + 1) << 16);
-    const uint32_t hi = sample(i + 2) | sample(i + 3) << 16;
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-  }
-  for (; i < count; i++) {
-    crc = t[0][(crc ^ sample(i)) & 0xFF] ^ (crc >> 8);
-    crc = t[0][(crc ^ (sample(i) >> 8)) & 0xFF] ^ (crc >> 8);
-  }
-  return ~crc;
+  // The CRC of the samples' little-endian bytes: the host's own order.
+  static_assert(std::endian::native == std::endian::little);
+  return CRC32_Update(crc, samples, count * sizeof(int16_t));
 }
 
 uint32_t Runner_SoundBlockCRC(uint32_t crc) {

@@ -274,15 +274,13 @@ void Primitive(S& s, uint8_t op, uint16_t a, uint16_t d) {
     // The decimal step: the correction d added to or subtracted from the
     // binary result a, C (and X) also set by the carry or borrow of the
     // binary step before it.
-    case kAddKeep: {
-      const uint8_t before = s.C & 1;
-      Add(s, a, d, 0, a);
-      s.C |= before;
-      return;
-    }
+    case kAddKeep:
     case kSubKeep: {
       const uint8_t before = s.C & 1;
-      Sub(s, d, a, 0, a);
+      if (op == kAddKeep)
+        Add(s, a, d, 0, a);
+      else
+        Sub(s, d, a, 0, a);
       s.C |= before;
       return;
     }

@@ -218,6 +218,8 @@ constexpr uint64_t kEachByte = 0x0101010101010101ull;
 inline uint8_t CRAMColour(const TSMSVDPState& s, uint8_t index) {
   return s.CRAMMode4 ? s.CRAM[index & 0x1F] : kSMSTMSColours[index & 0x0F];
 }
+// The backdrop's colour byte (register 7, sprite palette).
+inline uint8_t BackdropColour(const TSMSVDPState& s) { return CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)); }
 
 void UpdateInterruptLine(const TSMSVDPState& s) {
   const uint8_t enables = static_cast<uint8_t>(((s.Reg[0] & 0x10) ? 0x40 : 0) | ((s.Reg[1] & 0x20) ? 0x80 : 0));
@@ -273,12 +275,15 @@ inline uint32_t NameAddress(TSMSVDPState& s, uint32_t c) {
   return base + (row >> 3) * 64 + 2 * ((c - (s.HScroll >> 3)) & 31);
 }
 
+// The pattern row of a name entry on a line within its tile.
+inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
+  return (entry & 0x1FF) * 8 + ((entry & 0x400) ? 7u - line : line);
+}
+
 // Mode 4: the name entry read; the tile's pattern address.
 inline void NameData(TSMSVDPState& s, uint16_t word) {
   s.NameEntry = word;
-  uint32_t line = s.NameLine;
-  if (word & 0x400) line = 7 - line;
-  s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+  s.PatternAddress = static_cast<uint16_t>(PatternRow(word, s.NameLine) * 4);
 }
 
 // Mode 4: pattern word 0 (planes 0-1) or 1 (planes 2-3, then the shift
@@ -524,10 +529,15 @@ inline void FillPixels(uint32_t* dest, uint32_t count, uint64_t pair) {
   }
 }
 
-void OutputLine(const TSMSVDPState& s) {
+// The frame row a line goes to, or null when it lies outside the frame.
+inline uint32_t* OutputRowPixels(const TSMSVDPState& s) {
   const int32_t row = s.OutputRow;
-  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return;
-  uint32_t* dest = FrameLines[2 * row];
+  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return nullptr;
+  return FrameLines[2 * row];
+}
+
+void OutputLine(const TSMSVDPState& s) {
+  uint32_t* dest = OutputRowPixels(s);
   if (!dest) return;
   // A line of one colour (the border, a blank display) is one pair over.
   const uint64_t first = s.LineBuffer[0] * kEachByte;
@@ -544,11 +554,9 @@ void OutputLine(const TSMSVDPState& s) {
   }
 }
 
-void LineEnd(TSMSVDPState& s) {
-  if (s.RowDrawn)
-    s.RowDrawn = 0;
-  else
-    OutputLine(s);
+// drawn: the line already went straight to its frame row (LineRun).
+void LineEnd(TSMSVDPState& s, bool drawn = false) {
+  if (!drawn) OutputLine(s);
   s.OutputRow++;
   s.EvalStop = 0x3F;
   s.Status |= s.Requests & 0x80;
@@ -746,7 +754,7 @@ uint32_t BlankSpan(TSMSVDPState& s, uint32_t index, uint32_t n) {
   const uint32_t k = n < kRunToAction[index] ? n : kRunToAction[index];
   if (k < 2) return 0;
   const uint32_t first = index < 8 ? 8 : index, end = index + k < 264 ? index + k : 264;
-  if (first < end) std::memset(s.LineBuffer + (first - 8), CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), end - first);
+  if (first < end) std::memset(s.LineBuffer + (first - 8), BackdropColour(s), end - first);
   s.H = static_cast<uint16_t>(s.H + k);
   for (uint16_t& r : s.Shift) r = k < 16 ? static_cast<uint16_t>(r << k) : 0;
   s.SlotWord = 0;
@@ -862,17 +870,12 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
       continue;
     }
     const uint16_t word = VRAMWord((nameBase + 2 * ((column - hcolumn) & 31)) >> 1);
-    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
-    const uint32_t pattern = (word & 0x1FF) * 32 + line * 4;
+    const uint32_t pattern = PatternRow(word, s.NameLine) * 4;
     const uint16_t w0 = VRAMWord(pattern >> 1), w1 = VRAMWord((pattern >> 1) + 1);
     const uint32_t palette = (word >> 11) & 1;
     TRowColours& e = rowCache[((pattern >> 2) & 0xFFF) * 2 + palette];
     if (e.Generation != rowGeneration) {
-      uint64_t c = 0;
-      const uint64_t plain = IndexRow(static_cast<uint8_t>(w0), static_cast<uint8_t>(w0 >> 8),
-                                      static_cast<uint8_t>(w1), static_cast<uint8_t>(w1 >> 8));
-      for (uint32_t k = 0; k < 8; k++) c |= static_cast<uint64_t>(s.CRAM[((plain >> (8 * k)) & 0x0F) | palette << 4]) << (8 * k);
-      e.Colours = c;
+      e.Colours = ColoursOf(s, TileIndexRow(static_cast<uint16_t>(word & 0x800), w0, w1));
       e.Generation = rowGeneration;
     }
     rows[g + 2] = (word & 0x200) ? __builtin_bswap64(e.Colours) : e.Colours;
@@ -889,13 +892,13 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
   uint8_t* out = s.LineBuffer + x0;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(rows) + 8 * (skip + 1) - fine;
   if (s.DisplayState != 1) {
-    std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), pixels);  // above the display
+    std::memset(out, BackdropColour(s), pixels);  // above the display
   } else {
     std::memcpy(out, bytes, pixels);
     // The left column blanked: that group's pixels are the backdrop, with
     // no collision and no sprite.
     const uint32_t from = (x0 == 0 && (s.Reg[0] & 0x20)) ? 8 : 0;
-    if (from) std::memset(out, CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10)), 8);
+    if (from) std::memset(out, BackdropColour(s), 8);
     uint64_t overlap = 0, sprites = 0;
     for (uint32_t x = s.SpriteLineClear ? pixels : from; x < pixels; x += 8) {
       overlap |= Load8(s.Overlap + x0 + x);
@@ -931,9 +934,7 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
   if (fetches) {
     const uint32_t t = fetches + 1;
     const uint16_t word = names[t];
-    const uint32_t line = (word & 0x400) ? 7u - s.NameLine : s.NameLine;
-    s.NameEntry = word;
-    s.PatternAddress = static_cast<uint16_t>((word & 0x1FF) * 32 + line * 4);
+    NameData(s, word);
     s.FetchLatch = high[t];
     const uint64_t row = TileIndexRow(word, low[t], high[t]);
     s.PatternPlanes01 = static_cast<uint16_t>(PlaneOf(row, 0) | PlaneOf(row, 1) << 8);
@@ -947,13 +948,6 @@ inline uint64_t TileIndexRow(uint16_t entry, uint16_t w0, uint16_t w1) {
 // one call, no port access falling inside it, goes in one pass with what
 // the spans give: dot 0's action, the pixel region drawn straight into the
 // line's frame row, the border's fetches and actions.
-
-// The frame row a line goes to, or null when it lies outside the frame.
-inline uint32_t* OutputRowPixels(const TSMSVDPState& s) {
-  const int32_t row = s.OutputRow;
-  if (row < 0 || row >= 240 || 2 * row >= FrameHeight || FrameWidth < 512) return nullptr;
-  return FrameLines[2 * row];
-}
 
 // A tile row's frame pixels from the cache, filled from its pattern words
 // when stale (generation: rowGeneration, read once a line). key: pattern
@@ -987,16 +981,11 @@ constexpr std::array<std::array<uint8_t, 8>, 8> MakeRowKeys() {
 }
 constexpr std::array<std::array<uint8_t, 8>, 8> kRowKeys = MakeRowKeys();
 
-// The pattern row of a name entry on a line within its tile.
-inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
-  return (entry & 0x1FF) * 8 + ((entry & 0x400) ? 7u - line : line);
-}
-
 // The mode-4 pixel region of a whole line (dots 0-263: the column-0 fetch,
 // the 32 groups of pixels, the idle group) with what PixelSpan gives for
 // it: the tile rows' frame pixels from the cache copied to where the fine
 // scroll puts them, the sprite line laid over them; the line buffer is not
-// written (RowDrawn: the line's end outputs nothing).
+// written (LineBorder's line end outputs nothing).
 [[gnu::hot]] void LinePixels(TSMSVDPState& s) {
   uint64_t shiftLow = 0;
   for (uint32_t i = 0; i < 6; i++) shiftLow |= kChunky[s.Shift[i] & 0xFF] << i;
@@ -1012,7 +1001,7 @@ inline uint32_t PatternRow(uint16_t entry, uint32_t line) {
   const bool shown = s.DisplayState == 1;
   // Column c's pixels are x = 8c + fine to 8c + fine + 7; the first fine
   // pixels come from the shift registers' low bytes.
-  const uint64_t backdrop = s.PixelPairs[CRAMColour(s, static_cast<uint8_t>(s.Reg[7] | 0x10))];
+  const uint64_t backdrop = s.PixelPairs[BackdropColour(s)];
   const uint32_t from = (s.Reg[0] & 0x20) ? 8 : 0;
   if (dest && !shown) {
     FillPixels(dest, 256, backdrop);
@@ -1098,7 +1087,7 @@ void LineBorder(TSMSVDPState& s) {
     std::memcpy(s.SpritePattern[p], &words, sizeof(words));
   }
   s.PatternAddress = static_cast<uint16_t>(pattern - patternBase);
-  LineEnd(s);
+  LineEnd(s, true);
   const uint16_t word = VRAMWord(pattern >> 1);
   SpritePatternData(s, 14, word);
   s.SlotWord = Slot(SLOT_SPRITE_PATTERN, 14);
@@ -1140,7 +1129,6 @@ constexpr uint32_t kLineToEnd = 0x128 + (0x1EA - 0x1D2);
 void LineRun(TSMSVDPState& s) {
   BorderAction(s, ACT_DRAW_SPRITES);
   LinePixels(s);
-  s.RowDrawn = 1;
   LineBorder(s);
 }
 

@@ -83,7 +83,6 @@ struct TSMSVDPState {
   uint8_t PAL;            // 313-line timing
   uint8_t Batched;        // the dots run behind the processor
   uint8_t SpriteLineClear;  // 1: the sprite line and overlap counts hold only zeros
-  uint8_t RowDrawn;         // 1: the line went straight to its frame row (no line-end output)
   uint32_t Pending;       // batched: dots up to and including the event's dot
   // ColorTable's entry of each colour byte (and 0x3F) twice, as two frame
   // pixels; taken when the colour table is built (power-on).

@@ -365,7 +365,7 @@ struct TCheckpoint {
 // whole-instruction run takes the same times as its windows' ends, and
 // ends windows 997 T-states into each thousand as well.
 std::vector<TCheckpoint> Run(bool whole, std::vector<uint32_t>& rises, std::vector<std::pair<uint16_t, uint8_t>>& outs) {
-  std::memset(Memory, 0, sizeof(Memory));
+  std::memset(Memory, 0, sizeof(batch::Memory));
   std::copy(kProgram.begin(), kProgram.end(), Memory);
   std::copy(kHandler.begin(), kHandler.end(), Memory + 0x38);
   IntLine = 0;
@@ -498,3 +498,24 @@ TEST_F(Z80Core, SaveBlockWithABadStepIndexStartsAtTheFetch) {
 }
 
 }  // namespace
+
+// A pass whose registers end as they began but whose memory write feeds
+// the next pass is run, not counted: the byte counts every pass.
+TEST(Z80Batch, PassesThatWriteMemoryAreRun) {
+  std::memset(batch::Memory, 0, sizeof(batch::Memory));
+  const uint8_t program[] = {0x21, 0x00, 0x40,  // LD HL,$4000
+                             0x7E,              // loop: LD A,(HL)
+                             0x3C,              // INC A
+                             0x77,              // LD (HL),A
+                             0xAF,              // XOR A
+                             0x18, 0xFA};       // JR loop
+  std::copy(std::begin(program), std::end(program), batch::Memory);
+  batch::IntLine = 0;
+  TZ80State s;
+  CPU_Z80_Init(s, TZ80Links{batch::Read, batch::Write, batch::In, batch::Out, &batch::IntLine, nullptr});
+  CPU_Z80_Reset(s);
+  TZ80LoopWatch watch;
+  // LD HL (10), then 5 passes of 7 + 4 + 7 + 4 + 12 T-states.
+  EXPECT_EQ(CPU_Z80_Run(s, watch, 10 + 5 * 34), 10u + 5 * 34);
+  EXPECT_EQ(batch::Memory[0x4000], 5);
+}

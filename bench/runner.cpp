@@ -29,6 +29,8 @@
 #include "shell/frameloop.h"
 
 int main(int argc, char** argv) {
+  // The shell's start-up first: it sets the program folder to the runner's
+  // own, which the lines below then choose.
   Shell_Init();
   // Data files are read as the window reads them: from the user's data
   // folder, else from the window program's folder of this build, which holds

@@ -291,3 +291,89 @@ TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
   EXPECT_EQ(after.second, fresh.second);
   EXPECT_FALSE(FileExists(temp.Path("config/brovel/BackupRAM")));
 }
+
+namespace {
+
+// Runs the runner; its exit code, standard output and standard error.
+struct TRunnerRun {
+  int Code;
+  std::string Out, Err;
+};
+TRunnerRun RunRunner(const std::vector<std::string>& args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = Runner_Main(args);
+  std::string err = testing::internal::GetCapturedStderr();
+  return {code, testing::internal::GetCapturedStdout(), err};
+}
+
+std::string OutputLine(const std::string& out, const std::string& key) {
+  const size_t at = out.find(key + ": ");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+}  // namespace
+
+// --save-state writes the state before its frame, --load-state loads it
+// before its frame: a run that loads at frame 0 the state saved before
+// frame 20 ends on the picture of the run that saved. Both engines.
+TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
+  for (const bool brovel : {false, true}) {
+    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sfc");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+    std::vector<std::string> engine;
+    if (brovel) engine.push_back("--brovel");
+    auto args = [&](std::vector<std::string> a) {
+      a.insert(a.begin(), engine.begin(), engine.end());
+      a.push_back(image);
+      return a;
+    };
+    const TRunnerRun saved = RunRunner(args({"--frames", "50", "--press", "10:R:30", "--save-state", "20"}));
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    EXPECT_TRUE(FileExists(brovel ? temp.Path("demo.S00") : temp.Path("data/morvane/Breakpoints/demo.bps")));
+    const TRunnerRun loaded = RunRunner(args({"--frames", "30", "--press", "0:R:20", "--load-state", "0"}));
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+    const TRunnerRun other = RunRunner(args({"--frames", "30", "--press", "0:R:20"}));
+    EXPECT_NE(OutputLine(other.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+  }
+}
+
+// A state that is missing, or that the machine refuses, ends the run with
+// exit code 1 and the reason; the frames after it do not run.
+TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
+  TempFolders temp;
+  const std::string nes = temp.Path("demo.nes");
+  WriteFile(nes, ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  const std::string state = temp.Path("data/morvane/Breakpoints/demo.bps");
+  const std::string refused =
+      "runner: The state could not be loaded: record \"WRAM\" holds 131072 bytes, this machine's 2048.\n" + state +
+      "\n";
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Err;
+  } rows[] = {
+      {"missing", {"--load-state", "3", nes}, "runner: no state could be loaded from " + state + "\n"},
+      // The NES image's state file holds the Super Famicom's records.
+      {"another machine's", {"--load-state", "3", nes}, refused},
+      {"Super Brovel's slot missing", {"--brovel", "--load-state", "0", temp.Path("demo.sfc")},
+       "runner: no state could be loaded from " + temp.Path("demo.S00") + "\n"},
+  };
+  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (std::string(row.Name) == "another machine's") {
+      ASSERT_EQ(RunRunner({"--frames", "2", "--save-state", "1", temp.Path("demo.sfc")}).Code, 0);
+      ASSERT_TRUE(FileExists(state));
+    }
+    std::vector<std::string> args = {"--frames", "10"};
+    args.insert(args.end(), row.Args.begin(), row.Args.end());
+    const TRunnerRun r = RunRunner(args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), row.Err);
+    EXPECT_EQ(r.Out, "");
+  }
+}

@@ -138,6 +138,60 @@ TEST(RunnerCommand, HelpListsTheOptions) {
     EXPECT_NE(r.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 
+// A state saved by one runner process and loaded by another gives the run
+// that followed the save: the last picture, and the sound after the load
+// sample for sample. Every machine with a demo, both engines.
+TEST(RunnerCommand, StateLoadedInANewProcessGivesTheRunAfterTheSave) {
+  testing_support::TempFolders temp;
+  testing_support::WriteFile(temp.Path("data/morvane/ibm/bios.bin"),
+                             testing_support::ReadFile(kSource + "/demo/ibmpc/morvane-bios.bin"));
+  const struct {
+    const char* Demo;
+    const char* Engine;
+  } rows[] = {
+      {"nes/morvane-demo.nes", ""},    {"sfc/morvane-demo.sfc", ""},      {"sfc-sa1/morvane-demo.sfc", ""},
+      {"sdd1/sdd1-demo.sfc", ""},      {"gb/morvane-demo.gb", ""},        {"sms/morvane-demo.sms", ""},
+      {"smd/morvane-demo.md", ""},     {"c64/morvane-demo.crt", ""},      {"ibmpc/morvane-demo.286", ""},
+      {"spc/morvane-scale.spc", ""},   {"sfc/morvane-demo.sfc", "--brovel"}, {"sfc-sa1/morvane-demo.sfc", "--brovel"},
+  };
+  auto samples = [](const std::string& wav) {
+    const std::vector<uint8_t> bytes = testing_support::ReadFile(wav);
+    return std::vector<uint8_t>(bytes.begin() + std::min<size_t>(44, bytes.size()), bytes.end());
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Demo) + " " + row.Engine);
+    // A folder of its own: the battery files the runs write stay apart.
+    const std::string folder = temp.Path(std::string(row.Demo) + row.Engine + "/");
+    const std::string image = folder + std::filesystem::path(row.Demo).filename().string();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path demo = kSource + "/demo/" + row.Demo;
+    for (const auto& f : std::filesystem::directory_iterator(demo.parent_path()))
+      if (f.path().stem() == demo.stem() && f.path().extension() != ".s")
+        std::filesystem::copy_file(f.path(), folder + f.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    auto run = [&](std::vector<std::string> args, const std::string& wav) {
+      std::vector<std::string> argv{MORVANE_RUNNER, "--wav", wav};
+      if (*row.Engine) argv.push_back(row.Engine);
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.push_back(image);
+      return RunCommand(argv, folder, {});
+    };
+    // Right held from frame 20 to 79: over the save, and for the loaded
+    // run's first 20 frames.
+    const TCommandRun saved =
+        run({"--frames", "160", "--press", "20:R:60", "--save-state", "60"}, folder + "saved.wav");
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    const TCommandRun loaded =
+        run({"--frames", "100", "--press", "0:R:20", "--load-state", "0"}, folder + "loaded.wav");
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(LineAfter(loaded.Out, "frame_crc32: "), LineAfter(saved.Out, "frame_crc32: "));
+    const std::vector<uint8_t> all = samples(folder + "saved.wav"), after = samples(folder + "loaded.wav");
+    ASSERT_GT(all.size(), after.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), all.end() - static_cast<std::ptrdiff_t>(after.size())))
+        << "the sound after the load";
+  }
+}
+
 // Every failure is told once, on standard error, and nothing goes to
 // standard output.
 TEST(RunnerCommand, AnErrorIsPrintedOnce) {

@@ -229,6 +229,24 @@ TEST(DMGPicture, ALineDrawnBelowTheDisplayScansOAMInBounds) {
   EXPECT_EQ(DMGPPU.LY, 0);
 }
 
+// OAM DMA from video memory while a line is drawn reads $FF (video memory
+// is locked) on the video bus: the processor's reads of ROM, on the
+// external bus, are not taken over by the DMA's byte, whatever bus the
+// processor used last.
+TEST(DMGPicture, DMAFromVideoMemoryWhileDrawingHoldsTheVideoBus) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  RunUntilLY(20);
+  while ((Read(0xFF41) & 3) != 3) RunCycles(1);
+  Write(0xFF46, 0x80);
+  Read(0x0150);  // the external bus last
+  RunCycles(3);
+  ASSERT_EQ(Read(0xFF41) & 3, 3);
+  EXPECT_EQ(DMGPPU.DMAIndex, 2);
+  EXPECT_EQ(DMGDMABus.Class, 3);
+  EXPECT_EQ(Read(0x0150), 0x18);
+}
+
 TEST(DMGPicture, WindowLineCounterCountsOnlyLinesThatShowTheWindow) {
   TempFolders temp;
   ASSERT_TRUE(Load(temp, Make(kIdle)));

@@ -405,6 +405,7 @@ void DMG_CPU_PowerOn() {
   DMG_TraceHook = Dbg_NoTrace;
   std::memset(DMGCPUStateData, 0, sizeof(DMGCPUStateData));
   DMGIO = TDMGIO{};
+  DMGPadKeys = 0;  // no key down before the first poll
   std::memcpy(DMGIO.HighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   std::memcpy(DMGCPUStateData + kHighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   DebugReadHook = DMG_DebugRead;

@@ -1,6 +1,7 @@
 #include "systems/gb/dmg_ppu.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "frame/bus.h"
 #include "frame/common.h"
@@ -973,69 +974,50 @@ void PackDrawWork(TStatePack& p, TDrawWork& w) {
   p.Bytes(w.LinePixels, sizeof(w.LinePixels));
 }
 
-TDrawWork DrawWorkNow() {
-  TDrawWork w;
-  w.PresentSkip = presentSkip;
-  w.Drawing = lazyDrawing;
-  w.DotStop = dotStop;
-  w.DrawLead = drawLead;
-  w.DotsRun = dotsRun;
-  w.FetchStep = fetchStep;
-  w.FetchAddress = fetchAddress;
-  w.TileLow = tileLow;
-  w.TileHigh = tileHigh;
-  w.ShiftHigh = shiftHigh;
-  w.ShiftLow = shiftLow;
-  w.Column = column;
-  w.FineRow = fineRow;
-  w.MapRowBase = mapRowBase;
-  w.WindowMap = windowMap;
-  w.ShiftLoad = shiftLoad;
-  w.DiscardMask = discardMask;
-  w.CatchUp = catchUp;
-  w.PixelX = pixelX;
-  w.FetchFlags = fetchFlags;
-  w.SpritesOnLine = spritesOnLine;
-  w.SpriteCount = spriteCount;
-  std::memcpy(w.SpriteList, spriteList, sizeof(spriteList));
-  std::memcpy(w.SpriteLine, spriteLine, sizeof(w.SpriteLine));
-  for (int x = 0; x < 160; x++) w.LinePixels[x] = ShadeCode(lineBuffer[2 * x]);
-  return w;
-}
-
-void SetDrawWork(const TDrawWork& w) {
-  presentSkip = w.PresentSkip;
-  lazyDrawing = w.Drawing != 0;
-  dotStop = w.DotStop != 0;
-  drawLead = w.DrawLead;
-  dotsRun = w.DotsRun;
-  fetchStep = w.FetchStep;
-  fetchAddress = w.FetchAddress;
-  tileLow = w.TileLow;
-  tileHigh = w.TileHigh;
-  shiftHigh = w.ShiftHigh;
-  shiftLow = w.ShiftLow;
-  column = w.Column;
-  fineRow = w.FineRow;
-  mapRowBase = w.MapRowBase;
-  windowMap = w.WindowMap != 0;
-  shiftLoad = w.ShiftLoad;
-  discardMask = w.DiscardMask;
-  catchUp = w.CatchUp;
-  pixelX = w.PixelX;
-  fetchFlags = w.FetchFlags;
-  spritesOnLine = w.SpritesOnLine != 0;
-  spriteCount = w.SpriteCount;
-  std::memcpy(spriteList, w.SpriteList, sizeof(spriteList));
-  std::memcpy(spriteLine, w.SpriteLine, sizeof(w.SpriteLine));
-  for (int x = 0; x < 160; x++) lineBuffer[2 * x] = lineBuffer[2 * x + 1] = CodeColour(w.LinePixels[x]);
+// Copies the drawing's variables into w (save) or w into them.
+void CopyDrawWork(TDrawWork& w, bool save) {
+  const auto field = [save](auto& kept, auto& live) {
+    if (save) kept = static_cast<std::remove_reference_t<decltype(kept)>>(live);
+    else live = static_cast<std::remove_reference_t<decltype(live)>>(kept);
+  };
+  field(w.PresentSkip, presentSkip);
+  field(w.Drawing, lazyDrawing);
+  field(w.DotStop, dotStop);
+  field(w.DrawLead, drawLead);
+  field(w.DotsRun, dotsRun);
+  field(w.FetchStep, fetchStep);
+  field(w.FetchAddress, fetchAddress);
+  field(w.TileLow, tileLow);
+  field(w.TileHigh, tileHigh);
+  field(w.ShiftHigh, shiftHigh);
+  field(w.ShiftLow, shiftLow);
+  field(w.Column, column);
+  field(w.FineRow, fineRow);
+  field(w.MapRowBase, mapRowBase);
+  field(w.WindowMap, windowMap);
+  field(w.ShiftLoad, shiftLoad);
+  field(w.DiscardMask, discardMask);
+  field(w.CatchUp, catchUp);
+  field(w.PixelX, pixelX);
+  field(w.FetchFlags, fetchFlags);
+  field(w.SpritesOnLine, spritesOnLine);
+  field(w.SpriteCount, spriteCount);
+  if (save) {
+    std::memcpy(w.SpriteList, spriteList, sizeof(spriteList));
+    std::memcpy(w.SpriteLine, spriteLine, sizeof(w.SpriteLine));
+    for (int x = 0; x < 160; x++) w.LinePixels[x] = ShadeCode(lineBuffer[2 * x]);
+  } else {
+    std::memcpy(spriteList, w.SpriteList, sizeof(spriteList));
+    std::memcpy(spriteLine, w.SpriteLine, sizeof(w.SpriteLine));
+    for (int x = 0; x < 160; x++) lineBuffer[2 * x] = lineBuffer[2 * x + 1] = CodeColour(w.LinePixels[x]);
+  }
 }
 
 // What a file without "DMGD" gets: the values of power-on.
 void ResetDrawWork() {
   TDrawWork w;
   std::memset(w.LinePixels, kBlankCode, sizeof(w.LinePixels));
-  SetDrawWork(w);
+  CopyDrawWork(w, false);
 }
 
 const char* DrawWorkFault(const TDrawWork& w) {
@@ -1065,13 +1047,13 @@ const char* CheckDraw(const uint8_t* data, uint32_t size) {
 }
 
 void DrawBeforeSave() {
-  drawWork = DrawWorkNow();
+  CopyDrawWork(drawWork, true);
   State_RunPack(drawData, kDrawWorkSize, false, PackDraw);
 }
 
 void DrawAfterLoad() {
   State_RunPack(drawData, kDrawWorkSize, true, PackDraw);
-  SetDrawWork(drawWork);
+  CopyDrawWork(drawWork, false);
 }
 
 // "DMGF": the frame as it stands, a shade code for every pair of output

@@ -205,6 +205,16 @@ size_t RecordData(const std::vector<uint8_t>& file, const char* tag) {
   return file.size();
 }
 
+// The demo loaded afresh, run for some frames with Up held and saved: the
+// state file's bytes.
+std::vector<uint8_t> StateAfter(int frames) {
+  std::string error;
+  EXPECT_TRUE(LoadDemo(error)) << error;
+  RunWithUpHeld(frames);
+  EXPECT_TRUE(State_SaveFile(ImageName));
+  return testing_support::ReadFile(State_FileName(ImageName));
+}
+
 // The drawing of a line runs behind the processor, so a save can fall
 // inside it with part of the line's pixels drawn, and inside a frame of the
 // frame loop after the debugger's steps. Saving there changes nothing, and
@@ -231,8 +241,8 @@ void RunIntoALine() {
 
 TEST(GBDemo, StateSavedInsideALinesDrawingGivesTheRunAfterTheSave) {
   testing_support::TempFolders temp;
-  const std::string file = State_FileName(ImageName);
   RunIntoALine();
+  const std::string file = State_FileName(ImageName);
   Runner_HoldButtons(0x10);
   const testing_support::TFrameCRCs unsaved = testing_support::RunFrameCRCs(30);
 
@@ -269,12 +279,9 @@ TEST(GBDemo, StateSavedInsideALinesDrawingGivesTheRunAfterTheSave) {
 // same run.
 TEST(GBDemo, StateWithoutItsLaterBlocksGivesOneRunWhateverRanBefore) {
   testing_support::TempFolders temp;
-  std::string error;
-  ASSERT_TRUE(LoadDemo(error)) << error;
-  RunWithUpHeld(45);
-  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::vector<uint8_t> full = StateAfter(45);
   const std::string file = State_FileName(ImageName);
-  const std::vector<uint8_t> full = testing_support::ReadFile(file);
+  std::string error;
   std::vector<uint8_t> older;
   for (const TRecord& r : Records(full))
     if (r.Tag != "DMGE" && r.Tag != "DMGD" && r.Tag != "DMGF" && r.Tag != "DMGS")
@@ -340,12 +347,8 @@ TEST(GBDemo, StateWithAValueItsUnitCannotTakeIsRefusedAndChangesNothing) {
       {"DMGE", 48, 2, 1, "picture unit's routine or flag out of range"},
   };
   testing_support::TempFolders temp;
-  std::string error;
-  ASSERT_TRUE(LoadDemo(error)) << error;
-  RunWithUpHeld(50);
-  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::vector<uint8_t> good = StateAfter(50);
   const std::string file = State_FileName(ImageName);
-  const std::vector<uint8_t> good = testing_support::ReadFile(file);
   const testing_support::TFrameCRCs want = testing_support::RunFrameCRCs(5);
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Tag) + ": " + c.Reason);

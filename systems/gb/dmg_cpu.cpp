@@ -564,7 +564,8 @@ void DMG_Events_BeforeSave() {
 }
 
 // The saved events' ranks (1 = first in the queue, 0 = not pending) must
-// be distinct and the processor's event pending.
+// be distinct and the processor's event pending; none is due later than a
+// frame from the save (the blank frame's event, the longest).
 const char* CheckEvents(const uint8_t* data, uint32_t) {
   if (data[0] != kEventBlockVersion || data[1] != kEventCount) return "unknown version";
   if (const char* fault = DMG_PPU_WorkFault(data + kWorkOffset)) return fault;
@@ -572,6 +573,7 @@ const char* CheckEvents(const uint8_t* data, uint32_t) {
   for (int i = 0; i < kEventCount; i++) {
     const uint8_t rank = data[2 + 5 * i];
     if (rank > kEventCount) return "event order out of range";
+    if (rank != 0 && Common_GetLE32(data + 3 + 5 * i) > kDMGTicksPerFrame) return "event time out of range";
     for (int k = 0; k < i; k++)
       if (rank != 0 && data[2 + 5 * k] == rank) return "event order out of range";
   }

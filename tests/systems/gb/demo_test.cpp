@@ -344,6 +344,7 @@ TEST(GBDemo, StateWithAValueItsUnitCannotTakeIsRefusedAndChangesNothing) {
       {"DMGF", 100, 0x50, 1, "shade out of range"},
       {"DMGE", 0, 2, 1, "unknown version"},
       {"DMGE", 2, 0, 1, "processor event not pending"},
+      {"DMGE", 3, 0xFFFFFFF0, 4, "event time out of range"},
       {"DMGE", 48, 2, 1, "picture unit's routine or flag out of range"},
   };
   testing_support::TempFolders temp;

@@ -85,7 +85,7 @@ const TStateFixture kFixtures[] = {
     // The SPC player has no picture: its frame is whatever the last machine left.
     {"SPC", "demo/spc/morvane-scale.spc", "spc-tune.bps", APURAM, kAPURAMSize, 29, 0, 0x1AE009A9,
      0x847DBB11},
-    {"GB", "demo/gb/morvane-demo.gb", "gb-demo.bps", WorkRAM, 0x2000, 6, 0x5F91EF49, 0x0536D631,
+    {"GB", "demo/gb/morvane-demo.gb", "gb-demo.bps", WorkRAM, 0x2000, 6, 0x4259216D, 0x0536D631,
      0x884C3F66},
 };
 

@@ -335,6 +335,26 @@ TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
   EXPECT_EQ(std::string(BROVEL_PROGRAM), std::string(MORVANE_BINARY_DIR) + "/brovel/shell/ui/brovel");
 }
 
+// The README's examples of the console tools run as written from the
+// repository's folder and report what they name: no file of theirs is
+// missing from a fresh clone.
+TEST(ReadmeCommands, ToolExamplesRunAsWritten) {
+  const std::vector<uint8_t> bytes = testing_support::ReadFile(kSource + "/README.md");
+  std::set<std::string> tools;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    const bool quarne = line.rfind("    build/shell/ui/quarne ", 0) == 0;
+    if (!quarne && line.rfind("    build/shell/ui/plivet ", 0) != 0) continue;
+    SCOPED_TRACE(line);
+    tools.insert(quarne ? "quarne" : "plivet");
+    const std::string command = std::string(MORVANE_BINARY_DIR) + "/" + line.substr(10);
+    TCommandRun r = RunCommand({"sh", "-c", command}, kSource, {});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(r.Out.find(quarne ? "Code:" : "MORVANE"), std::string::npos) << r.Out;
+  }
+  EXPECT_EQ(tools, (std::set<std::string>{"quarne", "plivet"}));
+}
+
 // With a platform chosen (offscreen) and no display, Super Brovel starts
 // and waits for its user: it is still running when it is stopped. The
 // platform is chosen in QT_QPA_PLATFORM or on the command line.

@@ -281,6 +281,71 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
 }
 #endif
 
+#ifdef MORVANE_PROGRAM
+// Ctrl+C on `scripts/run.sh --xvfb`, as a terminal sends it: SIGINT to the
+// whole foreground process group. Morvane ends through its shut-down while
+// its display is still there (the Master System demo's battery file is
+// written), and the script ends with 130, each time.
+TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
+  testing_support::TempFolders temp;
+  std::filesystem::create_directories(temp.Path("games"));
+  std::filesystem::copy_file(kSource + "/demo/sms/morvane-demo.sms", temp.Path("games/demo.sms"));
+  const std::string battery = temp.Path("games/demo.sav");
+  const std::string log = temp.Path("config/morvane/log.txt");
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove(battery);
+    std::filesystem::remove(log);
+    const std::string out = temp.Path("out.txt"), err = temp.Path("err.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);  // the terminal's job: a process group of its own
+      if (chdir(temp.Root().c_str()) != 0) _exit(126);
+      setenv("MORVANE_BUILD_DIR", MORVANE_BINARY_DIR, 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+      execlp("sh", "sh", kRunScript.c_str(), "--xvfb", "games/demo.sms", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    setpgid(pid, pid);
+    // Interrupted once Morvane has loaded the demo and run a second of it.
+    bool loaded = false;
+    for (int i = 0; i < 600 && !loaded; i++) {
+      usleep(100000);
+      const std::vector<uint8_t> text = testing_support::ReadFile(log);
+      loaded = std::string(text.begin(), text.end()).find("morvane-demo") != std::string::npos ||
+               std::string(text.begin(), text.end()).find("demo.sms") != std::string::npos;
+    }
+    EXPECT_TRUE(loaded) << "Morvane never logged the load";
+    usleep(1000000);
+    kill(-pid, SIGINT);
+    int status = 0;
+    int code = -1;
+    for (int i = 0; i < 600; i++) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      usleep(100000);
+    }
+    if (code == -1) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    const std::vector<uint8_t> errText = testing_support::ReadFile(err);
+    EXPECT_EQ(code, 130) << std::string(errText.begin(), errText.end());
+    EXPECT_TRUE(testing_support::FileExists(battery)) << std::string(errText.begin(), errText.end());
+    EXPECT_EQ(std::string(errText.begin(), errText.end()).find("X11 connection broke"), std::string::npos);
+  }
+}
+#endif
+
 #if defined(MORVANE_PROGRAM) && defined(BROVEL_PROGRAM)
 // Without a display, and without a platform chosen in QT_QPA_PLATFORM, each
 // window program says so in one line with the way to run headless, and
@@ -322,6 +387,26 @@ TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
                               "build/shell/ui/plivet"})
     EXPECT_EQ(programs.count(program), 1u) << program;
   EXPECT_EQ(std::string(BROVEL_PROGRAM), std::string(MORVANE_BINARY_DIR) + "/brovel/shell/ui/brovel");
+}
+
+// The README's examples of the console tools run as written from the
+// repository's folder and report what they name: no file of theirs is
+// missing from a fresh clone.
+TEST(ReadmeCommands, ToolExamplesRunAsWritten) {
+  const std::vector<uint8_t> bytes = testing_support::ReadFile(kSource + "/README.md");
+  std::set<std::string> tools;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    const bool quarne = line.rfind("    build/shell/ui/quarne ", 0) == 0;
+    if (!quarne && line.rfind("    build/shell/ui/plivet ", 0) != 0) continue;
+    SCOPED_TRACE(line);
+    tools.insert(quarne ? "quarne" : "plivet");
+    const std::string command = std::string(MORVANE_BINARY_DIR) + "/" + line.substr(10);
+    TCommandRun r = RunCommand({"sh", "-c", command}, kSource, {});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(r.Out.find(quarne ? "Code:" : "MORVANE"), std::string::npos) << r.Out;
+  }
+  EXPECT_EQ(tools, (std::set<std::string>{"quarne", "plivet"}));
 }
 
 // With a platform chosen (offscreen) and no display, Super Brovel starts

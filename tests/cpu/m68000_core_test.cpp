@@ -393,7 +393,34 @@ TEST(M68000Core, InstructionResults) {
       {"DIVU D1,D0 by zero with T set", {0x80C1}, {{D(0), 5}, {D(1), 0}, {kRegSR, 0x8700}, {kRegSSP, 0x1000}},
        {{kNextPC, 0x300}, {kRegSR, 0x2700, 4, 0xFF00}, {0xFFA, 0x8700, 2, 0xFF00}, {0xFFC, 0x202}}},
       {"ILLEGAL", {0x4AFC}, {{kRegSR, 0x2700}, {kRegSSP, 0x1000}}, {{kNextPC, 0x300}, {0xFFC, 0x200}}},
+      // BTST Dn,#imm tests the immediate's low byte, the bit number taken
+      // modulo 8: D6 = $...1928 names bit 0 of $87, which is set.
+      {"BTST D6,#$8C87", {0x0D3C, 0x8C87}, {{D(6), 0x38AB1928}, {kRegSR, 0x2704}},
+       {{kRegSR, 0x2700}, {kNextPC, 0x204}}},
+      {"BTST D6,#$8C86", {0x0D3C, 0x8C86}, {{D(6), 0x38AB1928}, {kRegSR, 0x2700}},
+       {{kRegSR, 0x2704}, {kNextPC, 0x204}}},
+      // MULS whose partial sum overflows 16 bits (-$8000 subtracted from
+      // 0): the sign shifted into the product is the sum's true sign, not
+      // its top bit.
+      {"MULS D1,D0 of $8000 by $8000", {0xC1C1}, {{D(0), 0x8000}, {D(1), 0x8000}, {kRegSR, 0x270F}},
+       {{D(0), 0x40000000}, {kRegSR, 0x2700}}},
   });
+}
+
+// RESET holds the reset line for 124 steps; with its own decode and the
+// next instruction's prefetch it takes 130 (a NOP takes 2).
+TEST(M68000Core, ResetInstructionHoldsTheLineFor124Steps) {
+  Core c;
+  Program(0x200, {0x4E70, 0x4E71, 0x4E71});
+  ASSERT_TRUE(c.RunTo(0x200, 1));
+  int steps = 0;
+  const int d = Dispatches;
+  while (Dispatches == d && steps < 1000) {
+    CPU_68000_Step(c.s);
+    steps++;
+  }
+  EXPECT_EQ(steps, 130);
+  EXPECT_EQ(c.Pc(), 0x202u);
 }
 
 // ---- ALU ----

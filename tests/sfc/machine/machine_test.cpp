@@ -265,6 +265,23 @@ TEST_F(SFCMachine, RegistersKeepTheirOpenBusBitsAndFastROMChangesSpeed) {
   EXPECT_EQ(SFCAccessCountdown, 4);
 }
 
+// Every channel's registers $43n0-$43nB read back what was written, channel
+// 0 included, as register reads (the inspector's DMA lines tell them from
+// open bus by the access class).
+TEST_F(SFCMachine, EveryDMARegisterReadsBack) {
+  Load();
+  for (uint16_t n = 0; n < 8; n++)
+    for (uint16_t r = 0; r < 12; r++) Write(static_cast<uint16_t>(0x4300 + 16 * n + r), static_cast<uint8_t>(0x11 * r + n));
+  for (uint16_t n = 0; n < 8; n++)
+    for (uint16_t r = 0; r < 12; r++) {
+      const uint16_t address = static_cast<uint16_t>(0x4300 + 16 * n + r);
+      AccessClass = 0;
+      EXPECT_EQ(Read(address, static_cast<uint8_t>(~(0x11 * r + n))), static_cast<uint8_t>(0x11 * r + n))
+          << std::hex << address;
+      EXPECT_EQ(AccessClass, SFC_CLASS_CPUREG) << std::hex << address;
+    }
+}
+
 TEST_F(SFCMachine, MemoryViewsPeekWithoutSideEffects) {
   Load();
   SFC_CPU_SetVBlank(0);

@@ -231,11 +231,17 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   TempFolders temp;
   const std::string empty = temp.Path("empty.sfc");
   WriteFile(empty, Bytes());
+  // An iNES image of its header alone.
+  const std::string header = temp.Path("header.nes");
+  Bytes headerOnly = NESImage({});
+  headerOnly.resize(16);
+  WriteFile(header, headerOnly);
   struct TRow {
     std::string Image;
     std::string Reason;
   } rows[] = {
       {empty, "The file is empty."},
+      {header, "The iNES header announces 24576 bytes of ROM, the image holds 0."},
       {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
       {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
                                      ": not found"},

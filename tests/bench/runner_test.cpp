@@ -260,6 +260,19 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   }
 }
 
+// The system line names the machine the image runs on in Super Brovel: an
+// iNES image its NES mode.
+TEST(RunnerBrovel, SystemLineNamesTheMachineTheImageRunsOn) {
+  for (const auto& [image, system] : {std::pair{"/demo/nes/morvane-demo.nes", "system: 1 (NES / Famicom)\n"},
+                                      std::pair{"/demo/sfc/morvane-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
+    testing::internal::CaptureStdout();
+    const int code = Runner_Main({"--brovel", "--frames", "1", SourceFolder() + image});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), system) << out;
+  }
+}
+
 // A --brovel run gives what it gives in a fresh process whatever ran before
 // it, on standard output and standard error: each run starts Super Brovel
 // without a cartridge, so the one before it (here an SA-1 cartridge whose

@@ -156,6 +156,15 @@ std::string RunHdmaLines(int n) {
   return lines;
 }
 
+// General DMA on the channels given, three units in, then HDMA's frame
+// set-up with the channels it takes.
+void FrameStartDuringDMA(uint8_t channels, uint8_t hdma) {
+  BUS_WriteByte(0, 0x420B, channels);
+  for (int i = 0; i < 3; i++) DMA.DmaContinuation();
+  BUS_WriteByte(0, 0x420C, hdma);
+  HDMA_FrameStart();
+}
+
 const std::vector<Case> kHDMACases = {
     {"03 aa 82 bb cc 00 (direct, mode 0)",
      [] {
@@ -212,10 +221,7 @@ const std::vector<Case> kHDMACases = {
        SetChannel(0, 0x08, 0xF0, 0x3000, 0x7E, 100);
        SetChannel(1, 0x08, 0xF1, 0x3000, 0x7E, 2);
        SetChannel(2, 0x08, 0xF2, 0x3000, 0x7E, 1);
-       BUS_WriteByte(0, 0x420B, 0x07);
-       for (int i = 0; i < 3; i++) DMA.DmaContinuation();
-       BUS_WriteByte(0, 0x420C, 0x03);
-       HDMA_FrameStart();
+       FrameStartDuringDMA(0x07, 0x03);
        EXPECT_EQ(IO.MDMAEN, 0x04);
        EXPECT_EQ(Reg16(0, 5), 97);
        Writes().clear();
@@ -227,10 +233,7 @@ const std::vector<Case> kHDMACases = {
      [] {
        Record({0xF0});
        SetChannel(0, 0x00, 0x80, 0x3000, 0x7E, 100);
-       BUS_WriteByte(0, 0x420B, 0x01);
-       for (int i = 0; i < 3; i++) DMA.DmaContinuation();
-       BUS_WriteByte(0, 0x420C, 0x01);
-       HDMA_FrameStart();
+       FrameStartDuringDMA(0x01, 0x01);
        EXPECT_EQ(IO.MDMAEN, 0);
        EXPECT_EQ(DMA.DmaContinuation, DMA_Run);
        EXPECT_EQ(WRAM.WramDmaGuard, 0);

@@ -447,7 +447,7 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
 }
 
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
-  r.System = o.Brovel ? static_cast<uint8_t>(sysSFC) : CurrentSystem;
+  r.System = o.Brovel ? static_cast<uint8_t>(RunnerBrovel_NesMode() ? sysNES : sysSFC) : CurrentSystem;
   r.Frames = 0;
   r.SoundCRC = 0;
   auto start = std::chrono::steady_clock::now();

@@ -231,11 +231,17 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   TempFolders temp;
   const std::string empty = temp.Path("empty.sfc");
   WriteFile(empty, Bytes());
+  // An iNES image of its header alone.
+  const std::string header = temp.Path("header.nes");
+  Bytes headerOnly = NESImage({});
+  headerOnly.resize(16);
+  WriteFile(header, headerOnly);
   struct TRow {
     std::string Image;
     std::string Reason;
   } rows[] = {
       {empty, "The file is empty."},
+      {header, "The iNES header announces 24576 bytes of ROM, the image holds 0."},
       {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
       {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
                                      ": not found"},
@@ -251,6 +257,19 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(err, std::string("runner: The specified file could not be loaded.\n") + row.Reason + "\n");
     EXPECT_FALSE(FileExists(wav));
+  }
+}
+
+// The system line names the machine the image runs on in Super Brovel: an
+// iNES image its NES mode.
+TEST(RunnerBrovel, SystemLineNamesTheMachineTheImageRunsOn) {
+  for (const auto& [image, system] : {std::pair{"/demo/nes/morvane-demo.nes", "system: 1 (NES / Famicom)\n"},
+                                      std::pair{"/demo/sfc/morvane-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
+    testing::internal::CaptureStdout();
+    const int code = Runner_Main({"--brovel", "--frames", "1", SourceFolder() + image});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), system) << out;
   }
 }
 

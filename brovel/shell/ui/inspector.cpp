@@ -353,7 +353,7 @@ void TfrmInspector::UpdateSA1Registers() {
   ShowRows(str23xx, Inspector_Sa1ReadRows());
 }
 void TfrmInspector::UpdateAPURegisters() {
-  ShowRows(strAPU, Inspector_ApuRows(SpcDisasmRegs));
+  ShowRows(strAPU, Inspector_ApuRows(Inspector.ApuRegs));
   ShowRows(strSPCREG, Inspector_SpcRegRows());
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QImage>
 #include <QMenu>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/breakpoints.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
@@ -40,6 +42,7 @@
 #include "brovel/shell/settings.h"
 #include "platform/host.h"
 #include "shell/timer.h"
+#include "shell/ui/qt_message_box.h"
 #include "tests/support/sound_notice.h"
 #include "tests/support/test_support.h"
 
@@ -183,17 +186,25 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
   EXPECT_EQ(Settings.RecentFiles[0], Demo());
 }
 
-// A modal window that holds the machine (the state manager, the input
-// dialog) stops it, and the title says so while it is open; once it is
-// closed the machine runs on and the title says that again.
+// A modal window holds the machine, whether it raises the pause count (the
+// state manager, the input dialog) or not (the folder and tool settings,
+// the release notes, About, the reset question), and so does the
+// inspector's stop at a breakpoint inside a frame; the title says so while
+// it is open, and once it is closed the machine runs on and the title says
+// that again.
 TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
   TfrmMain window(settingsFile_);
   ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
+  QtMessageBox_Install();  // the reset question as a box of its own
   const auto titleBecomes = [&window](const char* title) {
     return QTest::qWaitFor([&window, title] { return window.windowTitle() == title; }, 5000);
   };
   ASSERT_TRUE(titleBecomes("Super Brovel [Running]"));
-  for (const char* item : {"StateManager1", "ConfigureInput1"}) {
+  // The breakpoint goes on the demo's NMI handler, which runs every frame.
+  const std::vector<uint8_t> rom = testing_support::ReadFile(Demo());
+  const uint32_t nmi = rom[0x7FEA] | rom[0x7FEB] << 8;
+  for (const char* item : {"StateManager1", "ConfigureInput1", "FolderPreferences1", "ConfigureTools1",
+                           "ReleaseNotes1", "About1", "Reset1", "breakpoint"}) {
     SCOPED_TRACE(item);
     bool seen = false;
     QString titleWhileOpen;
@@ -208,10 +219,16 @@ TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
       titleBecomes("Super Brovel [Stopped]");
       titleWhileOpen = window.windowTitle();
       framesWhileOpen = FrameLoop.FrameCounter - frames;
-      modal->close();
+      BreakpointTable = TBreakpointTable{};
+      static_cast<QDialog*>(modal)->reject();
     });
     poll.start();
-    window.findChild<QAction*>(item)->trigger();
+    if (QAction* action = window.findChild<QAction*>(item)) {
+      action->trigger();
+    } else {
+      Debug_AddBreakpoint(nmi);
+      EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen; }, 5000));
+    }
     poll.stop();
     EXPECT_TRUE(seen);
     EXPECT_EQ(titleWhileOpen.toStdString(), "Super Brovel [Stopped]");

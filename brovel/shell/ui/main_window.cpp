@@ -44,6 +44,7 @@
 #include "brovel/shell/ui/properties_window.h"
 #include "brovel/shell/ui/state_manager.h"
 #include "brovel/shell/ui/watchpoint_window.h"
+#include "debugger/windows/fit_text.h"
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "shell/timer.h"
@@ -216,6 +217,9 @@ TfrmMain::TfrmMain(const std::string& settingsFile, QWidget* parent)
           [this](Qt::ApplicationState state) { ApplicationActivated(state == Qt::ApplicationActive); });
   frmMain = this;
   FormCreate();
+  // It opens in the middle of the screen.
+  adjustSize();
+  Fit_MoveOnScreen(this, screen()->availableGeometry().center() - rect().center());
 }
 
 TfrmMain::~TfrmMain() {

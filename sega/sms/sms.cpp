@@ -59,8 +59,13 @@ void EventBeforeSave() {
   State_RunPack(eventData, kSMSEventBlockSize, false, PackEvents);
 }
 
-// The processor's event goes in first, so at equal times it runs before
-// the dot, as it does while running.
+// Both events again: the processor's goes in first, so at equal times it
+// runs before the dot, as it does while running.
+void ScheduleEvents(uint32_t cpuTicks, uint32_t dotTicks) {
+  Sched_RequeueIn(CPUEvent, cpuTicks);
+  SMS_VDP_ScheduleNextDot(dotTicks);
+}
+
 void EventAfterLoad() {
   State_RunPack(eventData, kSMSEventBlockSize, true, PackEvents);
   SMSCPU.IntSampled = events.IntSampled ? 1 : 0;
@@ -70,18 +75,52 @@ void EventAfterLoad() {
     Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
     return;
   }
-  Sched_CancelEvent(CPUEvent);
-  CPUEvent.Delay = events.CPUTicks;
-  Sched_InsertEvent(&CPUEvent);
-  CPUEvent.Delay = 15;
-  SMS_VDP_ScheduleNextDot(events.DotTicks);
+  ScheduleEvents(events.CPUTicks, events.DotTicks);
+}
+
+// "SMSB": the byte on the data bus (what a read of a page nothing answers
+// gives), the interrupt line (its rise waits for dot 0x1EA after the frame
+// request is set) and the pads as the gate last read them.
+uint8_t busData[kSMSBusBlockSize];
+
+void PackBus(TStatePack& p) {
+  p.Field(DataBus);
+  p.Field(SMSInterruptLine);
+  p.Field(SMSGate.Pad[0]);
+  p.Field(SMSGate.Pad[1]);
+}
+
+void BusBeforeSave() { State_RunPack(busData, kSMSBusBlockSize, false, PackBus); }
+void BusAfterLoad() { State_RunPack(busData, kSMSBusBlockSize, true, PackBus); }
+
+const char* CheckBus(const uint8_t* data, uint32_t) {
+  if (data[1] > 1) return "interrupt line out of range";
+  if ((data[2] | data[3]) & 0xC0) return "pad bits out of range";
+  return nullptr;
+}
+
+// Applied after the chips' blocks and before the machine's own: what those
+// bring, as a file without them gives it. The interrupt line is the one the
+// loaded video chip drives, sampled so; the data bus holds the processor's
+// bus byte; no NMI waits, the pause button is up and the pads are released
+// (as at power-on); the processor's event is a T-state away and the next
+// dot a dot away.
+void MachineValuesAfterLoad() {
+  SMSCPU.IntSampled = SMSInterruptLine;
+  SMSCPU.NMIRequest = 0;
+  SMSPauseLine = 0;
+  DataBus = SMSCPU.BusData;
+  SMSGate.Pad[0] = SMSGate.Pad[1] = 0;
+  ScheduleEvents(15, 10);
 }
 
 constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
-constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
+constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize, MachineValuesAfterLoad);
 constinit TStateBlock vdpExtraBlock =
     State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
 constinit TStateBlock eventBlock = State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+constinit TStateBlock busBlock =
+    State_Checked(State_ExtraBlock("SMSB", busData, kSMSBusBlockSize, BusAfterLoad, BusBeforeSave), CheckBus);
 
 }  // namespace
 
@@ -101,8 +140,9 @@ void SMS_AttachCartridge() {
 // The state list of a Master System holds, in order: "BIOS", "CART" (with a
 // mapper), "CPU1", "WRAM", "VDP1", "VRAM", "PSG1", "GATE", then the
 // machine's own blocks: the battery RAM "SRAM", the video chip's working
-// values "VDPX" and the events and lines "SMSE". Files without the last
-// three still load.
+// values "VDPX", the events and lines "SMSE", the sound buffer "PSGX", the
+// frame bitmap "VDPF" and the bus byte, interrupt line and pads "SMSB".
+// Files without the machine's own blocks still load.
 void SMS_AttachMachine() {
   Chip_Attach(SMSCPUChip);
   // The memories start cleared (or from the optional files), never with
@@ -119,6 +159,9 @@ void SMS_AttachMachine() {
   SRAM_RegisterState();
   State_RegisterBlock(vdpExtraBlock);
   State_RegisterBlock(eventBlock);
+  State_RegisterBlock(SMSPSGBufferBlock);
+  State_RegisterBlock(SMSPictureBlock);
+  State_RegisterBlock(busBlock);
 }
 
 void SMS_SetPAL() {

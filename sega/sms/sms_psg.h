@@ -48,6 +48,17 @@ constexpr uint32_t kSMSPSGBlockSize = 31;
 extern uint8_t SMSPSGBlock[kSMSPSGBlockSize];
 extern TStateBlock SMSPSGStateBlock;
 
+// The sound buffer's cells a state holds ("PSGX"): the samples not read out
+// yet and the tails of their steps. Steps go only below the last
+// kSMSPSGStepMargin of them (a later step is dropped, as is the sound of a
+// frame that ends past them), so every cell above is empty.
+constexpr uint32_t kSMSPSGCells = 4096;
+constexpr uint32_t kSMSPSGStepMargin = 64;
+// "PSGX": the buffer's time offset (16.16), its integrator and the sound
+// clock (not 0 after the debugger's steps), then the cells, little-endian.
+constexpr uint32_t kSMSPSGBufferBlockSize = 12 + 2 * kSMSPSGCells;
+extern TStateBlock SMSPSGBufferBlock;
+
 // Where a channel's level change goes: channel 0-2 tones, 3 noise; the step
 // at SoundClock clock with height delta. The synthesiser by default; tests
 // record the steps.

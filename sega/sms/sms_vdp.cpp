@@ -1430,6 +1430,67 @@ void SMS_VDP_ReadH(uint32_t) {
 
 // ---- save state ----
 
+namespace {
+
+// "VDPF": the frame bitmap's pixel pairs as colour bytes, kPictureCleared
+// for a pixel no colour of the table gives (the bitmap as cleared).
+constexpr uint8_t kPictureCleared = 0x40;
+uint8_t pictureData[kSMSPictureBlockSize];
+
+bool PictureRowsPresent() { return FrameWidth >= 512 && FrameHeight >= static_cast<int32_t>(kSMSPictureRows); }
+
+void ClearPicture() {
+  if (!PictureRowsPresent()) return;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) std::memset(FrameLines[row], 0, 512 * sizeof(uint32_t));
+}
+
+void PictureBeforeSave() {
+  SMS_VDP_Sync();
+  std::memset(pictureData, kPictureCleared, sizeof(pictureData));
+  if (!PictureRowsPresent()) return;
+  uint32_t lastPixel = ColorTable[0];
+  uint8_t lastByte = 0;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) {
+    const uint32_t* pixels = FrameLines[row];
+    uint8_t* bytes = pictureData + 256 * row;
+    for (uint32_t x = 0; x < 256; x++) {
+      const uint32_t pixel = pixels[2 * x];
+      if (pixel != lastPixel) {
+        uint8_t found = kPictureCleared;
+        for (uint8_t c = 0; c < 64 && found == kPictureCleared; c++)
+          if (ColorTable[c] == pixel) found = c;
+        lastPixel = pixel;
+        lastByte = found;
+      }
+      bytes[x] = lastByte;
+    }
+  }
+}
+
+void PictureAfterLoad() {
+  if (!PictureRowsPresent()) return;
+  const TSMSVDPState& s = SMSVDP;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) {
+    const uint8_t* bytes = pictureData + 256 * row;
+    uint32_t* pixels = FrameLines[row];
+    for (uint32_t x = 0; x < 256; x++) {
+      const uint64_t pair = bytes[x] == kPictureCleared ? 0 : s.PixelPairs[bytes[x]];
+      std::memcpy(pixels + 2 * x, &pair, sizeof(pair));
+    }
+  }
+}
+
+const char* CheckPicture(const uint8_t* data, uint32_t size) {
+  for (uint32_t i = 0; i < size; i++)
+    if (data[i] > kPictureCleared) return "a pixel's colour byte out of range";
+  return nullptr;
+}
+
+}  // namespace
+
+constinit TStateBlock SMSPictureBlock = State_Checked(
+    State_ExtraBlock("VDPF", pictureData, kSMSPictureBlockSize, PictureAfterLoad, PictureBeforeSave), CheckPicture);
+
 void SMS_VDP_PackState(TStatePack& p) {
   TSMSVDPState& s = SMSVDP;
   p.Field(s.H);
@@ -1488,7 +1549,8 @@ void SMS_VDP_BeforeSave() {
 // Values used as indexes are checked: the sprite count (at most 8) and the
 // display state; the V counter, the access code and the byte select are
 // taken within their widths. The working values of the line follow the
-// restored counters until the machine's "VDPX" block brings them.
+// restored counters and its buffers and the frame bitmap are cleared, until
+// the machine's "VDPX" and "VDPF" blocks bring them.
 void SMS_VDP_AfterLoad() {
   TSMSVDPState& s = SMSVDP;
   State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, true, SMS_VDP_PackState);
@@ -1509,6 +1571,11 @@ void SMS_VDP_AfterLoad() {
   }
   SMS_VDP_Recompute();
   SMS_VDP_DeriveWorkingValues();
+  std::memset(s.LineBuffer, 0, sizeof(s.LineBuffer));
+  std::memset(s.SpriteBuffer, 0, sizeof(s.SpriteBuffer));
+  std::memset(s.Overlap, 0, sizeof(s.Overlap));
+  s.SpriteLineClear = 1;
+  ClearPicture();
 }
 
 bool SMS_VDP_CheckExtra() {

@@ -116,9 +116,18 @@ constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 256 + 2 * kSMSSpriteLine;
 void SMS_VDP_PackExtra(TStatePack& p);
 // After "VDPX" was unpacked: false when the output row lies outside a frame.
 bool SMS_VDP_CheckExtra();
-// Without "VDPX": the output row follows the restored V counter; the slot
-// word and the line's fetch words are cleared.
+// The output row follows the V counter; the slot word and the line's fetch
+// words are cleared (a reset, the PAL switch, and a load until "VDPX"
+// brings them).
 void SMS_VDP_DeriveWorkingValues();
+
+// "VDPF": the frame bitmap's 480 rows as colour bytes, a pixel pair each
+// (0x40: a pixel of the bitmap as cleared, no colour of the table), so the
+// rows a load does not reach before the frame is presented are the saved
+// ones. A file without it leaves the rows cleared.
+constexpr uint32_t kSMSPictureRows = 480;
+constexpr uint32_t kSMSPictureBlockSize = kSMSPictureRows * 256;
+extern TStateBlock SMSPictureBlock;
 
 // Ports: the data port (0x80), the control port and status (0x81), the V
 // counter (0x40) and the latched H counter (0x41). Each brings the dots up

@@ -1,7 +1,7 @@
 // Master System state files: crafted and broken blocks load safely (out of
-// range values reset the unit or keep what runs, with a colour-12 line),
-// and a file without the machine's own blocks still loads, the output row
-// then following the restored V counter.
+// range values reset the unit or keep what runs, with a colour-12 line);
+// what the machine's own blocks carry comes back; a file without them still
+// loads and gives one run whatever ran before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +12,8 @@
 #include "frame/bus.h"
 #include "frame/state.h"
 #include "frame/video.h"
+#include "sega/sms/sms_cpu.h"
+#include "sega/sms/sms_gate.h"
 #include "sega/sms/sms_vdp.h"
 #include "shell/frameloop.h"
 #include "tests/sega/sms_image.h"
@@ -55,6 +57,13 @@ class SMSState : public ::testing::Test {
     ASSERT_TRUE(State_SaveFile(ImageName));
     file = testing_support::ReadFile(State_FileName(ImageName));
     ASSERT_GT(RecordData(file, "VDPX"), 0);
+  }
+  // The state saved now, its date cleared.
+  Bytes SavedState() {
+    EXPECT_TRUE(State_SaveFile(ImageName));
+    Bytes saved = testing_support::ReadFile(State_FileName(ImageName));
+    std::fill(saved.begin() + 8 + 34, saved.begin() + 8 + 38, 0);
+    return saved;
   }
   // Writes the bytes as the image's state file, loads it and runs frames.
   bool LoadAndRun(const Bytes& bytes, int frames = 5) {
@@ -119,6 +128,49 @@ TEST_F(SMSState, TheSavedOutputRowIsRestored) {
   EXPECT_EQ(SMSVDP.OutputRow, row);
 }
 
+// The interrupt line between the frame request and its rise (the request
+// set, the line still low until dot 0x1EA), the byte on the data bus and
+// the pads as last read come back as saved, not as the loaded registers or
+// what ran before would give them.
+TEST_F(SMSState, BusByteInterruptLineAndPadsComeBack) {
+  ASSERT_TRUE(LoadAndRun(file, 0));
+  SMSVDP.Reg[1] |= 0x20;
+  SMSVDP.Requests |= 0x80;
+  SMSInterruptLine = 0;
+  DataBus = 0x5A;
+  SMSGate.Pad[0] = 0x11;
+  SMSGate.Pad[1] = 0x22;
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  SMSInterruptLine = 1;
+  DataBus = 0;
+  SMSGate.Pad[0] = SMSGate.Pad[1] = 0;
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(SMSInterruptLine, 0);
+  EXPECT_EQ(DataBus, 0x5A);
+  EXPECT_EQ(SMSGate.Pad[0], 0x11);
+  EXPECT_EQ(SMSGate.Pad[1], 0x22);
+}
+
+// The sound of the debugger's steps between frames comes back with the
+// state: a few thousand T-states (their steps and sound clock), and more
+// than the sound buffer cells a state holds (dropped at the next frame in
+// both runs).
+TEST_F(SMSState, SoundOfStepsBetweenFramesComesBack) {
+  for (uint32_t tstates : {3000u, 700000u}) {
+    SCOPED_TRACE(tstates);
+    ASSERT_TRUE(LoadAndRun(file, 0));
+    smsimage::RunTStates(tstates);
+    ASSERT_TRUE(State_SaveFile(ImageName));
+    const Bytes stepped = testing_support::ReadFile(State_FileName(ImageName));
+    const testing_support::TFrameCRCs straight = testing_support::RunFrameCRCs(15);
+    ASSERT_TRUE(LoadAndRun(file, 3));
+    ASSERT_TRUE(LoadAndRun(stepped, 0));
+    const testing_support::TFrameCRCs loaded = testing_support::RunFrameCRCs(15);
+    EXPECT_EQ(loaded.Sound, straight.Sound);
+    EXPECT_EQ(loaded.Picture, straight.Picture);
+  }
+}
+
 // Records cut short and records of random bytes: whatever a block holds,
 // the machine runs on without reading or writing outside its buffers.
 TEST_F(SMSState, CraftedFilesLoadSafely) {
@@ -127,7 +179,7 @@ TEST_F(SMSState, CraftedFilesLoadSafely) {
     LoadAndRun(Bytes(file.begin(), file.begin() + cut));
   }
   std::mt19937 random(25);
-  for (const char* tag : {"VDP1", "VDPX", "PSG1", "GATE", "SMSE", "CART", "BIOS", "CPU1"}) {
+  for (const char* tag : {"VDP1", "VDPX", "PSG1", "GATE", "SMSE", "CART", "BIOS", "CPU1", "PSGX", "SMSB"}) {
     uint32_t n = 0;
     const long at = RecordData(file, tag, &n);
     ASSERT_GT(at, 0) << tag;
@@ -141,29 +193,33 @@ TEST_F(SMSState, CraftedFilesLoadSafely) {
 }
 
 // Without the machine's own blocks (a file of the blocks the chips define)
-// the state still loads: the output row follows the restored V counter,
-// and from the second frame on the pictures are those of the whole file.
+// the state still loads: the output row follows the restored V counter, and
+// what the blocks would bring is set alike whatever ran before, so a load at
+// once and one after other frames give the same run.
 TEST_F(SMSState, FileWithoutTheMachinesBlocksStillLoads) {
   EXPECT_TRUE(LoadAndRun(file, 0));
   const int16_t row = SMSVDP.OutputRow;
-  std::vector<uint32_t> whole;
-  for (int i = 0; i < 4; i++) {
-    Main_RunFrame();
-    whole.push_back(Runner_FrameCRC());
-  }
-  for (int i = 0; i < 20; i++) Main_RunFrame();
-  Bytes bare = WithoutRecord(WithoutRecord(WithoutRecord(file, "VDPX"), "SMSE"), "SRAM");
+  Bytes bare = file;
+  for (const char* tag : {"VDPX", "SMSE", "SRAM", "PSGX", "VDPF", "SMSB"}) bare = WithoutRecord(bare, tag);
   ASSERT_LT(bare.size(), file.size());
   EXPECT_TRUE(LoadAndRun(bare, 0));
   EXPECT_EQ(SMSVDP.OutputRow, row);
-  std::vector<uint32_t> again;
-  for (int i = 0; i < 4; i++) {
-    Main_RunFrame();
-    again.push_back(Runner_FrameCRC());
-  }
-  whole.erase(whole.begin());
-  again.erase(again.begin());
-  EXPECT_EQ(whole, again);
+  const uint8_t bus = DataBus;
+  const testing_support::TFrameCRCs first = testing_support::RunFrameCRCs(4);
+  const Bytes firstEnd = SavedState();
+  // Other frames, and a T-state the debugger steps: the events stand at
+  // other times from the frame's end.
+  Runner_HoldButtons(0x42);
+  for (int i = 0; i < 37; i++) Main_RunFrame();
+  Runner_HoldButtons(0);
+  smsimage::RunTStates(1);
+  DataBus = static_cast<uint8_t>(~bus);
+  EXPECT_TRUE(LoadAndRun(bare, 0));
+  EXPECT_EQ(DataBus, bus);
+  const testing_support::TFrameCRCs again = testing_support::RunFrameCRCs(4);
+  EXPECT_EQ(again.Picture, first.Picture);
+  EXPECT_EQ(again.Sound, first.Sound);
+  EXPECT_TRUE(SavedState() == firstEnd) << "the state after the frames";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 #include "frame/sram.h"
@@ -29,9 +28,7 @@ void VDPExtraBeforeSave() {
 }
 void VDPExtraAfterLoad() {
   State_RunPack(vdpExtra, kSMSVDPExtraSize, true, SMS_VDP_PackExtra);
-  if (SMS_VDP_CheckExtra()) return;
-  SMS_VDP_DeriveWorkingValues();
-  Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
+  SMS_VDP_ExtraLoaded();
 }
 
 // The values of "SMSE", gathered before a save and applied after a load.
@@ -41,14 +38,15 @@ struct TSMSEvents {
 };
 TSMSEvents events;
 
-void PackEvents(TStatePack& p) {
-  p.Field(events.IntSampled);
-  p.Field(events.NMIRequest);
-  p.Field(events.PauseLine);
+void PackEvents(TStatePack& p, TSMSEvents& e) {
+  p.Field(e.IntSampled);
+  p.Field(e.NMIRequest);
+  p.Field(e.PauseLine);
   p.Zeros(1);
-  p.Field(events.CPUTicks);
-  p.Field(events.DotTicks);
+  p.Field(e.CPUTicks);
+  p.Field(e.DotTicks);
 }
+void PackEvents(TStatePack& p) { PackEvents(p, events); }
 
 void EventBeforeSave() {
   events.IntSampled = SMSCPU.IntSampled;
@@ -57,6 +55,16 @@ void EventBeforeSave() {
   events.CPUTicks = Sched_IsPending(CPUEvent) ? CPUEvent.Due - SchedTime : 0;
   events.DotTicks = SMS_VDP_TicksToNextDot();
   State_RunPack(eventData, kSMSEventBlockSize, false, PackEvents);
+}
+
+// The processor's event is due within a T-state, the next dot within a dot.
+const char* CheckEvents(const uint8_t* data, uint32_t size) {
+  TSMSEvents e{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);  // an unpacking pack only reads
+  PackEvents(p, e);
+  if (e.IntSampled > 1 || e.NMIRequest > 1 || e.PauseLine > 1) return "interrupt, NMI or pause line out of range";
+  if (e.CPUTicks < 1 || e.CPUTicks > 15 || e.DotTicks > 10) return "event times out of range";
+  return nullptr;
 }
 
 // Both events again: the processor's goes in first, so at equal times it
@@ -68,13 +76,9 @@ void ScheduleEvents(uint32_t cpuTicks, uint32_t dotTicks) {
 
 void EventAfterLoad() {
   State_RunPack(eventData, kSMSEventBlockSize, true, PackEvents);
-  SMSCPU.IntSampled = events.IntSampled ? 1 : 0;
-  SMSCPU.NMIRequest = events.NMIRequest ? 1 : 0;
-  SMSPauseLine = events.PauseLine & 1;
-  if (events.CPUTicks < 1 || events.CPUTicks > 15 || events.DotTicks > 10) {
-    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
-    return;
-  }
+  SMSCPU.IntSampled = events.IntSampled;
+  SMSCPU.NMIRequest = events.NMIRequest;
+  SMSPauseLine = events.PauseLine;
   ScheduleEvents(events.CPUTicks, events.DotTicks);
 }
 
@@ -116,9 +120,10 @@ void MachineValuesAfterLoad() {
 
 constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
 constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize, MachineValuesAfterLoad);
-constinit TStateBlock vdpExtraBlock =
-    State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
-constinit TStateBlock eventBlock = State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+constinit TStateBlock vdpExtraBlock = State_Checked(
+    State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave), SMS_VDP_CheckExtra);
+constinit TStateBlock eventBlock =
+    State_Checked(State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave), CheckEvents);
 constinit TStateBlock busBlock =
     State_Checked(State_ExtraBlock("SMSB", busData, kSMSBusBlockSize, BusAfterLoad, BusBeforeSave), CheckBus);
 

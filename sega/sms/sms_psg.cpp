@@ -8,8 +8,8 @@
 
 TSMSPSGState SMSPSG;
 uint8_t SMSPSGBlock[kSMSPSGBlockSize];
-constinit TStateBlock SMSPSGStateBlock =
-    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave);
+constinit TStateBlock SMSPSGStateBlock = State_Checked(
+    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave), SMS_PSG_CheckState);
 TSMSPSGStepHook SMSPSGStepHook = SMS_PSG_SynthStep;
 
 constinit TChipRecord SMSPSGChip = Chip_Record("SMS-APU", SMS_PSG_PowerOn, nullptr, SMS_PSG_Reset);
@@ -293,22 +293,28 @@ void SMS_PSG_BeforeSave() {
   State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState);
 }
 
-// Every field is taken within its width (no value indexes a table). A loaded
-// state starts its sound from an empty buffer, which "PSGX" then fills as it
-// was saved; without it the frames after a load still do not depend on what
+const char* SMS_PSG_CheckState(const uint8_t* data, uint32_t size) {
+  TSMSPSGState s{};
+  // An unpacking pack only reads the bytes.
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackPSG(p, s);
+  for (const TSMSTone& t : s.Tone) {
+    if (t.Period > 0x3FF || t.Counter < 0) return "tone period or counter out of range";
+    if (t.Last > 15 || t.Attenuation > 15) return "tone level out of range";
+  }
+  if (s.NoiseCounter < 0) return "noise counter out of range";
+  if (s.NoiseLast > 15 || s.NoiseAttenuation > 15 || s.NoiseControl > 15) return "noise level or control out of range";
+  if (s.Latched > 15) return "latched register out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied. A loaded state
+// starts its sound from an empty buffer, which "PSGX" then fills as it was
+// saved; without it the frames after a load still do not depend on what
 // was queued before it.
 void SMS_PSG_AfterLoad() {
   TSMSPSGState& s = SMSPSG;
   State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, true, SMS_PSG_PackState);
-  for (TSMSTone& t : s.Tone) {
-    t.Period &= 0x3FF;
-    t.Last &= 0x0F;
-    t.Attenuation &= 0x0F;
-  }
-  s.NoiseLast &= 0x0F;
-  s.NoiseAttenuation &= 0x0F;
-  s.NoiseControl &= 0x0F;
-  s.Latched &= 0x0F;
   SoundBuffer.clear(true);
   s.SoundClock = 0;
   s.Owed = 0;

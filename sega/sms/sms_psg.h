@@ -72,6 +72,8 @@ void SMS_PSG_BeforeSave();
 void SMS_PSG_AfterLoad();
 // The fields of "PSG1" in the block's order.
 void SMS_PSG_PackState(TStatePack& p);
+// What of a "PSG1" record the chip cannot take (nullptr: all of it).
+const char* SMS_PSG_CheckState(const uint8_t* data, uint32_t size);
 // Makes the two synthesisers (the machine's Init, once at program start).
 void SMS_PSG_Init();
 // The port write (ports 0x40-0x7F): a latch byte or a data byte.

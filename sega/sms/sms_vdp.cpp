@@ -5,15 +5,14 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/video.h"
 #include "sega/sms/sms_cpu.h"
 
 TSMSVDPState SMSVDP;
 TSchedEvent SMSVDPEvent;
 uint8_t SMSVDPBlock[kSMSVDPBlockSize];
-constinit TStateBlock SMSVDPStateBlock =
-    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave);
+constinit TStateBlock SMSVDPStateBlock = State_Checked(
+    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave), SMS_VDP_CheckState);
 
 constinit TChipRecord SMSVDPChip = Chip_Record("SMS-PPU", SMS_VDP_PowerOn, nullptr, SMS_VDP_Reset);
 
@@ -1491,8 +1490,9 @@ const char* CheckPicture(const uint8_t* data, uint32_t size) {
 constinit TStateBlock SMSPictureBlock = State_Checked(
     State_ExtraBlock("VDPF", pictureData, kSMSPictureBlockSize, PictureAfterLoad, PictureBeforeSave), CheckPicture);
 
-void SMS_VDP_PackState(TStatePack& p) {
-  TSMSVDPState& s = SMSVDP;
+namespace {
+
+void PackVDP(TStatePack& p, TSMSVDPState& s) {
   p.Field(s.H);
   p.Field(s.V);
   p.Bytes(s.Reg, sizeof(s.Reg));
@@ -1523,8 +1523,7 @@ void SMS_VDP_PackState(TStatePack& p) {
   p.Field(s.Requests);
 }
 
-void SMS_VDP_PackExtra(TStatePack& p) {
-  TSMSVDPState& s = SMSVDP;
+void PackExtra(TStatePack& p, TSMSVDPState& s) {
   p.Field(s.OutputRow);
   p.Field(s.SlotWord);
   p.Field(s.NameEntry);
@@ -1541,34 +1540,53 @@ void SMS_VDP_PackExtra(TStatePack& p) {
   p.Bytes(s.Overlap, sizeof(s.Overlap));
 }
 
+// A record's values in a state of their own, the chip's untouched (an
+// unpacking pack only reads the bytes).
+void Unpacked(const uint8_t* data, uint32_t size, void (*pack)(TStatePack&, TSMSVDPState&), TSMSVDPState& s) {
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  pack(p, s);
+}
+
+// The rows a frame can reach: from the PAL restart to a PAL frame's last line.
+constexpr bool OutputRowInRange(int32_t row) {
+  return row >= kRowRestart[1] && row <= kRowRestart[1] + kFrameLines[1];
+}
+
+}  // namespace
+
+void SMS_VDP_PackState(TStatePack& p) { PackVDP(p, SMSVDP); }
+void SMS_VDP_PackExtra(TStatePack& p) { PackExtra(p, SMSVDP); }
+
 void SMS_VDP_BeforeSave() {
   SMS_VDP_Sync();
   State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, false, SMS_VDP_PackState);
 }
 
-// Values used as indexes are checked: the sprite count (at most 8) and the
-// display state; the V counter, the access code and the byte select are
-// taken within their widths. The working values of the line follow the
-// restored counters and its buffers and the frame bitmap are cleared, until
-// the machine's "VDPX" and "VDPF" blocks bring them.
+const char* SMS_VDP_CheckState(const uint8_t* data, uint32_t size) {
+  TSMSVDPState s{};
+  Unpacked(data, size, PackVDP, s);
+  if (s.V > 0x1FF) return "V counter out of range";
+  if (s.Code > 3 || s.ByteSelect > 1) return "access code or byte select out of range";
+  if (s.SpriteCount > 8) return "sprite count out of range";
+  if (s.DisplayState > 3) return "display state out of range";
+  return nullptr;
+}
+
+const char* SMS_VDP_CheckExtra(const uint8_t* data, uint32_t size) {
+  TSMSVDPState s{};
+  Unpacked(data, size, PackExtra, s);
+  if (!OutputRowInRange(s.OutputRow)) return "output row out of range";
+  if (s.NameLine > 7) return "line within the tile out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied. What "VDPX" and
+// "VDPF" bring is set as a file without them gives it: the output row
+// follows the restored V counter, the line's working values and buffers
+// are cleared, and so is the frame bitmap.
 void SMS_VDP_AfterLoad() {
   TSMSVDPState& s = SMSVDP;
   State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, true, SMS_VDP_PackState);
-  s.V &= 0x1FF;
-  s.Code &= 3;
-  s.ByteSelect &= 1;
-  if (s.SpriteCount > 8 || s.DisplayState > 3) {
-    Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
-    const uint8_t pal = s.PAL, batched = s.Batched;
-    const uint32_t pending = s.Pending;
-    s = TSMSVDPState{};
-    s.PAL = pal;
-    s.Batched = batched;
-    s.Pending = pending;
-    s.EvalStop = 0x3F;
-    ResetValues(s);
-    TakePixelPairs(s);
-  }
   SMS_VDP_Recompute();
   SMS_VDP_DeriveWorkingValues();
   std::memset(s.LineBuffer, 0, sizeof(s.LineBuffer));
@@ -1578,13 +1596,7 @@ void SMS_VDP_AfterLoad() {
   ClearPicture();
 }
 
-bool SMS_VDP_CheckExtra() {
-  TSMSVDPState& s = SMSVDP;
-  s.SpriteLineClear = 0;  // the sprite line as loaded
-  s.NameLine &= 7;
-  // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
-  return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];
-}
+void SMS_VDP_ExtraLoaded() { SMSVDP.SpriteLineClear = 0; }
 
 void SMS_VDP_DeriveWorkingValues() {
   TSMSVDPState& s = SMSVDP;

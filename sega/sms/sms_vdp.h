@@ -114,8 +114,13 @@ void SMS_VDP_SetPAL();
 void SMS_VDP_PackState(TStatePack& p);
 constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 256 + 2 * kSMSSpriteLine;
 void SMS_VDP_PackExtra(TStatePack& p);
-// After "VDPX" was unpacked: false when the output row lies outside a frame.
-bool SMS_VDP_CheckExtra();
+// What of a "VDP1" or "VDPX" record the chip cannot take (nullptr: all of
+// it): a V counter, access code, byte select, sprite count or display
+// state; an output row outside a frame or a line within a tile past 7.
+const char* SMS_VDP_CheckState(const uint8_t* data, uint32_t size);
+const char* SMS_VDP_CheckExtra(const uint8_t* data, uint32_t size);
+// After "VDPX" was unpacked: the sprite line is the loaded one.
+void SMS_VDP_ExtraLoaded();
 // The output row follows the V counter; the slot word and the line's fetch
 // words are cleared (a reset, the PAL switch, and a load until "VDPX"
 // brings them).

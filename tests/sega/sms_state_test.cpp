@@ -1,7 +1,7 @@
-// Master System state files: crafted and broken blocks load safely (out of
-// range values reset the unit or keep what runs, with a colour-12 line);
-// what the machine's own blocks carry comes back; a file without them still
-// loads and gives one run whatever ran before.
+// Master System state files: a record with a value its unit cannot take
+// refuses the whole file, which then changes nothing; crafted and broken
+// files load safely; a file without the machine's own blocks still loads
+// and gives one run whatever ran before.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -77,36 +77,55 @@ class SMSState : public ::testing::Test {
   Bytes file;
 };
 
-TEST_F(SMSState, OutOfRangeValuesAreRefusedWithALogLine) {
+// One value out of range in a real state: the file is refused with the
+// record and the reason, "State loaded." is not logged, and the machine runs
+// on exactly as it would have without the attempt.
+TEST_F(SMSState, ValuesOutOfRangeRefuseTheFile) {
   struct Row {
     const char* Tag;
     uint32_t Offset;
     std::vector<uint8_t> Bytes;
-    const char* Line;
+    const char* Reason;
   } rows[] = {
-      {"VDP1", 87, {9}, "VDP1 block: sprite count or display state out of range; the video chip is reset."},
-      {"VDP1", 140, {4}, "VDP1 block: sprite count or display state out of range; the video chip is reset."},
-      {"VDPX", 0, {0xFF, 0x7F}, "VDPX block: output row out of range; the line's working values are cleared."},
-      {"VDPX", 0, {0x00, 0x80}, "VDPX block: output row out of range; the line's working values are cleared."},
-      {"SMSE", 4, {0, 0, 0, 0}, "SMSE block: event times out of range; the events keep their times."},
-      {"SMSE", 8, {0xFF, 0xFF, 0xFF, 0xFF}, "SMSE block: event times out of range; the events keep their times."},
+      {"CPU1", 0, {0xF0, 0x01}, "step index out of range"},
+      {"VDP1", 2, {0x00, 0x02}, "V counter out of range"},
+      {"VDP1", 60, {4}, "access code or byte select out of range"},
+      {"VDP1", 87, {9}, "sprite count out of range"},
+      {"VDP1", 140, {4}, "display state out of range"},
+      {"PSG1", 3, {0x04}, "tone period or counter out of range"},
+      {"PSG1", 22, {0x80}, "noise counter out of range"},
+      {"PSG1", 28, {0x10}, "noise level or control out of range"},
+      {"PSG1", 30, {0x10}, "latched register out of range"},
+      {"VDPX", 0, {0xFF, 0x7F}, "output row out of range"},
+      {"VDPX", 12, {8}, "line within the tile out of range"},
+      {"SMSE", 1, {2}, "interrupt, NMI or pause line out of range"},
+      {"SMSE", 4, {0, 0, 0, 0}, "event times out of range"},
+      {"SMSE", 8, {11}, "event times out of range"},
+      {"PSGX", 2, {0xC0, 0x0F}, "more waiting samples than the buffer holds"},
+      {"PSGX", 11, {0x80}, "sound clock out of range"},
+      {"VDPF", 5000, {0x41}, "a pixel's colour byte out of range"},
+      {"SMSB", 1, {2}, "interrupt line out of range"},
+      {"SMSB", 3, {0x40}, "pad bits out of range"},
   };
+  ASSERT_TRUE(LoadAndRun(file, 0));
+  const testing_support::TFrameCRCs straight = testing_support::RunFrameCRCs(5);
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.Tag << " +" << r.Offset);
-    testing_support::LogCapture log;
+    ASSERT_TRUE(LoadAndRun(file, 0));
     Bytes crafted = file;
     const long at = RecordData(crafted, r.Tag);
     ASSERT_GT(at, 0);
     std::copy(r.Bytes.begin(), r.Bytes.end(), crafted.begin() + at + r.Offset);
-    EXPECT_TRUE(LoadAndRun(crafted));
-    EXPECT_TRUE(log.Contains(r.Line));
-    EXPECT_LE(SMSVDP.SpriteCount, 8);
-    EXPECT_LE(SMSVDP.DisplayState, 3);
-    const uint32_t blits = FramesBlitted;
-    for (int i = 0; i < 3; i++) Main_RunFrame();
-    EXPECT_GE(FramesBlitted - blits, 2u) << "the video chip runs on";
+    testing_support::LogCapture log;
+    EXPECT_FALSE(LoadAndRun(crafted, 0));
+    EXPECT_TRUE(log.Contains("State file not loaded, record \"" + std::string(r.Tag) + "\": " + r.Reason + ": " +
+                             State_FileName(ImageName)));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    const testing_support::TFrameCRCs after = testing_support::RunFrameCRCs(5);
+    EXPECT_EQ(after.Picture, straight.Picture);
+    EXPECT_EQ(after.Sound, straight.Sound);
   }
-  // The file as saved loads without a line.
+  // The file as saved loads without a line in colour 12.
   testing_support::LogCapture log;
   EXPECT_TRUE(LoadAndRun(file));
   for (const auto& [colour, text] : log.Lines()) EXPECT_NE(colour, 12) << text;

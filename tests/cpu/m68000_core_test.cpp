@@ -572,35 +572,46 @@ TEST(M68000Core, StateBlockRestoresTheWholeProcessor) {
   EXPECT_TRUE(sawWriteSlot);
 }
 
-TEST(M68000Core, CraftedStateBlocksResetTheProcessor) {
+// A "CPU1" record with a value out of range is refused by the block's check
+// (the file then loads nothing); one without the filled bit (an older
+// record) passes it and resets the processor.
+TEST(M68000Core, CraftedStateBlocksAreRefusedOrResetTheProcessor) {
   struct Row {
-    const char* What;
+    const char* Reason;
     void (*Edit)(uint8_t* d);
   };
   const Row rows[] = {
-      {"unfilled", [](uint8_t* d) { d[125] = 0; }},
-      {"step 1051", [](uint8_t* d) { Common_PutLE32(d, 1051); }},
-      {"pending 5", [](uint8_t* d) { d[4 + 117] = 5; }},
-      {"IPL 8", [](uint8_t* d) { d[4 + 116] = 8; }},
-      {"lanes 3", [](uint8_t* d) { d[125] |= 0x0C; }},
-      {"next 1024", [](uint8_t* d) { d[122] = 0; d[123] = 4; }},
+      {"step index out of range", [](uint8_t* d) { Common_PutLE32(d, 1051); }},
+      {"interrupt state out of range", [](uint8_t* d) { d[4 + 117] = 5; }},
+      {"interrupt state out of range", [](uint8_t* d) { d[4 + 116] = 8; }},
+      {"write lanes out of range", [](uint8_t* d) { d[125] |= 0x0C; }},
+      {"next micro address out of range", [](uint8_t* d) { d[122] = 0; d[123] = 4; }},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.What);
+    SCOPED_TRACE(r.Reason);
     Module m;
     m.Run(400);
     SMD_CPU_BeforeSave();
     r.Edit(SMDCPUStateData);
+    EXPECT_STREQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), r.Reason);
+  }
+  {
+    Module m;
+    m.Run(400);
+    SMD_CPU_BeforeSave();
+    SMDCPUStateData[125] = 0;
+    EXPECT_EQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), nullptr);
     SMD_CPU_AfterLoad();
     EXPECT_EQ(SMDCPU.MicroStep, 0u);
     EXPECT_TRUE(SMDCPU.ResetVector);
     EXPECT_EQ(SMDCPU.SR, 0x2700);
   }
-  // An untouched block loads.
+  // An untouched block passes and loads.
   Module m;
   m.Run(400);
   SMD_CPU_BeforeSave();
   const uint32_t step = SMDCPU.MicroStep;
+  EXPECT_EQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), nullptr);
   SMD_CPU_AfterLoad();
   EXPECT_EQ(SMDCPU.MicroStep, step);
   EXPECT_FALSE(SMDCPU.ResetVector);

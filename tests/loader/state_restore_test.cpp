@@ -188,6 +188,8 @@ class MachineStates : public testing::TestWithParam<TStateRow> {
     if (std::strcmp(GetParam().Name, "IBMPC") == 0)
       WriteFile(UserFolder + "ibm/bios.bin", ReadFile(SourceFolder() + "/demo/ibmpc/morvane-bios.bin"));
   }
+  // The battery files go while their folder is still there.
+  void TearDown() override { Chip_DetachAll(); }
   testing_support::TempFolders temp;
 };
 

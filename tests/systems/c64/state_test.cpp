@@ -72,8 +72,10 @@ TEST_F(C64State, TheCartridgeBankComesBackAndLoadsRunAlike) {
   ASSERT_NE(Bank(), saved);
   ASSERT_TRUE(State_LoadFile(ImageName));
   EXPECT_EQ(Bank(), saved);
-  EXPECT_EQ(Read(0x8000), Fill(static_cast<uint16_t>(saved), 0));
-  EXPECT_EQ(Read(0xA000), Fill(static_cast<uint16_t>(saved), 0)) << "the $A000 packet of the bank";
+  // Read as the debugger does: the processor's next cycle takes the byte
+  // its last read left on the bus.
+  EXPECT_EQ(C64_Peek(0x8000), Fill(static_cast<uint16_t>(saved), 0));
+  EXPECT_EQ(C64_Peek(0xA000), Fill(static_cast<uint16_t>(saved), 0)) << "the $A000 packet of the bank";
   TFrames a = RunFrames(40);
   ASSERT_TRUE(State_LoadFile(ImageName));
   TFrames b = RunFrames(40);

@@ -79,10 +79,6 @@ TEST_F(C64State, TheCartridgeBankComesBackAndLoadsRunAlike) {
   TFrames a = RunFrames(40);
   ASSERT_TRUE(State_LoadFile(ImageName));
   TFrames b = RunFrames(40);
-  // The picture is drawn line by line: the first frame after a load still
-  // shows rows of the frame before it.
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
   EXPECT_TRUE(a.RAM == b.RAM);
@@ -119,6 +115,40 @@ TEST_F(C64State, OutOfRangeValuesRestartTheirUnit) {
   const uint32_t blits = FramesBlitted;
   for (int i = 0; i < 10; i++) Main_RunFrame();
   EXPECT_GE(FramesBlitted - blits, 7u) << "the picture runs on";
+}
+
+// A file of an earlier build has no "CPUW" and no "VICP": it was saved at
+// an opcode fetch, which is made again with the bus holding 0, so even a
+// fetch that nothing answers (Ultimax leaves $1000-$7FFF open) gives one
+// run whatever the bus held before the load.
+TEST_F(C64State, AnEarlierBuildsFileGivesOneRunWhateverRanBefore) {
+  ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
+  for (int i = 0; i < 5; i++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::string file = State_FileName(ImageName);
+  std::vector<uint8_t> bytes = testing_support::ReadFile(file);
+  for (const char* tag : {"CPUW", "VICP"}) {
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+      const uint32_t size = Common_GetLE32(bytes.data() + at + 4);
+      if (std::memcmp(bytes.data() + at, tag, 4) == 0) {
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+        break;
+      }
+      at += 8 + size;
+    }
+  }
+  testing_support::WriteFile(file, bytes);
+  PatchState(file, "6510", 5, 0x20);  // PC $20xx
+  std::vector<TFrames> runs;
+  for (uint8_t bus : {0x00, 0xEA}) {
+    DataBus = bus;
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    runs.push_back(RunFrames(5));
+  }
+  EXPECT_EQ(runs[0].Picture, runs[1].Picture);
+  EXPECT_EQ(runs[0].Sound, runs[1].Sound);
+  EXPECT_TRUE(runs[0].RAM == runs[1].RAM);
 }
 
 // A time-of-day write begun before a save goes on after the load: the

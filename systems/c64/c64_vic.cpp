@@ -2,7 +2,6 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "frame/video.h"
@@ -20,11 +19,13 @@ constexpr uint16_t kMaxBeamPos = 2 * kC64LineTicks / kC64PixelTicks;
 
 void AfterLoad();
 void BeforeSave();
+const char* CheckState(const uint8_t* data, uint32_t size);
 void PictureAfterLoad();
 void PictureBeforeSave();
 
 uint8_t stateData[kC64VICStateSize];
-constinit TStateBlock stateBlock = State_Block("VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave);
+constinit TStateBlock stateBlock =
+    State_Checked(State_Block("VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave), CheckState);
 uint8_t pictureData[kC64VICPictureSize];
 constinit TStateBlock pictureBlock =
     State_ExtraBlock("VICP", pictureData, kC64VICPictureSize, PictureAfterLoad, PictureBeforeSave);
@@ -192,16 +193,20 @@ void BeforeSave() {
   State_RunPack(stateData, kC64VICStateSize, false, C64_VIC_PackState);
 }
 
+const char* CheckState(const uint8_t* data, uint32_t size) {
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  uint16_t beam = 0, line = 0;
+  p.Field(beam);
+  p.Field(line);
+  if (beam > kMaxBeamPos) return "beam position out of range";
+  if (line >= kC64LinesPerFrame) return "raster line out of range";
+  return nullptr;
+}
+
 // A file without "VICP" gives the picture the border colour it holds: the
 // frame so far and the line up to the beam.
 void AfterLoad() {
   State_RunPack(stateData, kC64VICStateSize, true, C64_VIC_PackState);
-  if (C64VIC.BeamPos > kMaxBeamPos || C64VIC.RasterLine >= kC64LinesPerFrame) {
-    Log_ColourLine(12, "C64-PPU: beam or raster line out of range, picture restarted");
-    PowerOn();
-    StartLineEvent(kC64LineTicks, 0, kC64LineTicks - kC64PixelTicks);
-    return;
-  }
   Output();
   // The beam stands where the block says, its next pixel passing now; the
   // line ends where the line event is due (the machine's event block may

@@ -56,8 +56,8 @@ extern TC64VIC C64VIC;
 extern TChipRecord C64PPUChip;
 
 constexpr uint32_t kC64VICStateSize = 60;
-// The "VIC2" block's fields; a load checks the beam position and the raster
-// line afterwards.
+// The "VIC2" block's fields. A file whose beam position or raster line is
+// beyond the chip's is refused.
 void C64_VIC_PackState(TStatePack& p);
 // The "VICP" block: the picture drawn so far, colour numbers two a byte
 // (the first pixel in the low nibble): the frame's 242 rows, then the

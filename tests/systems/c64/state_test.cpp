@@ -1,7 +1,7 @@
 // Commodore 64 states: a bank-switching cartridge's bank comes back with
-// the state and loads run the same frames; restored values out of range
-// restart their unit; the machine's memory starts clear whatever another
-// machine left.
+// the state and loads run the same frames; a file with values the machine
+// cannot take is refused; the machine's memory starts clear whatever
+// another machine left.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "frame/bus.h"
 #include "frame/ports.h"
 #include "frame/state.h"
-#include "frame/video.h"
 #include "loader/gamepak.h"
 #include "shell/frameloop.h"
 #include "frame/chip.h"
@@ -101,20 +100,49 @@ void PatchState(const std::string& file, const char* tag, uint32_t offset, uint8
   FAIL() << "no record " << tag;
 }
 
-TEST_F(C64State, OutOfRangeValuesRestartTheirUnit) {
+// A state with one value the machine cannot take is refused with the
+// reason before any of it is applied: the machine runs on as it would have
+// without the attempt.
+TEST_F(C64State, ValuesTheMachineCannotTakeAreRefused) {
+  struct TCase {
+    const char* Tag;
+    uint32_t Offset;
+    uint8_t Value;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"VIC2", 1, 0x05, "beam position out of range"},  // 1280 and more
+      {"VIC2", 3, 0x02, "raster line out of range"},    // 512 and more
+      {"C64E", 0, 33, "event times out of range"},      // the processor's next cycle
+      {"C64E", 7, 0x01, "event times out of range"},    // the line's end 16 M ticks away
+      {"C64E", 11, 0x01, "event times out of range"},   // CIA 1's time of day
+      {"C64E", 15, 0x01, "event times out of range"},   // CIA 2's
+      {"C64E", 21, 0x01, "sound resampler place out of range"},
+      {"CPUW", 0, 0xFF, "processor step out of range"},
+      {"CPUW", 11, 0x00, "bus cycle kind out of range"},
+  };
   ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
+  Runner_HoldButtons(0x20);  // down: the band moves
   for (int i = 0; i < 10; i++) Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
   const std::string file = State_FileName(ImageName);
-  PatchState(file, "VIC2", 3, 0x02);  // raster line 512 and more
-  PatchState(file, "C64E", 7, 0x01);  // the line event 16 M ticks away
-  ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_TRUE(log.Contains("C64-PPU: beam or raster line out of range, picture restarted"));
-  EXPECT_TRUE(log.Contains("C64-EMU: event times out of range, events restarted"));
-  EXPECT_LT(C64VIC.RasterLine, kC64LinesPerFrame);
-  const uint32_t blits = FramesBlitted;
-  for (int i = 0; i < 10; i++) Main_RunFrame();
-  EXPECT_GE(FramesBlitted - blits, 7u) << "the picture runs on";
+  const std::vector<uint8_t> good = testing_support::ReadFile(file);
+  const TFrames straight = RunFrames(20);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Tag) + " byte " + std::to_string(c.Offset));
+    testing_support::WriteFile(file, good);
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    PatchState(file, c.Tag, c.Offset, c.Value);
+    log.Clear();
+    EXPECT_FALSE(State_LoadFile(ImageName));
+    EXPECT_TRUE(log.Contains("State file not loaded, record \"" + std::string(c.Tag) + "\": " + c.Reason + ": " +
+                             file));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    const TFrames after = RunFrames(20);
+    EXPECT_EQ(after.Picture, straight.Picture);
+    EXPECT_EQ(after.Sound, straight.Sound);
+    EXPECT_TRUE(after.RAM == straight.RAM);
+  }
 }
 
 // A file of an earlier build has no "CPUW" and no "VICP": it was saved at

@@ -87,6 +87,20 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
 // stack pointer, PC (low byte first), P.
 void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r);
 
+// The instruction in progress, as a save block holds it beside the
+// registers, so that a state saved between any two bus cycles goes on from
+// the very cycle: the step to run next (its place in the core's list of
+// steps), the operation (the first opcode that has it), EA (low byte
+// first), Data, Pending, the cycle's address and the interrupt vector (low
+// byte first each), then the bus as the last cycle left it: DataBus and
+// BusCycle. The shared bus bytes are part of it because the next step
+// takes the byte of the previous read from DataBus.
+constexpr uint32_t kCPU6502ProgressSize = 12;
+void CPU_6502_PackProgress(TStatePack& p, T6502State& s);
+// Looks at such bytes: nullptr when the core can go on from them, else what
+// it cannot take.
+const char* CPU_6502_CheckProgress(const uint8_t* data, uint32_t size);
+
 // The step that sets up an opcode fetch at PC, and the step that runs after
 // it (the opcode byte is in DataBus).
 void CPU_6502_Fetch(T6502State& s);

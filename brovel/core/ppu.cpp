@@ -139,7 +139,10 @@ void PPU_LoadState(const uint8_t* p) {
   a.MPYH = p[1121];
   b.OPHCT = Common_GetLE16(p + 1122);
   b.OPVCT = Common_GetLE16(p + 1124);
-  // Bytes 1126-1127 (STAT77, STAT78) are read and dropped.
+  // The flags of STAT77 and STAT78 (the field, the counter latch) as saved;
+  // the versions are the chips' and the region the cartridge's.
+  a.STAT77 = p[1126];
+  b.STAT78 = static_cast<uint8_t>((p[1127] & 0xC0) | (b.STAT78 & 0x30));
   PPU_Restore();
   OAM_Restore();
   BG_Restore();

@@ -76,8 +76,9 @@ void PPU_PowerOn();
 constexpr uint32_t kSPPUChunkBody = 1128;
 constexpr uint32_t kSPPUChunkSize = 8 + kSPPUChunkBody;
 void PPU_SaveState(uint8_t* out);
-// Reads the body's fields into their cells (the saved STAT77 and STAT78
-// are dropped: region, field and latch flag stay), then the restores.
+// Reads the body's fields into their cells (of STAT77 and STAT78 the
+// flags: time and range over, the field and the counter latch; the chips'
+// versions and the cartridge's region stay), then the restores.
 void PPU_LoadState(const uint8_t* body);
 
 }  // namespace brovel

@@ -191,6 +191,11 @@ void CPU_SetRunState(TCPUCore& c, uint8_t bits) {
   }
 }
 
+const char* CPU_CheckRegs(const TCPURegs& regs) {
+  if (((regs.E & 1) || (regs.P & kFlagX)) && ((regs.X | regs.Y) & 0xFF00))
+    return "index high byte with an 8-bit index";
+  return nullptr;
+}
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word) {
   c.P = static_cast<uint8_t>(word);
   c.E = static_cast<uint8_t>(word >> 8);
@@ -255,5 +260,6 @@ void CPU_LoadState(const uint8_t* body) {
   CPU_SetRegisters(SCPU, CPU_GetRegs(body));
   IO_LoadState(body + kCPURegsSize);
 }
+const char* CPU_CheckState(const uint8_t* body) { return CPU_CheckRegs(CPU_GetRegs(body)); }
 
 }  // namespace brovel

@@ -165,6 +165,9 @@ uint16_t CPU_PackFlags(const TCPUCore& c);
 // current mode for a waiting instance and leaves a running one as it is.
 uint8_t CPU_RunState(const TCPUCore& c);
 void CPU_SetRunState(TCPUCore& c, uint8_t bits);
+// Why a register snapshot cannot be taken: an 8-bit index width (E or X
+// set) with an index high byte that is not 0; nullptr when it can.
+const char* CPU_CheckRegs(const TCPURegs& regs);
 // P and E from the word, the flag cells, the IRQ mask and the family's
 // mode dispatch (which becomes CpuDispatch too).
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word);
@@ -192,6 +195,8 @@ void CPU_SaveState(uint8_t* out);  // kSCPUChunkSize bytes
 // body: the kSCPUChunkBody bytes after the header. NmiPending and
 // CpuWaiting keep their values; IO_Restore re-derives the I/O side.
 void CPU_LoadState(const uint8_t* body);
+// Why the body cannot be taken (CPU_CheckRegs), or nullptr.
+const char* CPU_CheckState(const uint8_t* body);
 
 // ---- the SA-1 instance ----
 // Its unit (the SA-1 registers, memory map and interrupts) drives it: it

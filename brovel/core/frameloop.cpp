@@ -209,15 +209,23 @@ void FrameLoop_SaveState(uint8_t* out) {
   Common_PutLE16(p + 28, FrameLoop.ApuClock);
 }
 
+const char* FrameLoop_CheckState(const uint8_t* p) {
+  if (Common_GetLE16(p) >= kLineLength) return "line position past the line";
+  if (p[2] > 3) return "S-CPU run state out of range";
+  if (p[7] > 1 || p[10] > 3 || p[19] > 1) return "flag not 0 or 1";
+  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
+  if (apu <= -kLineLength || apu >= kLineLength) return "sound CPU more than a line away";
+  return nullptr;
+}
+
 void FrameLoop_LoadState(const uint8_t* p) {
-  const uint16_t clock = Common_GetLE16(p);
-  LineClock = clock < kLineLength ? clock : 0;
+  LineClock = Common_GetLE16(p);
   CPU_SetRunState(SCPU, p[2]);
-  OAM.OamAddress = Common_GetLE16(p + 3) & 0x3FF;
+  OAM.OamAddress = Common_GetLE16(p + 3);
   OAM.PreviousOAMADDL = p[5];
   OAM.OamWriteLatch = p[6];
-  OAM.OamReloadPending = p[7] ? 1 : 0;
-  PPU2.CgramAddress = Common_GetLE16(p + 8) & 0x1FF;
+  OAM.OamReloadPending = p[7];
+  PPU2.CgramAddress = Common_GetLE16(p + 8);
   PPU2.FlipFlopH = p[10] & 1;
   PPU2.FlipFlopV = (p[10] >> 1) & 1;
   PPU.P1.ScrollLatch = p[11];
@@ -227,13 +235,12 @@ void FrameLoop_LoadState(const uint8_t* p) {
   PPU.P1.PPU1OpenBus = p[16];
   PPU.P2.PPU2OpenBus = p[17];
   Bus.OpenBusValue = p[18];
-  IO.JoyStrobe = p[19] & 1;
+  IO.JoyStrobe = p[19];
   IO.JoyShift1 = Common_GetLE16(p + 20);
   IO.JoyShift2 = Common_GetLE16(p + 22);
   IO.JoyFill1 = Common_GetLE16(p + 24);
   IO.JoyFill2 = Common_GetLE16(p + 26);
-  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
-  FrameLoop.ApuClock = (apu > -kLineLength && apu < kLineLength) ? static_cast<uint16_t>(apu) : LineClock;
+  FrameLoop.ApuClock = Common_GetLE16(p + 28);
 }
 
 void FrameLoop_Init() {

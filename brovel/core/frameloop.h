@@ -114,12 +114,13 @@ void FrameLoop_Init();
 //  20 port 1 shift (2)         22 port 2 shift (2)
 //  24 port 1 fill (2)          26 port 2 fill (2)
 //  28 the sound CPU's clock (2)
-// Restored values are taken into range: the line clock below 680 (else
-// 0), the sound CPU's within a line of it (else caught up),
-// the addresses masked to their bits, the flags to 0 or 1.
+// A line clock of 680 or more, a sound CPU's clock of a line or more
+// either way, run-state bits other than 0-3 and flags other than 0 or 1 are
+// refused (FrameLoop_CheckState says why).
 constexpr uint32_t kSRUNChunkBody = 30;
 constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
 void FrameLoop_SaveState(uint8_t* out);
+const char* FrameLoop_CheckState(const uint8_t* body);
 void FrameLoop_LoadState(const uint8_t* body);
 
 }  // namespace brovel

@@ -57,6 +57,20 @@ void LoadApuExtra(const uint8_t* body, uint32_t) { APU_LoadExtra(body); }
 void LoadDsp(const uint8_t* body, uint32_t) { DSP_LoadState(body); }
 void LoadDspExtra(const uint8_t* body, uint32_t) { DSP_LoadExtra(body); }
 
+const char* CheckCpu(const uint8_t* body, uint32_t, const TTakenChunks&) { return CPU_CheckState(body); }
+const char* CheckRun(const uint8_t* body, uint32_t, const TTakenChunks&) { return FrameLoop_CheckState(body); }
+const char* CheckApuExtra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return APU_CheckExtra(body, file.Find("SAPU"));
+}
+const char* CheckDsp(const uint8_t* body, uint32_t, const TTakenChunks&) { return DSP_CheckState(body); }
+const char* CheckDspExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return DSP_CheckExtra(body); }
+const char* CheckSa1(const uint8_t* body, uint32_t, const TTakenChunks&) { return SA1_CheckState(body); }
+const char* CheckSa1Extra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return SA1_CheckExtra(body, file.Find("SAS1"));
+}
+const char* CheckGsu(const uint8_t* body, uint32_t, const TTakenChunks&) { return GSU_CheckState(body); }
+const char* CheckSdd1(const uint8_t* body, uint32_t, const TTakenChunks&) { return SDD1_CheckState(body); }
+
 void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
   const size_t at = data.size();
   data.resize(at + kStateChunkHeaderSize);
@@ -81,26 +95,33 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // (brovel/core/frameloop.h); a file without it still loads. The chips'
 // chunks are written and read only for their own cartridges: "SAS1" and
 // "SAX1" (what "SAS1" leaves out) the SA-1, "SGSU" the Super FX, "SSDD"
-// the S-DD1.
+// the S-DD1. A row's check refuses values its unit cannot take.
 constinit const TStateChunkRow kStateChunks[] = {
-    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
-    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
-    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma},
-    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram},
-    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu},
-    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram},
-    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun},
-    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu},
-    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra},
-    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp},
-    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra},
-    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState},
-    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra},
-    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState},
-    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState},
-    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
+    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr, nullptr},
+    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu, CheckCpu},
+    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma, nullptr},
+    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram, nullptr},
+    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu, nullptr},
+    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram, nullptr},
+    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun, CheckRun},
+    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu, nullptr},
+    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra, CheckApuExtra},
+    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp, CheckDsp},
+    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra, CheckDspExtra},
+    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState, CheckSa1},
+    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra, CheckSa1Extra},
+    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState, CheckGsu},
+    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState, CheckSdd1},
+    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram, nullptr},
 };
 constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);
+
+const uint8_t* TTakenChunks::Find(const char* tag) const {
+  const uint8_t* body = nullptr;
+  for (size_t i = 0; i < Count; i++)
+    if (Common_SameBytes(Chunks[i].Row->Tag, tag, 4)) body = Chunks[i].Body;
+  return body;
+}
 
 void StateFile_PutInfo(const TStateFileInfo& info, uint8_t* out) {
   out[0] = info.VersionMinor;
@@ -157,12 +178,7 @@ bool StateFile_Read(const std::string& name) {
     return false;
   }
   // The whole file is checked before anything is applied.
-  struct TTaken {
-    const TStateChunkRow* Row;
-    size_t Body;
-    uint32_t Length;
-  };
-  std::vector<TTaken> taken;
+  std::vector<TTakenChunk> taken;
   const size_t size = data.size();
   bool whole = size >= kStateChunkHeaderSize && Common_SameBytes(data.data(), "BPS2", 4) &&
                Common_GetLE32(data.data() + 4) <= size - kStateChunkHeaderSize;
@@ -186,13 +202,22 @@ bool StateFile_Read(const std::string& name) {
         whole = false;
         break;
       }
-      taken.push_back({row, body, length});
+      taken.push_back({row, data.data() + body, length});
     }
     at = body + length;
   }
-  const bool good = whole && closed;
+  bool good = whole && closed;
+  const TTakenChunks file{taken.data(), taken.size()};
+  for (size_t i = 0; good && i < taken.size(); i++) {
+    const TTakenChunk& chunk = taken[i];
+    const char* why = chunk.Row->Check ? chunk.Row->Check(chunk.Body, chunk.Length, file) : nullptr;
+    if (!why) continue;
+    Host_LogLine(12, std::string("State file not loaded, record \"") + std::string(chunk.Row->Tag, 4) + "\": " + why +
+                         ": " + name);
+    good = false;
+  }
   if (good) {
-    for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
+    for (const TTakenChunk& chunk : taken) chunk.Row->Load(chunk.Body, chunk.Length);
     // The chips' request line is not in "SCPU": derived from their flags.
     Coproc_UpdateChipIrq();
     if (Cart.NesMode) CartUnits.NesInstallPages();

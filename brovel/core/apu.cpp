@@ -208,6 +208,7 @@ void APU_LoadState(const uint8_t* p) {
   Common_MoveBytes(Apu.OutPort, p + 7, 4);
   Common_MoveBytes(Apu.Io, p + 11, 16);
   Common_MoveBytes(Apu.Ram, p + 27, 65536);
+  Apu.LineTime = 0;
   Restore();
 }
 

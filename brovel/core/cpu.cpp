@@ -258,6 +258,8 @@ void CPU_SaveState(uint8_t* out) {
 
 void CPU_LoadState(const uint8_t* body) {
   CPU_SetRegisters(SCPU, CPU_GetRegs(body));
+  SCPU.NmiPending = 0;
+  SCPU.CpuWaiting = 0;
   IO_LoadState(body + kCPURegsSize);
 }
 const char* CPU_CheckState(const uint8_t* body) { return CPU_CheckRegs(CPU_GetRegs(body)); }

@@ -192,8 +192,10 @@ inline void CPU_SetRegisters(const TCPURegs& in) { CPU_SetRegisters(SCPU, in); }
 constexpr uint32_t kSCPUChunkBody = 46;
 constexpr uint32_t kSCPUChunkSize = 8 + kSCPUChunkBody;
 void CPU_SaveState(uint8_t* out);  // kSCPUChunkSize bytes
-// body: the kSCPUChunkBody bytes after the header. NmiPending and
-// CpuWaiting keep their values; IO_Restore re-derives the I/O side.
+// body: the kSCPUChunkBody bytes after the header. The cells the chunk
+// leaves out start as a running processor's ("SRUN" brings its run
+// state): not waiting, no NMI request, the mode dispatch; IO_Restore
+// re-derives the I/O side.
 void CPU_LoadState(const uint8_t* body);
 // Why the body cannot be taken (CPU_CheckRegs), or nullptr.
 const char* CPU_CheckState(const uint8_t* body);

@@ -263,18 +263,20 @@ void FrameEnd() {
 }
 
 // Every setting the registers hold, from the registers; voices and echo
-// silent.
+// silent, with nothing left of what they played before (a key-on takes
+// the last samples and the period counter as they stand).
 void Rederive() {
   for (int n = 0; n < 8; n++) {
     TDspVoice& v = Dsp.Voice[n];
+    v = TDspVoice{};
     v.EnvelopeStep = kStepRelease;
     for (int reg : {0, 1, 4, 5, 6, 7}) ApplyVoiceRegister(n, reg, Dsp.Registers[n * 16 + reg]);
-    v.Envelope = 0;
-    v.Output = 0;
   }
   for (uint8_t reg : {kMVOLL, kMVOLR, kEVOLL, kEVOLR, kEFB, kDIR, kEDL}) ApplyGlobalRegister(reg, Dsp.Registers[reg]);
+  Dsp.Address = 0;
   Dsp.KeyLatch = 0;
   Dsp.EchoPosition = 0;
+  Dsp.OutputPos = 0;
   Common_ZeroBytes(Dsp.EchoMemoryLeft, sizeof(Dsp.EchoMemoryLeft));
   Common_ZeroBytes(Dsp.EchoMemoryRight, sizeof(Dsp.EchoMemoryRight));
 }

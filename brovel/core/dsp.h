@@ -79,9 +79,10 @@ void DSP_Reset();
 
 // "SDSP": the 128 registers. Loading it also takes the settings the
 // registers hold back from them (volumes, pitch sources, envelope tables,
-// directory, echo) and silences every voice and the echo: a file without
-// "SDSX" does not go on with another moment's voices. A pitch with bits
-// 14-15 set is refused.
+// directory, echo) and silences every voice (its samples, position and
+// counters 0) and the echo, with the register address and the output
+// position 0: a file without "SDSX" does not go on with another moment's
+// voices. A pitch with bits 14-15 set is refused.
 constexpr uint32_t kSDSPChunkBody = 128;
 void DSP_SaveState(uint8_t* out);
 const char* DSP_CheckState(const uint8_t* body);

@@ -89,6 +89,12 @@ void VBlankStart() {
   LineUnits.NesVBlank();
 }
 
+// Sets a mouse's speed setting (0-2), kept in its report's byte 2; other
+// devices' reports stay.
+void SetMouseSpeed(const TJoypadConfig& port, uint8_t* report, uint8_t speed) {
+  if (port.Device == kDeviceMouse) report[2] = static_cast<uint8_t>((report[2] & 0xCF) | (speed << 4));
+}
+
 void ReadPointingDevices() {
   if (Joypad.Joypad1.Device == kDeviceMouse) Joypad_GetMouseState(Joypad.PortReport1);
   if (Joypad.Joypad2.Device == kDeviceMouse)
@@ -241,6 +247,19 @@ void FrameLoop_LoadState(const uint8_t* p) {
   IO.JoyFill1 = Common_GetLE16(p + 24);
   IO.JoyFill2 = Common_GetLE16(p + 26);
   FrameLoop.ApuClock = Common_GetLE16(p + 28);
+}
+
+void FrameLoop_ClearRunState() {
+  LineClock = 0;
+  FrameLoop.ApuClock = 0;
+  FrameLoop.FrameSkipCount = 0;
+  WRAM.WramDmaGuard = 0;
+  Bus.OpenBusValue = 0;
+  IO.JoyStrobe = 0;
+  IO.JoyShift1 = IO.JoyShift2 = 0;
+  IO.JoyFill1 = IO.JoyFill2 = 0;
+  SetMouseSpeed(Joypad.Joypad1, Joypad.PortReport1, 0);
+  SetMouseSpeed(Joypad.Joypad2, Joypad.PortReport2, 0);
 }
 
 void FrameLoop_Init() {

@@ -102,7 +102,8 @@ void FrameLoop_Init();
 // with its latch and reload flag, the palette address and the counter
 // flip-flops, the scroll, Mode 7 and read-back latches, the open-bus
 // bytes, the work-RAM port's DMA guard and the serial joypad ports. A
-// state without it keeps these as they stand.
+// state without it starts these as FrameLoop_ClearRunState, CPU_LoadState
+// and PPU_LoadState set them.
 //   0 LineClock (2)             2 S-CPU: bit 0 waiting, bit 1 stopped
 //   3 sprite-memory address (2) 5 the OAMADDL before the latest
 //   6 OAM word latch            7 OAM reload pending
@@ -122,5 +123,13 @@ constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
 void FrameLoop_SaveState(uint8_t* out);
 const char* FrameLoop_CheckState(const uint8_t* body);
 void FrameLoop_LoadState(const uint8_t* body);
+// Before a state's chunks are applied: what "SRUN" holds beyond the
+// picture unit's and the processor's cells (their chunks' loads start
+// those), and what no chunk holds, as at power-on: the line and sound
+// clocks 0, the frame skip count 0 (the next frame drawn), the work-RAM
+// port's guard, the A bus's open bus, the serial ports and the mice's
+// speed 0. A file without "SRUN" then runs the same whatever ran before
+// it.
+void FrameLoop_ClearRunState();
 
 }  // namespace brovel

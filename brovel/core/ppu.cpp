@@ -143,6 +143,17 @@ void PPU_LoadState(const uint8_t* p) {
   // the versions are the chips' and the region the cartridge's.
   a.STAT77 = p[1126];
   b.STAT78 = static_cast<uint8_t>((p[1127] & 0xC0) | (b.STAT78 & 0x30));
+  // What "SRUN" holds starts from the registers, or as at power-on, for a
+  // file without it; no chunk holds the priority rotation's start.
+  OAM.OamAddress = static_cast<uint16_t>((a.OAMADDH * 256 + a.OAMADDL) * 2);
+  OAM.PreviousOAMADDL = 0;
+  OAM.OamWriteLatch = 0;
+  OAM.OamReloadPending = 0;
+  OAM.OamPriorityStart = (a.OAMADDH & 0x80) ? static_cast<uint16_t>(OAM.OamAddress * 4) : 0;
+  PPU2.FlipFlopH = PPU2.FlipFlopV = 0;
+  a.ScrollLatch = a.Mode7Latch = 0;
+  PPU.VRAMPrefetch = 0;
+  a.PPU1OpenBus = b.PPU2OpenBus = 0;
   PPU_Restore();
   OAM_Restore();
   BG_Restore();

@@ -78,7 +78,12 @@ constexpr uint32_t kSPPUChunkSize = 8 + kSPPUChunkBody;
 void PPU_SaveState(uint8_t* out);
 // Reads the body's fields into their cells (of STAT77 and STAT78 the
 // flags: time and range over, the field and the counter latch; the chips'
-// versions and the cartridge's region stay), then the restores.
+// versions and the cartridge's region stay), then the restores. What
+// "SRUN" brings starts from the registers (the sprite-memory address and
+// the priority rotation from OAMADDL and OAMADDH, the palette address from
+// CGADD, the background rows from video memory) or at 0 (latches,
+// flip-flops, the read-back latch, the open-bus bytes), so a file without
+// it gives the same frames whatever ran before it.
 void PPU_LoadState(const uint8_t* body);
 
 }  // namespace brovel

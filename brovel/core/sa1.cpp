@@ -591,6 +591,9 @@ const char* SA1_CheckState(const uint8_t* body) {
 
 void SA1_LoadState(const uint8_t* body, uint32_t) {
   SA1CPU_SetRegisters(CPU_GetRegs(body));
+  SA1CPU.NmiPending = 0;
+  SA1CPU.CpuWaiting = 0;
+  SA1CPU.IrqSources = 0;
   const uint8_t* p = body + kCPURegsSize;
   SA1.SfrFlags = p[0];
   SA1.CfrFlags = p[1];
@@ -637,6 +640,7 @@ void SA1_LoadState(const uint8_t* body, uint32_t) {
   SA1.ConversionActive = 0;
   SA1.TileIndex = 0;
   SA1.BitPos = 0;
+  SA1.HLatch = SA1.VLatch = 0;
   SA1_Apply();
 }
 

@@ -217,6 +217,7 @@ bool StateFile_Read(const std::string& name) {
     good = false;
   }
   if (good) {
+    FrameLoop_ClearRunState();
     for (const TTakenChunk& chunk : taken) chunk.Row->Load(chunk.Body, chunk.Length);
     // The chips' request line is not in "SCPU": derived from their flags.
     Coproc_UpdateChipIrq();

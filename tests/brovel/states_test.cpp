@@ -1,11 +1,17 @@
 // Super Brovel's states on the demos (BrovelStates): a file with a value a
-// unit cannot take is refused whole and the machine runs on as before.
+// unit cannot take is refused whole and the machine runs on as before; a
+// file without the chunks added since the first files gives one machine
+// whatever ran before it was loaded.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "brovel/core/apu.h"
 #include "brovel/core/dsp.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/oam.h"
+#include "brovel/core/ppu2.h"
+#include "brovel/core/sa1.h"
 #include "brovel/core/settings.h"
 #include "brovel/core/state_file.h"
 #include "frame/crc32.h"
@@ -153,6 +159,50 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Frames(4), next);
   }
+}
+
+// A file of an earlier build has none of the chunks that complete the
+// fixed ones: what they would bring starts from the fixed chunks or as at
+// power-on, so the machine after the load is the same whatever ran before.
+TEST_F(BrovelStates, AFileWithoutTheLaterChunksGivesOneMachine) {
+  LoadSa1Demo();
+  RunFrames(60);
+  const std::vector<uint8_t> older =
+      WithoutStateChunks(State(), {"SPPX", "SRUN", "SAPX", "SDSX", "SAX1", "SAX2", "SRUX"});
+  ASSERT_TRUE(Read(older));
+  const std::vector<uint8_t> once = State();
+  // Another machine: later frames, and the cells those chunks hold moved.
+  RunFrames(7);
+  LineClock = 333;
+  FrameLoop.ApuClock = 300;
+  FrameLoop.FrameSkipCount = 3;
+  SCPU.NmiPending = 1;
+  SCPU.IrqSources = 3;
+  SCPU.CpuDispatch = CPU_EnterNMIN;
+  OAM.OamPriorityStart = 0x1230;
+  OAM.OamReloadPending = 1;
+  OAM.OamWriteLatch = 0x77;
+  PPU2.FlipFlopH = 1;
+  PPU.P1.ScrollLatch = 0x12;
+  PPU.VRAMPrefetch = 0x3456;
+  PPU.MapRowKey[0] = 5;
+  Bus.OpenBusValue = 0x99;
+  IO.JoyShift1 = 0x1234;
+  WRAM.WramDmaGuard = 1;
+  Apu.LineTime = 99;
+  Apu.TimerAccumulator[2] = 40;
+  Dsp.Address = 0x45;
+  Dsp.Voice[3].PeriodCounter = 77;
+  Dsp.Voice[3].Samples[15] = 1234;
+  Dsp.Voice[3].PitchCounter = 12;
+  Dsp.OutputPos = 400;
+  SA1.HLatch = 0x55;
+  SA1.BitPos = 9;
+  SA1.ConversionActive = 1;
+  SA1CPU.NmiPending = 1;
+  SA1CPU.CpuWaiting = 1;
+  ASSERT_TRUE(Read(older));
+  EXPECT_EQ(State(), once);
 }
 
 }  // namespace

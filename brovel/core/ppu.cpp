@@ -67,8 +67,6 @@ void PPU_PowerOn() {
 }
 
 void PPU_SaveState(uint8_t* out) {
-  // The product a read would give, not one M7A or M7B has made stale.
-  Mode7_UpdateProduct();
   Common_MoveBytes(out, "SPPU", 4);
   Common_PutLE32(out + 4, kSPPUChunkBody);
   uint8_t* p = out + 8;
@@ -98,9 +96,11 @@ void PPU_SaveState(uint8_t* out) {
   p[1115] = b.CGADSUB;
   Common_PutLE16(p + 1116, b.FixedColourWord);
   p[1118] = b.SETINI;
-  p[1119] = a.MPYL;
-  p[1120] = a.MPYM;
-  p[1121] = a.MPYH;
+  // The product a read would give, not one M7A or M7B has made stale.
+  const uint32_t product = Mode7_Product();
+  p[1119] = static_cast<uint8_t>(product);
+  p[1120] = static_cast<uint8_t>(product >> 8);
+  p[1121] = static_cast<uint8_t>(product >> 16);
   Common_PutLE16(p + 1122, b.OPHCT);
   Common_PutLE16(p + 1124, b.OPVCT);
   p[1126] = a.STAT77;

@@ -89,8 +89,11 @@ void VBlankStart() {
   LineUnits.NesVBlank();
 }
 
-// Sets a mouse's speed setting (0-2), kept in its report's byte 2; other
-// devices' reports stay.
+// A mouse's speed setting (0-2), kept in its report's byte 2; 0 for other
+// devices.
+uint8_t MouseSpeed(const TJoypadConfig& port, const uint8_t* report) {
+  return port.Device == kDeviceMouse ? (report[2] >> 4) & 3 : 0;
+}
 void SetMouseSpeed(const TJoypadConfig& port, uint8_t* report, uint8_t speed) {
   if (port.Device == kDeviceMouse) report[2] = static_cast<uint8_t>((report[2] & 0xCF) | (speed << 4));
 }
@@ -260,6 +263,30 @@ void FrameLoop_ClearRunState() {
   IO.JoyFill1 = IO.JoyFill2 = 0;
   SetMouseSpeed(Joypad.Joypad1, Joypad.PortReport1, 0);
   SetMouseSpeed(Joypad.Joypad2, Joypad.PortReport2, 0);
+}
+
+void FrameLoop_SaveExtra(uint8_t* out) {
+  Common_MoveBytes(out, "SRUX", 4);
+  Common_PutLE32(out + 4, kSRUXChunkBody);
+  uint8_t* p = out + 8;
+  CPU_PutDispatchCells(SCPU, p);
+  p[4] = static_cast<uint8_t>(FrameLoop.FrameSkipCount);
+  p[5] = MouseSpeed(Joypad.Joypad1, Joypad.PortReport1);
+  p[6] = MouseSpeed(Joypad.Joypad2, Joypad.PortReport2);
+}
+
+const char* FrameLoop_CheckExtra(const uint8_t* p) {
+  if (const char* why = CPU_CheckDispatchCells(p)) return why;
+  if (p[4] > kFrameSkipLimit) return "frame skip count out of range";
+  if (p[5] > 2 || p[6] > 2) return "mouse speed out of range";
+  return nullptr;
+}
+
+void FrameLoop_LoadExtra(const uint8_t* p) {
+  CPU_SetDispatchCells(SCPU, p);
+  FrameLoop.FrameSkipCount = static_cast<int8_t>(p[4]);
+  SetMouseSpeed(Joypad.Joypad1, Joypad.PortReport1, p[5]);
+  SetMouseSpeed(Joypad.Joypad2, Joypad.PortReport2, p[6]);
 }
 
 void FrameLoop_Init() {

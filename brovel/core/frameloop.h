@@ -123,13 +123,25 @@ constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
 void FrameLoop_SaveState(uint8_t* out);
 const char* FrameLoop_CheckState(const uint8_t* body);
 void FrameLoop_LoadState(const uint8_t* body);
-// Before a state's chunks are applied: what "SRUN" holds beyond the
-// picture unit's and the processor's cells (their chunks' loads start
-// those), and what no chunk holds, as at power-on: the line and sound
-// clocks 0, the frame skip count 0 (the next frame drawn), the work-RAM
-// port's guard, the A bus's open bus, the serial ports and the mice's
-// speed 0. A file without "SRUN" then runs the same whatever ran before
-// it.
+// Before a state's chunks are applied: what "SRUN" and "SRUX" hold beyond
+// the picture unit's and the processor's cells (their chunks' loads start
+// those) as at power-on: the line and sound clocks 0, the frame skip count
+// 0 (the next frame drawn), the work-RAM port's guard, the A bus's open
+// bus, the serial ports and the mice's speed 0. A file without the chunks
+// then runs the same whatever ran before it.
 void FrameLoop_ClearRunState();
+
+// The "SRUX" chunk, what "SRUN" leaves out:
+//   0 the S-CPU's dispatch cells (CPU_PutDispatchCells, 4)
+//   4 the frame skip count (0-4: frames still to skip before one is drawn)
+//   5 the speed setting (0-2) of a mouse on port 1, 6 on port 2
+// It is written after the cartridge chips' chunks: a chip's load derives
+// the S-CPU's chip request, and this one then sets the request cells as
+// they stood.
+constexpr uint32_t kSRUXChunkBody = 7;
+constexpr int8_t kFrameSkipLimit = 4;
+void FrameLoop_SaveExtra(uint8_t* out);
+const char* FrameLoop_CheckExtra(const uint8_t* body);
+void FrameLoop_LoadExtra(const uint8_t* body);
 
 }  // namespace brovel

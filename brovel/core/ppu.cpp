@@ -143,8 +143,8 @@ void PPU_LoadState(const uint8_t* p) {
   // the versions are the chips' and the region the cartridge's.
   a.STAT77 = p[1126];
   b.STAT78 = static_cast<uint8_t>((p[1127] & 0xC0) | (b.STAT78 & 0x30));
-  // What "SRUN" holds starts from the registers, or as at power-on, for a
-  // file without it; no chunk holds the priority rotation's start.
+  // What "SRUN" and "SPPX" hold starts from the registers, or as at
+  // power-on, for a file without them.
   OAM.OamAddress = static_cast<uint16_t>((a.OAMADDH * 256 + a.OAMADDL) * 2);
   OAM.PreviousOAMADDL = 0;
   OAM.OamWriteLatch = 0;
@@ -161,6 +161,45 @@ void PPU_LoadState(const uint8_t* p) {
   Mode7_Restore();
   Window_Restore();
   PPU2_Restore();
+}
+
+void PPU_SaveExtra(uint8_t* out) {
+  Common_MoveBytes(out, "SPPX", 4);
+  Common_PutLE32(out + 4, kSPPXChunkBody);
+  uint8_t* p = out + 8;
+  Common_PutLE16(p, OAM.OamPriorityStart);
+  for (int bg = 0; bg < 4; bg++) {
+    Common_PutLE16(p + 2 + 2 * bg, PPU.MapRowKey[bg]);
+    for (int col = 0; col < 64; col++) {
+      const TSFCMapEntry& e = PPU.MapRow[bg][col];
+      uint8_t* q = p + 10 + 256 * bg + 4 * col;
+      Common_PutLE16(q, e.TileStart);
+      q[2] = e.Palette;
+      q[3] = e.Flags;
+    }
+  }
+}
+
+const char* PPU_CheckExtra(const uint8_t* p) {
+  for (int bg = 0; bg < 4; bg++) {
+    const uint16_t key = Common_GetLE16(p + 2 + 2 * bg);
+    if (key >= 64 && key != kNoMapRow) return "map row out of range";
+  }
+  return nullptr;
+}
+
+void PPU_LoadExtra(const uint8_t* p) {
+  OAM.OamPriorityStart = Common_GetLE16(p);
+  for (int bg = 0; bg < 4; bg++) {
+    PPU.MapRowKey[bg] = Common_GetLE16(p + 2 + 2 * bg);
+    for (int col = 0; col < 64; col++) {
+      TSFCMapEntry& e = PPU.MapRow[bg][col];
+      const uint8_t* q = p + 10 + 256 * bg + 4 * col;
+      e.TileStart = Common_GetLE16(q);
+      e.Palette = q[2];
+      e.Flags = q[3];
+    }
+  }
 }
 
 }  // namespace brovel

@@ -678,4 +678,21 @@ void SA1_LoadExtra(const uint8_t* p, uint32_t) {
   SA1CPU.NmiPending = p[7];
 }
 
+void SA1_SaveMore(uint8_t* out) {
+  Common_MoveBytes(out, "SAX2", 4);
+  Common_PutLE32(out + 4, kSAX2ChunkBody);
+  uint8_t* p = out + 8;
+  CPU_PutDispatchCells(SA1CPU, p);
+  Common_PutLE16(p + 4, SA1.HLatch);
+  Common_PutLE16(p + 6, SA1.VLatch);
+}
+
+const char* SA1_CheckMore(const uint8_t* p) { return CPU_CheckDispatchCells(p); }
+
+void SA1_LoadMore(const uint8_t* p, uint32_t) {
+  CPU_SetDispatchCells(SA1CPU, p);
+  SA1.HLatch = Common_GetLE16(p + 4);
+  SA1.VLatch = Common_GetLE16(p + 6);
+}
+
 }  // namespace brovel

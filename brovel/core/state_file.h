@@ -18,12 +18,12 @@
 // unit cannot take, changes nothing. The last is logged in colour 12 as
 // 'State file not loaded, record "TAG": <why>: <file>'. Unknown tags are
 // skipped by their length; the chunks may come in any order, though a
-// chunk that completes another ("SAPX", "SDSX", "SAX1") is applied after
-// it only when the file has them in that order, as this writer does.
-// Before any chunk is applied the values that only the later chunks (and
-// "SRUN") hold start as at power-on (FrameLoop_ClearRunState and the fixed
-// chunks' loads), so a file without them gives one run whatever ran
-// before.
+// chunk that completes another ("SAPX", "SDSX", "SPPX", "SAX1", "SAX2",
+// "SRUX") is applied after it only when the file has them in that order,
+// as this writer does. Before any chunk is applied the values that only
+// the later chunks hold start as at power-on (FrameLoop_ClearRunState and
+// the fixed chunks' loads), so a file without them gives one run whatever
+// ran before.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Super Brovel's states on the demos (BrovelStates): a file with a value a
-// unit cannot take is refused whole and the machine runs on as before; a
-// file without the chunks added since the first files gives one machine
+// unit cannot take is refused whole and the machine runs on as before; the
+// cells a state keeps beyond the units' fixed chunks come back; a file
+// without the chunks added since the first files gives one machine
 // whatever ran before it was loaded.
 #include <cstring>
 #include <string>
@@ -9,11 +10,13 @@
 #include "brovel/core/apu.h"
 #include "brovel/core/dsp.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/joypad.h"
 #include "brovel/core/oam.h"
 #include "brovel/core/ppu2.h"
 #include "brovel/core/sa1.h"
 #include "brovel/core/settings.h"
 #include "brovel/core/state_file.h"
+#include "brovel/core/vram.h"
 #include "frame/crc32.h"
 #include "platform/host.h"
 #include "tests/brovel/picture_fixture.h"
@@ -112,6 +115,7 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
       {"SCPU",
        "index high byte with an 8-bit index",
        {{"SCPU", 2, 0x1234, 2}, {"SCPU", 4, 0, 2}, {"SCPU", 14, 0x30, 1}}},
+      {"SPPX", "map row out of range", {{"SPPX", 2, 64, 2}}},
       {"SRUN", "line position past the line", {{"SRUN", 0, 680, 2}}},
       {"SRUN", "S-CPU run state out of range", {{"SRUN", 2, 4, 1}}},
       {"SRUN", "flag not 0 or 1", {{"SRUN", 7, 2, 1}}},
@@ -140,6 +144,12 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
       {"SAX1", "bit position past 16", {{"SAX1", 5, 17, 1}}},
       // A NMI request while the file's CFR holds the DMA flag alone.
       {"SAX1", "NMI request without its flag", {{"SAX1", 7, 1, 1}, {"SAS1", 17, 0x20, 1}}},
+      {"SAX2", "dispatch step out of range", {{"SAX2", 1, 12, 1}}},
+      {"SRUX", "dispatch step out of range", {{"SRUX", 0, 12, 1}}},
+      {"SRUX", "NMI request not 0 or 1", {{"SRUX", 2, 2, 1}}},
+      {"SRUX", "IRQ sources out of range", {{"SRUX", 3, 4, 1}}},
+      {"SRUX", "frame skip count out of range", {{"SRUX", 4, 5, 1}}},
+      {"SRUX", "mouse speed out of range", {{"SRUX", 6, 3, 1}}},
   };
   for (const TBad& bad : bads) {
     SCOPED_TRACE(std::string(bad.Tag) + ": " + bad.Why);
@@ -159,6 +169,128 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Frames(4), next);
   }
+}
+
+// A request the S-CPU's dispatch has already chosen is entered at the very
+// step after the load, and one an emulation-mode entry acknowledged (its
+// flag still set) is not raised again.
+TEST_F(BrovelStates, TheInterruptCellsComeBack) {
+  LoadDemo("sfc/morvane-demo.sfc");
+  RunFrames(60);
+  // Running (not waiting), interrupts enabled, the timer's request raised.
+  SCPU.CpuWaiting = 0;
+  CPU_UnpackFlags(SCPU, static_cast<uint16_t>(CPU_PackFlags(SCPU) & ~0x04));
+  IO.TIMEUP = 0x80;
+  CPU_RaiseTimerIRQ();
+  CPU_Step(SCPU);  // chooses the entry, runs one more instruction
+  ASSERT_TRUE(SCPU.CpuDispatch == CPU_EnterIRQE || SCPU.CpuDispatch == CPU_EnterIRQN);
+  const std::vector<uint8_t> chosen = State();
+  CPU_Step(SCPU);
+  const uint32_t entered = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
+  ASSERT_TRUE(Read(chosen));
+  CPU_Step(SCPU);
+  EXPECT_EQ((static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC, entered);
+  SCPU.IrqSources = 0;
+  const std::vector<uint8_t> acknowledged = State();
+  CPU_RaiseTimerIRQ();
+  ASSERT_TRUE(Read(acknowledged));
+  EXPECT_EQ(SCPU.IrqSources, 0);
+}
+
+// The background rows the picture unit holds are drawn from after a load
+// as before: a row stays held until its row number changes, and a write to
+// video memory does not drop it.
+TEST_F(BrovelStates, TheHeldBackgroundRowsComeBack) {
+  LoadDemo("sfc/morvane-demo.sfc");
+  RunFrames(60);
+  // Mode 1 at full brightness, BG1 alone, unscrolled: its map at word 0,
+  // tile 1 (at word $1010) of colour 15, tile 0 empty.
+  W(0x00, 0x0F);
+  W(0x05, 0x01);
+  W(0x06, 0x00);
+  W(0x07, 0x00);
+  W(0x0B, 0x01);
+  W16(0x0D, 0);
+  W16(0x0E, 0);
+  W(0x2C, 0x01);
+  W(0x2E, 0x00);
+  W(0x31, 0x00);
+  W(0x21, 15);
+  W16(0x22, 0x7FFF);
+  for (uint32_t w = 0; w < 16; w++) {
+    SetVRAMWord(0x1000 + w, 0);
+    SetVRAMWord(0x1010 + w, 0xFFFF);
+  }
+  for (uint32_t col = 0; col < 32; col++) SetVRAMWord(12 * 32 + col, 1);
+  VRAM_InvalidateTiles();
+  Bus.VCounter = 100;  // row 12
+  GFX.FrameRow = 0;
+  PPU_RenderLine();
+  ASSERT_EQ(PPU.MapRowKey[0], 12);
+  const std::vector<uint32_t> drawn(PPU.OutputLine, PPU.OutputLine + 512);
+  // The row's entries now name the empty tile; the held row still draws
+  // tile 1.
+  for (uint32_t col = 0; col < 32; col++) SetVRAMWord(12 * 32 + col, 0);
+  const std::vector<uint8_t> held = State();
+  GFX.FrameRow = 0;
+  PPU_RenderLine();
+  ASSERT_EQ(std::vector<uint32_t>(PPU.OutputLine, PPU.OutputLine + 512), drawn);
+  W(0x07, 0x04);  // another map: the row is dropped
+  ASSERT_TRUE(Read(held));
+  Bus.VCounter = 100;
+  GFX.FrameRow = 0;
+  PPU_RenderLine();
+  EXPECT_EQ(std::vector<uint32_t>(PPU.OutputLine, PPU.OutputLine + 512), drawn);
+  Bus.VCounter = 0;
+}
+
+// The sprite priority rotation's start comes back, also where the
+// registers no longer say it (the Reset command clears OAMADDH and keeps
+// the rotation).
+TEST_F(BrovelStates, ThePriorityRotationComesBack) {
+  LoadDemo("sfc/morvane-demo.sfc");
+  RunFrames(60);
+  W(0x02, 0x28);
+  W(0x03, 0x80);
+  Brovel_Reset();
+  const uint16_t start = OAM.OamPriorityStart;
+  ASSERT_NE(start, 0);
+  const std::vector<uint8_t> state = State();
+  RunFrames(3);
+  W(0x03, 0x00);
+  ASSERT_TRUE(Read(state));
+  EXPECT_EQ(OAM.OamPriorityStart, start);
+}
+
+// A state keeps the frame skip's count (which of the next frames are
+// drawn) and a mouse's speed setting.
+TEST_F(BrovelStates, TheFrameSkipCountAndTheMouseSpeedComeBack) {
+  LoadDemo("sfc/morvane-demo.sfc");
+  Joypad.Joypad2.Device = kDeviceMouse;
+  Input_BuildKeyTables();
+  FrameLoop.FrameSkip = 2;
+  RunFrames(62);
+  Joypad_MouseSpeed2();
+  Joypad_MouseSpeed2();
+  auto drawnFrames = [] {
+    std::vector<bool> drawn;
+    for (int i = 0; i < 3; i++) {
+      const uint32_t before = FrameLoop.FramesDrawn;
+      EXPECT_TRUE(FrameLoop_RunFrame());
+      drawn.push_back(FrameLoop.FramesDrawn != before);
+    }
+    return drawn;
+  };
+  const std::vector<uint8_t> state = State();
+  const std::vector<bool> drawn = drawnFrames();
+  const uint8_t speed = Joypad.PortReport2[2] & 0x30;
+  ASSERT_EQ(speed, 0x20);
+  RunFrames(1);
+  Joypad_MouseSpeed2();
+  ASSERT_TRUE(Read(state));
+  EXPECT_EQ(Joypad.PortReport2[2] & 0x30, speed);
+  EXPECT_EQ(drawnFrames(), drawn);
+  FrameLoop.FrameSkip = 0;
 }
 
 // A file of an earlier build has none of the chunks that complete the

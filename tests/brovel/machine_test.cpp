@@ -273,30 +273,23 @@ TEST_F(BrovelMachine, HdmaTakesItsChannelsFromARunningDMAAsOnMorvane) {
   }
 }
 
-// Out of range, the line runner's values are taken into range.
-TEST_F(BrovelMachine, TheRunningPositionFromAStateIsTakenIntoRange) {
+// The sprite-memory and palette addresses count on past their bits (the
+// ports use the low bits): a state brings them back whole, as the running
+// machine had them.
+TEST_F(BrovelMachine, TheRunningPositionComesBackWhole) {
   Load(Demo());
   RunFrames(3);
+  OAM.OamAddress = 0x1234;
+  PPU2.CgramAddress = 0x0345;
   std::vector<uint8_t> chunk(kSRUNChunkSize);
   FrameLoop_SaveState(chunk.data());
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "SRUN");
   EXPECT_EQ(Common_GetLE32(&chunk[4]), kSRUNChunkBody);
-  uint8_t* body = chunk.data() + 8;
-  Common_PutLE16(body + 0, 5000);
-  body[2] = 0xFF;
-  Common_PutLE16(body + 3, 0xFFFF);
-  Common_PutLE16(body + 8, 0xFFFF);
-  body[10] = 0xFF;
-  Common_PutLE16(body + 28, 0x8000);
-  FrameLoop_LoadState(body);
-  EXPECT_EQ(LineClock, 0);
-  EXPECT_EQ(FrameLoop.ApuClock, 0);
-  EXPECT_EQ(SCPU.CpuDispatch, CPU_IdleStep);  // stopped
-  EXPECT_EQ(SCPU.CpuModeDispatch, CPU_IdleStep);
-  EXPECT_EQ(OAM.OamAddress, 0x3FF);
-  EXPECT_EQ(PPU2.CgramAddress, 0x1FF);
-  EXPECT_EQ(PPU2.FlipFlopH + PPU2.FlipFlopV, 2);
-  RunFrames(1);
+  OAM.OamAddress = PPU2.CgramAddress = 0;
+  ASSERT_EQ(FrameLoop_CheckState(chunk.data() + 8), nullptr);
+  FrameLoop_LoadState(chunk.data() + 8);
+  EXPECT_EQ(OAM.OamAddress, 0x1234);
+  EXPECT_EQ(PPU2.CgramAddress, 0x0345);
 }
 
 // ---- real-time saves ----

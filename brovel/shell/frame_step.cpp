@@ -71,7 +71,6 @@ bool FrameStep_ShowLoadedState(const std::string& name) {
   if (!Cart.GameLoaded) return false;
   // What the frame changes that the state does not hold comes back after it.
   const TFrameLoopState loop = FrameLoop;
-  const uint8_t stat77 = PPU.P1.STAT77, stat78 = PPU.P2.STAT78;
   const TFrameShell shell = FrameShell;
   const uint8_t trace = TraceLog.TraceEnabled;
   const std::vector<uint8_t> battery(BatteryRAM, BatteryRAM + kBatteryRAMSize);
@@ -84,8 +83,6 @@ bool FrameStep_ShowLoadedState(const std::string& name) {
   FrameShell = shell;
   TraceLog.TraceEnabled = trace;
   FrameLoop = loop;
-  PPU.P1.STAT77 = stat77;
-  PPU.P2.STAT78 = stat78;
   std::memcpy(BatteryRAM, battery.data(), battery.size());
   return StateFile_Read(name);
 }

@@ -42,8 +42,8 @@ bool FrameStep_Run();
 // it): its picture is drawn by running the frame that follows it, with no
 // title change, no breakpoint stop and no trace lines, and the window's
 // drawing routine shows it. Then what the frame changed that a state does
-// not hold comes back (the frame loop's counters, the picture unit's two
-// status bytes, the battery RAM) and the state is read again, so the
+// not hold comes back (the frame loop's counters, the battery RAM) and the
+// state is read again, so the
 // machine stands where the state left it. False when no image is loaded
 // (nothing runs) or the second read fails.
 bool FrameStep_ShowLoadedState(const std::string& name);

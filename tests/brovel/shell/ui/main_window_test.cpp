@@ -264,6 +264,7 @@ TEST_F(BrovelMainWindow, AStateLoadedWhileTheInspectorHoldsTheMachineShowsItsPic
   for (int i = 0; i < 60; i++) FrameLoop_RunFrame();
   const std::string slot = StateSlots_FileName(StateSlots_BaseName(Cart.CartFileName, ShellSettings.BreakPointPath), 0);
   ASSERT_TRUE(StateFile_Write(slot));
+  const uint8_t stateSkipCount = FrameLoop.FrameSkipCount;
   FrameLoop_RunFrame();
   const std::vector<uint8_t> statePicture = picture();
   for (int i = 0; i < 30; i++) FrameLoop_RunFrame();
@@ -276,7 +277,6 @@ TEST_F(BrovelMainWindow, AStateLoadedWhileTheInspectorHoldsTheMachineShowsItsPic
   ASSERT_EQ(FrameLoop.PauseCount, 1);
   window.RunIdle();
   const uint32_t frames = FrameLoop.FrameCounter;
-  const uint8_t stat77 = PPU.P1.STAT77, stat78 = PPU.P2.STAT78;
   bool loaded = false;
   QTimer::singleShot(0, [&] {
     auto* manager = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -291,19 +291,11 @@ TEST_F(BrovelMainWindow, AStateLoadedWhileTheInspectorHoldsTheMachineShowsItsPic
   EXPECT_EQ(FrameLoop.FrameCounter, frames);
   EXPECT_EQ(FrameLoop.PauseCount, 1);
   EXPECT_EQ(window.windowTitle().toStdString(), "Super Brovel [Stopped]");
-  EXPECT_EQ(FrameLoop.FrameSkipCount, 2);
+  EXPECT_EQ(FrameLoop.FrameSkipCount, stateSkipCount);
   FrameLoop.FrameSkip = 0;
   // The machine as the state holds it: a state written now is the loaded
-  // one after the information block (which holds the time), but for the
-  // picture unit's two status bytes, which a state does not set: they are
-  // as they were before the load.
-  std::vector<uint8_t> expected = testing_support::ReadFile(slot);
-  size_t at = kStateChunkHeaderSize + kStateFileInfoSize;
-  while (at + kStateChunkHeaderSize <= expected.size() && std::memcmp(&expected[at], "SPPU", 4) != 0)
-    at += kStateChunkHeaderSize + Common_GetLE32(&expected[at + 4]);
-  ASSERT_LT(at + kStateChunkHeaderSize + 1127, expected.size());
-  expected[at + kStateChunkHeaderSize + 1126] = stat77;
-  expected[at + kStateChunkHeaderSize + 1127] = stat78;
+  // one after the information block (which holds the time).
+  const std::vector<uint8_t> expected = testing_support::ReadFile(slot);
   const std::string now = temp_.Path("now.state");
   ASSERT_TRUE(StateFile_Write(now));
   const std::vector<uint8_t> current = testing_support::ReadFile(now);

@@ -284,13 +284,14 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
 #ifdef MORVANE_PROGRAM
 // Ctrl+C on `scripts/run.sh --xvfb`, as a terminal sends it: SIGINT to the
 // whole foreground process group. Morvane ends through its shut-down while
-// its display is still there (the Master System demo's battery file is
-// written), and the script ends with 130, each time.
+// its display is still there (the SA-1 demo's battery file is written: its
+// battery RAM is there from the load on), and the script ends with 130,
+// each time.
 TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
   testing_support::TempFolders temp;
   std::filesystem::create_directories(temp.Path("games"));
-  std::filesystem::copy_file(kSource + "/demo/sms/morvane-demo.sms", temp.Path("games/demo.sms"));
-  const std::string battery = temp.Path("games/demo.sav");
+  std::filesystem::copy_file(kSource + "/demo/sfc-sa1/morvane-demo.sfc", temp.Path("games/demo.sfc"));
+  const std::string battery = temp.Path("games/demo.srm");
   const std::string log = temp.Path("config/morvane/log.txt");
   for (int round = 0; round < 3; round++) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -309,7 +310,7 @@ TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
       const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-      execlp("sh", "sh", kRunScript.c_str(), "--xvfb", "games/demo.sms", static_cast<char*>(nullptr));
+      execlp("sh", "sh", kRunScript.c_str(), "--xvfb", "games/demo.sfc", static_cast<char*>(nullptr));
       _exit(127);
     }
     ASSERT_GT(pid, 0);
@@ -319,8 +320,7 @@ TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
     for (int i = 0; i < 600 && !loaded; i++) {
       usleep(100000);
       const std::vector<uint8_t> text = testing_support::ReadFile(log);
-      loaded = std::string(text.begin(), text.end()).find("morvane-demo") != std::string::npos ||
-               std::string(text.begin(), text.end()).find("demo.sms") != std::string::npos;
+      loaded = std::string(text.begin(), text.end()).find("loading \"demo.sfc\"") != std::string::npos;
     }
     EXPECT_TRUE(loaded) << "Morvane never logged the load";
     usleep(1000000);

@@ -32,6 +32,8 @@ constexpr uint32_t kSPCHighRAM = 0x101C0;
 void SFC_APU_Start() {
   Chip_Attach(SFCDSPChip);
   Chip_Attach(SFCSMPChip);
+  // APU RAM starts cleared, or from the data file when there is one.
+  Common_ZeroBytes(APURAM, kAPURAMSize);
   Common_LoadFile(Common_DataFile("sfc/apuram.bin"), kAPURAMSize, APURAM);
   Sched_SetupEvent(SFCAPUEvent, "SFC-APU", kSFCAPUDelay, SFC_APU_Tick);
   Sched_AddEvent(SFCAPUEvent);

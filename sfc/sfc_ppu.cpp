@@ -641,6 +641,7 @@ void PowerOn1() {
   P.P1.OAMADDL = 0xFB;
   P.P1.OAMADDH = 0x01;
   P.P1.VMAINC = 0x80;
+  P.VRAMPrefetch = 0;
 }
 
 void PowerOn2() {
@@ -675,6 +676,13 @@ void Reset2() {
   P.P2.STAT78 &= 0x1F;
   P.P2.HCounter = 1;
   Restore2();
+}
+
+// "5C77" loaded: a file without "VLAT" (written before the latch was kept)
+// leaves the latch at its power-on value, whatever ran before.
+void AfterLoad1() {
+  P.VRAMPrefetch = 0;
+  Restore1();
 }
 
 void BeforeSave1() {
@@ -725,10 +733,10 @@ void Attach1() {
   r[0x36] = SFC_PPU_ReadMPY<2>;
   r[0x38] = SFC_PPU_ReadOAMDATA;
   r[0x3E] = SFC_PPU_ReadSTAT77;
-  State_InitBlock(SFCPPU1StateBlock, "5C77", &P.P1, kSFCPPU1BlockSize, Restore1, BeforeSave1);
+  State_InitBlock(SFCPPU1StateBlock, "5C77", &P.P1, kSFCPPU1BlockSize, AfterLoad1, BeforeSave1);
   State_RegisterBlock(SFCPPU1StateBlock);
   // The read latch of the VRAM data ports, in a block of its own so that
-  // files without it still load (the latch then keeps its value).
+  // files without it still load (the latch then has its power-on value).
   State_InitExtraBlock(SFCPrefetchStateBlock, "VLAT", &P.VRAMPrefetch, sizeof(P.VRAMPrefetch));
   State_RegisterBlock(SFCPrefetchStateBlock);
 }
@@ -759,7 +767,12 @@ constinit TChipRecord SFCPPU2Chip = Chip_Record("5C78", Attach2, nullptr, Reset2
 
 // ---- machine start ----
 
-void SFC_VRAM_LoadDebugImage() { Common_LoadFile(ProgramFolder + "sfc/vram.bin", kSFCVRAMSize, SFCPPU.VRAM); }
+// Video memory starts cleared, or from the image when there is one (not
+// from what the machine before left in it).
+void SFC_VRAM_LoadDebugImage() {
+  Common_ZeroBytes(SFCPPU.VRAM, kSFCVRAMSize);
+  Common_LoadFile(ProgramFolder + "sfc/vram.bin", kSFCVRAMSize, SFCPPU.VRAM);
+}
 
 void SFC_VRAM_Attach() {
   SFC_VRAM_LoadDebugImage();

@@ -72,7 +72,6 @@ struct SFCMachine : ::testing::Test {
     rom[0x0F00] = 0x40;  // RTI
   }
   void Load() {
-    std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what earlier tests left
     image = folders.Path("machine.sfc");
     testing_support::WriteFile(image, rom);
     ASSERT_TRUE(GamePak_Load(image));
@@ -102,6 +101,21 @@ struct SFCMachine : ::testing::Test {
     STAT78 ^= 0x80;
   }
 };
+
+// Work RAM, APU RAM and video memory start cleared at every load (there are
+// no data files for them here), not with what the machine before left.
+TEST_F(SFCMachine, EveryLoadStartsFromClearedMemories) {
+  Load();
+  std::memset(WorkRAM, 0x5A, 0x20000);
+  std::memset(APURAM, 0x5A, kAPURAMSize);
+  std::memset(SFCVRAM, 0x5A, kSFCVRAMSize);
+  SFCVRAMPrefetch = 0x5A5A;
+  Load();
+  EXPECT_EQ(std::count(WorkRAM, WorkRAM + 0x20000, 0), 0x20000);
+  EXPECT_EQ(std::count(APURAM, APURAM + kAPURAMSize, 0), kAPURAMSize);
+  EXPECT_EQ(std::count(SFCVRAM, SFCVRAM + kSFCVRAMSize, 0), kSFCVRAMSize);
+  EXPECT_EQ(SFCVRAMPrefetch, 0) << "the video memory's read latch";
+}
 
 // PAL runs 262 lines like NTSC (the hardware has 312): only the PAL bit of
 // STAT78 tells them apart.

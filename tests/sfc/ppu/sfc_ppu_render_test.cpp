@@ -415,7 +415,7 @@ TEST_F(Render, OlderStateWithoutThePrefetchStillLoads) {
   State_RegisterBlock(SFCPrefetchStateBlock);
   SFCVRAMPrefetch = 0x5555;
   ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_EQ(SFCVRAMPrefetch, 0x5555);
+  EXPECT_EQ(SFCVRAMPrefetch, 0) << "the power-on value, not the one before the load";
   EXPECT_EQ(SFCPPU1Block.VRAMAddress, 0x40);
 }
 

@@ -161,32 +161,34 @@ inline int LowestFrom(uint8_t mask, int from) {
   return m ? __builtin_ctz(m) : -1;
 }
 
+// The current channel's routines, chosen with its control byte when it is
+// selected (a write to it during the transfer changes them only at the next
+// selection): the unit's B-bus pattern, the general transfer's state 1 and
+// the HDMA transfer.
+void ChooseRoutines(uint8_t control) {
+  Pattern = DMAPatternTable[control & 7];
+  GeneralSlot = GeneralSlots[((control >> 5) & 4) | ((control >> 3) & 3)];
+  Transfer = HDMATransfers[((control >> 6) & 2) | ((control >> 6) & 1)];
+}
+
 void Select(int n) {
   DMAChannel = static_cast<uint8_t>(n);
   DMAChannelBit = static_cast<uint8_t>(1 << n);
   DMAUnitIndex = 0;
   Ch = DMARegs + 16 * n;
-  Pattern = DMAPatternTable[Ch[0] & 7];
-}
-void SelectGeneral(int n) {
-  Select(n);
-  GeneralSlot = GeneralSlots[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
-}
-void SelectHDMA(int n) {
-  Select(n);
-  Transfer = HDMATransfers[((Ch[0] >> 6) & 2) | ((Ch[0] >> 6) & 1)];
+  ChooseRoutines(Ch[0]);
 }
 
 void BeginLineCounters() {
   DMAState = 3;
-  SelectHDMA(Lowest(HDMAActiveMask));
+  Select(Lowest(HDMAActiveMask));
 }
 
 // After a channel's line-counter step: the next active channel, or back to
 // the general DMA that the pass interrupted, or the end.
 void NextCounterChannel() {
   if (HDMAActiveMask) {
-    SelectHDMA(Lowest(HDMAActiveMask));
+    Select(Lowest(HDMAActiveMask));
     DMAState = 3;
   } else {
     DMAState = MDMAEN ? 0 : 6;
@@ -198,12 +200,12 @@ void State0() {
     DMAState = 2;
     DMAChannel = 0;
     uint8_t m = HDMADoTransfer & HDMAActiveMask;
-    if (m) SelectHDMA(Lowest(m));
+    if (m) Select(Lowest(m));
     else BeginLineCounters();
     return;
   }
   if (MDMAEN) {
-    SelectGeneral(Lowest(MDMAEN));
+    Select(Lowest(MDMAEN));
     // A channel the S-DD1 watches has its source block decoded first.
     if (SFCSDD1Registers[1] & DMAChannelBit)
       SFC_SDD1_StartDecompression(Word(2), Ch[4], Word(5), DMAChannel);
@@ -221,7 +223,7 @@ void State2() {
     return;
   }
   int next = LowestFrom(HDMADoTransfer & HDMAActiveMask, DMAChannel + 1);
-  if (next >= 0) SelectHDMA(next);
+  if (next >= 0) Select(next);
   else BeginLineCounters();
 }
 
@@ -305,6 +307,7 @@ inline int RegisterIndex(uint32_t low) {
 void SFC_DMA_PowerOn() {
   SFCDMAState = TSFCDMAState{};
   std::memset(DMARegs, 0xFF, sizeof(DMARegs));
+  Select(0);
 }
 
 // One slot of 4 S-CPU clocks, aligned to the clock counter.
@@ -424,9 +427,7 @@ bool SFC_DMA_StateValid() {
 }
 
 void SFC_DMA_AfterLoad() {
-  if (DMAState == 2 || DMAState >= 3) SelectHDMA(DMAChannel & 7);
-  else SelectGeneral(DMAChannel & 7);
-  DMAUnitIndex = 0;
+  Select(DMAChannel & 7);
   if (SFCDMAActive) {
     SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
     SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);

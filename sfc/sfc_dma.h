@@ -28,7 +28,7 @@ inline uint8_t& HDMAEnabledMask = SFCDMAState.HDMAEnabledMask;
 inline uint8_t& HDMAActiveMask = SFCDMAState.HDMAActiveMask;
 extern const uint8_t DMAPatternTable[8][4];
 
-// Power-on: the record reset, every register $FF.
+// Power-on: the record reset, every register $FF, channel 0 current.
 void SFC_DMA_PowerOn();
 
 void SFC_DMA_Request();
@@ -55,8 +55,10 @@ void SFC_DMA_End();
 // range, and a transfer or line-counter step in progress on a channel that
 // the masks have active.
 bool SFC_DMA_StateValid();
-// Re-selects the current channel's routines from the saved channel and
-// state; DMAUnitIndex restarts at 0 (the extra block "CPUX" restores it).
+// After a load: the current channel's bit, and its routines chosen with its
+// control byte as it stands; DMAUnitIndex restarts at 0 (the extra block
+// "CPUX" restores it); the clock and bus-cycle slots a transfer, or none,
+// holds.
 void SFC_DMA_AfterLoad();
 void SFC_HDMA_HBlank();
 void SFC_HDMA_InitChannels();

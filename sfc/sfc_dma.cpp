@@ -161,11 +161,14 @@ inline int LowestFrom(uint8_t mask, int from) {
   return m ? __builtin_ctz(m) : -1;
 }
 
-// The current channel's routines, chosen with its control byte when it is
-// selected (a write to it during the transfer changes them only at the next
-// selection): the unit's B-bus pattern, the general transfer's state 1 and
-// the HDMA transfer.
+// The control byte the current channel's routines were chosen with (a
+// write to it during the transfer changes them only at the next choice).
+uint8_t selectedControl = 0xFF;
+
+// The current channel's routines, chosen with its control byte: the unit's
+// B-bus pattern, the general transfer's state 1 and the HDMA transfer.
 void ChooseRoutines(uint8_t control) {
+  selectedControl = control;
   Pattern = DMAPatternTable[control & 7];
   GeneralSlot = GeneralSlots[((control >> 5) & 4) | ((control >> 3) & 3)];
   Transfer = HDMATransfers[((control >> 6) & 2) | ((control >> 6) & 1)];
@@ -278,24 +281,6 @@ inline void NextState() {
 }
 
 
-void DMAAlign() {
-  if (SFCClockCounter & 3) return;
-  DMAState = 0;
-  SFCDMACountdown = 1;
-  SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
-}
-
-void DMABegin() {
-  SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
-  SFC_SetHook(kSFCClockHook, DMAAlign);
-  SFCAccessCountdown = 4;
-}
-
-void HDMACheck() {
-  if (HDMAActiveMask && !SFCDMAActive) SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
-  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
-}
-
 // $43n0-$43nB and $43nF (byte 11); the rest is open bus.
 inline int RegisterIndex(uint32_t low) {
   uint32_t n = (low >> 4) & 0x0F, r = low & 0x0F;
@@ -308,6 +293,24 @@ void SFC_DMA_PowerOn() {
   SFCDMAState = TSFCDMAState{};
   std::memset(DMARegs, 0xFF, sizeof(DMARegs));
   Select(0);
+}
+
+void SFC_DMA_Align() {
+  if (SFCClockCounter & 3) return;
+  DMAState = 0;
+  SFCDMACountdown = 1;
+  SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
+}
+
+void SFC_DMA_Begin() {
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
+  SFC_SetHook(kSFCClockHook, SFC_DMA_Align);
+  SFCAccessCountdown = 4;
+}
+
+void SFC_HDMA_Check() {
+  if (HDMAActiveMask && !SFCDMAActive) SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // One slot of 4 S-CPU clocks, aligned to the clock counter.
@@ -405,7 +408,7 @@ void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 
 void SFC_DMA_Request() {
   SFCDMAActive = 1;
-  SFC_SetHook(kSFCStepProc, DMABegin);
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Begin);
   SFC_CPU_Execute();
 }
 
@@ -437,9 +440,12 @@ void SFC_DMA_AfterLoad() {
   }
 }
 
+uint8_t SFC_DMA_SelectedControl() { return selectedControl; }
+void SFC_DMA_RestoreControl(uint8_t control) { ChooseRoutines(control); }
+
 void SFC_HDMA_HBlank() {
   HDMAActiveMask = HDMAEN & HDMAEnabledMask;
-  SFC_SetHook(kSFCHDMAHook, HDMACheck);
+  SFC_SetHook(kSFCHDMAHook, SFC_HDMA_Check);
 }
 
 void SFC_HDMA_InitChannels() {

@@ -72,6 +72,15 @@ int16_t PrevSample[2];
 uint32_t ResamplePhase = 0;
 int16_t ResampleLast[2];
 
+// The block "SDSO": what the output side holds between two steps of the
+// frame (SFC_DSP_PackOutputBlock).
+uint8_t outputData[kDSPOutputBlockSize];
+void PackOutput();
+void OutputAfterLoad();
+const char* CheckOutput(const uint8_t* data, uint32_t size);
+constinit TStateBlock DSPOutputBlock = State_Checked(
+    State_ExtraBlock("SDSO", outputData, kDSPOutputBlockSize, OutputAfterLoad, PackOutput), CheckOutput);
+
 inline int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 inline int16_t ClampEven(int32_t v) { return static_cast<int16_t>(Clamp16(v) & ~1); }
 // The low 16 bits as a signed value (a deliberate wrap).
@@ -288,8 +297,8 @@ struct TCursor {
   }
 };
 
-void Transfer(TDSPState& d, bool save) {
-  TCursor c{DSPBlock};
+void Transfer(TDSPState& d, uint8_t* data, bool save) {
+  TCursor c{data};
   for (uint8_t& r : d.Registers) c.U8(r, save);
   c.U8(d.Address, save);
   c.U8(d.StepCounter, save);
@@ -540,11 +549,11 @@ void SFC_DSP_ClearOutput() { SFCDSPOutputCount = 0; }
 
 // ---- module ----
 
-void SFC_DSP_PackBlock() { Transfer(DSP, true); }
+void SFC_DSP_PackBlock() { Transfer(DSP, DSPBlock, true); }
 
 void SFC_DSP_UnpackBlock() {
   TDSPState loaded = DSP;
-  Transfer(loaded, false);
+  Transfer(loaded, DSPBlock, false);
   bool ok = loaded.GlobalCounter <= 30719;
   for (const TDSPVoice& v : loaded.Voice)
     ok = ok && v.PitchCounter < 0xD000 && v.EnvelopeMode <= 3 && v.Envelope <= 0x7FF;
@@ -552,11 +561,46 @@ void SFC_DSP_UnpackBlock() {
     Log_ColourLine(12, TShortStr("SDSP block: a restored value is out of range; the S-DSP is reset."));
     DSP = TDSPState{};
     SFC_DSP_Reset();
-    return;
+  } else {
+    loaded.Noise &= 0x7FFF;
+    DSP = loaded;
   }
-  loaded.Noise &= 0x7FFF;
-  DSP = loaded;
+  // What "SDSO" restores, at its power-on values for a file without it.
+  PrevSample[0] = PrevSample[1] = 0;
+  ResampleLast[0] = ResampleLast[1] = 0;
+  ResamplePhase = 0;
+  SFCDSPOutputCount = 0;
 }
+
+void SFC_DSP_PackOutputBlock(TStatePack& p) {
+  uint16_t count = static_cast<uint16_t>(SFCDSPOutputCount);
+  for (int16_t* v : {&PrevSample[0], &PrevSample[1], &ResampleLast[0], &ResampleLast[1]}) p.Field(*v);
+  p.Field(ResamplePhase);
+  p.Field(count);
+  if (p.Unpacking()) SFCDSPOutputCount = count;
+  for (int i = 0; i < kDSPOutputRingSize; i++) {
+    if (i < count) {
+      p.Field(SFCDSPOutputRing[i][0]);
+      p.Field(SFCDSPOutputRing[i][1]);
+    } else {
+      p.Zeros(4);
+    }
+  }
+}
+
+namespace {
+
+void PackOutput() { State_RunPack(outputData, kDSPOutputBlockSize, false, SFC_DSP_PackOutputBlock); }
+void OutputAfterLoad() { State_RunPack(outputData, kDSPOutputBlockSize, true, SFC_DSP_PackOutputBlock); }
+
+// The ring takes samples two entries at a time, up to its size.
+const char* CheckOutput(const uint8_t* data, uint32_t) {
+  const uint32_t count = data[12] | (data[13] << 8);
+  if (count > kDSPOutputRingSize || (count & 1)) return "output count out of range";
+  return nullptr;
+}
+
+}  // namespace
 
 void SFC_DSP_Start() {
   DSP = TDSPState{};
@@ -566,6 +610,7 @@ void SFC_DSP_Start() {
   SFCDSPOutputCount = 0;
   Common_ZeroBytes(DSPBlock, kDSPBlockSize);
   State_RegisterBlock(DSPStateBlock);
+  State_RegisterBlock(DSPOutputBlock);
 }
 
 void SFC_DSP_Reset() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/state.h"
 
 // Register addresses.
 enum : uint8_t {
@@ -107,3 +108,8 @@ void SFC_DSP_ClearOutput();
 extern uint8_t DSPBlock[kDSPBlockSize];
 void SFC_DSP_PackBlock();
 void SFC_DSP_UnpackBlock();
+// The extra block "SDSO" (5894 bytes): the last sample and the resampler's
+// phase and last pair, the output ring's count and its samples so far in
+// the frame. A file without it leaves them at their power-on values.
+constexpr uint32_t kDSPOutputBlockSize = 14 + 4 * kDSPOutputRingSize;
+void SFC_DSP_PackOutputBlock(TStatePack& p);

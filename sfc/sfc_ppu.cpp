@@ -1,5 +1,6 @@
 #include "sfc/sfc_ppu.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "frame/common.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_ppu_render.h"
+#include "sfc/sfc_state.h"
 #include "frame/video.h"
 
 namespace {
@@ -56,6 +58,7 @@ TStateBlock SFCPPU1StateBlock;
 TStateBlock SFCPPU2StateBlock;
 TStateBlock SFCVRAMStateBlock;
 TStateBlock SFCPrefetchStateBlock;
+TStateBlock SFCPPULineStateBlock;
 
 namespace {
 
@@ -702,9 +705,40 @@ void AfterLoad2() {
     P.P1.STAT77 = stat77;
     P.P2.STAT78 = stat78;
     Reset2();
-    return;
+  } else {
+    Restore2();
   }
-  Restore2();
+  // What "PPUL" restores, as a file without it left it: between frames,
+  // where such files were written, with the rows of the next frame's lines
+  // where line 240 put them by SETINI, no sprite listed or fetched.
+  P.OutputLineOffset = (P.P2.SETINI & 4) ? -16 : 56;
+  P.FieldOffset = (P.P2.STAT78 & 0x80) ? 4 : 0;
+  P.VBlankStart = 0;
+  P.OBJEvalState = 0;
+  P.OBJEvalAt = 0;
+  P.OBJNextSprite = SFC_PPU_OBJPriorityStart();
+  P.OBJFlags = 0;
+  P.OBJListCount = 0;
+  P.OBJLineCount = 0;
+}
+
+// ---- the block "PPUL" ----
+
+uint8_t lineData[kSFCPPULineSize];
+
+void PackLine() { State_RunPack(lineData, kSFCPPULineSize, false, SFC_PPU_PackLineBlock); }
+void AfterLoadLine() { State_RunPack(lineData, kSFCPPULineSize, true, SFC_PPU_PackLineBlock); }
+
+const char* CheckLine(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_PPU_PackLineBlock,
+      []() -> const char* {
+        if ((P.VBlankFlag | P.VBlankStart) & 0x7F || P.OBJEvalState > 1) return "line flag out of range";
+        if (P.OBJListCount > 32 || P.OBJLineCount > 34) return "sprite count out of range";
+        return nullptr;
+      },
+      P.OutputLineOffset, P.FieldOffset, P.MosaicCounter, P.VBlankFlag, P.VBlankStart, P.OBJEvalState,
+      P.OBJEvalAt, P.OBJNextSprite, P.OBJFlags, P.OBJListCount, P.OBJList, P.OBJLineCount, P.OBJLineList);
 }
 
 void Attach1() {
@@ -758,6 +792,10 @@ void Attach2() {
   r[0x3F] = SFC_PPU_ReadSTAT78;
   State_InitBlock(SFCPPU2StateBlock, "5C78", &P.P2, kSFCPPU2BlockSize, AfterLoad2);
   State_RegisterBlock(SFCPPU2StateBlock);
+  // After "5C78", whose restore derives what this block then replaces.
+  State_InitExtraBlock(SFCPPULineStateBlock, "PPUL", lineData, kSFCPPULineSize, AfterLoadLine, PackLine);
+  SFCPPULineStateBlock.Check = CheckLine;
+  State_RegisterBlock(SFCPPULineStateBlock);
 }
 
 }  // namespace
@@ -823,6 +861,22 @@ void SFC_PPU_SetPPU1Version(uint8_t version) { SFCPPU.P1.STAT77 = version & 15; 
 
 void SFC_PPU_SetPPU2Version(uint8_t version, uint8_t pal) {
   SFCPPU.P2.STAT78 = static_cast<uint8_t>((version & 15) | (pal ? 0x10 : 0));
+}
+
+// ---- the block "PPUL" ----
+
+void SFC_PPU_PackLineBlock(TStatePack& p) {
+  TSFCPPUState& s = SFCPPU;
+  p.Field(s.OutputLineOffset);
+  p.Field(s.FieldOffset);
+  p.Field(s.MosaicCounter);
+  for (uint8_t* v : {&s.VBlankFlag, &s.VBlankStart, &s.OBJEvalState}) p.Field(*v);
+  p.Field(s.OBJEvalAt);
+  for (uint8_t* v : {&s.OBJNextSprite, &s.OBJFlags, &s.OBJListCount}) p.Field(*v);
+  p.Bytes(s.OBJList, sizeof(s.OBJList));
+  p.Field(s.OBJLineCount);
+  for (TSFCOBJSliver& sliver : s.OBJLineList)
+    for (uint16_t* v : {&sliver.X, &sliver.Colour, &sliver.Pixels[0], &sliver.Pixels[1]}) p.Field(*v);
 }
 
 // ---- derivation ----

@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/state.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_smp.h"
@@ -66,8 +65,8 @@ const uint16_t DSPRateOffsets[32] = {536, 0, 1040, 536, 0, 1040, 536, 0, 1040, 5
 
 namespace {
 
-constinit TStateBlock DSPStateBlock =
-    State_Block("SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock, SFC_DSP_PackBlock);
+constinit TStateBlock DSPStateBlock = State_Checked(
+    State_Block("SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock, SFC_DSP_PackBlock), SFC_DSP_CheckBlock);
 int16_t PrevSample[2];
 uint32_t ResamplePhase = 0;
 int16_t ResampleLast[2];
@@ -551,20 +550,20 @@ void SFC_DSP_ClearOutput() { SFCDSPOutputCount = 0; }
 
 void SFC_DSP_PackBlock() { Transfer(DSP, DSPBlock, true); }
 
+const char* SFC_DSP_CheckBlock(const uint8_t* data, uint32_t) {
+  TDSPState d{};
+  Transfer(d, const_cast<uint8_t*>(data), false);
+  if (d.GlobalCounter > 30719) return "global counter out of range";
+  for (const TDSPVoice& v : d.Voice)
+    if (v.PitchCounter >= 0xD000 || v.EnvelopeMode > 3 || v.Envelope > 0x7FF)
+      return "voice pitch counter or envelope out of range";
+  return nullptr;
+}
+
+
 void SFC_DSP_UnpackBlock() {
-  TDSPState loaded = DSP;
-  Transfer(loaded, DSPBlock, false);
-  bool ok = loaded.GlobalCounter <= 30719;
-  for (const TDSPVoice& v : loaded.Voice)
-    ok = ok && v.PitchCounter < 0xD000 && v.EnvelopeMode <= 3 && v.Envelope <= 0x7FF;
-  if (!ok) {
-    Log_ColourLine(12, TShortStr("SDSP block: a restored value is out of range; the S-DSP is reset."));
-    DSP = TDSPState{};
-    SFC_DSP_Reset();
-  } else {
-    loaded.Noise &= 0x7FFF;
-    DSP = loaded;
-  }
+  Transfer(DSP, DSPBlock, false);
+  DSP.Noise &= 0x7FFF;
   // What "SDSO" restores, at its power-on values for a file without it.
   PrevSample[0] = PrevSample[1] = 0;
   ResampleLast[0] = ResampleLast[1] = 0;

@@ -693,21 +693,18 @@ void BeforeSave1() {
   if (P.MPYDirty) SFC_PPU_ComputeMPY();
 }
 
-// A restored counter outside the frame would leave the line routine waiting
-// for a position it never reaches: such a state resets the unit. (States are
+// A counter outside the frame would leave the line routine waiting for a
+// position it never reaches: such a record refuses the file. (States are
 // written between frames, where the line number is the frame's line count.)
+const char* Check2(const uint8_t* data, uint32_t) {
+  const uint16_t h = Common_GetLE16(data + offsetof(TSFCPPU2Block, HCounter));
+  const uint16_t v = Common_GetLE16(data + offsetof(TSFCPPU2Block, VCounter));
+  if (h > 682 || v > SFCLinesPerFrame) return "H or V counter outside the frame";
+  return nullptr;
+}
+
 void AfterLoad2() {
-  if (P.P2.HCounter > 682 || P.P2.VCounter > SFCLinesPerFrame) {
-    uint8_t stat77 = P.P1.STAT77 & 15, stat78 = P.P2.STAT78 & 0x1F;
-    PowerOn1();
-    Restore1();
-    PowerOn2();
-    P.P1.STAT77 = stat77;
-    P.P2.STAT78 = stat78;
-    Reset2();
-  } else {
-    Restore2();
-  }
+  Restore2();
   // What "PPUL" restores, as a file without it left it: between frames,
   // where such files were written, with the rows of the next frame's lines
   // where line 240 put them by SETINI, no sprite listed or fetched.
@@ -791,6 +788,7 @@ void Attach2() {
   r[0x3D] = SFC_PPU_ReadCounter<1>;
   r[0x3F] = SFC_PPU_ReadSTAT78;
   State_InitBlock(SFCPPU2StateBlock, "5C78", &P.P2, kSFCPPU2BlockSize, AfterLoad2);
+  SFCPPU2StateBlock.Check = Check2;
   State_RegisterBlock(SFCPPU2StateBlock);
   // After "5C78", whose restore derives what this block then replaces.
   State_InitExtraBlock(SFCPPULineStateBlock, "PPUL", lineData, kSFCPPULineSize, AfterLoadLine, PackLine);

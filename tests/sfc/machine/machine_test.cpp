@@ -1176,7 +1176,10 @@ TEST_F(SFCMachine, DemoStateWithAValueOutOfRangeIsRefused) {
       {"one event twice", "SFCM", {{5, {0}}, {10, {0}}}, kEvent},
       {"an event the machine has not", "SFCM", {{5, {40}}}, kEvent},
       {"an event due past its period", "SFCM", {{6, {0xFF, 0xFF, 0xFF, 0xFF}}}, "event time out of range"},
+      {"SPC700 step index past the table", "SMP2", {{0, {0xFF, 0xFF}}}, "step index out of range"},
+      {"S-DSP envelope past 11 bits", "SDSP", {{239, {0x08}}}, "voice pitch counter or envelope out of range"},
       {"odd S-DSP output count", "SDSO", {{12, {1, 0}}}, "output count out of range"},
+      {"H counter 683", "5C78", {{528, {0xAB, 0x02}}}, "H or V counter outside the frame"},
       {"33 sprites listed", "PPUL", {{17, {33}}}, "sprite count out of range"},
   };
   ASSERT_TRUE(GamePak_Load(DemoImage()));

@@ -7,6 +7,7 @@
 #include "frame/state.h"
 #include "sfc/chips/cx4.h"
 #include "sfc/chips/gsu.h"
+#include "sfc/chips/obc1.h"
 #include "sfc/chips/rtc4513.h"
 #include "sfc/chips/sa1.h"
 #include "sfc/chips/srtc.h"
@@ -265,7 +266,10 @@ void SFC_EndRun() {
   SFCRunTarget = 0;
 }
 
-void SFC_ConsoleRecordsLoading() { placeKnown = false; }
+void SFC_ConsoleRecordsLoading() {
+  placeKnown = false;
+  if (Chip_IsAttached(OBC1Chip)) OBC1_SettleLoad();
+}
 
 void SFC_RunLine() {
   if (!placeKnown) TakePlaceFromCounters();

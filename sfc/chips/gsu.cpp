@@ -316,9 +316,12 @@ void BeforeSave() { State_RunPack(blockData, kGSUStateSize, false, SFC_GSU_PackB
 void AfterLoad() {
   State_RunPack(blockData, kGSUStateSize, true, SFC_GSU_PackBlock);
   Derive();
-  // What "GSUX" restores; a file without it leaves no line valid.
+  // What "GSUX" restores; a file without it leaves no line valid, the
+  // latch and the next batch as at power-on.
   G.CacheValid = 0;
   G.Sreg = G.Dreg = 0;
+  G.WriteLatch = 0;
+  Sched_RequeueIn(GSUEvent, kGSUEventDelay);
 }
 
 void ExtraBeforeSave() {

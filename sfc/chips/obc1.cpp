@@ -62,8 +62,10 @@ void RegisterWrite(uint32_t address) {
 }
 
 // The extra block "OBCX": the selected record and base, which the battery
-// RAM does not hold.
+// RAM does not hold. Its load is noted for OBC1_SettleLoad.
+bool blockLoaded = false;
 void AfterLoad() {
+  blockLoaded = true;
   if (OBC1.Index > 0x7F || OBC1.BaseSelect > 1) {
     Log_ColourLine(12, "OBC1: state out of range, unit reset");
     OBC1 = TOBC1State{};
@@ -122,11 +124,22 @@ void OBC1_MapWindow() {
 
 void OBC1_Attach() {
   OBC1 = TOBC1State{};
+  blockLoaded = false;
   SFC_MapROM32K();
   SFC_ApplyMemoryMap(kOBC1Map);
   OBC1_BuildWindow();
   OBC1_MapWindow();
   State_RegisterBlock(OBC1Block);
+}
+
+void OBC1_SettleLoad() {
+  // A file without "OBCX" (saved before it existed): the index and base the
+  // registers' last writes left in the battery RAM.
+  if (!blockLoaded) {
+    OBC1.Index = SRAMBuffer[0x1FF6] & 0x7F;
+    OBC1.BaseSelect = (SRAMBuffer[kControl] & 1) == 0;
+  }
+  blockLoaded = false;
 }
 
 void OBC1_Reset() {

@@ -464,10 +464,12 @@ void AfterLoad() {
     ResetUnit();
     return;
   }
-  // What "SA1X" restores; a file without it has no conversion under way.
+  // What "SA1X" restores; a file without it has no conversion under way and
+  // the working values of power-on.
   S.Type1 = S.Index = S.CharCounter = 0;
   S.NMIPending = 0;
   S.BitPos = 0;
+  S.Class = SA1_CLASS_NONE;
   SA1_Refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "sfc/chips/sdd1.h"
 
+#include <cstring>
+
 #include "frame/bus.h"
 #include "frame/image.h"
 #include "frame/log.h"
@@ -27,11 +29,14 @@ void MapAllGroups() {
 }
 
 // The block "SDD1" holds only the bank registers. A file without "SDDX"
-// (saved before it existed) resumes no decompression.
+// (saved before it existed) resumes no decompression and has the other
+// registers at their power-on values.
 void AfterLoad() {
   State_RunPack(blockData, kBlockSize, true, SFC_SDD1_PackBlock);
   MapAllGroups();
-  SDD1.Active = 0;
+  std::memset(SDD1.Registers, 0, sizeof(SDD1.Registers));
+  SDD1.Active = SDD1.Channel = SDD1.SourceBank = 0;
+  SDD1.ReadPointer = SDD1.Source = SDD1.Length = 0;
 }
 
 // The compressed block at bank:address, read from the ROM image only: the

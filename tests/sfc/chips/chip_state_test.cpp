@@ -135,10 +135,15 @@ TEST_F(GSUState_, AFileWithoutTheExtraBlockLeavesNoLineValid) {
   ASSERT_TRUE(State_SaveFile(image));
   const std::string file = State_FileName(image);
   const std::vector<uint8_t> good = testing_support::ReadFile(file);
-  testing_support::WriteFile(file, WithoutBlock(good, "GSUX"));
+  // As written before "GSUX" and the machine's "SFCM" existed.
+  testing_support::WriteFile(file, WithoutBlock(WithoutBlock(good, "GSUX"), "SFCM"));
+  Write(0x3002, 0x77);  // an even register byte waits in the write latch
+  Sched_RequeueIn(GSUEvent, 1000);
   ASSERT_TRUE(State_LoadFile(image));
   EXPECT_EQ(GSUState.CacheValid, 0u);
   EXPECT_EQ(GSUState.Sreg, 0);
+  EXPECT_EQ(GSUState.WriteLatch, 0) << "as at power-on, not as before the load";
+  EXPECT_EQ(GSUEvent.Due - SchedTime, kGSUEventDelay) << "the next batch a line ahead, as at power-on";
   EXPECT_EQ(Direction(), 1) << "the line came back from the ROM: INC";
   // With the block the uploaded line stays.
   testing_support::WriteFile(file, good);
@@ -271,11 +276,15 @@ TEST_F(SA1State_, AFileWithoutTheExtraBlockEndsTheConversion) {
   ASSERT_TRUE(State_SaveFile(image));
   const std::string file = State_FileName(image);
   testing_support::WriteFile(file, WithoutBlock(testing_support::ReadFile(file), "SA1X"));
+  SA1.Class = SA1_CLASS_BWRAM;
+  SA1.NMIPending = 1;
   testing_support::LogCapture log;
   ASSERT_TRUE(State_LoadFile(image));
   EXPECT_FALSE(log.Contains("SA-1: state out of range, unit reset"));
   EXPECT_EQ(SA1.Type1, 0);
   EXPECT_EQ(SA1.Index, 0);
+  EXPECT_EQ(SA1.Class, SA1_CLASS_NONE) << "the working values of power-on, not those before the load";
+  EXPECT_EQ(SA1.NMIPending, 0);
   EXPECT_EQ(Read(0x400123), SRAMBuffer[0x123]);
   Frames(1);
 }

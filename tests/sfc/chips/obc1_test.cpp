@@ -117,7 +117,8 @@ TEST_F(OBC1Board, StateLoadRestoresRecordBaseAndWindow) {
   Write(0x7FF5, 0x01);
   Write(0x7FF6, 3);
   ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_EQ(OBC1Index, 3) << "an older file leaves the record as it was";
+  EXPECT_EQ(OBC1Index, 9) << "an older file: the last index written, as its battery RAM holds it";
+  EXPECT_EQ(OBC1BaseSelect, 1) << "and the base of its $1FF5";
   EXPECT_EQ(Read(0x6040), 0x31) << "the window still follows the loaded $1FF5";
 
   // An index out of range resets the unit's registers.

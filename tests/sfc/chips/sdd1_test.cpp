@@ -383,13 +383,21 @@ TEST_F(SDD1Demo, DecodesIntoVideoMemoryAcrossTheFrameEnd) {
   EXPECT_GE(WorkRAM[0], 4);  // the frame counter
 }
 
-// A file without "SDDX" has no decompression under way and the registers it
-// lacks at their power-on values, whatever ran before.
+// The decoded bytes go to one of eight channels, the flag is 0 or 1: other
+// values refuse the file, and the transfer goes on as it stood. A file
+// without "SDDX" has no decompression under way and the registers it lacks
+// at their power-on values, whatever ran before.
 TEST_F(SDD1Demo, DecompressionRecordsOfAStateFile) {
   Frames(3);
   ASSERT_EQ(SFCSDD1Active, 1);
   Save();
   const Bytes file = testing_support::ReadFile(State_FileName(path));
+  const uint16_t pointer = SFCSDD1ReadPointer;
+  sfc_states::ExpectRecordRefused(path, file, "SDDX", 4, {2}, "decompression flag or channel out of range");
+  sfc_states::ExpectRecordRefused(path, file, "SDDX", 7, {8}, "decompression flag or channel out of range");
+  EXPECT_EQ(SFCSDD1Active, 1);
+  EXPECT_EQ(SFCSDD1ReadPointer, pointer);
+
   Bytes older = file;
   const size_t extra = sfc_states::RecordData(older, "SDDX");
   ASSERT_NE(extra, 0u);

@@ -106,14 +106,19 @@ struct SFCMachine : ::testing::Test {
 };
 
 // Work RAM, APU RAM and video memory start cleared at every load (there are
-// no data files for them here), not with what the machine before left.
+// no data files for them here) and the scheduler's time at 0, not with what
+// the machine before left.
 TEST_F(SFCMachine, EveryLoadStartsFromClearedMemories) {
   Load();
   std::memset(WorkRAM, 0x5A, 0x20000);
   std::memset(APURAM, 0x5A, kAPURAMSize);
   std::memset(SFCVRAM, 0x5A, kSFCVRAMSize);
   SFCVRAMPrefetch = 0x5A5A;
+  Frame();
+  Frame();  // a time that wraps in the next frame, without the frame loop's re-basing
   Load();
+  EXPECT_EQ(SchedTime, 0u);
+  EXPECT_EQ(CPUEvent.Due, kSFCClockTicks);
   EXPECT_EQ(std::count(WorkRAM, WorkRAM + 0x20000, 0), 0x20000);
   EXPECT_EQ(std::count(APURAM, APURAM + kAPURAMSize, 0), kAPURAMSize);
   EXPECT_EQ(std::count(SFCVRAM, SFCVRAM + kSFCVRAMSize, 0), kSFCVRAMSize);

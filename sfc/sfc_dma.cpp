@@ -162,36 +162,50 @@ inline int LowestFrom(uint8_t mask, int from) {
 }
 
 // The control byte the current channel's routines were chosen with (a
-// write to it during the transfer changes them only at the next choice).
+// write to it during the transfer changes them only at the next selection).
 uint8_t selectedControl = 0xFF;
 
-// The current channel's routines, chosen with its control byte: the unit's
-// B-bus pattern, the general transfer's state 1 and the HDMA transfer.
-void ChooseRoutines(uint8_t control) {
-  selectedControl = control;
-  Pattern = DMAPatternTable[control & 7];
-  GeneralSlot = GeneralSlots[((control >> 5) & 4) | ((control >> 3) & 3)];
-  Transfer = HDMATransfers[((control >> 6) & 2) | ((control >> 6) & 1)];
-}
+inline TStateProc GeneralSlotFor(uint8_t control) { return GeneralSlots[((control >> 5) & 4) | ((control >> 3) & 3)]; }
+inline TTransfer TransferFor(uint8_t control) { return HDMATransfers[((control >> 6) & 2) | ((control >> 6) & 1)]; }
 
+// The channel and the unit's B-bus pattern; a general transfer's selection
+// chooses its state 1 besides, an HDMA channel's its transfer.
 void Select(int n) {
   DMAChannel = static_cast<uint8_t>(n);
   DMAChannelBit = static_cast<uint8_t>(1 << n);
   DMAUnitIndex = 0;
   Ch = DMARegs + 16 * n;
-  ChooseRoutines(Ch[0]);
+  selectedControl = Ch[0];
+  Pattern = DMAPatternTable[selectedControl & 7];
+}
+void SelectGeneral(int n) {
+  Select(n);
+  GeneralSlot = GeneralSlotFor(selectedControl);
+}
+void SelectHDMA(int n) {
+  Select(n);
+  Transfer = TransferFor(selectedControl);
+}
+
+// Every routine of the current channel chosen with the control byte (after
+// a load, where the state says which of them runs next).
+void ChooseRoutines(uint8_t control) {
+  selectedControl = control;
+  Pattern = DMAPatternTable[control & 7];
+  GeneralSlot = GeneralSlotFor(control);
+  Transfer = TransferFor(control);
 }
 
 void BeginLineCounters() {
   DMAState = 3;
-  Select(Lowest(HDMAActiveMask));
+  SelectHDMA(Lowest(HDMAActiveMask));
 }
 
 // After a channel's line-counter step: the next active channel, or back to
 // the general DMA that the pass interrupted, or the end.
 void NextCounterChannel() {
   if (HDMAActiveMask) {
-    Select(Lowest(HDMAActiveMask));
+    SelectHDMA(Lowest(HDMAActiveMask));
     DMAState = 3;
   } else {
     DMAState = MDMAEN ? 0 : 6;
@@ -203,12 +217,12 @@ void State0() {
     DMAState = 2;
     DMAChannel = 0;
     uint8_t m = HDMADoTransfer & HDMAActiveMask;
-    if (m) Select(Lowest(m));
+    if (m) SelectHDMA(Lowest(m));
     else BeginLineCounters();
     return;
   }
   if (MDMAEN) {
-    Select(Lowest(MDMAEN));
+    SelectGeneral(Lowest(MDMAEN));
     // A channel the S-DD1 watches has its source block decoded first.
     if (SFCSDD1Registers[1] & DMAChannelBit)
       SFC_SDD1_StartDecompression(Word(2), Ch[4], Word(5), DMAChannel);
@@ -226,7 +240,7 @@ void State2() {
     return;
   }
   int next = LowestFrom(HDMADoTransfer & HDMAActiveMask, DMAChannel + 1);
-  if (next >= 0) Select(next);
+  if (next >= 0) SelectHDMA(next);
   else BeginLineCounters();
 }
 
@@ -293,6 +307,7 @@ void SFC_DMA_PowerOn() {
   SFCDMAState = TSFCDMAState{};
   std::memset(DMARegs, 0xFF, sizeof(DMARegs));
   Select(0);
+  ChooseRoutines(Ch[0]);
 }
 
 void SFC_DMA_Align() {
@@ -431,6 +446,7 @@ bool SFC_DMA_StateValid() {
 
 void SFC_DMA_AfterLoad() {
   Select(DMAChannel & 7);
+  ChooseRoutines(Ch[0]);
   if (SFCDMAActive) {
     SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
     SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);

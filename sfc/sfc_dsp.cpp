@@ -572,11 +572,22 @@ void SFC_DSP_UnpackBlock() {
 }
 
 void SFC_DSP_PackOutputBlock(TStatePack& p) {
+  // Through copies: the resampler's values stay in registers while it runs
+  // only as long as no address of them is taken.
+  int16_t samples[4] = {PrevSample[0], PrevSample[1], ResampleLast[0], ResampleLast[1]};
+  uint32_t phase = ResamplePhase;
   uint16_t count = static_cast<uint16_t>(SFCDSPOutputCount);
-  for (int16_t* v : {&PrevSample[0], &PrevSample[1], &ResampleLast[0], &ResampleLast[1]}) p.Field(*v);
-  p.Field(ResamplePhase);
+  for (int16_t& v : samples) p.Field(v);
+  p.Field(phase);
   p.Field(count);
-  if (p.Unpacking()) SFCDSPOutputCount = count;
+  if (p.Unpacking()) {
+    PrevSample[0] = samples[0];
+    PrevSample[1] = samples[1];
+    ResampleLast[0] = samples[2];
+    ResampleLast[1] = samples[3];
+    ResamplePhase = phase;
+    SFCDSPOutputCount = count;
+  }
   for (int i = 0; i < kDSPOutputRingSize; i++) {
     if (i < count) {
       p.Field(SFCDSPOutputRing[i][0]);

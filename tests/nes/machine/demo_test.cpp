@@ -267,3 +267,25 @@ TEST(NESBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
 }
 
 }  // namespace
+
+// ---- sound made outside the frames ----
+namespace {
+
+// Cycles a debugger steps between frames make sound beyond a frame's
+// samples: the next frames read it out, each running at least one cycle,
+// instead of one frame running on without end.
+TEST(NESFrame, SoundSteppedBeyondAFrameIsReadOutOverTheNextFrames) {
+  testing_support::TempFolders temp;
+  ASSERT_TRUE(GamePak_Load(DemoImage()));
+  Main_RunFrame();
+  NESOneEventAStep = true;
+  for (int i = 0; i < 300000; i++) Sched_RunNext();
+  NESOneEventAStep = false;
+  Main_RunFrame();
+  ASSERT_LE(NES_APU_ClocksForSamples(735), 0) << "more than a frame's sound waits";
+  ASSERT_FALSE(testing_support::RunFrameStoppedAfter(NES_TraceHook, 50000)) << "the frame ran on";
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  EXPECT_GT(NES_APU_ClocksForSamples(735), 20000) << "whole frames again";
+}
+
+}  // namespace

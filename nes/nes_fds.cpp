@@ -289,6 +289,10 @@ void FDS_Resume() {
   NESMirrorHook();
 }
 
+bool FDS_DriveIdle() { return FDSEvent.Callback == IdleEvent; }
+
+void FDS_SetDriveIdle(bool idle) { FDSEvent.Callback = idle ? IdleEvent : FDS_DriveEvent; }
+
 void NES_FDS_InsertDisk(int side, int32_t delay) {
   if (!Chip_IsAttached(FDSChip)) return;  // keys 1-4 do nothing without a disk drive
   S.Side = static_cast<uint8_t>(side & 3);

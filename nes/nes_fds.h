@@ -73,3 +73,7 @@ void FDS_TimerTick();
 // Reset hook and after-load action: drive event and timer re-armed, mirroring
 // applied; restored values that index something are cut to their range.
 void FDS_Resume();
+// Whether the drive event only keeps its place (the motor was off at its
+// last run), for the state of the machine's events.
+bool FDS_DriveIdle();
+void FDS_SetDriveIdle(bool idle);

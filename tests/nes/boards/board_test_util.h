@@ -3,6 +3,8 @@
 // them, single CPU cycles and picture-unit fetches for the IRQ counters.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "tests/nes/boards/nes_test_image.h"
 
 namespace nes_test {
@@ -48,5 +50,30 @@ inline void IdleDot() {
   NESPPUFetchFlag = 0x80;
   NESPPUAddressHook();
 }
+
+// Takes the state block with this tag out of the list while it lives (a
+// file saved meanwhile is one written before the block existed), and puts
+// it back at the end.
+class WithoutBlock {
+ public:
+  explicit WithoutBlock(const char* tag) {
+    for (TStateBlock* b = State_BlockList(); b && b->Next; b = b->Next) {
+      if (std::memcmp(b->Next->Tag, tag, 4) == 0) {
+        block_ = b->Next;
+        b->Next = block_->Next;
+        return;
+      }
+    }
+    ADD_FAILURE() << "no block " << tag;
+  }
+  ~WithoutBlock() {
+    if (block_) State_RegisterBlock(*block_);
+  }
+  WithoutBlock(const WithoutBlock&) = delete;
+  WithoutBlock& operator=(const WithoutBlock&) = delete;
+
+ private:
+  TStateBlock* block_ = nullptr;
+};
 
 }  // namespace nes_test

@@ -476,3 +476,41 @@ TEST(NESStates, ValueTheMachineCannotTakeIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+// ---- states of test programs on other boards ----
+namespace {
+
+// A state saved while the public test programs run (the MMC1's watch of
+// consecutive writes, the MMC3's watch of A12, the sound unit's sequencer,
+// its interrupts and its delta channel all busy), loaded into the program
+// after other frames, gives the run that followed the save and the same
+// state at its end.
+TEST(NESStates, TestProgramsOnBoardsRunOnFromALoadAsFromTheSave) {
+  const std::string roms = testing_support::TestRomsFolder();
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
+  testing_support::TempFolders temp;
+  for (const char* program : {"nes/apu_test/apu_test.nes", "nes/cpu_interrupts_v2/cpu_interrupts.nes",
+                              "nes/mmc3_test_2/rom_singles/4-scanline_timing.nes"}) {
+    SCOPED_TRACE(program);
+    const std::string source = roms + "/" + program;
+    if (!testing_support::FileExists(source)) MORVANE_TESTROMS_MISSING(source << " is not present");
+    const std::string image = temp.Path("program.nes");
+    testing_support::WriteFile(image, testing_support::ReadFile(source));
+    ASSERT_TRUE(GamePak_Load(image));
+    for (int i = 0; i < 40; i++) Main_RunFrame();
+    const std::vector<uint8_t> state = SavedState(image);
+    testing_support::TRunOn straight, loaded;
+    straight.Frames = testing_support::RunFrameCRCs(60);
+    const std::vector<uint8_t> end = SavedState(image);
+
+    ASSERT_TRUE(GamePak_Load(image));
+    for (int i = 0; i < 17; i++) Main_RunFrame();
+    testing_support::WriteFile(State_FileName(image), state);
+    ASSERT_TRUE(State_LoadFile(image));
+    loaded.Frames = testing_support::RunFrameCRCs(60);
+    testing_support::ExpectSameRunOn(loaded, straight);
+    EXPECT_TRUE(SavedState(image) == end) << "the state at the end";
+  }
+}
+
+}  // namespace

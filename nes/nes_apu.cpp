@@ -875,16 +875,19 @@ const char* CheckState(const uint8_t* data, uint32_t size) {
   TSoundBufferState& b = scratch;
   const TNESAPUState a = Unpack(data, size, b);
   for (const TNESPulse* c : {&a.Pulse1, &a.Pulse2})
-    if (c->Phase > 7 || c->EnvVolume > 15 || c->LastLevel > 15) return "pulse channel out of range";
+    if (c->Phase > 7 || c->EnvVolume > 15 || c->LastLevel > 15 || c->Period > 0x7FF)
+      return "pulse channel out of range";
   if (a.Noise.EnvVolume > 15 || a.Noise.LastLevel > 15 || (a.Noise.Feedback != 8 && a.Noise.Feedback != 13))
     return "noise channel out of range";
   if (a.DMC.Level > 127 || !InRange(a.DMC.Buffer, -1, 255) || !InRange(a.DMC.ShiftReg, -1, 255) ||
       std::find(dmcRates, dmcRates + 16, a.DMC.Rate) == dmcRates + 16)
     return "delta channel out of range";
   for (int16_t timer : {a.Pulse1.Timer, a.Pulse2.Timer, a.Triangle.Timer, a.Noise.Timer, a.DMC.Timer})
-    if (!InRange(timer, -1, 0x7FF)) return "channel timer out of range";
+    if (!InRange(timer, 0, 0x7FF)) return "channel timer out of range";
   if (a.Step > 4) return "sequencer step out of range";
-  if (a.Elapsed < 0) return "sound clock out of range";
+  // The sound clock stands inside the buffer.
+  const int64_t time = static_cast<int64_t>(a.Elapsed) * SoundBuffer.factor_ + static_cast<uint32_t>(b.Offset);
+  if (a.Elapsed < 0 || !FitsBuffer(time)) return "sound clock out of range";
   if (a.Owed > a.Slack || a.Slack > 1 + 2u * a.Timer) return "owed cycles out of range";
   // The samples not yet read lie in the cells the file holds.
   if ((static_cast<uint32_t>(b.Offset) >> kBlipBufferAccuracy) + kBlipWidestImpulse > kSoundCells)

@@ -445,8 +445,11 @@ TEST(NESStates, ValueTheMachineCannotTakeIsRefusedAndChangesNothing) {
       {"NAPU", 60, {128}, "delta channel out of range"},
       {"NAPU", 71, {1, 0}, "delta channel out of range"},
       {"NAPU", 48, {0x00, 0x08}, "channel timer out of range"},
+      {"NAPU", 4, {0xFF, 0xFF}, "channel timer out of range"},  // a timer a cycle below 0
       {"NAPU", 75, {5}, "sequencer step out of range"},
       {"NAPU", 83, {0xFF, 0xFF, 0xFF, 0xFF}, "sound clock out of range"},
+      {"NAPU", 83, {0xF0, 0xFF, 0xFF, 0x7F}, "sound clock out of range"},  // past the buffer
+      {"NAPU", 13, {0x00, 0x08}, "pulse channel out of range"},            // a 12-bit period
       {"NAPU", 89, {1, 0, 0, 0}, "owed cycles out of range"},
       {"NAPU", 97, {0, 0, 0xF0, 0x07}, "sound buffer position out of range"},
   };

@@ -87,15 +87,21 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
 // stack pointer, PC (low byte first), P.
 void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r);
 
-// The instruction in progress, as a save block holds it beside the
-// registers, so that a state saved between any two bus cycles goes on from
-// the very cycle: the step to run next (its place in the core's list of
-// steps), the operation (the first opcode that has it), EA (low byte
-// first), Data, Pending, the cycle's address and the interrupt vector (low
-// byte first each), then the bus as the last cycle left it: DataBus and
-// BusCycle. The shared bus bytes are part of it because the next step
-// takes the byte of the previous read from DataBus.
-constexpr uint32_t kCPU6502ProgressSize = 12;
+// The micro-step an instance stands before, as the number a save block
+// keeps (a number past the known ones for a step this core does not know).
+uint16_t CPU_6502_StepNumber(const T6502State& s);
+// The instance between two bus cycles as a save block keeps it, beside the
+// registers: the next step's number (2 bytes), the operation (as the first
+// opcode that has it), EA, Data, the address of the cycle set up and the
+// vector of an interrupt sequence (10 bytes). Unpacking a number this core
+// does not know leaves Step nullptr, for the block's check to refuse.
+constexpr uint32_t kCPU6502CycleSize = 10;
+void CPU_6502_PackCycle(TStatePack& p, T6502State& s);
+
+// The same followed by Pending and the bus as the last cycle left it
+// (DataBus, BusCycle), for a machine whose bus is the core's alone: the next
+// step takes the byte of the previous read from DataBus.
+constexpr uint32_t kCPU6502ProgressSize = kCPU6502CycleSize + 3;
 void CPU_6502_PackProgress(TStatePack& p, T6502State& s);
 // Looks at such bytes: nullptr when the core can go on from them, else what
 // it cannot take.

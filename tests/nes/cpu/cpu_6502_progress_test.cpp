@@ -141,10 +141,10 @@ TEST(Core6502Progress, BytesTheCoreCannotTakeAreNamed) {
     const char* Reason;
   };
   const TCase cases[] = {
-      {0, 0xFF, "processor step out of range"},
-      {5, 2, "interrupt flag out of range"},
-      {11, 0x00, "bus cycle kind out of range"},
-      {11, 0x42, "bus cycle kind out of range"},
+      {1, 0xFF, "processor step out of range"},
+      {kCPU6502CycleSize, 2, "interrupt flag out of range"},
+      {kCPU6502CycleSize + 2, 0x00, "bus cycle kind out of range"},
+      {kCPU6502CycleSize + 2, 0x42, "bus cycle kind out of range"},
   };
   for (const TCase& c : cases) {
     std::vector<uint8_t> bad = good;

@@ -119,7 +119,7 @@ TEST_F(C64State, ValuesTheMachineCannotTakeAreRefused) {
       {"C64E", 15, 0x01, "event times out of range"},   // CIA 2's
       {"C64E", 21, 0x01, "sound resampler place out of range"},
       {"CPUW", 0, 0xFF, "processor step out of range"},
-      {"CPUW", 11, 0x00, "bus cycle kind out of range"},
+      {"CPUW", 12, 0x00, "bus cycle kind out of range"},
   };
   ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
   Runner_HoldButtons(0x20);  // down: the band moves

@@ -40,6 +40,8 @@ bool RunnerBrovel_Load(const std::string& image) {
   return loaded;
 }
 
+bool RunnerBrovel_NesMode() { return Cart.NesMode != 0; }
+
 void RunnerBrovel_Step(uint8_t buttons) {
   for (int b = 0; b < 8; b++) {
     const uint8_t bit = static_cast<uint8_t>(1u << b);

@@ -18,6 +18,8 @@ void RunnerBrovel_StartUp();
 // The start-up, then Cart_Load; false when the image does not run (its
 // message box says why).
 bool RunnerBrovel_Load(const std::string& image);
+// True when the loaded image runs in the NES mode (an iNES image).
+bool RunnerBrovel_NesMode();
 // One frame with these buttons of player 1 held (bits as TRunnerPress).
 void RunnerBrovel_Step(uint8_t buttons);
 // The Reset command's machine part (Brovel_Reset).

@@ -15,10 +15,14 @@
 #include "frame/console.h"
 #include "frame/crc32.h"
 #include "frame/sram.h"
+#include "frame/state.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "frame/machine.h"
 #include "nes/nes_palette.h"
+#include "brovel/core/gamepak.h"
+#include "brovel/core/state_file.h"
+#include "brovel/shell/state_slots.h"
 #include "platform/host.h"
 #include "shell/frameloop.h"
 #include "shell/input.h"
@@ -215,14 +219,16 @@ const char kRunnerUsage[] =
     "  --cart-ram                   8 KB of RAM at $6000-$7FFF for NES boards without any\n"
     "  --until-status               run until a test program reports its result (at most\n"
     "                               --frames frames) and print status and text\n"
+    "  --save-state FRAME           save the image's state (as Shift+F2) before frame FRAME\n"
+    "  --load-state FRAME           load the image's state (as Shift+F3) before frame FRAME\n"
     "  --transfer swc:FOLDER        write the image's copier files into FOLDER\n"
     "  --transfer gd3:FOLDER        (Super Wildcard or Game Doctor); no frames run\n"
     "  --transfer-port N            send it to a Super Wildcard on /dev/parportN\n"
     "  --transfer-ram               with a transfer, the battery RAM too\n"
     "  --brovel                     run the image on Super Brovel's machine\n"
     "  --help                       this text\n"
-    "Exit code: 0 when the image loaded (and, with --until-status, reported 00),\n"
-    "1 otherwise, 2 for a command line the runner does not understand.\n";
+    "Exit code: 0 when the image loaded, a state asked for was saved or loaded\n"
+    "(and, with --until-status, the program reported 00), 1 otherwise, 2 for a command line the runner does not understand.\n";
 
 bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o,
                          std::string& error) {
@@ -292,13 +298,13 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
     } else if (a == "--trace") {
       if (!value(v)) return false;
       o.TraceFile = v;
-    } else if (a == "--reset") {
-      uint32_t frame = 0;
-      if (!value(v) || !ParseNumber(v, frame)) {
-        if (error.empty()) error = "--reset needs a frame number";
+    } else if (a == "--save-state" || a == "--load-state") {
+      const bool save = a == "--save-state";
+      if (!value(v) || !ParseNumber(v, save ? o.SaveStateAt : o.LoadStateAt)) {
+        error = a + " needs a frame number";
         return false;
       }
-      o.Resets.push_back(frame);
+      (save ? o.SaveState : o.LoadState) = true;
     } else if (a == "--cart-ram") {
       o.CartRAM = true;
     } else if (a == "--until-status") {
@@ -379,7 +385,40 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error) {
   return true;
 }
 
+std::string Runner_StateFile(const TRunnerOptions& o) {
+  if (o.Brovel) return brovel::StateSlots_FileName(brovel::StateSlots_BaseName(brovel::Cart.CartFileName, ""), 0);
+  return State_FileName(ImageName);
+}
+
+std::string Runner_SaveOrLoadState(const TRunnerOptions& o, bool save) {
+  const std::string file = Runner_StateFile(o);
+  LoadMessage.clear();
+  HeldLog.clear();
+  HeldErrors.clear();
+  HoldLog = true;
+  THostMessageBoxProc box = Host_SetMessageBoxProc(KeepMessage);
+  bool done = false;
+  if (o.Brovel) {
+    if (save) brovel::StateInfo = brovel::TStateFileInfo{};
+    done = save ? brovel::StateFile_Write(file) : brovel::StateFile_Read(file);
+  } else {
+    done = save ? State_SaveFile(ImageName) : State_LoadFile(ImageName);
+  }
+  Host_SetMessageBoxProc(box);
+  HoldLog = false;
+  if (done) {
+    std::fputs(HeldLog.c_str(), stderr);
+    return std::string();
+  }
+  if (LoadMessage.empty() && HeldErrors.empty())
+    return (save ? "the state could not be saved: " : "no state could be loaded from ") + file;
+  return LoadFailure(file);
+}
+
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
+  if (o.SaveState && o.SaveStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, true);
+  if (r.StateError.empty() && o.LoadState && o.LoadStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, false);
+  if (!r.StateError.empty()) return true;
   // The machine's Reset, as the window's command presses it.
   for (uint32_t at : o.Resets) {
     if (at != frame) continue;
@@ -408,12 +447,12 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
 }
 
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
-  r.System = o.Brovel ? static_cast<uint8_t>(sysSFC) : CurrentSystem;
+  r.System = o.Brovel ? static_cast<uint8_t>(RunnerBrovel_NesMode() ? sysNES : sysSFC) : CurrentSystem;
   r.Frames = 0;
   r.SoundCRC = 0;
   auto start = std::chrono::steady_clock::now();
   for (uint32_t frame = 0; frame < o.Frames; frame++)
-    if (Runner_Step(o, frame, r) && o.UntilStatus) break;
+    if (Runner_Step(o, frame, r) && (o.UntilStatus || !r.StateError.empty())) break;
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.FrameCRC = o.Brovel ? RunnerBrovel_FrameCRC() : Runner_FrameCRC();
 }
@@ -546,6 +585,10 @@ int Runner_Main(const std::vector<std::string>& args) {
   TRunnerResult r;
   Runner_RunFrames(o, r);
   CloseTrace(brovel);
+  if (!r.StateError.empty()) {
+    std::fprintf(stderr, "runner: %s\n", r.StateError.c_str());
+    return 1;
+  }
   Runner_Print(o, r, stdout);
   if (o.Disasm && brovel) RunnerBrovel_List(o.DisasmAddress, o.DisasmCount, stdout);
   if (o.Disasm && !brovel) Dbg_ListInstructions(o.DisasmAddress, static_cast<int32_t>(o.DisasmCount), stdout);

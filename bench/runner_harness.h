@@ -34,6 +34,11 @@
 //                           cartridge RAM, or serial text (the byte in SB at
 //                           each $81 written to SC): "Passed" is status 00,
 //                           "Failed" status 01
+//   --save-state FRAME      write the image's state file (as Shift+F2 does)
+//                           before frame FRAME runs; with --brovel, Super
+//                           Brovel's slot 0 (the image's ".S00")
+//   --load-state FRAME      load it (as Shift+F3 does) before frame FRAME; a
+//                           state that is missing or refused ends the run
 //   --transfer swc:FOLDER | gd3:FOLDER
 //                           instead of running frames, write the image's
 //                           copier files into FOLDER (Auto Detect volume)
@@ -75,6 +80,10 @@ struct TRunnerOptions {
   uint32_t DisasmCount = 0;
   bool CartRAM = false;
   bool UntilStatus = false;
+  bool SaveState = false;  // --save-state: before frame SaveStateAt
+  uint32_t SaveStateAt = 0;
+  bool LoadState = false;  // --load-state: before frame LoadStateAt
+  uint32_t LoadStateAt = 0;
   bool Brovel = false;  // --brovel: Super Brovel's machine
   bool Help = false;  // --help: print the options and run nothing
   // Copier transfer in place of the frames (shell/transfer.h).
@@ -95,6 +104,7 @@ struct TRunnerResult {
   bool StatusFound = false;    // a final status was reported
   uint8_t Status = 0;
   std::string Text;            // the program's text so far
+  std::string StateError;      // why a state was not saved or loaded; the run ended there
 };
 
 // What --help prints.
@@ -109,18 +119,28 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
 // (the message box the window would show, else the log's error lines), and
 // nothing else was printed.
 bool Runner_Load(const TRunnerOptions& o, std::string& error);
-// Runs one frame (number frame, counted from 0): presses Reset first when
-// the options ask for it then, holds the buttons they hold, adds the frame's
+// Runs one frame (number frame, counted from 0): saves or loads the state
+// and presses Reset first when the options ask for it then, holds the buttons they hold, adds the frame's
 // sound to the result and follows the status protocol. True once a final
-// status has been reported.
+// status has been reported, or when the state could not be saved or loaded
+// (r.StateError says why; the frame did not run).
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r);
 // Runs the frames of the options on the loaded machine (stopping at a final
-// status with --until-status) and fills the result.
+// status with --until-status, or at a state that could not be saved or
+// loaded) and fills the result.
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r);
 // A plain RIFF / WAVE file: 44100 Hz, 16-bit, stereo.
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples);
-// The whole program; the exit code: 0 when the image loaded and (with
-// --until-status) the status was 0, 1 otherwise, 2 for a bad command line.
+// The state file --save-state and --load-state use for the loaded image:
+// Morvane's (State_FileName), or with --brovel Super Brovel's slot 0.
+std::string Runner_StateFile(const TRunnerOptions& o);
+// Saves (or loads) that file as the windows' commands do. Empty when it
+// worked, else why not (the box the window would show, else the log's error
+// lines); the log's lines reach standard error only when it worked.
+std::string Runner_SaveOrLoadState(const TRunnerOptions& o, bool save);
+// The whole program; the exit code: 0 when the image loaded, a state asked
+// for was saved or loaded, and (with --until-status) the status was 0; 1
+// otherwise, 2 for a bad command line.
 int Runner_Main(const std::vector<std::string>& args);
 
 // Holds buttons of player 1's pad (bits as TRunnerPress) through the

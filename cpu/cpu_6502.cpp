@@ -681,6 +681,17 @@ constexpr T6502Step IXR = IndX<R>, IXW = IndX<W>, IXM = IndX<M>;
 constexpr T6502Step IYR = IndY<R>, IYW = IndY<W>, IYM = IndY<M>;
 constexpr T6502Step REL = Branch;
 
+// The bus cycle kinds a saved bus can hold.
+bool BusCycleKind(uint8_t kind) {
+  switch (kind) {
+    case BUS_CYCLE_IDLE: case BUS_CYCLE_WRITE: case BUS_CYCLE_READ:
+    case BUS_CYCLE_VECTOR: case BUS_CYCLE_OPERAND: case BUS_CYCLE_OPCODE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 const T6502Opcode CPU_6502_OpcodeTable[256] = {
@@ -765,6 +776,69 @@ const T6502Opcode CPU_6502_OpcodeTable[256] = {
     {IMP, OpSED}, {AYR, OpSBC}, {IMP, OpNOP}, {AYM, OpISC},
     {AXR, OpNOP}, {AXR, OpSBC}, {AXM, OpINC}, {AXM, OpISC},
 };
+
+// ---- the micro-step in progress, by number ----
+
+namespace {
+
+// Every step an instance can stand before between two bus cycles, and the
+// first steps of the opcode table, by the number a save block keeps for it.
+// The numbers are in files: new steps go at the end.
+constexpr T6502Step kStepNumbers[] = {
+    CPU_6502_Fetch, CPU_6502_Decode,
+    // interrupts, BRK, reset, JAM
+    IntVectorDone, IntVectorHigh, IntVectorLow, IntPushP, IntPushPCL, IntPushPCH, Brk,
+    ResetVectorHigh, ResetVectorLow, ResetStack3, ResetStack2, ResetStack1, ResetIdle, Jam,
+    // data cycles
+    ReadDone, FetchNext, ModifyWrite, ModifyWriteBack, DataCycle<R>, DataCycle<W>, DataCycle<M>,
+    // addressing modes
+    ImpliedDone, Implied, Immediate,
+    Zp<R>, Zp<W>, Zp<M>, Zp2<R>, Zp2<W>, Zp2<M>,
+    ZpIdx<R, false>, ZpIdx<W, false>, ZpIdx<M, false>, ZpIdx<R, true>, ZpIdx<W, true>,
+    ZpIdx2<R, false>, ZpIdx2<W, false>, ZpIdx2<M, false>, ZpIdx2<R, true>, ZpIdx2<W, true>,
+    ZpIdx3<R, false>, ZpIdx3<W, false>, ZpIdx3<M, false>, ZpIdx3<R, true>, ZpIdx3<W, true>,
+    Abs<R>, Abs<W>, Abs<M>, Abs2<R>, Abs2<W>, Abs2<M>, Abs3<R>, Abs3<W>, Abs3<M>,
+    AbsIdx<R, false>, AbsIdx<W, false>, AbsIdx<M, false>, AbsIdx<R, true>, AbsIdx<W, true>, AbsIdx<M, true>,
+    AbsIdx2<R, false>, AbsIdx2<W, false>, AbsIdx2<M, false>, AbsIdx2<R, true>, AbsIdx2<W, true>, AbsIdx2<M, true>,
+    AbsIdx3<R, false>, AbsIdx3<W, false>, AbsIdx3<M, false>, AbsIdx3<R, true>, AbsIdx3<W, true>, AbsIdx3<M, true>,
+    IndX<R>, IndX<W>, IndX<M>, IndX2<R>, IndX2<W>, IndX2<M>, IndX3<R>, IndX3<W>, IndX3<M>,
+    IndX4<R>, IndX4<W>, IndX4<M>, IndX5<R>, IndX5<W>, IndX5<M>,
+    IndY<R>, IndY<W>, IndY<M>, IndY2<R>, IndY2<W>, IndY2<M>, IndY3<R>, IndY3<W>, IndY3<M>,
+    IndY4<R>, IndY4<W>, IndY4<M>,
+    // jumps, branches, stack
+    JmpAbs, JmpAbs2, JmpAbs3, JmpInd, JmpInd2, JmpInd3, JmpInd4, JmpInd5,
+    Branch, Branch2, Branch3, Branch4,
+    Jsr, Jsr2, Jsr3, Jsr4, Jsr5, Jsr6, Rts, Rts2, Rts3, Rts4, Rts5, Rts6,
+    Rti, Rti2, Rti3, Rti4, Rti5, Rti6, Push, Push2, Pull, Pull2, Pull3,
+};
+constexpr uint16_t kStepCount = sizeof(kStepNumbers) / sizeof(kStepNumbers[0]);
+
+}  // namespace
+
+uint16_t CPU_6502_StepNumber(const T6502State& s) {
+  for (uint16_t n = 0; n < kStepCount; n++)
+    if (kStepNumbers[n] == s.Step) return n;
+  return kStepCount;
+}
+
+void CPU_6502_PackCycle(TStatePack& p, T6502State& s) {
+  uint16_t step = 0;
+  uint8_t opcode = 0;
+  if (!p.Unpacking()) {
+    step = CPU_6502_StepNumber(s);
+    // The operation as the first opcode that has it.
+    while (opcode < 0xFF && CPU_6502_OpcodeTable[opcode].Operation != s.Operation) opcode++;
+  }
+  p.Field(step);
+  p.Field(opcode);
+  p.Field(s.EA);
+  p.Field(s.Data);
+  p.Field(s.Address);
+  p.Field(s.Vector);
+  if (!p.Unpacking()) return;
+  s.Step = step < kStepCount ? kStepNumbers[step] : nullptr;
+  s.Operation = CPU_6502_OpcodeTable[opcode].Operation;
+}
 
 // ---- public routines ----
 
@@ -877,4 +951,25 @@ void CPU_6502_Fetch(T6502State& s) { SetupFetch(s); }
   const T6502Opcode& entry = CPU_6502_OpcodeTable[DataBus];
   s.Operation = entry.Operation;
   entry.Start(s);
+}
+
+// ---- the instruction in progress with the bus ----
+
+void CPU_6502_PackProgress(TStatePack& p, T6502State& s) {
+  CPU_6502_PackCycle(p, s);
+  p.Field(s.Pending);
+  p.Field(DataBus);
+  p.Field(BusCycle);
+}
+
+const char* CPU_6502_CheckProgress(const uint8_t* data, uint32_t size) {
+  if (size < kCPU6502ProgressSize) return "record too short";
+  // Only the core's own bytes are unpacked: the shared bus stays as it is.
+  T6502State s{};
+  TStatePack p(const_cast<uint8_t*>(data), kCPU6502CycleSize, true);
+  CPU_6502_PackCycle(p, s);
+  if (!s.Step) return "processor step out of range";
+  if (data[kCPU6502CycleSize] > 1) return "interrupt flag out of range";
+  if (!BusCycleKind(data[kCPU6502CycleSize + 2])) return "bus cycle kind out of range";
+  return nullptr;
 }

@@ -87,6 +87,26 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
 // stack pointer, PC (low byte first), P.
 void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r);
 
+// The micro-step an instance stands before, as the number a save block
+// keeps (a number past the known ones for a step this core does not know).
+uint16_t CPU_6502_StepNumber(const T6502State& s);
+// The instance between two bus cycles as a save block keeps it, beside the
+// registers: the next step's number (2 bytes), the operation (as the first
+// opcode that has it), EA, Data, the address of the cycle set up and the
+// vector of an interrupt sequence (10 bytes). Unpacking a number this core
+// does not know leaves Step nullptr, for the block's check to refuse.
+constexpr uint32_t kCPU6502CycleSize = 10;
+void CPU_6502_PackCycle(TStatePack& p, T6502State& s);
+
+// The same followed by Pending and the bus as the last cycle left it
+// (DataBus, BusCycle), for a machine whose bus is the core's alone: the next
+// step takes the byte of the previous read from DataBus.
+constexpr uint32_t kCPU6502ProgressSize = kCPU6502CycleSize + 3;
+void CPU_6502_PackProgress(TStatePack& p, T6502State& s);
+// Looks at such bytes: nullptr when the core can go on from them, else what
+// it cannot take.
+const char* CPU_6502_CheckProgress(const uint8_t* data, uint32_t size);
+
 // The step that sets up an opcode fetch at PC, and the step that runs after
 // it (the opcode byte is in DataBus).
 void CPU_6502_Fetch(T6502State& s);

@@ -821,7 +821,9 @@ MR(itlx7) { Decode(s); End(s); }
 MR(adrl2) { s.AOB = s.AU; s.TMP = s.AU; s.AU = s.PC + 2; s.DT = s.IRC; s.ALUE = s.IRC; Seq(s, kSeqIRC); }
 MR(morl2) { s.DOB = s.ALU; s.AOB = s.AU; s.AU -= 2; AluFn(s, 8, Hi(RX(s)), s.ALUE); Seq(s, kSeqWrite); }
 MR(strw1) { s.AOB = s.AU; s.PC = s.AU; s.DBIN = SRImage(s); End(s); }
-MR(btsi1) { s.AOB = s.AU; s.PC = s.AU; SetHi(RY(s), Hi(s.TMP)); s.BitNo = Lo(RX(s)); End(s); }
+// BTST Dn,#imm: the immediate is a byte operand, so the bit number is taken
+// modulo 8 and the test falls on the extension word's low byte.
+MR(btsi1) { s.AOB = s.AU; s.PC = s.AU; SetHi(RY(s), Hi(s.TMP)); s.BitNo = Lo(RX(s)) & 7; End(s); }
 MR(exge2) { RX(s) = s.AU; RY(s) = s.TMP; s.IRC = s.IR = ReadWord(s); End(s); }
 MR(pdcw2) { s.AOB = s.AU; s.TMP = s.AU; RY(s) = s.AU; s.AU = s.PC; AluSet(s, s.DT); Seq(s, kSeqLanes); }
 MR(extr1) { s.AOB = s.AU; s.PC = s.AU; s.TMP = Sx(Lo(RY(s))); AluFn(s, 1, Lo(RY(s)), 0xFFFF); End(s); }

@@ -26,7 +26,10 @@ bool Sched_IsPending(const TSchedEvent& ev) {
   return false;
 }
 
-void Sched_Clear() { EventList = nullptr; }
+void Sched_Clear() {
+  EventList = nullptr;
+  SchedTime = 0;
+}
 
 void Sched_SaveDue(const TSchedEvent& ev, uint32_t& ticks, uint8_t& queued) {
   queued = Sched_IsPending(ev) ? 1 : 0;

@@ -49,6 +49,8 @@ inline void Sched_RunNext() {
 void Sched_AddEvent(TSchedEvent& ev);
 TSchedEvent* Sched_CancelEvent(TSchedEvent& ev);
 bool Sched_IsPending(const TSchedEvent& ev);
+// Empties the list and starts the time at 0: the next machine's events are
+// queued from 0, whatever time the machine before left.
 void Sched_Clear();
 void Sched_Run();
 void Sched_Rebase();

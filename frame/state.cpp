@@ -48,6 +48,7 @@ void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t s
   block.AfterLoad = afterLoad;
   block.BeforeSave = beforeSave;
   block.Extra = false;
+  block.Check = nullptr;
 }
 
 void State_InitExtraBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
@@ -159,6 +160,8 @@ std::string CheckStateFile(const std::vector<uint8_t>& file, std::vector<TStateR
     if (block && length != block->Size)
       return "record " + TagText(last) + " holds " + std::to_string(length) + " bytes, this machine's " +
              std::to_string(block->Size);
+    if (block && block->Check)
+      if (const char* wrong = block->Check(head + 8, length)) return "record " + TagText(last) + ": " + wrong;
     records.push_back({at + 8, length, block});
     at += 8 + static_cast<size_t>(length);
   }

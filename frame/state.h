@@ -4,8 +4,8 @@
 //
 // A file is checked whole before anything of it is applied: every record
 // head complete with a printable tag, every length within the file, each
-// record a block takes of that block's size, and a record for every block
-// the machine needs (all but the extra blocks, which units added later to
+// record a block takes of that block's size and of values its unit can take
+// (the block's Check), and a record for every block the machine needs (all but the extra blocks, which units added later to
 // their state: a file written before them still loads). The n-th record of
 // a tag goes to the n-th registered block of that tag; records no block
 // takes (another build's extras) are skipped. A file that fails any check
@@ -17,6 +17,10 @@
 #include <type_traits>
 
 using TStateHook = void (*)();
+// Looks at a record's bytes before any record of the file is applied:
+// nullptr when the unit can take every value they hold, else what it cannot
+// take ("step index out of range"); the file is then refused.
+using TStateCheck = const char* (*)(const uint8_t* data, uint32_t size);
 
 struct TStateBlock {
   TStateBlock* Next;
@@ -26,6 +30,7 @@ struct TStateBlock {
   TStateHook AfterLoad;   // after the block's bytes were read; nullptr: none
   TStateHook BeforeSave;  // before any block of a file is written
   bool Extra = false;     // a file without it still loads
+  TStateCheck Check = nullptr;  // nullptr: every value is taken
 };
 
 // Data of the "BPS3" block: 38 bytes.
@@ -50,7 +55,7 @@ extern uint32_t StateRecordSize;
 constexpr TStateBlock State_Block(const char* tag, void* data, uint32_t size,
                                   TStateHook afterLoad = nullptr,
                                   TStateHook beforeSave = nullptr) {
-  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave, false};
+  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave, false, nullptr};
   for (int i = 0; i < 4 && tag[i] != 0; i++) b.Tag[i] = tag[i];
   return b;
 }
@@ -63,6 +68,13 @@ constexpr TStateBlock State_ExtraBlock(const char* tag, void* data, uint32_t siz
   TStateBlock b = State_Block(tag, data, size, afterLoad, beforeSave);
   b.Extra = true;
   return b;
+}
+
+// The block with the check of its records' values:
+// `constinit TStateBlock X = State_Checked(State_Block(...), CheckRoutine);`
+constexpr TStateBlock State_Checked(TStateBlock block, TStateCheck check) {
+  block.Check = check;
+  return block;
 }
 
 // Moves a state record to or from the bytes of its save block, field by
@@ -122,7 +134,7 @@ using TStatePackRoutine = void (*)(TStatePack& p);
 void State_RunPack(void* data, uint32_t size, bool unpacking, TStatePackRoutine pack);
 
 // Sets tag, data, size and the hooks (does not register); the block is one
-// a file must hold.
+// a file must hold, with no check (set Check after).
 void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
                      TStateHook afterLoad = nullptr, TStateHook beforeSave = nullptr);
 // The same for an extra block (State_ExtraBlock).
@@ -138,8 +150,8 @@ std::string State_FileName(const std::string& imageName);
 // Writes through the file layer; false on failure (reported: log line and
 // "The state could not be saved."), the previous file then stays as it was.
 bool State_SaveFile(const std::string& imageName);
-// False when the file is missing, cannot be read (logged) or fails a check
-// (logged in colour 12 with what is wrong, and "The state could not be
-// loaded." in a box); nothing is changed then. True logs "State loaded." in
+// False when the file is missing, cannot be read (logged) or fails a check,
+// a block's Check included (logged in colour 12 with what is wrong, and
+// "The state could not be loaded." in a box); nothing is changed then. True logs "State loaded." in
 // colour 11 unless report is false.
 bool State_LoadFile(const std::string& imageName, bool report = true);

@@ -8,6 +8,7 @@
 #include "frame/blip_synth.h"
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_mapper.h"
 
@@ -73,6 +74,16 @@ bool& levelsDirty = NESAPUState.LevelsDirty;
 bool& noiseShifted = NESAPUState.NoiseShifted;
 uint8_t& activeChannels = NESAPUState.ActiveChannels;
 const uint16_t*& dmcRates = NESAPUState.DMCRates;
+
+// The unit's save block "NAPU" (see the end of this file).
+void StateAfterLoad();
+void StateBeforeSave();
+const char* CheckState(const uint8_t* data, uint32_t size);
+constexpr uint32_t kSoundCells = 2048;  // cells of the sound buffer a state keeps
+constexpr uint32_t kStateSize = 97 + 8 + 2 * kSoundCells;
+uint8_t stateData[kStateSize];
+constinit TStateBlock stateBlock = State_Checked(
+    State_ExtraBlock("NAPU", stateData, kStateSize, StateAfterLoad, StateBeforeSave), CheckState);
 
 void UpdateActiveChannels() {
   activeChannels = static_cast<uint8_t>((NESPulse1.Length != 0) | ((NESPulse2.Length != 0) << 1) |
@@ -336,6 +347,16 @@ void WritePulse(TNESPulse& p, uint8_t channelBit, uint32_t reg) {
   }
 }
 
+// The unit's record at power-on, before the reset.
+void PowerState(const uint16_t* rates, uint16_t period) {
+  NESAPUState = TNESAPUState{};
+  dmcRates = rates;
+  NESAPUPeriod = period;
+  NESPulse1.Regs[0] = NESPulse2.Regs[0] = 0x10;
+  NESTriangle.Regs[0] = NESNoise.Regs[0] = NESDMC.Regs[0] = 0x10;
+  UpdateActiveChannels();
+}
+
 void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
   for (uint32_t i = 0; i < 0x14; i++) {
     TBusHandler h;
@@ -357,15 +378,11 @@ void PowerCommon(const uint16_t* rates, uint16_t period, int32_t clockRate) {
   NESIOReadTable[0x15] = NESAPU_ReadStatus;
   // A new machine starts from silence: no channel state and no samples of
   // the previous image carry over.
-  NESAPUState = TNESAPUState{};
-  dmcRates = rates;
-  NESAPUPeriod = period;
-  NESPulse1.Regs[0] = NESPulse2.Regs[0] = 0x10;
-  NESTriangle.Regs[0] = NESNoise.Regs[0] = NESDMC.Regs[0] = 0x10;
-  UpdateActiveChannels();
+  PowerState(rates, period);
   NESAPU_SetVolume(apuVolume);
   SoundBuffer.set_clock_rate(clockRate);
   SoundBuffer.clear(true);
+  State_RegisterBlock(stateBlock);
 }
 
 }  // namespace
@@ -565,8 +582,10 @@ void NESAPU_Clock() {
 void NESAPU_PowerNTSC() { PowerCommon(NESAPUDMCRatesNTSC, 3729, 1789772); }
 void NESAPU_PowerPAL() { PowerCommon(NESAPUDMCRatesPAL, 4157, 1662607); }
 
-void NESAPU_Reset() {
-  NESAPU_CatchUp();
+namespace {
+
+// What a reset sets, before the cycles it takes.
+void ResetChannels() {
   levelsDirty = true;
   NESAPUFrameMode = 0;
   NESAPUEnable = 0;
@@ -604,7 +623,20 @@ void NESAPU_Reset() {
     p->Phase = 7;
   }
   UpdateActiveChannels();
+}
+
+}  // namespace
+
+void NESAPU_Reset() {
+  NESAPU_CatchUp();
+  ResetChannels();
   for (int i = 0; i < 3; i++) NESAPU_Clock();
+}
+
+void NESAPU_LoadDefaults() {
+  PowerState(dmcRates, NESAPUPeriod);
+  ResetChannels();
+  SoundBuffer.clear(true);
 }
 
 void NESAPU_Init() {
@@ -737,3 +769,143 @@ uint8_t NESAPU_PeekStatus() {
   NESAPU_CatchUp();
   return static_cast<uint8_t>((NESIRQLine & 0xC0) | (NESAPUStatus & 0xDF));
 }
+
+// ---- the save block "NAPU" ----
+//
+// Every channel, the frame sequencer, the cycle counters, the cycles owed,
+// and the sound buffer's position, filter and the cells from its start that
+// hold steps not yet read out. A file without it finds the unit as it stands
+// after power-on and the buffer empty (NESAPU_LoadDefaults).
+
+namespace {
+
+void PackPulse(TStatePack& p, TNESPulse& c) {
+  p.Bytes(c.Regs, sizeof(c.Regs));
+  p.Field(c.Timer);
+  p.Field(c.Length);
+  p.Field(c.LastLevel);
+  p.Field(c.EnvDivider);
+  p.Field(c.EnvVolume);
+  p.Field(c.SweepDivider);
+  p.Field(c.Phase);
+  p.Field(c.Period);
+}
+
+// The unit's record, and the sound buffer's values with its cells.
+struct TSoundBufferState {
+  int32_t Offset = 0;
+  int32_t Accumulator = 0;
+  uint16_t Cells[kSoundCells];
+};
+
+void PackState(TStatePack& p, TNESAPUState& a, TSoundBufferState& b) {
+  PackPulse(p, a.Pulse1);
+  PackPulse(p, a.Pulse2);
+  TNESTriangle& t = a.Triangle;
+  p.Bytes(t.Regs, sizeof(t.Regs));
+  p.Field(t.Timer);
+  p.Field(t.Length);
+  p.Field(t.Linear);
+  p.Field(t.StepCounter);
+  TNESNoise& n = a.Noise;
+  p.Bytes(n.Regs, sizeof(n.Regs));
+  p.Field(n.EnvDivider);
+  p.Field(n.EnvVolume);
+  p.Field(n.Length);
+  p.Field(n.Timer);
+  p.Field(n.Shift);
+  p.Field(n.Feedback);
+  p.Field(n.LastLevel);
+  TNESDMC& d = a.DMC;
+  p.Bytes(d.Regs, sizeof(d.Regs));
+  p.Field(d.Timer);
+  p.Field(d.Level);
+  p.Field(d.LastLevel);
+  p.Field(d.Address);
+  p.Field(d.Remaining);
+  p.Field(d.Buffer);
+  p.Field(d.ShiftReg);
+  p.Field(d.BitCounter);
+  p.Field(d.Rate);
+  p.Field(a.Enable);
+  p.Field(a.FrameMode);
+  p.Field(a.Step);
+  p.Field(a.Timer);
+  p.Field(a.Status);
+  p.Field(a.Parity);
+  p.Field(a.Elapsed);
+  p.Field(a.LevelsDirty);
+  p.Field(a.NoiseShifted);
+  p.Field(a.Owed);
+  p.Field(a.Slack);
+  p.Field(b.Offset);
+  p.Field(b.Accumulator);
+  for (uint16_t& cell : b.Cells) p.Field(cell);
+}
+
+// The buffer's values on their way to or from a file.
+TSoundBufferState scratch;
+
+// The unit's record and the buffer's values as a file holds them, over the
+// unit as it stands.
+TNESAPUState Unpack(const uint8_t* data, uint32_t size, TSoundBufferState& b) {
+  TNESAPUState a = NESAPUState;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackState(p, a, b);
+  return a;
+}
+
+void StateBeforeSave() {
+  TNESAPUState a = NESAPUState;
+  TSoundBufferState& b = scratch;
+  b.Offset = SoundBuffer.offset_;
+  b.Accumulator = SoundBuffer.accumulator;
+  // The cells past the buffer's end are not there to keep: empty ones.
+  for (uint32_t i = 0; i < kSoundCells; i++)
+    b.Cells[i] = static_cast<int32_t>(i) < SoundBuffer.buffer_size_ + kBlipWidestImpulse && SoundBuffer.buffer_
+                     ? SoundBuffer.buffer_[i]
+                     : static_cast<uint16_t>(kBlipSampleBias);
+  TStatePack p(stateData, kStateSize, false);
+  PackState(p, a, b);
+}
+
+bool InRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
+
+const char* CheckState(const uint8_t* data, uint32_t size) {
+  TSoundBufferState& b = scratch;
+  const TNESAPUState a = Unpack(data, size, b);
+  for (const TNESPulse* c : {&a.Pulse1, &a.Pulse2})
+    if (c->Phase > 7 || c->EnvVolume > 15 || c->LastLevel > 15 || c->Period > 0x7FF)
+      return "pulse channel out of range";
+  if (a.Noise.EnvVolume > 15 || a.Noise.LastLevel > 15 || (a.Noise.Feedback != 8 && a.Noise.Feedback != 13))
+    return "noise channel out of range";
+  if (a.DMC.Level > 127 || !InRange(a.DMC.Buffer, -1, 255) || !InRange(a.DMC.ShiftReg, -1, 255) ||
+      std::find(dmcRates, dmcRates + 16, a.DMC.Rate) == dmcRates + 16)
+    return "delta channel out of range";
+  for (int16_t timer : {a.Pulse1.Timer, a.Pulse2.Timer, a.Triangle.Timer, a.Noise.Timer, a.DMC.Timer})
+    if (!InRange(timer, 0, 0x7FF)) return "channel timer out of range";
+  if (a.Step > 4) return "sequencer step out of range";
+  // The sound clock stands inside the buffer.
+  const int64_t time = static_cast<int64_t>(a.Elapsed) * SoundBuffer.factor_ + static_cast<uint32_t>(b.Offset);
+  if (a.Elapsed < 0 || !FitsBuffer(time)) return "sound clock out of range";
+  if (a.Owed > a.Slack || a.Slack > 1 + 2u * a.Timer) return "owed cycles out of range";
+  // The samples not yet read lie in the cells the file holds.
+  if ((static_cast<uint32_t>(b.Offset) >> kBlipBufferAccuracy) + kBlipWidestImpulse > kSoundCells)
+    return "sound buffer position out of range";
+  return nullptr;
+}
+
+void StateAfterLoad() {
+  TSoundBufferState& b = scratch;
+  NESAPUState = Unpack(stateData, kStateSize, b);
+  UpdateActiveChannels();
+  SoundBuffer.clear(true);
+  SoundBuffer.offset_ = b.Offset;
+  SoundBuffer.accumulator = b.Accumulator;
+  if (SoundBuffer.buffer_) {
+    const int32_t cells = std::min<int32_t>(kSoundCells, SoundBuffer.buffer_size_ + kBlipWidestImpulse);
+    std::copy(b.Cells, b.Cells + cells, SoundBuffer.buffer_);
+  }
+}
+
+}  // namespace

@@ -160,6 +160,9 @@ uint8_t NESAPU_PeekStatus();
 void NESAPU_PowerNTSC();
 void NESAPU_PowerPAL();
 void NESAPU_Reset();
+// The unit as power-on and its reset leave it, with the sound buffer empty:
+// what a state file without the unit's block finds.
+void NESAPU_LoadDefaults();
 void NESAPU_SetVolume(double v);
 
 // CPU cycles that produce `samples` more host samples.

@@ -1,5 +1,6 @@
 #include "nes/nes_cpu.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "frame/common.h"
 #include "frame/sched.h"
 #include "nes/nes_apu.h"
+#include "nes/nes_fds.h"
 #include "nes/nes_mapper.h"
 #include "nes/nes_ppu.h"
 #include "frame/ports.h"
@@ -442,6 +444,138 @@ void NES_CPU_InstallIO() {
   NESIOReadTable[0x17] = NES_Read4017;
 }
 
+// ---- the machine between two cycles: "NCPU" ----
+//
+// Beside the registers of "2A03": the core's micro-step, the sprite DMA, the
+// bus, the controller latch and the time and order of every event of the
+// machine, so that a load goes on from the very cycle of the save.
+
+namespace {
+
+// The machine's events in the record's order: the processor, the picture
+// unit's dot, NMI gate and frame start, the disk drive's cell and side change.
+TSchedEvent* const kEvents[] = {&CPUEvent, &NESPPUEvent, &NESNMIEvent, &NESFrameEvent, &FDSEvent, &DiskEvent};
+constexpr uint32_t kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
+// The source of the next cycle by number.
+const TNESCycleProc kCycleProcs[] = {NES_CPU_StepCore, NES_SpriteDMA, SpriteDMARead, SpriteDMAWrite};
+constexpr uint8_t kCycleProcCount = sizeof(kCycleProcs) / sizeof(kCycleProcs[0]);
+
+struct TEventTime {
+  uint8_t Queued;
+  uint8_t Rank;    // place in the event list among the machine's events
+  uint32_t Ticks;  // from now to its time
+};
+
+struct TCycleRecord {
+  T6502State Core;  // the current core with the micro-step of the record
+  uint8_t CycleProc;
+  uint16_t DMAAddress, BusAddress;
+  uint8_t DataBus, BusCycle;
+  uint16_t AddressBus;
+  uint8_t PortLatch;
+  uint8_t DriveIdle;  // the disk drive's event only keeps its place
+  TEventTime Events[kEventCount];
+};
+
+constexpr uint32_t kCycleBlockSize = kCPU6502CycleSize + 11 + 6 * kEventCount;
+uint8_t cycleData[kCycleBlockSize];
+
+void PackCycleRecord(TStatePack& p, TCycleRecord& r) {
+  CPU_6502_PackCycle(p, r.Core);
+  p.Field(r.CycleProc);
+  p.Field(r.DMAAddress);
+  p.Field(r.BusAddress);
+  p.Field(r.DataBus);
+  p.Field(r.BusCycle);
+  p.Field(r.AddressBus);
+  p.Field(r.PortLatch);
+  p.Field(r.DriveIdle);
+  for (TEventTime& e : r.Events) {
+    p.Field(e.Queued);
+    p.Field(e.Rank);
+    p.Field(e.Ticks);
+  }
+}
+
+// The record as a file holds it, over the current core.
+TCycleRecord UnpackCycleRecord(const uint8_t* data, uint32_t size) {
+  TCycleRecord r{};
+  r.Core = NESCPU;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackCycleRecord(p, r);
+  return r;
+}
+
+void CycleBeforeSave() {
+  TCycleRecord r{};
+  r.Core = NESCPU;
+  r.CycleProc = NES_NumberIn(kCycleProcs, NESCPUCycleProc);
+  r.DMAAddress = NESDMAAddress;
+  r.BusAddress = NESCPUBusAddress;
+  r.DataBus = DataBus;
+  r.BusCycle = BusCycle;
+  r.AddressBus = static_cast<uint16_t>(AddressBus);
+  r.PortLatch = PortLatch;
+  r.DriveIdle = FDS_DriveIdle() ? 1 : 0;
+  uint8_t rank = 0;
+  for (const TSchedEvent* e = EventList; e; e = e->Next)
+    for (uint32_t i = 0; i < kEventCount; i++)
+      if (kEvents[i] == e) r.Events[i] = {1, rank++, e->Due - SchedTime};
+  TStatePack p(cycleData, kCycleBlockSize, false);
+  PackCycleRecord(p, r);
+}
+
+const char* CheckCycle(const uint8_t* data, uint32_t size) {
+  const TCycleRecord r = UnpackCycleRecord(data, size);
+  if (!r.Core.Step) return "processor step out of range";
+  if (r.CycleProc >= kCycleProcCount) return "cycle source out of range";
+  const bool drive = Chip_IsAttached(FDSChip);
+  for (uint32_t i = 0; i < kEventCount; i++) {
+    const TEventTime& e = r.Events[i];
+    if (e.Queued > 1) return "event flag out of range";
+    // The processor and the dot run all the time, the disk drive's cell
+    // while the drive is there; no event is further off than its period
+    // (the side change: its delay).
+    const bool always = i < 2 || (i == 4 && drive);
+    const bool never = i >= 4 && !drive;
+    if ((always && !e.Queued) || (never && e.Queued)) return "event out of place";
+    const uint32_t most = i == 5 ? static_cast<uint32_t>(kFDSInsertDelay) : kEvents[i]->Delay;
+    if (e.Queued && e.Ticks > most) return "event time out of range";
+  }
+  return nullptr;
+}
+
+void CycleAfterLoad() {
+  const TCycleRecord r = UnpackCycleRecord(cycleData, kCycleBlockSize);
+  NESCPU = r.Core;
+  NESCPUCycleProc = kCycleProcs[r.CycleProc];
+  NESDMAAddress = r.DMAAddress;
+  NESCPUBusAddress = r.BusAddress;
+  DataBus = r.DataBus;
+  BusCycle = r.BusCycle;
+  AddressBus = r.AddressBus;
+  PortLatch = r.PortLatch;
+  FDS_SetDriveIdle(r.DriveIdle != 0);
+  // Queued again from the first due on, equal times in their old order.
+  uint32_t order[kEventCount];
+  for (uint32_t i = 0; i < kEventCount; i++) {
+    order[i] = i;
+    Sched_CancelEvent(*kEvents[i]);
+  }
+  std::sort(order, order + kEventCount, [&](uint32_t a, uint32_t b) {
+    const TEventTime& x = r.Events[a];
+    const TEventTime& y = r.Events[b];
+    return x.Ticks != y.Ticks ? x.Ticks < y.Ticks : x.Rank < y.Rank;
+  });
+  for (uint32_t i : order)
+    if (r.Events[i].Queued) Sched_RequeueIn(*kEvents[i], r.Events[i].Ticks);
+}
+
+constinit TStateBlock cycleBlock = State_Checked(
+    State_ExtraBlock("NCPU", cycleData, kCycleBlockSize, CycleAfterLoad, CycleBeforeSave), CheckCycle);
+
+}  // namespace
+
 // ---- module ----
 
 void NES_CPU_Init() {
@@ -463,6 +597,8 @@ void NES_CPU_AttachCommon() {
   NES_CPU_InstallIO();
   State_RegisterBlock(NESCPUStateBlock);
 }
+
+void NES_CPU_RegisterCycleBlock() { State_RegisterBlock(cycleBlock); }
 
 void NES_CPU_Attach2A03() {
   NES_CPU_AttachCommon();
@@ -499,17 +635,31 @@ void NES_CPU_PackState(TStatePack& p) {
   NESCPU.Pending = NESCPU.Pending ? 1 : 0;
 }
 
+// The registers as they stand, between two cycles: "NCPU" keeps where the
+// core is in its instruction.
 void NES_CPU_BeforeSave() {
-  NES_CPU_SyncInstruction();
   State_RunPack(NESCPUStateData, kNESCPUStateSize, false, NES_CPU_PackState);
 }
 
-// The core always resumes with an opcode fetch at the loaded PC (no step
-// index is taken from the file); a sprite DMA in progress is abandoned.
+// A file without "NCPU" was saved at an instruction boundary: the core
+// resumes with an opcode fetch at the loaded PC one cycle on, and the rest
+// of what "NCPU" would set gets its power-on value, the sound unit (without
+// "NAPU") included, so the run after the load is the same whatever ran
+// before it.
 void NES_CPU_AfterLoad() {
   CPU_6502_ResumeFetch(NESCPU);
   State_RunPack(NESCPUStateData, kNESCPUStateSize, true, NES_CPU_PackState);
   NESCPUCycleProc = NES_CPU_StepCore;
+  NESDMAAddress = 0;
+  NESCPUBusAddress = NESCPU.PC;
+  AddressBus = NESCPU.PC;
+  DataBus = 0;
+  BusCycle = BUS_CYCLE_IDLE;
+  PortLatch = 0;
+  Sched_CancelEvent(CPUEvent);
+  Sched_InsertEvent(&CPUEvent);
+  NESAPU_LoadDefaults();
+  NESBoardAfterLoad();
 }
 
 void NES_CPU_GetRegisters(T6502Registers& out) { CPU_6502_GetRegisters(NESCPU, out); }

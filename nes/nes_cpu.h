@@ -60,6 +60,12 @@ extern TStateBlock NESCPUStateBlock;
 // Moves the registers, the interrupt lines and the pending flag to or from
 // the block's bytes.
 void NES_CPU_PackState(TStatePack& p);
+// Registers "NCPU", the machine between two cycles: the core's micro-step,
+// the sprite DMA, the bus, the controller latch, and the time and order of
+// every event of the machine. The machine's attach calls it after the
+// picture unit's: its events come back after each unit's own block has set
+// them as a file without "NCPU" finds them.
+void NES_CPU_RegisterCycleBlock();
 
 // One CPU cycle: the callback of CPUEvent. While the dot event is the next
 // one due and no other event comes first, it goes on with a batch of dots and

@@ -18,7 +18,14 @@ bool* FDSSideModified[4] = {nullptr, nullptr, nullptr, nullptr};
 uint8_t* FDSSideBuffer = nullptr;
 TSchedEvent FDSEvent;
 TSchedEvent DiskEvent;
-constinit TStateBlock FDSBlock = State_Block("TEMP", &FDSState, sizeof(FDSState), FDS_Resume);
+
+namespace {
+void AfterLoad();
+const char* CheckDrive(const uint8_t* data, uint32_t size);
+}  // namespace
+
+constinit TStateBlock FDSBlock =
+    State_Checked(State_Block("TEMP", &FDSState, sizeof(FDSState), AfterLoad), CheckDrive);
 
 namespace {
 
@@ -210,6 +217,7 @@ void Attach() {
   NESIOReadTable[0x33] = ReadExt;
   State_RegisterBlock(FDSBlock);
   State_RegisterBlock(RAMBlock);
+  State_RegisterBlock(RP2C33Block);
 }
 
 
@@ -278,16 +286,45 @@ void FDS_TimerStart() {
 }
 
 void FDS_Resume() {
-  // A head position from a state file outside the turn starts the turn over.
-  const int32_t position = FDS_HeadPos();
-  if (position < kFDSHeadStart || position >= kFDSSideEnd) FDS_SetHeadPos(kFDSHeadStart);
-  S.Side &= 3;
-  S.HeadLevel &= 1;
-  S.CellPhase &= 1;
   FDSEvent.Callback = FDS_DriveEvent;
   NESCPUCycleHook = FDS_TimerStart;
   NESMirrorHook();
 }
+
+bool FDS_DriveIdle() { return FDSEvent.Callback == IdleEvent; }
+
+void FDS_SetDriveIdle(bool idle) { FDSEvent.Callback = idle ? IdleEvent : FDS_DriveEvent; }
+
+namespace {
+
+// The head turns from kFDSHeadStart up to kFDSSideEnd over one of four
+// sides; levels and the cell phase are single bits.
+const char* CheckDrive(const uint8_t* data, uint32_t size) {
+  if (size != sizeof(TFDSState)) return nullptr;
+  TFDSState s;
+  std::memcpy(&s, data, sizeof(s));
+  const int32_t position = static_cast<int32_t>(Common_GetLE32(s.HeadPos));
+  if (position < kFDSHeadStart || position >= kFDSSideEnd) return "disk head position out of range";
+  if (s.Side > 3) return "disk side out of range";
+  if (s.HeadLevel > 1 || s.CellPhase > 1) return "disk head level out of range";
+  return nullptr;
+}
+
+// The loaded side goes under the head. The drive's event times come from
+// "NCPU"; a file without it finds the drive event one period off and no
+// side change under way, and one without "2C33" the sound registers as
+// after power-on.
+void AfterLoad() {
+  RP2C33Regs = TRP2C33Regs{};
+  FDSSideBuffer = FDSSides[S.Side];
+  SideModified = FDSSideModified[S.Side];
+  FDS_Resume();
+  Sched_CancelEvent(DiskEvent);
+  Sched_CancelEvent(FDSEvent);
+  Sched_InsertEvent(&FDSEvent);
+}
+
+}  // namespace
 
 void NES_FDS_InsertDisk(int side, int32_t delay) {
   if (!Chip_IsAttached(FDSChip)) return;  // keys 1-4 do nothing without a disk drive

@@ -70,6 +70,11 @@ void FDS_CRCBit(uint8_t bit);
 void FDS_DriveEvent();
 void FDS_TimerStart();
 void FDS_TimerTick();
-// Reset hook and after-load action: drive event and timer re-armed, mirroring
-// applied; restored values that index something are cut to their range.
+// Reset hook, and part of the state's after-load: drive event and timer
+// re-armed, mirroring applied. The block's check refuses a state whose head
+// position, side, head level or cell phase the drive cannot take.
 void FDS_Resume();
+// Whether the drive event only keeps its place (the motor was off at its
+// last run), for the state of the machine's events.
+bool FDS_DriveIdle();
+void FDS_SetDriveIdle(bool idle);

@@ -239,6 +239,7 @@ void AttachMachine(bool pal) {
   NES_PPU_SetupRenderer();
   Chip_Attach(pal ? NESCPUChip2A07 : NESCPUChip2A03);
   Chip_Attach(pal ? NESPPUChipPAL : NESPPUChipNTSC);
+  NES_CPU_RegisterCycleBlock();
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ constinit TStateBlock NESCartRAMBlock = State_Block("PRAM", NESCartRAM, 1024);
 void NES_NoHook() {}
 
 TBusHandler NESRegisterPeek = nullptr;
+TNESHook NESBoardAfterLoad = NES_NoHook;
 
 namespace {
 
@@ -68,6 +69,7 @@ void NES_ResetMapper() {
   NESPPUWriteValue = 0;
   NESMirrorHook = NES_NoHook;
   NESRegisterPeek = nullptr;
+  NESBoardAfterLoad = NES_NoHook;
   NESCPUCycleHook = NES_NoHook;
   NESPPUAddressHook = NES_NoHook;
   NESPPUBusAddress = 0;

@@ -12,6 +12,7 @@
 // below; interrupts only through bit 0 of NESIRQLine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/bus.h"
@@ -31,6 +32,15 @@ constexpr uint32_t kNESFourScreenRAMSize = 2048;
 
 // The routine that does nothing: default of every hook.
 void NES_NoHook();
+
+// The place of value in table: the number a save block keeps for a routine
+// or a pointer; the table's length when value is not in it.
+template <class T, size_t N>
+constexpr uint8_t NES_NumberIn(const T (&table)[N], T value) {
+  uint8_t n = 0;
+  while (n < N && table[n] != value) n++;
+  return n;
+}
 
 // ---- CPU side ----
 extern uint8_t* NESPRGBase;
@@ -63,6 +73,11 @@ extern uint8_t NESFourScreenRAM[kNESFourScreenRAMSize];
 // ($4030-$4031, $4800-$4FFF, $5204), without the act, for the debugger;
 // nullptr: those show as empty cells. Cleared with the mapper state.
 extern TBusHandler NESRegisterPeek;
+// Run by the processor's block after every state load, after the board's
+// records (a board attaches before the machine, so its records come first
+// in every file): a board whose block a file may lack sets what it lacks.
+// Cleared with the mapper state.
+extern TNESHook NESBoardAfterLoad;
 extern TNESHook NESMirrorHook;      // applies the current nametable arrangement
 extern TNESHook NESCPUCycleHook;    // once per CPU bus cycle, before the access
 extern TNESHook NESPPUAddressHook;  // at the start of every picture-unit dot

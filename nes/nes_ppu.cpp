@@ -1,6 +1,7 @@
 #include "nes/nes_ppu.h"
 
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "frame/bus.h"
@@ -73,6 +74,12 @@ alignas(64) uint32_t PaletteColours[32];
 // The colour of each background nibble under the current pixel mask, for
 // the whole-tile path: PaletteColours[kOpaqueNibble[nibble AND mask]].
 alignas(64) uint32_t NibbleColours[16];
+
+// Rows of the frame the unit draws (0-238; row 239 stays black).
+constexpr int32_t kPictureRows = 239;
+
+// Registers the save blocks of the unit's working values and of the frame.
+void RegisterExtraBlocks();
 
 // Per-byte masks of $2004 reads: attribute bits 2-4 do not exist.
 constexpr uint8_t kOAMReadMask[4] = {0xFF, 0xFF, 0xE3, 0xFF};
@@ -589,6 +596,7 @@ void AttachCommon(const char* tag, int16_t lastLine) {
   NES_PPU_InstallHandlers();
   std::memcpy(NESPPUStateBlock.Tag, tag, 4);
   State_RegisterBlock(NESPPUStateBlock);
+  RegisterExtraBlocks();
 }
 
 }  // namespace
@@ -739,9 +747,207 @@ void NES_PPU_BeforeSave() {
   State_RunPack(NESPPUStateData, kNESPPUStateSize, false, NES_PPU_PackState);
 }
 
+// A file without "NPPU" and "NCPU" finds everything they hold at its
+// power-on value: line 0 begins with the next dot one dot on, nothing is
+// latched or pending; so the run after the load is the same whatever ran
+// before it. Without "NPIC" the frame keeps its rows: line 0 on draws every
+// one of them before the frame is shown or read.
 void NES_PPU_AfterLoad() {
+  CancelEvents();
+  Sched_InsertEvent(&NESPPUEvent);
+  const int16_t lastLine = NESPPULastLine;
+  NESPPUState = kPowerState;
+  NESPPULastLine = lastLine;
+  std::memset(NESSecondaryOAM, 0xFF, sizeof(NESSecondaryOAM));
+  NESPPUBusAddress = 0;
+  NESPPUFetchFlag = 0;
+  NESPPUWriteValue = 0;
   State_RunPack(NESPPUStateData, kNESPPUStateSize, true, NES_PPU_PackState);
 }
+
+// ---- the unit between two dots: "NPPU"; the frame drawn so far: "NPIC" ----
+
+namespace {
+
+// The routine tables, the delayed register effects and the latches the next
+// fetch fills, by the numbers the block keeps.
+const TDotProc* const kLineTables[] = {IdleLineDots, TestLineDots, RenderOnDots, RenderOffDots};
+const TNESHook kPendingEffects[] = {NES_NoHook, AddressCopyEarly, AddressCopyLate, StatusClearLate};
+constexpr uint8_t kFetchTargets = 4 + 2 * 8;
+uint8_t* FetchTarget(uint8_t n) {
+  uint8_t* const latches[4] = {&R.NTLatch, &R.ATLatch, &R.PTLowLatch, &R.PTHighLatch};
+  if (n < 4) return latches[n];
+  TNESSpriteSlot& slot = NESSpriteSlots[(n - 4) / 2];
+  return (n & 1) ? &slot.PatternHigh : &slot.PatternLow;
+}
+
+// The unit's working values with the routines and the latch as numbers.
+struct TDotRecord {
+  TNESPPUState Unit;
+  uint8_t LineTable, Pending, FetchTarget;
+  uint16_t BusAddress;
+  uint8_t FetchFlag, WriteValue;
+};
+
+constexpr uint32_t kDotBlockSize = 1403;
+uint8_t dotData[kDotBlockSize];
+
+void PackDotRecord(TStatePack& p, TDotRecord& d) {
+  TNESPPUState& u = d.Unit;
+  TNESPPURender& r = u.Render;
+  p.Field(u.Addr);
+  p.Bytes(u.SecondaryOAM, sizeof(u.SecondaryOAM));
+  p.Field(u.OAMLatch);
+  p.Field(u.PortLatch);
+  p.Field(u.Rendering);
+  p.Field(u.PixelIndex);
+  p.Field(d.Pending);
+  p.Field(u.NMIGate);
+  p.Field(u.NMIPrevious);
+  p.Field(u.Dot);
+  p.Field(u.Line);
+  p.Field(u.DotsLeft);
+  p.Field(u.FrameParity);
+  for (TNESSpriteSlot& slot : u.SpriteSlots) {
+    p.Field(slot.PatternLow);
+    p.Field(slot.PatternHigh);
+    p.Field(slot.Attributes);
+    p.Field(slot.X);
+  }
+  p.Bytes(u.SpriteLine, sizeof(u.SpriteLine));
+  p.Field(u.AttributeQuadrant);
+  for (uint32_t& colour : u.LineColours) p.Field(colour);
+  p.Field(d.LineTable);
+  p.Field(d.FetchTarget);
+  p.Field(r.BGShift);
+  p.Field(r.SecondaryStep);
+  p.Field(r.BGPatternAddress);
+  p.Field(r.SpritePatternAddress);
+  p.Field(r.NTLatch);
+  p.Field(r.ATLatch);
+  p.Field(r.PTLowLatch);
+  p.Field(r.PTHighLatch);
+  p.Field(r.BGAttrQuadrant);
+  p.Field(r.SpriteHitMask);
+  p.Field(r.LeftColumnMask);
+  p.Field(r.LineIsRendered);
+  p.Field(r.DotFollowUp);
+  p.Field(d.BusAddress);
+  p.Field(d.FetchFlag);
+  p.Field(d.WriteValue);
+}
+
+// The record as a file holds it, over the unit as it stands. Kept out of
+// the stack: the unit's record is large.
+TDotRecord scratch;
+const TDotRecord& UnpackDotRecord(const uint8_t* data, uint32_t size) {
+  scratch = TDotRecord{NESPPUState, 0, 0, 0, 0, 0, 0};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackDotRecord(p, scratch);
+  return scratch;
+}
+
+void DotBeforeSave() {
+  TDotRecord& d = scratch;
+  d.Unit = NESPPUState;
+  d.LineTable = NES_NumberIn(kLineTables, R.LineDots);
+  d.Pending = NES_NumberIn(kPendingEffects, NESPPUPending);
+  d.FetchTarget = 0;
+  while (d.FetchTarget < kFetchTargets - 1 && FetchTarget(d.FetchTarget) != R.FetchTarget) d.FetchTarget++;
+  d.BusAddress = NESPPUBusAddress;
+  d.FetchFlag = NESPPUFetchFlag;
+  d.WriteValue = NESPPUWriteValue;
+  TStatePack p(dotData, kDotBlockSize, false);
+  PackDotRecord(p, d);
+}
+
+// A dot stands in a line of 341 (340 on a short odd frame) and the line in
+// the frame; the numbers name a routine table, a delayed effect and a latch.
+const char* CheckDots(const uint8_t* data, uint32_t size) {
+  const TDotRecord& d = UnpackDotRecord(data, size);
+  const TNESPPUState& u = d.Unit;
+  const uint32_t end = u.Dot + static_cast<uint32_t>(u.DotsLeft);
+  if (u.Dot > 340 || u.DotsLeft < 1 || (end != 340 && end != 341)) return "dot out of range";
+  if (u.Line < -1 || u.Line > NESPPULastLine) return "line out of range";
+  if (d.LineTable >= std::size(kLineTables) || d.Pending >= std::size(kPendingEffects) ||
+      d.FetchTarget >= kFetchTargets)
+    return "renderer state out of range";
+  if (u.AttributeQuadrant > 3 || u.Render.BGAttrQuadrant > 3) return "attribute quadrant out of range";
+  return nullptr;
+}
+
+void DotAfterLoad() {
+  const TDotRecord& d = UnpackDotRecord(dotData, kDotBlockSize);
+  // The values of "2C02" and those derived from them stay; the rest is the
+  // record's.
+  TNESPPUState& u = NESPPUState;
+  const TNESPPUState& f = d.Unit;
+  u.Addr = f.Addr;
+  std::memcpy(u.SecondaryOAM, f.SecondaryOAM, sizeof(u.SecondaryOAM));
+  u.OAMLatch = f.OAMLatch;
+  u.PortLatch = f.PortLatch;
+  u.Rendering = f.Rendering;
+  u.PixelIndex = f.PixelIndex;
+  u.Pending = kPendingEffects[d.Pending];
+  u.NMIGate = f.NMIGate;
+  u.NMIPrevious = f.NMIPrevious;
+  u.Dot = f.Dot;
+  u.Line = f.Line;
+  u.DotsLeft = f.DotsLeft;
+  u.FrameParity = f.FrameParity;
+  std::memcpy(u.SpriteSlots, f.SpriteSlots, sizeof(u.SpriteSlots));
+  std::memcpy(u.SpriteLine, f.SpriteLine, sizeof(u.SpriteLine));
+  u.AttributeQuadrant = f.AttributeQuadrant;
+  std::memcpy(u.LineColours, f.LineColours, sizeof(u.LineColours));
+  TNESPPURender& r = u.Render;
+  const TNESPPURender& g = f.Render;
+  r.LineDots = kLineTables[d.LineTable];
+  r.FetchTarget = FetchTarget(d.FetchTarget);
+  r.BGShift = g.BGShift;
+  r.SecondaryStep = g.SecondaryStep;
+  r.BGPatternAddress = g.BGPatternAddress;
+  r.SpritePatternAddress = g.SpritePatternAddress;
+  r.NTLatch = g.NTLatch;
+  r.ATLatch = g.ATLatch;
+  r.PTLowLatch = g.PTLowLatch;
+  r.PTHighLatch = g.PTHighLatch;
+  r.BGAttrQuadrant = g.BGAttrQuadrant;
+  r.SpriteHitMask = g.SpriteHitMask;
+  r.LeftColumnMask = g.LeftColumnMask;
+  r.LineIsRendered = g.LineIsRendered;
+  r.DotFollowUp = g.DotFollowUp;
+  NESPPUBusAddress = d.BusAddress;
+  NESPPUFetchFlag = d.FetchFlag;
+  NESPPUWriteValue = d.WriteValue;
+}
+
+constinit TStateBlock dotBlock =
+    State_Checked(State_ExtraBlock("NPPU", dotData, kDotBlockSize, DotAfterLoad, DotBeforeSave), CheckDots);
+
+// The frame's rows as they stand: the lines drawn so far of this frame and
+// the rest of the last one (row 239 is never drawn).
+constexpr uint32_t kPictureBlockSize = kPictureRows * 256 * 4;
+uint8_t pictureData[kPictureBlockSize];
+
+void PackPicture(TStatePack& p) {
+  for (int32_t row = 0; row < kPictureRows; row++) {
+    if (!FrameLines[row]) return;
+    for (int32_t x = 0; x < 256; x++) p.Field(FrameLines[row][x]);
+  }
+}
+void PictureBeforeSave() { State_RunPack(pictureData, kPictureBlockSize, false, PackPicture); }
+void PictureAfterLoad() { State_RunPack(pictureData, kPictureBlockSize, true, PackPicture); }
+
+constinit TStateBlock pictureBlock =
+    State_ExtraBlock("NPIC", pictureData, kPictureBlockSize, PictureAfterLoad, PictureBeforeSave);
+
+// After "2C02", whose after-load sets what a file without them finds.
+void RegisterExtraBlocks() {
+  State_RegisterBlock(dotBlock);
+  State_RegisterBlock(pictureBlock);
+}
+
+}  // namespace
 
 // ---- renderer ----
 

@@ -1,5 +1,7 @@
 #include "nes/rp2c33.h"
 
+#include <cstring>
+
 #include "frame/bus.h"
 #include "nes/nes_cpu.h"
 
@@ -8,6 +10,24 @@ TRP2C33Regs RP2C33Regs;
 namespace {
 
 TRP2C33Regs& R = RP2C33Regs;
+
+// Every wave entry and both gains hold six bits.
+const char* Check(const uint8_t* data, uint32_t size) {
+  if (size != sizeof(TRP2C33Regs)) return nullptr;
+  TRP2C33Regs r;
+  std::memcpy(&r, data, sizeof(r));
+  for (uint8_t w : r.Wave)
+    if (w > 0x3F) return "wave entry out of range";
+  if (r.VolGain > 0x3F || r.ModGain > 0x3F) return "gain out of range";
+  return nullptr;
+}
+
+}  // namespace
+
+constinit TStateBlock RP2C33Block =
+    State_Checked(State_ExtraBlock("2C33", &RP2C33Regs, sizeof(TRP2C33Regs)), Check);
+
+namespace {
 
 void WaveWrite(uint32_t address) {
   if (R.WaveCtl & 0x80) R.Wave[address & 0x3F] = DataBus & 0x3F;

@@ -500,6 +500,8 @@ void Host_LogFileFailure(THostFileOp op, const char* what, const std::string& pa
   Report(op, what, path, nullptr);
 }
 
+void Host_LogLine(uint8_t colour, const std::string& line) { (LogProc ? LogProc : DefaultLog)(colour, line); }
+
 THostLogProc Host_SetLogProc(THostLogProc proc) {
   THostLogProc old = LogProc;
   LogProc = proc;

@@ -141,6 +141,9 @@ void Host_ReportFileFailure(THostFileOp op, const char* what, const std::string&
 // The same with the log line alone, for files only read (symbol files,
 // settings) whose loss changes nothing the user made.
 void Host_LogFileFailure(THostFileOp op, const char* what, const std::string& path);
+// A line of a program without the log of its own (Super Brovel's core) to
+// where the lines above go, in the colour given.
+void Host_LogLine(uint8_t colour, const std::string& line);
 // Where the log lines go: the log installs its routine at program start
 // (Log_ConnectFileLayer); until then they go to standard error. nullptr
 // restores that. Returns the previous routine.

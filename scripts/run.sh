@@ -109,9 +109,12 @@ if [ "$XVFB" = 0 ]; then
 fi
 
 # The window on a virtual X server: Xvfb picks a free display and reports
-# its number once it is ready.
+# its number once it is ready. The server runs in a session of its own, so
+# that Ctrl+C in the terminal does not reach it: Morvane must end through
+# its shut-down (which writes the battery files) while its display is still
+# there, and only then is the server stopped.
 READY=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$READY" 2>/dev/null &
+setsid Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$READY" 2>/dev/null &
 XVFB_PID=$!
 stop_xvfb() {
   kill "$XVFB_PID" 2>/dev/null || true
@@ -132,7 +135,8 @@ done
 NUMBER=$(head -n 1 "$READY")
 echo "Morvane runs on the virtual display :$NUMBER (1024 x 768); take a screenshot of display :$NUMBER, stop it with Ctrl+C."
 # Morvane runs in the background so that Ctrl+C or a kill of this script
-# reaches the trap, which ends Morvane (as File > Exit does) and the server.
+# reaches the trap, which ends Morvane (as File > Exit does), waits for its
+# shut-down, and then (on the way out) the server; the script ends with 130.
 DISPLAY=:$NUMBER MORVANE_UNATTENDED=1 "$MORVANE" "$IMAGE" &
 MORVANE_PID=$!
 trap 'kill "$MORVANE_PID" 2>/dev/null || true; wait "$MORVANE_PID" 2>/dev/null || true; exit 130' INT TERM

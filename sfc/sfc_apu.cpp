@@ -18,7 +18,11 @@ constinit TChipRecord SPCPlayerChip =
     Chip_Record("SPC-PLAYER", SPC_Player_Start, nullptr, SPC_Player_Load);
 
 namespace {
-constinit TStateBlock APUStateBlock = State_Block("SAPU", APURAM, kAPURAMSize);
+// The time of the unit's next step travels in the machine's block "SFCM"
+// (sfc/sfc_machine.cpp); a file without it has the step one period ahead,
+// as at power-on.
+void AfterLoad() { Sched_RequeueIn(SFCAPUEvent, kSFCAPUDelay); }
+constinit TStateBlock APUStateBlock = State_Block("SAPU", APURAM, kAPURAMSize, AfterLoad);
 const uint8_t* SPCFile = nullptr;
 uint32_t SPCFileSize = 0;
 
@@ -32,6 +36,8 @@ constexpr uint32_t kSPCHighRAM = 0x101C0;
 void SFC_APU_Start() {
   Chip_Attach(SFCDSPChip);
   Chip_Attach(SFCSMPChip);
+  // APU RAM starts cleared, or from the data file when there is one.
+  Common_ZeroBytes(APURAM, kAPURAMSize);
   Common_LoadFile(Common_DataFile("sfc/apuram.bin"), kAPURAMSize, APURAM);
   Sched_SetupEvent(SFCAPUEvent, "SFC-APU", kSFCAPUDelay, SFC_APU_Tick);
   Sched_AddEvent(SFCAPUEvent);

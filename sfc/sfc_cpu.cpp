@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "frame/trace.h"
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "sfc/sfc_bus.h"
@@ -16,6 +16,7 @@
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_smp.h"
+#include "sfc/sfc_state.h"
 #include "sfc/sfc_wram.h"
 #include "sfc/chips/sa1.h"
 #include "sfc/chips/sdd1.h"
@@ -49,18 +50,28 @@ uint8_t& timerCondition = SFCCPUState.TimerCondition;
 uint8_t& nmiCondition = SFCCPUState.NMICondition;
 uint8_t& dotPhase = SFCCPUState.DotPhase;
 
-void PowerOnState();
+// The idle-cycle length the queued run was chosen with (see NextRun).
+uint8_t runIdleCycle = 0;
+
+const char* CheckBlock(const uint8_t* data, uint32_t size);
+const char* CheckTiming(const uint8_t* data, uint32_t size);
 void PackExtra();
 void ExtraAfterLoad();
+void PackTiming();
+void TimingAfterLoad();
 
-constinit TStateBlock cpuBlock =
-    State_Block("CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad, SFC_CPU_PackState);
+constinit TStateBlock cpuBlock = State_Checked(
+    State_Block("CPU1", SFCCPUStateData, kSFCCPUStateSize, SFC_CPU_AfterLoad, SFC_CPU_PackState), CheckBlock);
 // Values the block "CPU1" lacks: the work-RAM port address and the DMA unit
 // index. A file without this block loads as before.
 constexpr uint32_t kExtraSize = 8;
 uint8_t extraData[kExtraSize];
 constinit TStateBlock extraBlock =
     State_ExtraBlock("CPUX", extraData, kExtraSize, ExtraAfterLoad, PackExtra);
+// The S-CPU's timing, which neither holds (SFC_CPU_PackTimingBlock).
+uint8_t timingData[kSFCCPUTimingSize];
+constinit TStateBlock timingBlock = State_Checked(
+    State_ExtraBlock("CPUT", timingData, kSFCCPUTimingSize, TimingAfterLoad, PackTiming), CheckTiming);
 
 }  // namespace
 
@@ -267,7 +278,7 @@ void SFC_CPU_InstallHandlers() {
   SFC_DMA_InstallHandlers();
 }
 
-// ---- the blocks "CPU1" and "CPUX" ----
+// ---- the blocks "CPU1", "CPUX" and "CPUT" ----
 
 void SFC_CPU_PackBlock(TStatePack& p) {
   T65816& c = SFCCPU;
@@ -319,11 +330,102 @@ void SFC_CPU_PackExtraBlock(TStatePack& p) {
 
 namespace {
 
+// Every routine each hook slot can hold, so that a slot travels in a state
+// file as its routine's index.
+constexpr TSFCHook kClockHooks[] = {SFC_CPU_Idle, SFC_DMA_Align, SFC_DMA_Clock};
+constexpr TSFCHook kStepProcs[] = {SFC_CPU_Execute, SFC_DMA_Request, SFC_DMA_Begin, SFC_DMA_Stall};
+constexpr TSFCHook kHDMAHooks[] = {SFC_CPU_Idle, SFC_HDMA_HBlank, SFC_HDMA_Check};
+constexpr TSFCHook kMulDivHooks[] = {SFC_CPU_Idle, MultiplyStart, DivideStart, MultiplyStep, DivideStep};
+struct TSlotRoutines {
+  const TSFCHook* Routines;
+  uint8_t Count;
+};
+constexpr TSlotRoutines kSlotRoutines[4] = {
+    {kClockHooks, std::size(kClockHooks)},
+    {kStepProcs, std::size(kStepProcs)},
+    {kHDMAHooks, std::size(kHDMAHooks)},
+    {kMulDivHooks, std::size(kMulDivHooks)},
+};
+
+uint8_t SlotIndex(int slot) {
+  const TSlotRoutines& r = kSlotRoutines[slot];
+  for (uint8_t i = 0; i < r.Count; i++)
+    if (r.Routines[i] == SFCHookSlots[slot]) return i;
+  return 0;  // every routine a slot is given is in its list
+}
+
+// "CPUT" as it is unpacked: the slots' indices and the DMA control byte,
+// taken in by the after-load hook.
+uint8_t timingSlots[4] = {};
+uint8_t timingControl = 0;
+uint16_t runClocks = 1;
+uint32_t runStartAgo = 0, doneRunStartAgo = 0;
+
+}  // namespace
+
+void SFC_CPU_PackTimingBlock(TStatePack& p) {
+  if (!p.Unpacking()) {
+    for (int slot = 0; slot < 4; slot++) timingSlots[slot] = SlotIndex(slot);
+    timingControl = SFC_DMA_SelectedControl();
+    runClocks = static_cast<uint16_t>(CPUEvent.Delay / kSFCClockTicks);
+    runStartAgo = SchedTime - SFCCPURunStart;
+    doneRunStartAgo = SchedTime - SFCCPUDoneRunStart;
+  }
+  p.Bytes(timingSlots, sizeof(timingSlots));
+  for (uint8_t* r : {&dotPhase, &timerCondition, &SFCNMILine, &runIdleCycle, &timingControl}) p.Field(*r);
+  p.Field(runClocks);
+  p.Field(runStartAgo);
+  p.Field(doneRunStartAgo);
+}
+
+namespace {
+
+// What the S-CPU cannot take in a "CPU1" record, looked at in the unit's
+// records it unpacks into (put back afterwards).
+const char* CheckBlock(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_CPU_PackBlock,
+      []() -> const char* {
+        if (!CPU_65816_StateValid(SFCCPU)) return "65816 step or operation out of range";
+        if (!SFC_DMA_StateValid()) return "DMA state or channel out of range";
+        if (MulDivKind > 1 || MulDivStepsLeft > 16) return "multiply/divide step out of range";
+        if (SFCAccessCountdown == 0 || SFCDMACountdown == 0) return "clock countdown 0";
+        return nullptr;
+      },
+      SFCCPU, SFCCPUState, SFCDMAState, SFCAccessCountdown);
+}
+
+const char* CheckTiming(const uint8_t* data, uint32_t size) {
+  uint8_t slots[4], phase = 0, condition = 0, nmi = 0, idle = 0, control = 0;
+  uint16_t clocks = 0;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  p.Bytes(slots, sizeof(slots));
+  for (uint8_t* r : {&phase, &condition, &nmi, &idle, &control}) p.Field(*r);
+  p.Field(clocks);
+  for (int slot = 0; slot < 4; slot++)
+    if (slots[slot] >= kSlotRoutines[slot].Count) return "hook routine out of range";
+  if ((phase & 0x7F) || condition > 1 || nmi > 1) return "timer or NMI value out of range";
+  if (idle != 0 && idle != 3 && idle != 4) return "idle cycle length out of range";
+  if (clocks == 0 || clocks > 682) return "clock run out of range";
+  return nullptr;
+}
+
 void PackExtra() {
   State_RunPack(extraData, kExtraSize, false, SFC_CPU_PackExtraBlock);
 }
 void ExtraAfterLoad() {
   State_RunPack(extraData, kExtraSize, true, SFC_CPU_PackExtraBlock);
+}
+
+void PackTiming() { State_RunPack(timingData, kSFCCPUTimingSize, false, SFC_CPU_PackTimingBlock); }
+void TimingAfterLoad() {
+  State_RunPack(timingData, kSFCCPUTimingSize, true, SFC_CPU_PackTimingBlock);
+  for (int slot = 0; slot < 4; slot++)
+    SFC_SetHook(static_cast<TSFCHookSlot>(slot), kSlotRoutines[slot].Routines[timingSlots[slot]]);
+  SFC_DMA_RestoreControl(timingControl);
+  CPUEvent.Delay = runClocks * kSFCClockTicks;
+  SFCCPURunStart = SchedTime - runStartAgo;
+  SFCCPUDoneRunStart = SchedTime - doneRunStartAgo;
 }
 
 }  // namespace
@@ -335,33 +437,35 @@ void SFC_CPU_PackState() {
 
 void SFC_CPU_AfterLoad() {
   State_RunPack(SFCCPUStateData, kSFCCPUStateSize, true, SFC_CPU_PackBlock);
-  T65816& c = SFCCPU;
-  // Every index a crafted file could set is checked before anything calls
-  // through a table with it; a bad one resets the unit.
-  bool valid = CPU_65816_StateValid(c) && SFC_DMA_StateValid() &&
-               MulDivKind <= 1 && MulDivStepsLeft <= 16 && SFCAccessCountdown != 0 &&
-               SFCDMACountdown != 0;
-  if (!valid) {
-    Log_ColourLine(12, "SFC-CPU: state out of range, unit reset");
-    PowerOnState();
-    SFC_CPU_Reset();
-    return;
-  }
   SFC_CPU_UpdateVMatch();
   SFC_CPU_UpdateTimerIRQLine();
   SFC_CPU_UpdateMEMSEL();
-  SFC_MulDiv_Restore();
   SFCWRIOLatch = WRIO & RDIO;
+  // The NMI condition is the one the registers give.
+  nmiCondition = (RDNMI & NMITIMEN & 0x80) ? 1 : 0;
+  // What "CPUX" restores, at its power-on value for a file without it (the
+  // DMA unit index restarts below).
+  WRAMPortAddress = 0;
+  // What "CPUT" restores, as a file without it left it: between frames,
+  // where such files were written, the slots hold only what a transfer
+  // running holds, the timer's dots stand at a line's start, no NMI is
+  // pending, and the clock's next run is one clock ahead.
   SFC_DMA_AfterLoad();
   SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
+  SFC_MulDiv_Restore();
+  dotPhase = 0x80;
+  timerCondition = 0;
+  SFCNMILine = 0;
+  runIdleCycle = 0;
+  SFCCPURunStart = SFCCPUDoneRunStart = SchedTime;
+  CPUEvent.Delay = kSFCClockTicks;
+  Sched_RequeueIn(CPUEvent, kSFCClockTicks);
+  SFC_ConsoleRecordsLoading();
 }
 
 // ---- power-on, reset, attach ----
 
-namespace {
-// Everything of the power-on but the clock event, which stays queued when
-// a bad state file resets the unit.
-void PowerOnState() {
+void SFC_CPU_PowerOn() {
   std::memset(SFCCPUStateData, 0, kSFCCPUStateSize);
   SFCCPUState = TSFCCPUState{};
   SFC_CPU_UpdatePlain();
@@ -371,11 +475,8 @@ void PowerOnState() {
   SFCCPU = T65816{};
   CPU_65816_Init(SFCCPU, SFC_BusRead, SFC_BusWrite, &SFCNMILine, &SFCIRQLines, &SFC_TraceHook);
   CPU_65816_PowerOn(SFCCPU);
-}
-}  // namespace
-
-void SFC_CPU_PowerOn() {
-  PowerOnState();
+  runIdleCycle = 0;
+  SFCCPURunStart = SFCCPUDoneRunStart = SchedTime;
   Sched_SetupEvent(CPUEvent, "SFC-CPU", kSFCClockTicks, SFC_CPU_Clock);
   Sched_AddEvent(CPUEvent);
 }
@@ -385,6 +486,7 @@ void SFC_CPU_Start() {
   SFC_CPU_InstallHandlers();
   State_RegisterBlock(cpuBlock);
   State_RegisterBlock(extraBlock);
+  State_RegisterBlock(timingBlock);
 }
 
 void SFC_CPU_Reset() {
@@ -477,9 +579,6 @@ inline uint8_t IdleCycleLength() {
     return 3;
   return 0;
 }
-
-// The idle-cycle length the queued run was chosen with.
-uint8_t runIdleCycle = 0;
 
 // The clocks before the last of a run.
 void QuietClocks(uint32_t n) {

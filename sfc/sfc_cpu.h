@@ -131,11 +131,20 @@ inline void SFC_SetHook(TSFCHookSlot slot, TSFCHook hook) {
 
 // The block "CPU1" (232 bytes): the core, the DMA machine and this record,
 // little-endian; the block "CPUX" (8 bytes): the work-RAM port address and
-// the DMA unit index, which "CPU1" lacks.
+// the DMA unit index, which "CPU1" lacks; the block "CPUT" (19 bytes): the
+// routine in each hook slot (an index in the slot's list of routines), the
+// timer's dot phase and remembered condition, the NMI line, the idle-cycle
+// length of the queued run, the control byte the DMA channel's routines
+// were chosen with, the clocks of the queued run, and the ticks since the
+// current and the last run were queued. A file without "CPUT" loads as one
+// written between frames. The time of the clock's event travels with the
+// machine's other events in "SFCM" (sfc/sfc_machine.cpp).
 constexpr uint32_t kSFCCPUStateSize = 232;
+constexpr uint32_t kSFCCPUTimingSize = 19;
 extern uint8_t SFCCPUStateData[kSFCCPUStateSize];
 void SFC_CPU_PackBlock(TStatePack& p);
 void SFC_CPU_PackExtraBlock(TStatePack& p);
+void SFC_CPU_PackTimingBlock(TStatePack& p);
 
 // Program start: wires the 65816 core to the bus and the interrupt lines.
 void SFC_CPU_Init();
@@ -176,6 +185,7 @@ bool SFC_CPU_StepInstruction();
 // stands there), at most $100000 micro-steps.
 void SFC_CPU_SyncInstruction();
 
-// State block packing (before save) and unpacking and checking (after load).
+// "CPU1": packing before a save, unpacking after a load (a record with a
+// value the unit cannot take refuses the file before anything is applied).
 void SFC_CPU_PackState();
 void SFC_CPU_AfterLoad();

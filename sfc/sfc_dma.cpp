@@ -161,20 +161,39 @@ inline int LowestFrom(uint8_t mask, int from) {
   return m ? __builtin_ctz(m) : -1;
 }
 
+// The control byte the current channel's routines were chosen with (a
+// write to it during the transfer changes them only at the next selection).
+uint8_t selectedControl = 0xFF;
+
+inline TStateProc GeneralSlotFor(uint8_t control) { return GeneralSlots[((control >> 5) & 4) | ((control >> 3) & 3)]; }
+inline TTransfer TransferFor(uint8_t control) { return HDMATransfers[((control >> 6) & 2) | ((control >> 6) & 1)]; }
+
+// The channel and the unit's B-bus pattern; a general transfer's selection
+// chooses its state 1 besides, an HDMA channel's its transfer.
 void Select(int n) {
   DMAChannel = static_cast<uint8_t>(n);
   DMAChannelBit = static_cast<uint8_t>(1 << n);
   DMAUnitIndex = 0;
   Ch = DMARegs + 16 * n;
-  Pattern = DMAPatternTable[Ch[0] & 7];
+  selectedControl = Ch[0];
+  Pattern = DMAPatternTable[selectedControl & 7];
 }
 void SelectGeneral(int n) {
   Select(n);
-  GeneralSlot = GeneralSlots[((Ch[0] >> 5) & 4) | ((Ch[0] >> 3) & 3)];
+  GeneralSlot = GeneralSlotFor(selectedControl);
 }
 void SelectHDMA(int n) {
   Select(n);
-  Transfer = HDMATransfers[((Ch[0] >> 6) & 2) | ((Ch[0] >> 6) & 1)];
+  Transfer = TransferFor(selectedControl);
+}
+
+// Every routine of the current channel chosen with the control byte (after
+// a load, where the state says which of them runs next).
+void ChooseRoutines(uint8_t control) {
+  selectedControl = control;
+  Pattern = DMAPatternTable[control & 7];
+  GeneralSlot = GeneralSlotFor(control);
+  Transfer = TransferFor(control);
 }
 
 void BeginLineCounters() {
@@ -276,24 +295,6 @@ inline void NextState() {
 }
 
 
-void DMAAlign() {
-  if (SFCClockCounter & 3) return;
-  DMAState = 0;
-  SFCDMACountdown = 1;
-  SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
-}
-
-void DMABegin() {
-  SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
-  SFC_SetHook(kSFCClockHook, DMAAlign);
-  SFCAccessCountdown = 4;
-}
-
-void HDMACheck() {
-  if (HDMAActiveMask && !SFCDMAActive) SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
-  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
-}
-
 // $43n0-$43nB and $43nF (byte 11); the rest is open bus.
 inline int RegisterIndex(uint32_t low) {
   uint32_t n = (low >> 4) & 0x0F, r = low & 0x0F;
@@ -305,6 +306,26 @@ inline int RegisterIndex(uint32_t low) {
 void SFC_DMA_PowerOn() {
   SFCDMAState = TSFCDMAState{};
   std::memset(DMARegs, 0xFF, sizeof(DMARegs));
+  Select(0);
+  ChooseRoutines(Ch[0]);
+}
+
+void SFC_DMA_Align() {
+  if (SFCClockCounter & 3) return;
+  DMAState = 0;
+  SFCDMACountdown = 1;
+  SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
+}
+
+void SFC_DMA_Begin() {
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
+  SFC_SetHook(kSFCClockHook, SFC_DMA_Align);
+  SFCAccessCountdown = 4;
+}
+
+void SFC_HDMA_Check() {
+  if (HDMAActiveMask && !SFCDMAActive) SFC_SetHook(kSFCStepProc, SFC_DMA_Request);
+  SFC_SetHook(kSFCHDMAHook, SFC_CPU_Idle);
 }
 
 // One slot of 4 S-CPU clocks, aligned to the clock counter.
@@ -402,7 +423,7 @@ void SFC_DMA_Stall() { SFCAccessCountdown = 4; }
 
 void SFC_DMA_Request() {
   SFCDMAActive = 1;
-  SFC_SetHook(kSFCStepProc, DMABegin);
+  SFC_SetHook(kSFCStepProc, SFC_DMA_Begin);
   SFC_CPU_Execute();
 }
 
@@ -424,9 +445,8 @@ bool SFC_DMA_StateValid() {
 }
 
 void SFC_DMA_AfterLoad() {
-  if (DMAState == 2 || DMAState >= 3) SelectHDMA(DMAChannel & 7);
-  else SelectGeneral(DMAChannel & 7);
-  DMAUnitIndex = 0;
+  Select(DMAChannel & 7);
+  ChooseRoutines(Ch[0]);
   if (SFCDMAActive) {
     SFC_SetHook(kSFCStepProc, SFC_DMA_Stall);
     SFC_SetHook(kSFCClockHook, SFC_DMA_Clock);
@@ -436,9 +456,12 @@ void SFC_DMA_AfterLoad() {
   }
 }
 
+uint8_t SFC_DMA_SelectedControl() { return selectedControl; }
+void SFC_DMA_RestoreControl(uint8_t control) { ChooseRoutines(control); }
+
 void SFC_HDMA_HBlank() {
   HDMAActiveMask = HDMAEN & HDMAEnabledMask;
-  SFC_SetHook(kSFCHDMAHook, HDMACheck);
+  SFC_SetHook(kSFCHDMAHook, SFC_HDMA_Check);
 }
 
 void SFC_HDMA_InitChannels() {

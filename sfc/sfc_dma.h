@@ -28,7 +28,7 @@ inline uint8_t& HDMAEnabledMask = SFCDMAState.HDMAEnabledMask;
 inline uint8_t& HDMAActiveMask = SFCDMAState.HDMAActiveMask;
 extern const uint8_t DMAPatternTable[8][4];
 
-// Power-on: the record reset, every register $FF.
+// Power-on: the record reset, every register $FF, channel 0 current.
 void SFC_DMA_PowerOn();
 
 void SFC_DMA_Request();
@@ -55,9 +55,23 @@ void SFC_DMA_End();
 // range, and a transfer or line-counter step in progress on a channel that
 // the masks have active.
 bool SFC_DMA_StateValid();
-// Re-selects the current channel's routines from the saved channel and
-// state; DMAUnitIndex restarts at 0 (the extra block "CPUX" restores it).
+// After a load: the current channel's bit, and its routines chosen with its
+// control byte as it stands (SFC_DMA_RestoreControl may choose them with
+// another); DMAUnitIndex restarts at 0 (the extra block "CPUX" restores it);
+// the clock and bus-cycle slots a transfer, or none, holds.
 void SFC_DMA_AfterLoad();
+// The control byte the current channel's routines were chosen with when it
+// was selected (a later write to the register changes them only at the next
+// selection), and the routines chosen with a given one.
+uint8_t SFC_DMA_SelectedControl();
+void SFC_DMA_RestoreControl(uint8_t control);
+// Routines of the S-CPU's hook slots (sfc/sfc_cpu.h) while a transfer
+// starts: the clock slot waiting for the clock counter's alignment, the
+// bus-cycle slot taking the bus, and the HDMA slot's look at the line's
+// active channels after its start.
+void SFC_DMA_Align();
+void SFC_DMA_Begin();
+void SFC_HDMA_Check();
 void SFC_HDMA_HBlank();
 void SFC_HDMA_InitChannels();
 void SFC_DMA_InstallHandlers();

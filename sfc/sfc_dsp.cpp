@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/state.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_smp.h"
@@ -66,11 +65,20 @@ const uint16_t DSPRateOffsets[32] = {536, 0, 1040, 536, 0, 1040, 536, 0, 1040, 5
 
 namespace {
 
-constinit TStateBlock DSPStateBlock =
-    State_Block("SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock, SFC_DSP_PackBlock);
+constinit TStateBlock DSPStateBlock = State_Checked(
+    State_Block("SDSP", DSPBlock, kDSPBlockSize, SFC_DSP_UnpackBlock, SFC_DSP_PackBlock), SFC_DSP_CheckBlock);
 int16_t PrevSample[2];
 uint32_t ResamplePhase = 0;
 int16_t ResampleLast[2];
+
+// The block "SDSO": what the output side holds between two steps of the
+// frame (SFC_DSP_PackOutputBlock).
+uint8_t outputData[kDSPOutputBlockSize];
+void PackOutput();
+void OutputAfterLoad();
+const char* CheckOutput(const uint8_t* data, uint32_t size);
+constinit TStateBlock DSPOutputBlock = State_Checked(
+    State_ExtraBlock("SDSO", outputData, kDSPOutputBlockSize, OutputAfterLoad, PackOutput), CheckOutput);
 
 inline int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
 inline int16_t ClampEven(int32_t v) { return static_cast<int16_t>(Clamp16(v) & ~1); }
@@ -288,8 +296,8 @@ struct TCursor {
   }
 };
 
-void Transfer(TDSPState& d, bool save) {
-  TCursor c{DSPBlock};
+void Transfer(TDSPState& d, uint8_t* data, bool save) {
+  TCursor c{data};
   for (uint8_t& r : d.Registers) c.U8(r, save);
   c.U8(d.Address, save);
   c.U8(d.StepCounter, save);
@@ -540,23 +548,69 @@ void SFC_DSP_ClearOutput() { SFCDSPOutputCount = 0; }
 
 // ---- module ----
 
-void SFC_DSP_PackBlock() { Transfer(DSP, true); }
+void SFC_DSP_PackBlock() { Transfer(DSP, DSPBlock, true); }
+
+const char* SFC_DSP_CheckBlock(const uint8_t* data, uint32_t) {
+  TDSPState d{};
+  Transfer(d, const_cast<uint8_t*>(data), false);
+  if (d.GlobalCounter > 30719) return "global counter out of range";
+  for (const TDSPVoice& v : d.Voice)
+    if (v.PitchCounter >= 0xD000 || v.EnvelopeMode > 3 || v.Envelope > 0x7FF)
+      return "voice pitch counter or envelope out of range";
+  return nullptr;
+}
+
 
 void SFC_DSP_UnpackBlock() {
-  TDSPState loaded = DSP;
-  Transfer(loaded, false);
-  bool ok = loaded.GlobalCounter <= 30719;
-  for (const TDSPVoice& v : loaded.Voice)
-    ok = ok && v.PitchCounter < 0xD000 && v.EnvelopeMode <= 3 && v.Envelope <= 0x7FF;
-  if (!ok) {
-    Log_ColourLine(12, TShortStr("SDSP block: a restored value is out of range; the S-DSP is reset."));
-    DSP = TDSPState{};
-    SFC_DSP_Reset();
-    return;
-  }
-  loaded.Noise &= 0x7FFF;
-  DSP = loaded;
+  Transfer(DSP, DSPBlock, false);
+  DSP.Noise &= 0x7FFF;
+  // What "SDSO" restores, at its power-on values for a file without it.
+  PrevSample[0] = PrevSample[1] = 0;
+  ResampleLast[0] = ResampleLast[1] = 0;
+  ResamplePhase = 0;
+  SFCDSPOutputCount = 0;
 }
+
+void SFC_DSP_PackOutputBlock(TStatePack& p) {
+  // Through copies: the resampler's values stay in registers while it runs
+  // only as long as no address of them is taken.
+  int16_t samples[4] = {PrevSample[0], PrevSample[1], ResampleLast[0], ResampleLast[1]};
+  uint32_t phase = ResamplePhase;
+  uint16_t count = static_cast<uint16_t>(SFCDSPOutputCount);
+  for (int16_t& v : samples) p.Field(v);
+  p.Field(phase);
+  p.Field(count);
+  if (p.Unpacking()) {
+    PrevSample[0] = samples[0];
+    PrevSample[1] = samples[1];
+    ResampleLast[0] = samples[2];
+    ResampleLast[1] = samples[3];
+    ResamplePhase = phase;
+    SFCDSPOutputCount = count;
+  }
+  for (int i = 0; i < kDSPOutputRingSize; i++) {
+    if (i < count) {
+      p.Field(SFCDSPOutputRing[i][0]);
+      p.Field(SFCDSPOutputRing[i][1]);
+    } else {
+      p.Zeros(4);
+    }
+  }
+}
+
+namespace {
+
+void PackOutput() { State_RunPack(outputData, kDSPOutputBlockSize, false, SFC_DSP_PackOutputBlock); }
+void OutputAfterLoad() { State_RunPack(outputData, kDSPOutputBlockSize, true, SFC_DSP_PackOutputBlock); }
+
+// The ring takes samples two entries at a time, up to its size.
+const char* CheckOutput(const uint8_t* data, uint32_t) {
+  const uint32_t count = data[12] | (data[13] << 8);
+  if (count > kDSPOutputRingSize || (count & 1)) return "output count out of range";
+  return nullptr;
+}
+
+}  // namespace
 
 void SFC_DSP_Start() {
   DSP = TDSPState{};
@@ -566,6 +620,7 @@ void SFC_DSP_Start() {
   SFCDSPOutputCount = 0;
   Common_ZeroBytes(DSPBlock, kDSPBlockSize);
   State_RegisterBlock(DSPStateBlock);
+  State_RegisterBlock(DSPOutputBlock);
 }
 
 void SFC_DSP_Reset() {

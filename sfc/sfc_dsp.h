@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "frame/chip.h"
+#include "frame/state.h"
 
 // Register addresses.
 enum : uint8_t {
@@ -102,8 +103,15 @@ void SFC_DSP_ResampleFrame(int16_t* dest, int32_t count);
 // Empties the frame's output.
 void SFC_DSP_ClearOutput();
 
-// The save block "SDSP", packed before a save and unpacked (and checked)
-// after a load. Exposed for the tests.
+// The save block "SDSP", packed before a save and unpacked after a load (a
+// record with a value the unit cannot take refuses the file before anything
+// is applied). Exposed for the tests.
 extern uint8_t DSPBlock[kDSPBlockSize];
 void SFC_DSP_PackBlock();
 void SFC_DSP_UnpackBlock();
+const char* SFC_DSP_CheckBlock(const uint8_t* data, uint32_t size);
+// The extra block "SDSO" (5894 bytes): the last sample and the resampler's
+// phase and last pair, the output ring's count and its samples so far in
+// the frame. A file without it leaves them at their power-on values.
+constexpr uint32_t kDSPOutputBlockSize = 14 + 4 * kDSPOutputRingSize;
+void SFC_DSP_PackOutputBlock(TStatePack& p);

@@ -4,9 +4,14 @@
 
 #include "frame/bus.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "sfc/chips/cx4.h"
 #include "sfc/chips/gsu.h"
+#include "sfc/chips/obc1.h"
+#include "sfc/chips/rtc4513.h"
 #include "sfc/chips/sa1.h"
+#include "sfc/chips/srtc.h"
+#include "sfc/chips/upd77c25.h"
 #include "sfc/chips/upd77c25_core.h"
 #include "sfc/pcb.h"
 #include "sfc/sfc_apu.h"
@@ -33,12 +38,132 @@ namespace {
 // ended inside a frame.
 bool frameOpen = false;
 uint8_t linePhase = 0;  // 0 line start, 1 to the refresh, 2 to H-blank, 3 to the line end
+// False after a state file without "SFCM" was loaded: the frame routine
+// takes its place from the picture unit's counters before it goes on.
+bool placeKnown = true;
 
 void KeepBus(uint32_t) {}
+
+// ---- the block "SFCM" ----
+//
+// The frame routine's place (a frame open, the step of the line, the
+// line's refresh point) and the machine's pending events in the order the
+// scheduler holds them, each as its index below and the ticks from now to
+// its time. Loaded last, it puts the events the units have queued back in
+// that order at those times: events due at one time run in the order they
+// had.
+
+TSchedEvent* const kEvents[] = {&CPUEvent, &SFCAPUEvent, &SA1Event, &GSUEvent,
+                                &DSPEvent, &RTC4513Event, &SRTCEvent};
+constexpr uint32_t kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
+// Room for more kinds of events than there are, so that the block keeps its
+// size when one is added.
+constexpr uint32_t kEventRoom = 12;
+constexpr uint32_t kMachineBlockSize = 5 + 5 * kEventRoom;
+// The S-CPU's event is never due further than a line ahead; every other one
+// at most its period (its delay) ahead.
+constexpr uint32_t kLineTicks = 682 * kSFCClockTicks;
+
+struct TQueued {
+  uint8_t Event;
+  uint32_t Ticks;
+};
+struct TMachinePlace {
+  uint8_t FrameOpen, LinePhase;
+  uint16_t LineTarget;
+  uint8_t Queued;  // entries of Events in use
+  TQueued Events[kEventRoom];
+};
+TMachinePlace loadedPlace{};
+uint8_t machineData[kMachineBlockSize];
+
+void PackPlace(TStatePack& p, TMachinePlace& m) {
+  p.Field(m.FrameOpen);
+  p.Field(m.LinePhase);
+  p.Field(m.LineTarget);
+  p.Field(m.Queued);
+  for (TQueued& q : m.Events) {
+    p.Field(q.Event);
+    p.Field(q.Ticks);
+  }
+}
+
+void PackMachine() {
+  TMachinePlace m{};
+  m.FrameOpen = frameOpen;
+  m.LinePhase = linePhase;
+  m.LineTarget = SFCLineTarget;
+  for (const TSchedEvent* e = EventList; e && m.Queued < kEventRoom; e = e->Next)
+    for (uint8_t i = 0; i < kEventCount; i++)
+      if (kEvents[i] == e) m.Events[m.Queued++] = {i, e->Due - SchedTime};
+  TStatePack p(machineData, kMachineBlockSize, false);
+  PackPlace(p, m);
+}
+
+const char* CheckMachine(const uint8_t* data, uint32_t size) {
+  TMachinePlace m{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackPlace(p, m);
+  if (m.FrameOpen > 1 || m.LinePhase > 3 || m.LineTarget > 682) return "frame routine's place out of range";
+  if (m.Queued > kEventRoom) return "event count out of range";
+  uint32_t seen = 0;
+  for (uint32_t n = 0; n < m.Queued; n++) {
+    const TQueued& q = m.Events[n];
+    if (q.Event >= kEventCount || (seen >> q.Event) & 1) return "event out of range";
+    seen |= 1u << q.Event;
+    const TSchedEvent* e = kEvents[q.Event];
+    if (q.Ticks > (e == &CPUEvent ? kLineTicks : e->Delay)) return "event time out of range";
+  }
+  return nullptr;
+}
+
+void MachineAfterLoad() {
+  TStatePack p(machineData, kMachineBlockSize, true);
+  PackPlace(p, loadedPlace);
+  const TMachinePlace& m = loadedPlace;
+  frameOpen = m.FrameOpen;
+  linePhase = m.LinePhase;
+  SFCLineTarget = m.LineTarget;
+  placeKnown = true;
+  // Only events the units have queued for the state they loaded go back.
+  bool queued[kEventRoom] = {};
+  for (uint32_t n = 0; n < m.Queued; n++) {
+    TSchedEvent& e = *kEvents[m.Events[n].Event];
+    queued[n] = Sched_IsPending(e);
+    if (queued[n]) Sched_CancelEvent(e);
+  }
+  // In the list's order: each lands behind those due at the same time.
+  for (uint32_t n = 0; n < m.Queued; n++) {
+    if (!queued[n]) continue;
+    TSchedEvent& e = *kEvents[m.Events[n].Event];
+    const uint32_t delay = e.Delay;
+    e.Delay = m.Events[n].Ticks;
+    Sched_InsertEvent(&e);
+    e.Delay = delay;
+  }
+}
+
+constinit TStateBlock machineBlock = State_Checked(
+    State_ExtraBlock("SFCM", machineData, kMachineBlockSize, MachineAfterLoad, PackMachine), CheckMachine);
+
+// A file without "SFCM": the place the counters give. Such files were
+// written between frames (the last line ended, no frame open); one the
+// debugger wrote inside a frame goes on from the step of the line its H
+// position lies in.
+void TakePlaceFromCounters() {
+  placeKnown = true;
+  frameOpen = SFCVCounter < SFCLinesPerFrame;
+  SFCLineTarget = SFC_CPU_RefreshPoint();
+  if (SFCHCounter == 0) linePhase = 0;
+  else if (SFCHCounter < SFCLineTarget) linePhase = 1;
+  else if (SFCHCounter < 548) linePhase = 2;
+  else linePhase = 3;
+}
 
 void StartMachine(uint8_t pal) {
   frameOpen = false;
   linePhase = 0;
+  placeKnown = true;
   SFCRunEnded = false;
   SFC_WRAM_Attach();
   SFC_VRAM_Attach();
@@ -49,6 +174,8 @@ void StartMachine(uint8_t pal) {
   SFCVBlankHook = SFC_CPU_SetVBlank;
   SFC_PPU_SetPPU1Version(1);
   SFC_PPU_SetPPU2Version(3, pal);
+  // After every unit's block: its load puts their events in order.
+  State_RegisterBlock(machineBlock);
 }
 
 // Scheduler events until the picture unit's H counter reaches h. The S-CPU
@@ -139,7 +266,13 @@ void SFC_EndRun() {
   SFCRunTarget = 0;
 }
 
+void SFC_ConsoleRecordsLoading() {
+  placeKnown = false;
+  if (Chip_IsAttached(OBC1Chip)) OBC1_SettleLoad();
+}
+
 void SFC_RunLine() {
+  if (!placeKnown) TakePlaceFromCounters();
   // A whole line: a run ended inside it goes on at once.
   const bool blocks = SoundInBlocks();
   if (blocks) SFC_APU_BeginBlocks();
@@ -149,6 +282,7 @@ void SFC_RunLine() {
 
 void SFC_RunFrame() {
   SFCRunEnded = false;
+  if (!placeKnown) TakePlaceFromCounters();
   // A state loaded while a frame stood open puts the counters elsewhere: a
   // run never ends at H 0 (so a line there starts afresh), and a frame past
   // its last line is over.

@@ -43,6 +43,12 @@ void SFC_RunLine();
 // Ends the frame routine's run after the current scheduler event (the
 // debugger's breakpoint stop calls it from the 65816's opcode fetch).
 void SFC_EndRun();
+// A state file is being loaded and its first record of the console itself
+// ("CPU1") was applied; every cartridge chip's come before it. Unless the
+// block "SFCM" brings the frame routine's place, the routine takes it from
+// the picture unit's counters; a chip whose extra block has no record of
+// its own before it settles what a file without that block left.
+void SFC_ConsoleRecordsLoading();
 
 // The Super Famicom and the SPC music player as the loader, the frame loop
 // and the shell see them (sfc_system.cpp).

@@ -1,5 +1,6 @@
 #include "sfc/sfc_ppu.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "frame/common.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_ppu_render.h"
+#include "sfc/sfc_state.h"
 #include "frame/video.h"
 
 namespace {
@@ -56,6 +58,7 @@ TStateBlock SFCPPU1StateBlock;
 TStateBlock SFCPPU2StateBlock;
 TStateBlock SFCVRAMStateBlock;
 TStateBlock SFCPrefetchStateBlock;
+TStateBlock SFCPPULineStateBlock;
 
 namespace {
 
@@ -641,6 +644,7 @@ void PowerOn1() {
   P.P1.OAMADDL = 0xFB;
   P.P1.OAMADDH = 0x01;
   P.P1.VMAINC = 0x80;
+  P.VRAMPrefetch = 0;
 }
 
 void PowerOn2() {
@@ -677,26 +681,61 @@ void Reset2() {
   Restore2();
 }
 
+// "5C77" loaded: a file without "VLAT" (written before the latch was kept)
+// leaves the latch at its power-on value, whatever ran before.
+void AfterLoad1() {
+  P.VRAMPrefetch = 0;
+  Restore1();
+}
+
 void BeforeSave1() {
   SFC_PPU_CatchUpOBJ();
   if (P.MPYDirty) SFC_PPU_ComputeMPY();
 }
 
-// A restored counter outside the frame would leave the line routine waiting
-// for a position it never reaches: such a state resets the unit. (States are
+// A counter outside the frame would leave the line routine waiting for a
+// position it never reaches: such a record refuses the file. (States are
 // written between frames, where the line number is the frame's line count.)
+const char* Check2(const uint8_t* data, uint32_t) {
+  const uint16_t h = Common_GetLE16(data + offsetof(TSFCPPU2Block, HCounter));
+  const uint16_t v = Common_GetLE16(data + offsetof(TSFCPPU2Block, VCounter));
+  if (h > 682 || v > SFCLinesPerFrame) return "H or V counter outside the frame";
+  return nullptr;
+}
+
 void AfterLoad2() {
-  if (P.P2.HCounter > 682 || P.P2.VCounter > SFCLinesPerFrame) {
-    uint8_t stat77 = P.P1.STAT77 & 15, stat78 = P.P2.STAT78 & 0x1F;
-    PowerOn1();
-    Restore1();
-    PowerOn2();
-    P.P1.STAT77 = stat77;
-    P.P2.STAT78 = stat78;
-    Reset2();
-    return;
-  }
   Restore2();
+  // What "PPUL" restores, as a file without it left it: between frames,
+  // where such files were written, with the rows of the next frame's lines
+  // where line 240 put them by SETINI, no sprite listed or fetched.
+  P.OutputLineOffset = (P.P2.SETINI & 4) ? -16 : 56;
+  P.FieldOffset = (P.P2.STAT78 & 0x80) ? 4 : 0;
+  P.VBlankStart = 0;
+  P.OBJEvalState = 0;
+  P.OBJEvalAt = 0;
+  P.OBJNextSprite = SFC_PPU_OBJPriorityStart();
+  P.OBJFlags = 0;
+  P.OBJListCount = 0;
+  P.OBJLineCount = 0;
+}
+
+// ---- the block "PPUL" ----
+
+uint8_t lineData[kSFCPPULineSize];
+
+void PackLine() { State_RunPack(lineData, kSFCPPULineSize, false, SFC_PPU_PackLineBlock); }
+void AfterLoadLine() { State_RunPack(lineData, kSFCPPULineSize, true, SFC_PPU_PackLineBlock); }
+
+const char* CheckLine(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_PPU_PackLineBlock,
+      []() -> const char* {
+        if ((P.VBlankFlag | P.VBlankStart) & 0x7F || P.OBJEvalState > 1) return "line flag out of range";
+        if (P.OBJListCount > 32 || P.OBJLineCount > 34) return "sprite count out of range";
+        return nullptr;
+      },
+      P.OutputLineOffset, P.FieldOffset, P.MosaicCounter, P.VBlankFlag, P.VBlankStart, P.OBJEvalState,
+      P.OBJEvalAt, P.OBJNextSprite, P.OBJFlags, P.OBJListCount, P.OBJList, P.OBJLineCount, P.OBJLineList);
 }
 
 void Attach1() {
@@ -725,10 +764,10 @@ void Attach1() {
   r[0x36] = SFC_PPU_ReadMPY<2>;
   r[0x38] = SFC_PPU_ReadOAMDATA;
   r[0x3E] = SFC_PPU_ReadSTAT77;
-  State_InitBlock(SFCPPU1StateBlock, "5C77", &P.P1, kSFCPPU1BlockSize, Restore1, BeforeSave1);
+  State_InitBlock(SFCPPU1StateBlock, "5C77", &P.P1, kSFCPPU1BlockSize, AfterLoad1, BeforeSave1);
   State_RegisterBlock(SFCPPU1StateBlock);
   // The read latch of the VRAM data ports, in a block of its own so that
-  // files without it still load (the latch then keeps its value).
+  // files without it still load (the latch then has its power-on value).
   State_InitExtraBlock(SFCPrefetchStateBlock, "VLAT", &P.VRAMPrefetch, sizeof(P.VRAMPrefetch));
   State_RegisterBlock(SFCPrefetchStateBlock);
 }
@@ -749,7 +788,12 @@ void Attach2() {
   r[0x3D] = SFC_PPU_ReadCounter<1>;
   r[0x3F] = SFC_PPU_ReadSTAT78;
   State_InitBlock(SFCPPU2StateBlock, "5C78", &P.P2, kSFCPPU2BlockSize, AfterLoad2);
+  SFCPPU2StateBlock.Check = Check2;
   State_RegisterBlock(SFCPPU2StateBlock);
+  // After "5C78", whose restore derives what this block then replaces.
+  State_InitExtraBlock(SFCPPULineStateBlock, "PPUL", lineData, kSFCPPULineSize, AfterLoadLine, PackLine);
+  SFCPPULineStateBlock.Check = CheckLine;
+  State_RegisterBlock(SFCPPULineStateBlock);
 }
 
 }  // namespace
@@ -759,7 +803,12 @@ constinit TChipRecord SFCPPU2Chip = Chip_Record("5C78", Attach2, nullptr, Reset2
 
 // ---- machine start ----
 
-void SFC_VRAM_LoadDebugImage() { Common_LoadFile(ProgramFolder + "sfc/vram.bin", kSFCVRAMSize, SFCPPU.VRAM); }
+// Video memory starts cleared, or from the image when there is one (not
+// from what the machine before left in it).
+void SFC_VRAM_LoadDebugImage() {
+  Common_ZeroBytes(SFCPPU.VRAM, kSFCVRAMSize);
+  Common_LoadFile(ProgramFolder + "sfc/vram.bin", kSFCVRAMSize, SFCPPU.VRAM);
+}
 
 void SFC_VRAM_Attach() {
   SFC_VRAM_LoadDebugImage();
@@ -810,6 +859,22 @@ void SFC_PPU_SetPPU1Version(uint8_t version) { SFCPPU.P1.STAT77 = version & 15; 
 
 void SFC_PPU_SetPPU2Version(uint8_t version, uint8_t pal) {
   SFCPPU.P2.STAT78 = static_cast<uint8_t>((version & 15) | (pal ? 0x10 : 0));
+}
+
+// ---- the block "PPUL" ----
+
+void SFC_PPU_PackLineBlock(TStatePack& p) {
+  TSFCPPUState& s = SFCPPU;
+  p.Field(s.OutputLineOffset);
+  p.Field(s.FieldOffset);
+  p.Field(s.MosaicCounter);
+  for (uint8_t* v : {&s.VBlankFlag, &s.VBlankStart, &s.OBJEvalState}) p.Field(*v);
+  p.Field(s.OBJEvalAt);
+  for (uint8_t* v : {&s.OBJNextSprite, &s.OBJFlags, &s.OBJListCount}) p.Field(*v);
+  p.Bytes(s.OBJList, sizeof(s.OBJList));
+  p.Field(s.OBJLineCount);
+  for (TSFCOBJSliver& sliver : s.OBJLineList)
+    for (uint16_t* v : {&sliver.X, &sliver.Colour, &sliver.Pixels[0], &sliver.Pixels[1]}) p.Field(*v);
 }
 
 // ---- derivation ----

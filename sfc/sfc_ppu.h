@@ -236,6 +236,14 @@ extern TStateBlock SFCPPU1StateBlock;
 extern TStateBlock SFCPPU2StateBlock;
 extern TStateBlock SFCVRAMStateBlock;
 extern TStateBlock SFCPrefetchStateBlock;
+// The extra block "PPUL" (323 bytes): where the line stands beside the
+// counters of "5C78" (the frame rows of the next line, the field, the
+// mosaic counter, the blanking flags) and the sprite work of the line
+// (evaluation, the list, the fetched slivers). A file without it loads as
+// one written between frames.
+extern TStateBlock SFCPPULineStateBlock;
+constexpr uint32_t kSFCPPULineSize = 323;
+void SFC_PPU_PackLineBlock(TStatePack& p);
 
 // ---- machine start ----
 void SFC_VRAM_Attach();

@@ -1,13 +1,13 @@
 #include "sfc/sfc_smp.h"
 
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_dsp.h"
+#include "sfc/sfc_state.h"
 
 TSPC700State SMPCore;
 constinit TTraceHook SMP_TraceHook = Dbg_NoTrace;
@@ -20,8 +20,8 @@ constinit TChipRecord SFCSMPChip = Chip_Record("SFC-SMP", SFC_SMP_Start, nullptr
 
 namespace {
 
-constinit TStateBlock SMPStateBlock =
-    State_Block("SMP2", SMPBlock, kSMPBlockSize, SFC_SMP_UnpackBlock, SFC_SMP_PackBlock);
+constinit TStateBlock SMPStateBlock = State_Checked(
+    State_Block("SMP2", SMPBlock, kSMPBlockSize, SFC_SMP_UnpackBlock, SFC_SMP_PackBlock), SFC_SMP_CheckBlock);
 
 // ---- $F0-$FF ----
 
@@ -141,10 +141,8 @@ void SFC_APU_PortWrite(uint32_t address) {
 // ---- save block ----
 
 void SFC_SMP_PackState(TStatePack& p) {
-  // Unpacked into copies first: a step index out of range changes nothing
-  // but resets the processor.
-  TSPC700State s = SMPCore;
-  TSMPIO io = SMPIO;
+  TSPC700State& s = SMPCore;
+  TSMPIO& io = SMPIO;
   uint8_t psw = CPU_SPC700_PackPSW(s);
   p.Field(s.StepIndex);
   for (uint8_t* r : {&s.A, &s.Y, &s.X, &s.SP}) p.Field(*r);
@@ -165,15 +163,8 @@ void SFC_SMP_PackState(TStatePack& p) {
   }
   p.Bytes(io.Target, sizeof(io.Target));
   if (!p.Unpacking()) return;
-  if (s.StepIndex >= SPC700StepCount) {
-    Log_ColourLine(12, TShortStr("SMP2 block: step index out of range; the SPC700 is reset."));
-    SFC_SMP_Reset();
-    return;
-  }
   CPU_SPC700_UnpackPSW(s, psw);
   for (uint8_t& output : io.TimerOutput) output &= 15;
-  SMPCore = s;
-  SMPIO = io;
 }
 
 void SFC_SMP_PackBlock() {
@@ -182,6 +173,14 @@ void SFC_SMP_PackBlock() {
 
 void SFC_SMP_UnpackBlock() {
   State_RunPack(SMPBlock, kSMPBlockSize, true, SFC_SMP_PackState);
+}
+
+// A step index past the table would call outside it.
+const char* SFC_SMP_CheckBlock(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_SMP_PackState,
+      [] { return SMPCore.StepIndex < SPC700StepCount ? nullptr : "step index out of range"; }, SMPCore,
+      SMPIO);
 }
 
 // ---- module ----

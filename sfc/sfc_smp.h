@@ -73,11 +73,13 @@ inline bool SFC_SMP_AtInstructionStart() { return CPU_SPC700_AtInstructionStart(
 void SFC_SMP_GetRegisters(TSPC700Registers& out);
 void SFC_SMP_SetRegisters(const TSPC700Registers& in);
 
-// The save block "SMP2": packed before a save, unpacked (and checked) after a
-// load. Exposed for the tests.
+// The save block "SMP2": packed before a save, unpacked after a load (a
+// step index past the table refuses the file before anything is applied).
+// Exposed for the tests.
 extern uint8_t SMPBlock[kSMPBlockSize];
 void SFC_SMP_PackBlock();
 void SFC_SMP_UnpackBlock();
+const char* SFC_SMP_CheckBlock(const uint8_t* data, uint32_t size);
 // The block's one field list: step index, A, Y, X, SP, PC, PSW, opcode,
 // address and data latches, 5 zero bytes, then the registers, ports and
 // timers of TSMPIO (stage and output interleaved per timer).

@@ -22,6 +22,7 @@
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_smp.h"
+#include "sfc/sfc_wram.h"
 
 TChipRecord SFCMachineSlot;
 
@@ -36,7 +37,9 @@ void LoadPlain() {
   HeaderOffset = SFCHeader_Locate(CartImage.Data);
   SFCHeader_Load(CartImage.Data + HeaderOffset);
   SFC_SetupCartridge();
-  Common_LoadFile(Common_DataFile("sfc/wram.bin"), 0x20000, WorkRAM);
+  // Work RAM starts cleared, or from the data file when there is one.
+  Common_ZeroBytes(WorkRAM, kSFCWorkRAMSize);
+  Common_LoadFile(Common_DataFile("sfc/wram.bin"), kSFCWorkRAMSize, WorkRAM);
   PALMode = Region_IsPAL(SFCHeaderCopy.Destination);
 }
 

@@ -38,10 +38,8 @@ void WriteDsp(uint16_t address, uint8_t value) {
 }
 void WriteOutPort(uint16_t address, uint8_t value) { Apu.OutPort[address & 3] = value; }
 void WriteRam(uint16_t address, uint8_t value) { Apu.Ram[address] = value; }
-void UpdatePeriod(int timer) {
-  const uint8_t target = Apu.Io[0xA + timer];
-  Apu.TimerPeriod[timer] = (target ? target : 256) * kTimerUnits[timer];
-}
+int32_t Period(int timer, uint8_t target) { return (target ? target : 256) * kTimerUnits[timer]; }
+void UpdatePeriod(int timer) { Apu.TimerPeriod[timer] = Period(timer, Apu.Io[0xA + timer]); }
 void WriteTarget(uint16_t address, uint8_t value) {
   Apu.Io[address & 15] = value;
   UpdatePeriod((address & 15) - 0xA);
@@ -210,6 +208,7 @@ void APU_LoadState(const uint8_t* p) {
   Common_MoveBytes(Apu.OutPort, p + 7, 4);
   Common_MoveBytes(Apu.Io, p + 11, 16);
   Common_MoveBytes(Apu.Ram, p + 27, 65536);
+  Apu.LineTime = 0;
   Restore();
 }
 
@@ -221,11 +220,17 @@ void APU_SaveExtra(uint8_t* out) {
   Common_PutLE16(p + 12, Apu.LineTime);
 }
 
-void APU_LoadExtra(const uint8_t* p) {
+const char* APU_CheckExtra(const uint8_t* p, const uint8_t* sapu) {
   for (int t = 0; t < 3; t++) {
     const int32_t a = static_cast<int32_t>(Common_GetLE32(p + 4 * t));
-    Apu.TimerAccumulator[t] = (a >= 0 && a < Apu.TimerPeriod[t]) ? a : 0;
+    const int32_t period = sapu ? Period(t, sapu[11 + 0xA + t]) : Apu.TimerPeriod[t];
+    if (a < 0 || a >= period) return "timer count past its period";
   }
+  return nullptr;
+}
+
+void APU_LoadExtra(const uint8_t* p) {
+  for (int t = 0; t < 3; t++) Apu.TimerAccumulator[t] = static_cast<int32_t>(Common_GetLE32(p + 4 * t));
   Apu.LineTime = Common_GetLE16(p + 12);
 }
 

@@ -112,17 +112,19 @@ inline constexpr uint8_t kApuCycles[256] = {
 constexpr uint16_t kApuCycleUnits = 8;
 
 // "SAPU": A, X, Y, SP, PC, PSW, the output ports, the I/O bytes, RAM.
-// Loading it takes PSW apart, sets the accumulators to 0, the periods from
-// the targets and the memory routines from CONTROL bit 7.
+// Loading it takes PSW apart, sets the accumulators and LineTime to 0, the
+// periods from the targets and the memory routines from CONTROL bit 7.
 constexpr uint32_t kSAPUChunkBody = 65563;
 void APU_SaveState(uint8_t* out);
 void APU_LoadState(const uint8_t* body);
 // "SAPX": what the fixed chunk leaves out, so the timers go on counting
-// where they stood: the three accumulators (4 bytes each, the count a
-// period or more: 0) and LineTime (2). A file without it keeps
-// accumulators 0.
+// where they stood: the three accumulators (4 bytes each) and LineTime
+// (2). A file without it keeps them 0 (as "SAPU" sets them). The check
+// refuses an accumulator below 0 or at its timer's period or above, the
+// period from the targets of the file's "SAPU" body (nullptr: the unit's).
 constexpr uint32_t kSAPXChunkBody = 14;
 void APU_SaveExtra(uint8_t* out);
+const char* APU_CheckExtra(const uint8_t* body, const uint8_t* sapu);
 void APU_LoadExtra(const uint8_t* body);
 
 // Program start: the port handlers in the B-bus map ($2140-$217F), the

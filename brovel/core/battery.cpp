@@ -1,6 +1,8 @@
 #include "brovel/core/battery.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "brovel/core/gamepak.h"
@@ -61,7 +63,21 @@ uint32_t Cart_TrimmedSRAMSize() {
 }
 
 std::string Cart_KeptBatteryName(const std::string& batteryFileName) {
-  return Settings_UserFolder() + kKeptBatteryFolder + Common_FileNameOnly(batteryFileName);
+  // The battery file's whole path, from the root, below the folder: two
+  // cartridges of one name in different folders never share a copy. The
+  // path is made plain first (no "." or ".." left), so the copy stays
+  // inside the folder.
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(batteryFileName, error);
+  if (error) path = std::filesystem::path("/") / batteryFileName;
+  std::string kept = Settings_UserFolder() + kKeptBatteryFolder;
+  const size_t folderLength = kept.size();
+  for (const std::filesystem::path& part : path.lexically_normal().relative_path()) {
+    if (part.empty()) continue;
+    if (kept.size() > folderLength) kept += '/';
+    kept += part.string();
+  }
+  return kept;
 }
 
 bool Cart_SaveBackupRAM() {
@@ -86,7 +102,7 @@ bool Cart_SaveBackupRAM() {
   // The battery RAM is never dropped: a copy goes into Super Brovel's own
   // folder, and what follows can go on without losing it.
   const std::string kept = Cart_KeptBatteryName(Cart.BatteryFileName);
-  if (kept != Cart.BatteryFileName && Host_CreateFolder(Settings_UserFolder() + kKeptBatteryFolder) &&
+  if (kept != Cart.BatteryFileName && Host_CreateFolder(FolderOf(kept)) &&
       Host_WriteFileAtomic(kept, data.data(), data.size())) {
     Host_MessageBox("An error occured attempting to write BackupRAM to disk.  \r" + Cart.BatteryFileName + ": " +
                         reason + "\r\rIt was saved to " + kept + " instead.",

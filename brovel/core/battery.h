@@ -34,8 +34,9 @@ uint32_t Cart_TrimmedSRAMSize();
 // without the file, true. Every later call tries both again.
 bool Cart_SaveBackupRAM();
 // Where the battery RAM goes when its battery file cannot be written:
-// "BackupRAM/" in Super Brovel's configuration folder, under the battery
-// file's own name.
+// "BackupRAM/" in Super Brovel's configuration folder, followed by the
+// battery file's whole path from the root (a relative name taken from the
+// working folder), so no other cartridge's copy takes its place.
 constexpr const char* kKeptBatteryFolder = "BackupRAM/";
 std::string Cart_KeptBatteryName(const std::string& batteryFileName);
 // Reads the battery file (Cart.BatteryFileName) into BatteryRAM at a load;

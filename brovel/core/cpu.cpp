@@ -191,6 +191,42 @@ void CPU_SetRunState(TCPUCore& c, uint8_t bits) {
   }
 }
 
+namespace {
+// Every routine CpuDispatch and CpuModeDispatch point at, by its number in
+// a state file.
+constexpr TCpuStep kDispatchSteps[] = {CPU_IdleStep,    CPU_ExecuteE,   CPU_ExecuteN,  CPU_ModeDispatchE,
+                                       CPU_ModeDispatchN, CPU_IrqCheckE, CPU_EnterNMIE, CPU_EnterNMIN,
+                                       CPU_EnterIRQE,   CPU_EnterIRQN,  CPU_WakeE,     CPU_WakeN};
+constexpr uint8_t kDispatchStepCount = sizeof(kDispatchSteps) / sizeof(kDispatchSteps[0]);
+uint8_t DispatchNumber(TCpuStep step) {
+  for (uint8_t i = 0; i < kDispatchStepCount; i++)
+    if (kDispatchSteps[i] == step) return i;
+  return 0;
+}
+}  // namespace
+void CPU_PutDispatchCells(const TCPUCore& c, uint8_t* out) {
+  out[0] = DispatchNumber(c.CpuDispatch);
+  out[1] = DispatchNumber(c.CpuModeDispatch);
+  out[2] = c.NmiPending;
+  out[3] = c.IrqSources;
+}
+const char* CPU_CheckDispatchCells(const uint8_t* in) {
+  if (in[0] >= kDispatchStepCount || in[1] >= kDispatchStepCount) return "dispatch step out of range";
+  if (in[2] > 1) return "NMI request not 0 or 1";
+  if (in[3] > 3) return "IRQ sources out of range";
+  return nullptr;
+}
+void CPU_SetDispatchCells(TCPUCore& c, const uint8_t* in) {
+  c.CpuDispatch = kDispatchSteps[in[0]];
+  c.CpuModeDispatch = kDispatchSteps[in[1]];
+  c.NmiPending = in[2];
+  c.IrqSources = in[3];
+}
+const char* CPU_CheckRegs(const TCPURegs& regs) {
+  if (((regs.E & 1) || (regs.P & kFlagX)) && ((regs.X | regs.Y) & 0xFF00))
+    return "index high byte with an 8-bit index";
+  return nullptr;
+}
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word) {
   c.P = static_cast<uint8_t>(word);
   c.E = static_cast<uint8_t>(word >> 8);
@@ -253,7 +289,10 @@ void CPU_SaveState(uint8_t* out) {
 
 void CPU_LoadState(const uint8_t* body) {
   CPU_SetRegisters(SCPU, CPU_GetRegs(body));
+  SCPU.NmiPending = 0;
+  SCPU.CpuWaiting = 0;
   IO_LoadState(body + kCPURegsSize);
 }
+const char* CPU_CheckState(const uint8_t* body) { return CPU_CheckRegs(CPU_GetRegs(body)); }
 
 }  // namespace brovel

@@ -165,6 +165,19 @@ uint16_t CPU_PackFlags(const TCPUCore& c);
 // current mode for a waiting instance and leaves a running one as it is.
 uint8_t CPU_RunState(const TCPUCore& c);
 void CPU_SetRunState(TCPUCore& c, uint8_t bits);
+// The interrupt and dispatch cells a register snapshot leaves out, for the
+// state chunks that keep them ("SRUX" for the S-CPU, "SAX2" for the SA-1),
+// so that an interrupt entry already chosen is taken at the very step it
+// would have been: 0 the step CpuDispatch runs, 1 the step CpuModeDispatch
+// runs (each a number for one of the dispatch routines), 2 NmiPending,
+// 3 IrqSources. The check says why 4 bytes cannot be taken (nullptr when
+// they can); the setter takes bytes the check passed.
+void CPU_PutDispatchCells(const TCPUCore& c, uint8_t* out);
+const char* CPU_CheckDispatchCells(const uint8_t* in);
+void CPU_SetDispatchCells(TCPUCore& c, const uint8_t* in);
+// Why a register snapshot cannot be taken: an 8-bit index width (E or X
+// set) with an index high byte that is not 0; nullptr when it can.
+const char* CPU_CheckRegs(const TCPURegs& regs);
 // P and E from the word, the flag cells, the IRQ mask and the family's
 // mode dispatch (which becomes CpuDispatch too).
 void CPU_UnpackFlags(TCPUCore& c, uint16_t word);
@@ -189,9 +202,13 @@ inline void CPU_SetRegisters(const TCPURegs& in) { CPU_SetRegisters(SCPU, in); }
 constexpr uint32_t kSCPUChunkBody = 46;
 constexpr uint32_t kSCPUChunkSize = 8 + kSCPUChunkBody;
 void CPU_SaveState(uint8_t* out);  // kSCPUChunkSize bytes
-// body: the kSCPUChunkBody bytes after the header. NmiPending and
-// CpuWaiting keep their values; IO_Restore re-derives the I/O side.
+// body: the kSCPUChunkBody bytes after the header. The cells the chunk
+// leaves out start as a running processor's ("SRUN" and "SRUX" bring
+// theirs): not waiting, no NMI request, the mode dispatch; IO_Restore
+// re-derives the I/O side.
 void CPU_LoadState(const uint8_t* body);
+// Why the body cannot be taken (CPU_CheckRegs), or nullptr.
+const char* CPU_CheckState(const uint8_t* body);
 
 // ---- the SA-1 instance ----
 // Its unit (the SA-1 registers, memory map and interrupts) drives it: it

@@ -104,6 +104,16 @@ bool MoveUnit() {
   return true;
 }
 
+// The transfer is over: the page handlers come back.
+void EndTransfer() {
+  DMA.DmaContinuation = DMA_Run;
+  DMAChip.TransferEnd();
+  Bus.SysPageRead[0x21] = BusB_Read;
+  Bus.SysPageWrite[0x21] = BusB_Write;
+  Bus.SysPageRead[0x43] = DMA_ReadPage;
+  Bus.SysPageWrite[0x43] = DMA_WritePage;
+}
+
 // Starts the channels still set, each with its first unit, until one is
 // left in the middle; the transfer ends when none is set.
 void RunChannels() {
@@ -119,12 +129,7 @@ void RunChannels() {
     DMAChip.ChannelStart(c);
     if (!MoveUnit()) return;
   }
-  DMA.DmaContinuation = DMA_Run;
-  DMAChip.TransferEnd();
-  Bus.SysPageRead[0x21] = BusB_Read;
-  Bus.SysPageWrite[0x21] = BusB_Write;
-  Bus.SysPageRead[0x43] = DMA_ReadPage;
-  Bus.SysPageWrite[0x43] = DMA_WritePage;
+  EndTransfer();
 }
 
 void ResumeChannel() {
@@ -239,6 +244,15 @@ void DMA_PowerOn() {
 }
 
 void HDMA_FrameStart() {
+  // HDMA takes its channels from general DMA: the channel at work ends
+  // where it stands, and those still waiting never start.
+  if (DMA.DmaContinuation == ResumeChannel && ((IO.HDMAEN >> DMA.Channel) & 1)) {
+    WRAM.WramDmaGuard = 0;
+    DMAChip.ChannelEnd();
+    DMA.DmaContinuation = RunChannels;
+  }
+  IO.MDMAEN &= static_cast<uint8_t>(~IO.HDMAEN);
+  if (DMA.DmaContinuation == RunChannels && !IO.MDMAEN) EndTransfer();
   for (uint32_t c = 0; c < 8; c++) {
     if (!((IO.HDMAEN >> c) & 1)) continue;
     uint8_t* regs = Channel(c);

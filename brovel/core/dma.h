@@ -73,8 +73,11 @@ void DMA_InstallHandlers();
 // Registers and the real-time save's DMA image $FF, then DMA_InstallHandlers.
 void DMA_PowerOn();
 
-// Frame start (when HDMAEN is not 0): NLTR := 0 and A2A := A1T for each
-// enabled channel; HdmaActive := HDMAEN.
+// Frame start (when HDMAEN is not 0): HDMA takes the enabled channels from
+// general DMA (a transfer at work on one of them ends where it stands, its
+// registers saying so, and their MDMAEN bits clear, so waiting ones never
+// start; when none is left the transfer is over); then NLTR := 0 and
+// A2A := A1T for each enabled channel; HdmaActive := HDMAEN.
 void HDMA_FrameStart();
 // One line of every active channel.
 void HDMA_RunLine();

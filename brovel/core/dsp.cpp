@@ -263,21 +263,25 @@ void FrameEnd() {
 }
 
 // Every setting the registers hold, from the registers; voices and echo
-// silent.
+// silent, with nothing left of what they played before (a key-on takes
+// the last samples and the period counter as they stand).
 void Rederive() {
   for (int n = 0; n < 8; n++) {
     TDspVoice& v = Dsp.Voice[n];
+    v = TDspVoice{};
     v.EnvelopeStep = kStepRelease;
     for (int reg : {0, 1, 4, 5, 6, 7}) ApplyVoiceRegister(n, reg, Dsp.Registers[n * 16 + reg]);
-    v.Envelope = 0;
-    v.Output = 0;
   }
   for (uint8_t reg : {kMVOLL, kMVOLR, kEVOLL, kEVOLR, kEFB, kDIR, kEDL}) ApplyGlobalRegister(reg, Dsp.Registers[reg]);
+  Dsp.Address = 0;
   Dsp.KeyLatch = 0;
   Dsp.EchoPosition = 0;
+  Dsp.OutputPos = 0;
   Common_ZeroBytes(Dsp.EchoMemoryLeft, sizeof(Dsp.EchoMemoryLeft));
   Common_ZeroBytes(Dsp.EchoMemoryRight, sizeof(Dsp.EchoMemoryRight));
 }
+
+bool InVolumeRange(int32_t v) { return v >= -128 && v <= 128; }
 
 }  // namespace
 
@@ -353,9 +357,14 @@ void DSP_SaveState(uint8_t* out) {
   Common_MoveBytes(out + 8, Dsp.Registers, 128);
 }
 
+const char* DSP_CheckState(const uint8_t* body) {
+  for (int n = 0; n < 8; n++)
+    if (body[n * 16 + 3] > 0x3F) return "pitch past 14 bits";
+  return nullptr;
+}
+
 void DSP_LoadState(const uint8_t* body) {
   Common_MoveBytes(Dsp.Registers, body, 128);
-  for (int n = 0; n < 8; n++) Dsp.Registers[n * 16 + 3] &= 0x3F;
   Rederive();
 }
 
@@ -400,21 +409,38 @@ void DSP_SaveExtra(uint8_t* out) {
   }
 }
 
+const char* DSP_CheckExtra(const uint8_t* p) {
+  for (int i = 0; i < 5; i++)
+    if (!InVolumeRange(static_cast<int32_t>(Common_GetLE32(p + 2 + 4 * i)))) return "volume out of range";
+  const uint16_t echoLength = Common_GetLE16(p + 22), echoPosition = Common_GetLE16(p + 24);
+  if (echoLength > 1024 || echoLength % 64 || echoPosition >= 1024 || echoPosition % 4)
+    return "echo length or position out of range";
+  const uint32_t output = Common_GetLE32(p + 28);
+  if (output > sizeof(Dsp.Output) || output % 4) return "output position out of range";
+  for (int n = 0; n < 8; n++) {
+    const uint8_t* q = p + 2080 + n * kDspVoiceBytes;
+    const int32_t left = static_cast<int32_t>(Common_GetLE32(q)), right = static_cast<int32_t>(Common_GetLE32(q + 4));
+    if (!InVolumeRange(left) || !InVolumeRange(right)) return "voice volume out of range";
+    for (int i = 0; i < 16; i++) {
+      const int32_t sample = static_cast<int32_t>(Common_GetLE32(q + 16 + 4 * i));
+      if (sample < -32768 || sample > 32767) return "sample past 16 bits";
+    }
+    const int32_t envelope = static_cast<int32_t>(Common_GetLE32(q + 90));
+    if (q[15] >= kStepCount || Common_GetLE16(q + 80) >= 128 || envelope < 0 || envelope > 32767 || q[94] > 7)
+      return "voice envelope or position out of range";
+  }
+  return nullptr;
+}
+
 void DSP_LoadExtra(const uint8_t* p) {
   Dsp.Address = p[0];
   Dsp.KeyLatch = p[1];
   int32_t* mixer[5] = {&Dsp.MasterLeft, &Dsp.MasterRight, &Dsp.EchoLeft, &Dsp.EchoRight, &Dsp.EchoFeedback};
-  for (int i = 0; i < 5; i++) {
-    const int32_t m = static_cast<int32_t>(Common_GetLE32(p + 2 + 4 * i));
-    *mixer[i] = (m >= -128 && m <= 128) ? m : 0;
-  }
+  for (int i = 0; i < 5; i++) *mixer[i] = static_cast<int32_t>(Common_GetLE32(p + 2 + 4 * i));
   Dsp.EchoLength = Common_GetLE16(p + 22);
   Dsp.EchoPosition = Common_GetLE16(p + 24);
-  if (Dsp.EchoLength > 1024 || Dsp.EchoLength % 64) Dsp.EchoLength = 0;
-  if (Dsp.EchoPosition >= 1024 || Dsp.EchoPosition % 4) Dsp.EchoPosition = 0;
   Dsp.DirectoryBase = Common_GetLE16(p + 26);
   Dsp.OutputPos = Common_GetLE32(p + 28);
-  if (Dsp.OutputPos > sizeof(Dsp.Output) || Dsp.OutputPos % 4) Dsp.OutputPos = 0;
   for (int i = 0; i < 256; i++) {
     Dsp.EchoMemoryLeft[i] = static_cast<int32_t>(Common_GetLE32(p + 32 + 4 * i));
     Dsp.EchoMemoryRight[i] = static_cast<int32_t>(Common_GetLE32(p + 1056 + 4 * i));
@@ -429,27 +455,17 @@ void DSP_LoadExtra(const uint8_t* p) {
     v.BlockAddress = Common_GetLE16(q + 12);
     v.BlockHeader = q[14];
     v.EnvelopeStep = q[15];
-    for (int i = 0; i < 16; i++) v.Samples[i] = Clamp16(static_cast<int32_t>(Common_GetLE32(q + 16 + 4 * i)));
+    for (int i = 0; i < 16; i++) v.Samples[i] = static_cast<int32_t>(Common_GetLE32(q + 16 + 4 * i));
     v.Position = Common_GetLE16(q + 80);
     v.Output = static_cast<int32_t>(Common_GetLE32(q + 82));
     v.PeriodCounter = Common_GetLE16(q + 86);
     v.GainPeriod = Common_GetLE16(q + 88);
     v.Envelope = static_cast<int32_t>(Common_GetLE32(q + 90));
-    v.GainMode = q[94] & 7;
+    v.GainMode = q[94];
     v.AttackPeriod = Common_GetLE16(q + 96);
     v.DecayPeriod = Common_GetLE16(q + 98);
     v.SustainLevel = Common_GetLE16(q + 100);
     v.SustainPeriod = Common_GetLE16(q + 102);
-    const bool bad = v.EnvelopeStep >= kStepCount || v.Position >= 128 || v.Envelope < 0 || v.Envelope > 32767 ||
-                     v.VolumeLeft < -128 || v.VolumeLeft > 128 || v.VolumeRight < -128 || v.VolumeRight > 128;
-    if (bad) {
-      v.EnvelopeStep = kStepRelease;
-      v.Position = 64;
-      v.Envelope = 0;
-      v.Output = 0;
-      v.VolumeLeft = v.VolumeRight = 0;
-      Dsp.KeyLatch = static_cast<uint8_t>(Dsp.KeyLatch & ~(1u << n));
-    }
   }
 }
 

@@ -79,10 +79,13 @@ void DSP_Reset();
 
 // "SDSP": the 128 registers. Loading it also takes the settings the
 // registers hold back from them (volumes, pitch sources, envelope tables,
-// directory, echo) and silences every voice and the echo: a file without
-// "SDSX" does not go on with another moment's voices.
+// directory, echo) and silences every voice (its samples, position and
+// counters 0) and the echo, with the register address and the output
+// position 0: a file without "SDSX" does not go on with another moment's
+// voices. A pitch with bits 14-15 set is refused.
 constexpr uint32_t kSDSPChunkBody = 128;
 void DSP_SaveState(uint8_t* out);
+const char* DSP_CheckState(const uint8_t* body);
 void DSP_LoadState(const uint8_t* body);
 // "SDSX": the working state, so that a state goes on sounding as it
 // would have. Read after "SDSP".
@@ -98,12 +101,14 @@ void DSP_LoadState(const uint8_t* body);
 //    86 period counter (2)     88 gain period (2)    90 envelope (4)
 //    94 gain mode              95 0
 //    96 attack, decay periods, sustain level, sustain period (2 each)
-// Restored values out of range (a step, a position that cannot reach a
-// sample, an echo length or position past the memory, an output position
-// past the buffer) silence the voice or take the echo / output to 0.
+// Values the unit cannot take are refused (DSP_CheckExtra): a volume
+// outside -128..128, an echo length or position past the memory or not
+// whole, an output position past the buffer or not whole, a sample past 16
+// bits, an envelope step, envelope, position or gain mode out of range.
 constexpr uint32_t kDspVoiceBytes = 104;
 constexpr uint32_t kSDSXChunkBody = 2080 + 8 * kDspVoiceBytes;
 void DSP_SaveExtra(uint8_t* out);
+const char* DSP_CheckExtra(const uint8_t* body);
 void DSP_LoadExtra(const uint8_t* body);
 
 // Program start: the line runner's DSP line and frame end.

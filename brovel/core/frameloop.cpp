@@ -89,6 +89,15 @@ void VBlankStart() {
   LineUnits.NesVBlank();
 }
 
+// A mouse's speed setting (0-2), kept in its report's byte 2; 0 for other
+// devices.
+uint8_t MouseSpeed(const TJoypadConfig& port, const uint8_t* report) {
+  return port.Device == kDeviceMouse ? (report[2] >> 4) & 3 : 0;
+}
+void SetMouseSpeed(const TJoypadConfig& port, uint8_t* report, uint8_t speed) {
+  if (port.Device == kDeviceMouse) report[2] = static_cast<uint8_t>((report[2] & 0xCF) | (speed << 4));
+}
+
 void ReadPointingDevices() {
   if (Joypad.Joypad1.Device == kDeviceMouse) Joypad_GetMouseState(Joypad.PortReport1);
   if (Joypad.Joypad2.Device == kDeviceMouse)
@@ -209,15 +218,23 @@ void FrameLoop_SaveState(uint8_t* out) {
   Common_PutLE16(p + 28, FrameLoop.ApuClock);
 }
 
+const char* FrameLoop_CheckState(const uint8_t* p) {
+  if (Common_GetLE16(p) >= kLineLength) return "line position past the line";
+  if (p[2] > 3) return "S-CPU run state out of range";
+  if (p[7] > 1 || p[10] > 3 || p[19] > 1) return "flag not 0 or 1";
+  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
+  if (apu <= -kLineLength || apu >= kLineLength) return "sound CPU more than a line away";
+  return nullptr;
+}
+
 void FrameLoop_LoadState(const uint8_t* p) {
-  const uint16_t clock = Common_GetLE16(p);
-  LineClock = clock < kLineLength ? clock : 0;
+  LineClock = Common_GetLE16(p);
   CPU_SetRunState(SCPU, p[2]);
-  OAM.OamAddress = Common_GetLE16(p + 3) & 0x3FF;
+  OAM.OamAddress = Common_GetLE16(p + 3);
   OAM.PreviousOAMADDL = p[5];
   OAM.OamWriteLatch = p[6];
-  OAM.OamReloadPending = p[7] ? 1 : 0;
-  PPU2.CgramAddress = Common_GetLE16(p + 8) & 0x1FF;
+  OAM.OamReloadPending = p[7];
+  PPU2.CgramAddress = Common_GetLE16(p + 8);
   PPU2.FlipFlopH = p[10] & 1;
   PPU2.FlipFlopV = (p[10] >> 1) & 1;
   PPU.P1.ScrollLatch = p[11];
@@ -227,13 +244,49 @@ void FrameLoop_LoadState(const uint8_t* p) {
   PPU.P1.PPU1OpenBus = p[16];
   PPU.P2.PPU2OpenBus = p[17];
   Bus.OpenBusValue = p[18];
-  IO.JoyStrobe = p[19] & 1;
+  IO.JoyStrobe = p[19];
   IO.JoyShift1 = Common_GetLE16(p + 20);
   IO.JoyShift2 = Common_GetLE16(p + 22);
   IO.JoyFill1 = Common_GetLE16(p + 24);
   IO.JoyFill2 = Common_GetLE16(p + 26);
-  const int16_t apu = static_cast<int16_t>(Common_GetLE16(p + 28));
-  FrameLoop.ApuClock = (apu > -kLineLength && apu < kLineLength) ? static_cast<uint16_t>(apu) : LineClock;
+  FrameLoop.ApuClock = Common_GetLE16(p + 28);
+}
+
+void FrameLoop_ClearRunState() {
+  LineClock = 0;
+  FrameLoop.ApuClock = 0;
+  FrameLoop.FrameSkipCount = 0;
+  WRAM.WramDmaGuard = 0;
+  Bus.OpenBusValue = 0;
+  IO.JoyStrobe = 0;
+  IO.JoyShift1 = IO.JoyShift2 = 0;
+  IO.JoyFill1 = IO.JoyFill2 = 0;
+  SetMouseSpeed(Joypad.Joypad1, Joypad.PortReport1, 0);
+  SetMouseSpeed(Joypad.Joypad2, Joypad.PortReport2, 0);
+}
+
+void FrameLoop_SaveExtra(uint8_t* out) {
+  Common_MoveBytes(out, "SRUX", 4);
+  Common_PutLE32(out + 4, kSRUXChunkBody);
+  uint8_t* p = out + 8;
+  CPU_PutDispatchCells(SCPU, p);
+  p[4] = static_cast<uint8_t>(FrameLoop.FrameSkipCount);
+  p[5] = MouseSpeed(Joypad.Joypad1, Joypad.PortReport1);
+  p[6] = MouseSpeed(Joypad.Joypad2, Joypad.PortReport2);
+}
+
+const char* FrameLoop_CheckExtra(const uint8_t* p) {
+  if (const char* why = CPU_CheckDispatchCells(p)) return why;
+  if (p[4] > kFrameSkipLimit) return "frame skip count out of range";
+  if (p[5] > 2 || p[6] > 2) return "mouse speed out of range";
+  return nullptr;
+}
+
+void FrameLoop_LoadExtra(const uint8_t* p) {
+  CPU_SetDispatchCells(SCPU, p);
+  FrameLoop.FrameSkipCount = static_cast<int8_t>(p[4]);
+  SetMouseSpeed(Joypad.Joypad1, Joypad.PortReport1, p[5]);
+  SetMouseSpeed(Joypad.Joypad2, Joypad.PortReport2, p[6]);
 }
 
 void FrameLoop_Init() {

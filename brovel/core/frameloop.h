@@ -102,7 +102,8 @@ void FrameLoop_Init();
 // with its latch and reload flag, the palette address and the counter
 // flip-flops, the scroll, Mode 7 and read-back latches, the open-bus
 // bytes, the work-RAM port's DMA guard and the serial joypad ports. A
-// state without it keeps these as they stand.
+// state without it starts these as FrameLoop_ClearRunState, CPU_LoadState
+// and PPU_LoadState set them.
 //   0 LineClock (2)             2 S-CPU: bit 0 waiting, bit 1 stopped
 //   3 sprite-memory address (2) 5 the OAMADDL before the latest
 //   6 OAM word latch            7 OAM reload pending
@@ -114,12 +115,33 @@ void FrameLoop_Init();
 //  20 port 1 shift (2)         22 port 2 shift (2)
 //  24 port 1 fill (2)          26 port 2 fill (2)
 //  28 the sound CPU's clock (2)
-// Restored values are taken into range: the line clock below 680 (else
-// 0), the sound CPU's within a line of it (else caught up),
-// the addresses masked to their bits, the flags to 0 or 1.
+// A line clock of 680 or more, a sound CPU's clock of a line or more
+// either way, run-state bits other than 0-3 and flags other than 0 or 1 are
+// refused (FrameLoop_CheckState says why).
 constexpr uint32_t kSRUNChunkBody = 30;
 constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
 void FrameLoop_SaveState(uint8_t* out);
+const char* FrameLoop_CheckState(const uint8_t* body);
 void FrameLoop_LoadState(const uint8_t* body);
+// Before a state's chunks are applied: what "SRUN" and "SRUX" hold beyond
+// the picture unit's and the processor's cells (their chunks' loads start
+// those) as at power-on: the line and sound clocks 0, the frame skip count
+// 0 (the next frame drawn), the work-RAM port's guard, the A bus's open
+// bus, the serial ports and the mice's speed 0. A file without the chunks
+// then runs the same whatever ran before it.
+void FrameLoop_ClearRunState();
+
+// The "SRUX" chunk, what "SRUN" leaves out:
+//   0 the S-CPU's dispatch cells (CPU_PutDispatchCells, 4)
+//   4 the frame skip count (0-4: frames still to skip before one is drawn)
+//   5 the speed setting (0-2) of a mouse on port 1, 6 on port 2
+// It is written after the cartridge chips' chunks: a chip's load derives
+// the S-CPU's chip request, and this one then sets the request cells as
+// they stood.
+constexpr uint32_t kSRUXChunkBody = 7;
+constexpr int8_t kFrameSkipLimit = 4;
+void FrameLoop_SaveExtra(uint8_t* out);
+const char* FrameLoop_CheckExtra(const uint8_t* body);
+void FrameLoop_LoadExtra(const uint8_t* body);
 
 }  // namespace brovel

@@ -230,9 +230,9 @@ constexpr char kSpcSignature[] = "SNES-SPC700 Sound File Data";
 constexpr char kNotValid[] = "Not a valid Gamepak  ";
 
 // What makes the open file one the machine cannot run, found from its first
-// bytes before anything of the loaded cartridge changes; nullptr when it may
+// bytes before anything of the loaded cartridge changes; empty when it may
 // be loaded. The file is left at its start.
-const char* RefusalOf(FILE* file, uint64_t size, const std::string& upperExt) {
+std::string RefusalOf(FILE* file, uint64_t size, const std::string& upperExt) {
   if (size == 0) return "The specified file could not be loaded.\rThe file is empty.  ";
   uint8_t start[512 + 32];
   const size_t got = std::fread(start, 1, sizeof(start), file);
@@ -249,8 +249,14 @@ const char* RefusalOf(FILE* file, uint64_t size, const std::string& upperExt) {
   if (Common_SameBytes(image, "NES\x1A", 4)) {
     const uint32_t prg = image[4] * 0x4000u, chr = image[5] * 0x2000u;
     if (prg == 0 || prg > kNesPrgLimit || chr > kNesChrLimit) return kNotValid;
+    // An NES program runs from its ROM alone: one cut short is refused,
+    // where a Super Famicom image reads $FF past its end.
+    const uint64_t holds = size - header > 16 ? size - header - 16 : 0;
+    if (prg + chr > holds)
+      return "The specified file could not be loaded.\rThe iNES header announces " + std::to_string(prg + chr) +
+             " bytes of ROM, the image holds " + std::to_string(holds) + ".  ";
   }
-  return nullptr;
+  return std::string();
 }
 
 // Step 1: a Game Boy cartridge into a running Super Game Boy; true when it
@@ -598,7 +604,7 @@ bool Cart_Load(const std::string& name) {
                     kLoadCaption, HOST_ICON_ERROR);
     return false;
   }
-  if (const char* refusal = RefusalOf(file, fileSize, ext)) {
+  if (const std::string refusal = RefusalOf(file, fileSize, ext); !refusal.empty()) {
     std::fclose(file);
     Host_MessageBox(refusal, kLoadCaption, HOST_ICON_ERROR);
     return false;

@@ -261,8 +261,6 @@ void IO_Reset() {
 }
 
 void IO_Restore() {
-  IO.HTIME &= 0x1FF;
-  IO.VTIME &= 0x1FF;
   IO.RDNMI = static_cast<uint8_t>((IO.RDNMI & 0x80) + 2);
   // The timer's request follows its flag; the chip's (bit 1) belongs to
   // the chip units, which restore it from their own flags.

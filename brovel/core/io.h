@@ -73,7 +73,8 @@ void IO_Reset();
 void IO_Restore();
 // The 30 bytes in the table's order (each cell in its width, little-endian).
 void IO_SaveState(uint8_t* out);
-// Reads the 30 bytes, then IO_Restore.
+// Reads the 30 bytes as they are (the timer positions too: the NES mode's
+// scanline counter sets VTIME past 9 bits), then IO_Restore.
 void IO_LoadState(const uint8_t* in);
 
 // ---- hooks into units not built here ----

@@ -51,9 +51,13 @@ void Mode7_WriteMatrix(uint8_t, uint16_t address, uint8_t value) {
   if (reg < 2) Mode7.M7ProductStale = 1;
 }
 
-void Mode7_UpdateProduct() {
-  if (!Mode7.M7ProductStale) return;
+uint32_t Mode7_Product() {
+  if (!Mode7.M7ProductStale) return PPU.P1.MPYL | (PPU.P1.MPYM << 8) | (static_cast<uint32_t>(PPU.P1.MPYH) << 16);
   const int32_t product = Signed16(PPU.P1.M7[0]) * static_cast<int8_t>(PPU.P1.M7[1] >> 8);
+  return static_cast<uint32_t>(product) & 0xFFFFFF;
+}
+void Mode7_UpdateProduct() {
+  const uint32_t product = Mode7_Product();
   PPU.P1.MPYL = static_cast<uint8_t>(product);
   PPU.P1.MPYM = static_cast<uint8_t>(product >> 8);
   PPU.P1.MPYH = static_cast<uint8_t>(product >> 16);

@@ -32,7 +32,10 @@ void Mode7_WriteM7SEL(uint8_t bank, uint16_t address, uint8_t value);
 void Mode7_WriteMatrix(uint8_t bank, uint16_t address, uint8_t value);  // $211B-$2120
 uint8_t Mode7_ReadProduct(uint8_t bank, uint16_t address);               // $2134-$2136
 
-// The product as a read would give it now (a state holds this).
+// The 24-bit product as a read would give it now (a state holds this),
+// without changing anything.
+uint32_t Mode7_Product();
+// MPYL, MPYM, MPYH := Mode7_Product(), the product no longer stale.
 void Mode7_UpdateProduct();
 
 // BG1HOFS (which 0) or BG1VOFS (1) changed: the new offset, sign-extended

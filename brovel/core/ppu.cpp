@@ -67,8 +67,6 @@ void PPU_PowerOn() {
 }
 
 void PPU_SaveState(uint8_t* out) {
-  // The product a read would give, not one M7A or M7B has made stale.
-  Mode7_UpdateProduct();
   Common_MoveBytes(out, "SPPU", 4);
   Common_PutLE32(out + 4, kSPPUChunkBody);
   uint8_t* p = out + 8;
@@ -98,9 +96,11 @@ void PPU_SaveState(uint8_t* out) {
   p[1115] = b.CGADSUB;
   Common_PutLE16(p + 1116, b.FixedColourWord);
   p[1118] = b.SETINI;
-  p[1119] = a.MPYL;
-  p[1120] = a.MPYM;
-  p[1121] = a.MPYH;
+  // The product a read would give, not one M7A or M7B has made stale.
+  const uint32_t product = Mode7_Product();
+  p[1119] = static_cast<uint8_t>(product);
+  p[1120] = static_cast<uint8_t>(product >> 8);
+  p[1121] = static_cast<uint8_t>(product >> 16);
   Common_PutLE16(p + 1122, b.OPHCT);
   Common_PutLE16(p + 1124, b.OPVCT);
   p[1126] = a.STAT77;
@@ -139,7 +139,21 @@ void PPU_LoadState(const uint8_t* p) {
   a.MPYH = p[1121];
   b.OPHCT = Common_GetLE16(p + 1122);
   b.OPVCT = Common_GetLE16(p + 1124);
-  // Bytes 1126-1127 (STAT77, STAT78) are read and dropped.
+  // The flags of STAT77 and STAT78 (the field, the counter latch) as saved;
+  // the versions are the chips' and the region the cartridge's.
+  a.STAT77 = p[1126];
+  b.STAT78 = static_cast<uint8_t>((p[1127] & 0xC0) | (b.STAT78 & 0x30));
+  // What "SRUN" and "SPPX" hold starts from the registers, or as at
+  // power-on, for a file without them.
+  OAM.OamAddress = static_cast<uint16_t>((a.OAMADDH * 256 + a.OAMADDL) * 2);
+  OAM.PreviousOAMADDL = 0;
+  OAM.OamWriteLatch = 0;
+  OAM.OamReloadPending = 0;
+  OAM.OamPriorityStart = (a.OAMADDH & 0x80) ? static_cast<uint16_t>(OAM.OamAddress * 4) : 0;
+  PPU2.FlipFlopH = PPU2.FlipFlopV = 0;
+  a.ScrollLatch = a.Mode7Latch = 0;
+  PPU.VRAMPrefetch = 0;
+  a.PPU1OpenBus = b.PPU2OpenBus = 0;
   PPU_Restore();
   OAM_Restore();
   BG_Restore();
@@ -147,6 +161,45 @@ void PPU_LoadState(const uint8_t* p) {
   Mode7_Restore();
   Window_Restore();
   PPU2_Restore();
+}
+
+void PPU_SaveExtra(uint8_t* out) {
+  Common_MoveBytes(out, "SPPX", 4);
+  Common_PutLE32(out + 4, kSPPXChunkBody);
+  uint8_t* p = out + 8;
+  Common_PutLE16(p, OAM.OamPriorityStart);
+  for (int bg = 0; bg < 4; bg++) {
+    Common_PutLE16(p + 2 + 2 * bg, PPU.MapRowKey[bg]);
+    for (int col = 0; col < 64; col++) {
+      const TSFCMapEntry& e = PPU.MapRow[bg][col];
+      uint8_t* q = p + 10 + 256 * bg + 4 * col;
+      Common_PutLE16(q, e.TileStart);
+      q[2] = e.Palette;
+      q[3] = e.Flags;
+    }
+  }
+}
+
+const char* PPU_CheckExtra(const uint8_t* p) {
+  for (int bg = 0; bg < 4; bg++) {
+    const uint16_t key = Common_GetLE16(p + 2 + 2 * bg);
+    if (key >= 64 && key != kNoMapRow) return "map row out of range";
+  }
+  return nullptr;
+}
+
+void PPU_LoadExtra(const uint8_t* p) {
+  OAM.OamPriorityStart = Common_GetLE16(p);
+  for (int bg = 0; bg < 4; bg++) {
+    PPU.MapRowKey[bg] = Common_GetLE16(p + 2 + 2 * bg);
+    for (int col = 0; col < 64; col++) {
+      TSFCMapEntry& e = PPU.MapRow[bg][col];
+      const uint8_t* q = p + 10 + 256 * bg + 4 * col;
+      e.TileStart = Common_GetLE16(q);
+      e.Palette = q[2];
+      e.Flags = q[3];
+    }
+  }
 }
 
 }  // namespace brovel

@@ -76,8 +76,29 @@ void PPU_PowerOn();
 constexpr uint32_t kSPPUChunkBody = 1128;
 constexpr uint32_t kSPPUChunkSize = 8 + kSPPUChunkBody;
 void PPU_SaveState(uint8_t* out);
-// Reads the body's fields into their cells (the saved STAT77 and STAT78
-// are dropped: region, field and latch flag stay), then the restores.
+// Reads the body's fields into their cells (of STAT77 and STAT78 the
+// flags: time and range over, the field and the counter latch; the chips'
+// versions and the cartridge's region stay), then the restores. What
+// "SRUN" and "SPPX" bring starts from the registers (the sprite-memory
+// address and the priority rotation from OAMADDL and OAMADDH, the palette
+// address from CGADD, the background rows from video memory) or at 0
+// (latches, flip-flops, the read-back latch, the open-bus bytes), so a file
+// without them gives the same frames whatever ran before it.
 void PPU_LoadState(const uint8_t* body);
+
+// The "SPPX" chunk, what "SPPU" leaves out:
+//   0 the sprite priority rotation's start (2)
+//   2 the map row each background holds (4 x 2; $8000 none)
+//  10 the four rows held, 64 entries of 4 bytes each: the tile's word
+//     address (2), palette bits, flags
+// The rows are kept as drawn: a row stays held while its line's row number
+// does not change, over frames too, and video-memory writes do not drop it,
+// so a state goes on drawing what the straight run draws. A row number
+// other than 0-63 or $8000 is refused.
+constexpr uint32_t kSPPXChunkBody = 10 + 4 * 64 * 4;
+constexpr uint16_t kNoMapRow = 0x8000;
+void PPU_SaveExtra(uint8_t* out);
+const char* PPU_CheckExtra(const uint8_t* body);
+void PPU_LoadExtra(const uint8_t* body);
 
 }  // namespace brovel

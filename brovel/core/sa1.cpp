@@ -166,17 +166,21 @@ void UpdateProtection() {
 
 void UpdateDmaRoutes() { SA1.DmaSource = (SA1.DCNT & 2) ? 2 : (SA1.DCNT & 1); }
 
+// The tile size and the tiles of a row by CDMA.
+constexpr uint8_t kTileBytes[4] = {64, 32, 16, 64};
+inline uint8_t TileBytesOf(uint8_t cdma) { return kTileBytes[cdma & 3]; }
+inline uint16_t TilesPerLineOf(uint8_t cdma) { return static_cast<uint16_t>(1u << ((cdma >> 2) & 7)); }
+
 void UpdateConversion() {
   if (SA1.CDMA & 0x80) SA1.ConversionActive = 0;
   SA1.Depth = 8;
   if (SA1.CDMA & 2) SA1.Depth = 2;
   if (SA1.CDMA & 1) SA1.Depth = 4;
-  constexpr uint8_t kTileBytes[4] = {64, 32, 16, 64};
   constexpr uint8_t kRowBytes[4] = {8, 4, 2, 8};
   const uint32_t code = SA1.CDMA & 3, width = (SA1.CDMA >> 2) & 7;
-  SA1.TileBytes = kTileBytes[code];
+  SA1.TileBytes = TileBytesOf(SA1.CDMA);
   SA1.LineStride = static_cast<uint16_t>(kRowBytes[code] << width);
-  SA1.TilesPerLine = static_cast<uint16_t>(1u << width);
+  SA1.TilesPerLine = TilesPerLineOf(SA1.CDMA);
   SA1.ByteIndex = 0;
 }
 
@@ -578,11 +582,21 @@ void SA1_SaveState(uint8_t* out) {
   Common_MoveBytes(p + 84, SA1.IRAM, sizeof(SA1.IRAM));
 }
 
+const char* SA1_CheckState(const uint8_t* body) {
+  if (const char* why = CPU_CheckRegs(CPU_GetRegs(body))) return why;
+  const uint8_t* p = body + kCPURegsSize;
+  if ((p[0] & ~0xA0) || (p[1] & ~0xF0)) return "interrupt flag that has no source";
+  return nullptr;
+}
+
 void SA1_LoadState(const uint8_t* body, uint32_t) {
   SA1CPU_SetRegisters(CPU_GetRegs(body));
+  SA1CPU.NmiPending = 0;
+  SA1CPU.CpuWaiting = 0;
+  SA1CPU.IrqSources = 0;
   const uint8_t* p = body + kCPURegsSize;
-  SA1.SfrFlags = p[0] & 0xA0;
-  SA1.CfrFlags = p[1] & 0xF0;
+  SA1.SfrFlags = p[0];
+  SA1.CfrFlags = p[1];
   SA1.MathResult = 0;
   for (int k = 0; k < 5; k++) SA1.MathResult |= static_cast<uint64_t>(p[6 + k]) << (8 * k);
   SA1.MathOverflow = p[11];
@@ -626,6 +640,7 @@ void SA1_LoadState(const uint8_t* body, uint32_t) {
   SA1.ConversionActive = 0;
   SA1.TileIndex = 0;
   SA1.BitPos = 0;
+  SA1.HLatch = SA1.VLatch = 0;
   SA1_Apply();
 }
 
@@ -641,19 +656,43 @@ void SA1_SaveExtra(uint8_t* out) {
   p[7] = SA1CPU.NmiPending;
 }
 
-// Indices out of their range end the conversion and rewind the reader.
+const char* SA1_CheckExtra(const uint8_t* p, const uint8_t* sas1) {
+  const uint8_t cdma = sas1 ? sas1[kCPURegsSize + 49] : SA1.CDMA;
+  const uint8_t cfr = sas1 ? sas1[kCPURegsSize + 1] : SA1.CfrFlags;
+  if (p[0] > 1 || p[6] > 3 || p[7] > 1) return "flag not 0 or 1";
+  // A change of CDMA may leave the tile index past the row (the next tile
+  // starts a row), never past the widest row.
+  if (Common_GetLE16(p + 1) >= TilesPerLineOf(0x1C) || Common_GetLE16(p + 3) >= TileBytesOf(cdma))
+    return "conversion index out of range";
+  if (p[5] > 16) return "bit position past 16";
+  if (p[7] && !(cfr & 0x10)) return "NMI request without its flag";
+  return nullptr;
+}
+
 void SA1_LoadExtra(const uint8_t* p, uint32_t) {
-  SA1.ConversionActive = p[0] ? 1 : 0;
+  SA1.ConversionActive = p[0];
   SA1.TileIndex = Common_GetLE16(p + 1);
   SA1.ByteIndex = Common_GetLE16(p + 3);
   SA1.BitPos = p[5];
-  if (SA1.TileIndex >= SA1.TilesPerLine || SA1.ByteIndex >= SA1.TileBytes || SA1.BitPos > 16) {
-    SA1.ConversionActive = 0;
-    SA1.TileIndex = SA1.ByteIndex = 0;
-    SA1.BitPos = 0;
-  }
   CPU_SetRunState(SA1CPU, p[6]);
-  SA1CPU.NmiPending = (p[7] && (SA1.CfrFlags & 0x10)) ? 1 : 0;
+  SA1CPU.NmiPending = p[7];
+}
+
+void SA1_SaveMore(uint8_t* out) {
+  Common_MoveBytes(out, "SAX2", 4);
+  Common_PutLE32(out + 4, kSAX2ChunkBody);
+  uint8_t* p = out + 8;
+  CPU_PutDispatchCells(SA1CPU, p);
+  Common_PutLE16(p + 4, SA1.HLatch);
+  Common_PutLE16(p + 6, SA1.VLatch);
+}
+
+const char* SA1_CheckMore(const uint8_t* p) { return CPU_CheckDispatchCells(p); }
+
+void SA1_LoadMore(const uint8_t* p, uint32_t) {
+  CPU_SetDispatchCells(SA1CPU, p);
+  SA1.HLatch = Common_GetLE16(p + 4);
+  SA1.VLatch = Common_GetLE16(p + 6);
 }
 
 }  // namespace brovel

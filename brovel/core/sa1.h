@@ -92,16 +92,32 @@ bool SA1_ChipIrqPending();
 // The "SAS1" chunk: header (tag, 2148), the SA-1 instance's 16 register
 // bytes, then the 2,132 bytes of the unit (flags, results, registers,
 // I-RAM).
+// Loading it starts what "SAX1" and "SAX2" hold as after a reset: no
+// conversion, the bit position and the counter latches 0, the processor
+// running without requests but those its flags make. Interrupt flags of no
+// source and an index high byte with an 8-bit index are refused.
 constexpr uint32_t kSAS1ChunkBody = 2148;
 void SA1_SaveState(uint8_t* out);
+const char* SA1_CheckState(const uint8_t* body);
 void SA1_LoadState(const uint8_t* body, uint32_t length);
 // The "SAX1" chunk, what "SAS1" leaves out:
 //   0 conversion active    1 tile index (2)    3 byte index (2)
 //   5 bit position         6 SA-1 processor: bit 0 waiting, bit 1 stopped
 //   7 SA-1 NMI pending
-// A file without it keeps the conversion ended and the bit position 0.
+// The check refuses flags other than 0 and 1, a tile index past the
+// widest row, a byte index past the tile CDMA sets up, a bit position past
+// 16 and a NMI request without its CFR flag; CDMA and CFR come from the
+// file's "SAS1" body (nullptr: the unit's).
 constexpr uint32_t kSAX1ChunkBody = 8;
 void SA1_SaveExtra(uint8_t* out);
+const char* SA1_CheckExtra(const uint8_t* body, const uint8_t* sas1);
 void SA1_LoadExtra(const uint8_t* body, uint32_t length);
+// The "SAX2" chunk, what "SAS1" and "SAX1" leave out:
+//   0 the SA-1 processor's dispatch cells (CPU_PutDispatchCells, 4)
+//   4 the H counter latch (2)   6 the V counter latch (2)
+constexpr uint32_t kSAX2ChunkBody = 8;
+void SA1_SaveMore(uint8_t* out);
+const char* SA1_CheckMore(const uint8_t* body);
+void SA1_LoadMore(const uint8_t* body, uint32_t length);
 
 }  // namespace brovel

@@ -20,10 +20,21 @@ uint32_t ImageBytes() {
   return bytes < kRomImageSize ? bytes : kRomImageSize;
 }
 
+// Where bank k of a group starts, by the group's register.
+uintptr_t GroupBank(uint8_t reg, uint32_t k) {
+  return reinterpret_cast<uintptr_t>(RomImage) + (reg & Cart.CartSizeClass) * 0x100000u + k * kSlotSize;
+}
+
 void MapBlock(uint32_t group) {
-  const uintptr_t block = reinterpret_cast<uintptr_t>(RomImage) + (SDD1.Regs[4 + group] & Cart.CartSizeClass) * 0x100000u;
   for (uint32_t k = 0; k < 16; k++)
-    Bus.RomBankBase[0x40 + 16 * group + k] = Bus.RomBankBase[0xC0 + 16 * group + k] = block + k * kSlotSize;
+    Bus.RomBankBase[0x40 + 16 * group + k] = Bus.RomBankBase[0xC0 + 16 * group + k] =
+        GroupBank(SDD1.Regs[4 + group], k);
+}
+
+// The image offset of a block's first byte, with the bank groups of regs.
+uint32_t BlockStart(const uint8_t* regs, uint8_t bank, uint16_t address) {
+  const uintptr_t base = (bank & 0x40) ? GroupBank(regs[4 + ((bank >> 4) & 3)], bank & 15) : Bus.RomBankBase[bank];
+  return static_cast<uint32_t>((base + address - reinterpret_cast<uintptr_t>(RomImage)) % ImageBytes());
 }
 
 // The DMA's hooks: a channel with its enable bit starts a decompression
@@ -47,9 +58,7 @@ void TransferEnd() { SDD1.Regs[1] = 0; }
 // source is the image: a stream running past its end goes on at its start,
 // nothing outside it is read.
 uint32_t Decode() {
-  const uint32_t size = ImageBytes();
-  const uintptr_t at = Bus.RomBankBase[SDD1.StartBank] + SDD1.StartAddress - reinterpret_cast<uintptr_t>(RomImage);
-  const TSDD1Source source{RomImage, size, static_cast<uint32_t>(at % size)};
+  const TSDD1Source source{RomImage, ImageBytes(), BlockStart(SDD1.Regs, SDD1.StartBank, SDD1.StartAddress)};
   const uint32_t length = SDD1_OutputLength(RomImage[source.Start], SDD1.StartCount);
   SDD1_Decode(source, SDD1.Output, length);
   return length;
@@ -118,24 +127,27 @@ void SDD1_SaveState(uint8_t* out) {
   Common_PutLE32(p + 15, SDD1.ReadPointer);
 }
 
+const char* SDD1_CheckState(const uint8_t* p) {
+  if (p[8] > 1) return "flag not 0 or 1";
+  if (!p[8]) return nullptr;
+  if (p[9] > 7) return "channel past 7";
+  const uint32_t start = BlockStart(p, p[12], Common_GetLE16(p + 10));
+  if (Common_GetLE32(p + 15) >= SDD1_OutputLength(RomImage[start], Common_GetLE16(p + 13)))
+    return "read position past the block";
+  return nullptr;
+}
+
 void SDD1_LoadState(const uint8_t* p, uint32_t) {
   Common_MoveBytes(SDD1.Regs, p, 8);
   for (uint32_t g = 0; g < 4; g++) MapBlock(g);
-  SDD1.Active = p[8] ? 1 : 0;
+  SDD1.Active = p[8];
   SDD1.Channel = p[9];
   SDD1.StartAddress = Common_GetLE16(p + 10);
   SDD1.StartBank = p[12];
   SDD1.StartCount = Common_GetLE16(p + 13);
   SDD1.ReadPointer = Common_GetLE32(p + 15);
-  SDD1.Resume = 0;
-  if (!SDD1.Active) return;
-  const uint32_t length = Decode();
-  if (SDD1.Channel > 7 || SDD1.ReadPointer >= length) {
-    SDD1.Active = 0;
-    SDD1.ReadPointer = 0;
-    return;
-  }
-  SDD1.Resume = 1;
+  SDD1.Resume = SDD1.Active;
+  if (SDD1.Active) Decode();
 }
 
 }  // namespace brovel

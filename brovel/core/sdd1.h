@@ -49,10 +49,12 @@ uint32_t SDD1_OutputLength(uint8_t firstByte, uint16_t count);
 // The "SSDD" chunk: header (tag, length 20) and
 //   0 $4800-$4807 (8)   8 active   9 channel   10 start address (2)
 //  12 start bank       13 count (2)  15 read pointer (4)  19 0
-// A channel above 7 or a pointer past the decoded length turns the
-// output off.
+// An active flag other than 0 or 1 and, for a decompression in progress, a
+// channel above 7 or a pointer past the block's decoded length are refused
+// (SDD1_CheckState says why).
 constexpr uint32_t kSSDDChunkBody = 20;
 void SDD1_SaveState(uint8_t* out);
+const char* SDD1_CheckState(const uint8_t* body);
 void SDD1_LoadState(const uint8_t* body, uint32_t length);
 
 }  // namespace brovel

@@ -46,16 +46,40 @@ void SaveSram(uint8_t* out) {
 void LoadSram(const uint8_t* body, uint32_t length) {
   Common_MoveBytes(BatteryRAM, body, length < kBatteryRAMSize ? length : kBatteryRAMSize);
 }
-void LoadCpu(const uint8_t* body, uint32_t) { CPU_LoadState(body); }
+// The chips' request line is not in "SCPU": derived from their flags (the
+// chip's own chunk derives it again from the file's).
+void LoadCpu(const uint8_t* body, uint32_t) {
+  CPU_LoadState(body);
+  Coproc_UpdateChipIrq();
+}
 void LoadDma(const uint8_t* body, uint32_t) { DMA_LoadState(body); }
 void LoadWram(const uint8_t* body, uint32_t) { WRAM_LoadState(body); }
 void LoadPpu(const uint8_t* body, uint32_t) { PPU_LoadState(body); }
+void LoadPpuExtra(const uint8_t* body, uint32_t) { PPU_LoadExtra(body); }
 void LoadVram(const uint8_t* body, uint32_t) { VRAM_LoadState(body); }
 void LoadRun(const uint8_t* body, uint32_t) { FrameLoop_LoadState(body); }
+void LoadRunExtra(const uint8_t* body, uint32_t) { FrameLoop_LoadExtra(body); }
 void LoadApu(const uint8_t* body, uint32_t) { APU_LoadState(body); }
 void LoadApuExtra(const uint8_t* body, uint32_t) { APU_LoadExtra(body); }
 void LoadDsp(const uint8_t* body, uint32_t) { DSP_LoadState(body); }
 void LoadDspExtra(const uint8_t* body, uint32_t) { DSP_LoadExtra(body); }
+
+const char* CheckCpu(const uint8_t* body, uint32_t, const TTakenChunks&) { return CPU_CheckState(body); }
+const char* CheckPpuExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return PPU_CheckExtra(body); }
+const char* CheckRun(const uint8_t* body, uint32_t, const TTakenChunks&) { return FrameLoop_CheckState(body); }
+const char* CheckRunExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return FrameLoop_CheckExtra(body); }
+const char* CheckApuExtra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return APU_CheckExtra(body, file.Find("SAPU"));
+}
+const char* CheckDsp(const uint8_t* body, uint32_t, const TTakenChunks&) { return DSP_CheckState(body); }
+const char* CheckDspExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return DSP_CheckExtra(body); }
+const char* CheckSa1(const uint8_t* body, uint32_t, const TTakenChunks&) { return SA1_CheckState(body); }
+const char* CheckSa1Extra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return SA1_CheckExtra(body, file.Find("SAS1"));
+}
+const char* CheckSa1More(const uint8_t* body, uint32_t, const TTakenChunks&) { return SA1_CheckMore(body); }
+const char* CheckGsu(const uint8_t* body, uint32_t, const TTakenChunks&) { return GSU_CheckState(body); }
+const char* CheckSdd1(const uint8_t* body, uint32_t, const TTakenChunks&) { return SDD1_CheckState(body); }
 
 void PutHeader(std::vector<uint8_t>& data, const char* tag, uint32_t length) {
   const size_t at = data.size();
@@ -74,33 +98,47 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 
 // The chunks in the order they are written. "SBMP", the picture's
 // thumbnail, is never read back here (the state manager reads it for its
-// preview). "SAPX" and "SDSX" follow the sound unit's and the DSP's fixed
-// chunks with what those leave out (timer accumulators; the DSP's working
-// state): a reader applies chunks in file order, so each comes after its
-// fixed chunk, whose load it completes. "SRUN" holds where the running machine stands beyond the other chunks
-// (brovel/core/frameloop.h); a file without it still loads. The chips'
-// chunks are written and read only for their own cartridges: "SAS1" and
-// "SAX1" (what "SAS1" leaves out) the SA-1, "SGSU" the Super FX, "SSDD"
-// the S-DD1.
+// preview). A chunk with an X in its tag follows the fixed chunk whose
+// load it completes with what that one leaves out: "SPPX" the picture
+// unit's (the sprite priority rotation, the background rows held), "SAPX"
+// the sound unit's (timer accumulators), "SDSX" the DSP's (its working
+// state), "SAX1" and "SAX2" the SA-1's; a reader applies chunks in file
+// order. "SRUN" holds where the running machine stands beyond the other
+// chunks (brovel/core/frameloop.h), and "SRUX" what it leaves out (the
+// S-CPU's interrupt and dispatch cells, the frame skip count, the mice's
+// speed), written after the chips' chunks, whose loads derive the S-CPU's
+// chip request. The chips' chunks are written and read only for their own
+// cartridges: "SAS1", "SAX1" and "SAX2" the SA-1, "SGSU" the Super FX,
+// "SSDD" the S-DD1.
 constinit const TStateChunkRow kStateChunks[] = {
-    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr},
-    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu},
-    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma},
-    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram},
-    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu},
-    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram},
-    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun},
-    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu},
-    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra},
-    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp},
-    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra},
-    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState},
-    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra},
-    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState},
-    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState},
-    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram},
+    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr, nullptr},
+    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu, CheckCpu},
+    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma, nullptr},
+    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram, nullptr},
+    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu, nullptr},
+    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram, nullptr},
+    {"SPPX", kSPPXChunkBody, nullptr, nullptr, PPU_SaveExtra, LoadPpuExtra, CheckPpuExtra},
+    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun, CheckRun},
+    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu, nullptr},
+    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra, CheckApuExtra},
+    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp, CheckDsp},
+    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra, CheckDspExtra},
+    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState, CheckSa1},
+    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra, CheckSa1Extra},
+    {"SAX2", kSAX2ChunkBody, IsSa1, IsSa1, SA1_SaveMore, SA1_LoadMore, CheckSa1More},
+    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState, CheckGsu},
+    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState, CheckSdd1},
+    {"SRUX", kSRUXChunkBody, nullptr, nullptr, FrameLoop_SaveExtra, LoadRunExtra, CheckRunExtra},
+    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram, nullptr},
 };
 constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);
+
+const uint8_t* TTakenChunks::Find(const char* tag) const {
+  const uint8_t* body = nullptr;
+  for (size_t i = 0; i < Count; i++)
+    if (Common_SameBytes(Chunks[i].Row->Tag, tag, 4)) body = Chunks[i].Body;
+  return body;
+}
 
 void StateFile_PutInfo(const TStateFileInfo& info, uint8_t* out) {
   out[0] = info.VersionMinor;
@@ -157,12 +195,7 @@ bool StateFile_Read(const std::string& name) {
     return false;
   }
   // The whole file is checked before anything is applied.
-  struct TTaken {
-    const TStateChunkRow* Row;
-    size_t Body;
-    uint32_t Length;
-  };
-  std::vector<TTaken> taken;
+  std::vector<TTakenChunk> taken;
   const size_t size = data.size();
   bool whole = size >= kStateChunkHeaderSize && Common_SameBytes(data.data(), "BPS2", 4) &&
                Common_GetLE32(data.data() + 4) <= size - kStateChunkHeaderSize;
@@ -186,15 +219,23 @@ bool StateFile_Read(const std::string& name) {
         whole = false;
         break;
       }
-      taken.push_back({row, body, length});
+      taken.push_back({row, data.data() + body, length});
     }
     at = body + length;
   }
-  const bool good = whole && closed;
+  bool good = whole && closed;
+  const TTakenChunks file{taken.data(), taken.size()};
+  for (size_t i = 0; good && i < taken.size(); i++) {
+    const TTakenChunk& chunk = taken[i];
+    const char* why = chunk.Row->Check ? chunk.Row->Check(chunk.Body, chunk.Length, file) : nullptr;
+    if (!why) continue;
+    Host_LogLine(12, std::string("State file not loaded, record \"") + std::string(chunk.Row->Tag, 4) + "\": " + why +
+                         ": " + name);
+    good = false;
+  }
   if (good) {
-    for (const TTaken& chunk : taken) chunk.Row->Load(data.data() + chunk.Body, chunk.Length);
-    // The chips' request line is not in "SCPU": derived from their flags.
-    Coproc_UpdateChipIrq();
+    FrameLoop_ClearRunState();
+    for (const TTakenChunk& chunk : taken) chunk.Row->Load(chunk.Body, chunk.Length);
     if (Cart.NesMode) CartUnits.NesInstallPages();
   }
   CartShell.RefreshInspector();

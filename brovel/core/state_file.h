@@ -13,11 +13,20 @@
 //
 // The reader checks the whole file before it applies anything: the header,
 // every chunk's length against the file, each fixed-size chunk it takes at
-// its exact length, and the closing "SRST"; a short or corrupt file
-// changes nothing. Unknown tags are skipped by their length; the chunks
-// may come in any order.
+// its exact length, the closing "SRST", and the values of every chunk it
+// takes (its row's check); a short or corrupt file, or one with a value a
+// unit cannot take, changes nothing. The last is logged in colour 12 as
+// 'State file not loaded, record "TAG": <why>: <file>'. Unknown tags are
+// skipped by their length; the chunks may come in any order, though a
+// chunk that completes another ("SAPX", "SDSX", "SPPX", "SAX1", "SAX2",
+// "SRUX") is applied after it only when the file has them in that order,
+// as this writer does. Before any chunk is applied the values that only
+// the later chunks hold start as at power-on (FrameLoop_ClearRunState and
+// the fixed chunks' loads), so a file without them gives one run whatever
+// ran before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +57,24 @@ TStateFileInfo StateFile_GetInfo(const uint8_t* in);
 // Body length of the variable "SRAM" row.
 constexpr uint32_t kStateLengthSram = 0xFFFFFFFF;
 
+// The chunks of a file being read that the reader takes, for a check that
+// needs the values of another chunk.
+struct TStateChunkRow;
+struct TTakenChunk {
+  const TStateChunkRow* Row;
+  const uint8_t* Body;
+  uint32_t Length;
+};
+struct TTakenChunks {
+  const TTakenChunk* Chunks;
+  size_t Count;
+  // The body of the taken chunk of this tag (the last one), or nullptr.
+  const uint8_t* Find(const char* tag) const;
+};
+// Why a chunk's values cannot be taken by its unit ("step out of range"),
+// or nullptr when they can.
+using TChunkCheck = const char* (*)(const uint8_t* body, uint32_t length, const TTakenChunks& file);
+
 struct TStateChunkRow {
   const char* Tag;               // four characters
   uint32_t Length;               // body bytes (kStateLengthSram: SramSize)
@@ -55,6 +82,7 @@ struct TStateChunkRow {
   bool (*Taken)();               // read when true (nullptr: always)
   void (*Save)(uint8_t* out);    // chunk header and body
   void (*Load)(const uint8_t* body, uint32_t length);
+  TChunkCheck Check;             // nullptr: every value is taken
 };
 extern const TStateChunkRow kStateChunks[];
 extern const uint32_t kStateChunkCount;

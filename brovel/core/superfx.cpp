@@ -613,15 +613,18 @@ void GSU_SaveState(uint8_t* out) {
   Common_MoveBytes(p + 61, GSU.Cache, 512);
 }
 
+const char* GSU_CheckState(const uint8_t* p) {
+  const uint8_t height = p[52];
+  if (p[49] > 15 || p[50] > 15) return "register number past 15";
+  if (p[51] > 3 || (height & 31) || height > 96) return "colour or height mode out of range";
+  if (Common_GetLE32(p + 53) >= kBatteryRAMSize || Common_GetLE32(p + 57) >= kBatteryRAMSize)
+    return "offset past the cartridge RAM";
+  return nullptr;
+}
+
 void GSU_LoadState(const uint8_t* p, uint32_t) {
   const uint8_t height = p[52];
   const uint32_t screen = Common_GetLE32(p + 53), last = Common_GetLE32(p + 57);
-  if (p[49] > 15 || p[50] > 15 || p[51] > 3 || (height & 31) || height > 96 || screen >= kBatteryRAMSize ||
-      last >= kBatteryRAMSize) {
-    GSU_Reset();
-    Coproc_UpdateChipIrq();
-    return;
-  }
   for (int n = 0; n < 16; n++) GSU.R[n] = Common_GetLE16(p + 2 * n);
   GSU.SFR = Common_GetLE16(p + 32);
   uint8_t* cells[10] = {&GSU.PBR, &GSU.ROMBR, &GSU.RAMBR, &GSU.CFGR, &GSU.SCBR,

@@ -84,10 +84,11 @@ void SFX_LineEnd();
 //  61 cache (512)
 // The flags live in SFR between bursts; the bases are derived again from
 // PBR, ROMBR and RAMBR. Out-of-range values (a register number above 15, a
-// height mode other than 0/32/64/96, an offset past BatteryRAM) reset the
-// core.
+// colour mode above 3, a height mode other than 0/32/64/96, an offset past
+// BatteryRAM) are refused (GSU_CheckState says why).
 constexpr uint32_t kSGSUChunkBody = 573;
 void GSU_SaveState(uint8_t* out);
+const char* GSU_CheckState(const uint8_t* body);
 void GSU_LoadState(const uint8_t* body, uint32_t length);
 
 }  // namespace brovel

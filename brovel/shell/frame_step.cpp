@@ -1,10 +1,14 @@
 #include "brovel/shell/frame_step.h"
 
 #include <cstring>
+#include <vector>
 
 #include "brovel/core/dsp.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/ppu.h"
+#include "brovel/core/state_file.h"
+#include "brovel/core/tracelog.h"
 #include "shell/sound.h"
 #include "shell/timer.h"
 
@@ -61,6 +65,26 @@ bool FrameStep_Run() {
   FillBlock();
   Main_QueueSoundBlock(late);
   return true;
+}
+
+bool FrameStep_ShowLoadedState(const std::string& name) {
+  if (!Cart.GameLoaded) return false;
+  // What the frame changes that the state does not hold comes back after it.
+  const TFrameLoopState loop = FrameLoop;
+  const TFrameShell shell = FrameShell;
+  const uint8_t trace = TraceLog.TraceEnabled;
+  const std::vector<uint8_t> battery(BatteryRAM, BatteryRAM + kBatteryRAMSize);
+  FrameShell.SetTitle = [](const char*) {};
+  FrameShell.BreakpointStop = [] {};
+  TraceLog.TraceEnabled = 0;
+  FrameLoop.PauseCount = 0;
+  FrameLoop.FrameSkipCount = 0;  // drawn whatever the frame rate
+  FrameLoop_RunFrame();
+  FrameShell = shell;
+  TraceLog.TraceEnabled = trace;
+  FrameLoop = loop;
+  std::memcpy(BatteryRAM, battery.data(), battery.size());
+  return StateFile_Read(name);
 }
 
 }  // namespace brovel

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace brovel {
 
@@ -36,5 +37,15 @@ void FrameStep_Configure();
 // samples, silence where it made fewer) and returns true. Otherwise lets
 // the frame loop show the stopped title and returns false.
 bool FrameStep_Run();
+
+// After a state was read while the machine stands (the inspector holds
+// it): its picture is drawn by running the frame that follows it, with no
+// title change, no breakpoint stop and no trace lines, and the window's
+// drawing routine shows it. Then what the frame changed that a state does
+// not hold comes back (the frame loop's counters, the battery RAM) and the
+// state is read again, so the
+// machine stands where the state left it. False when no image is loaded
+// (nothing runs) or the second read fails.
+bool FrameStep_ShowLoadedState(const std::string& name);
 
 }  // namespace brovel

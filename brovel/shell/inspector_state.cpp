@@ -103,7 +103,10 @@ void Inspector_UpdateSa1Registers() {
   Inspector.Sa1Regs = DisasmRegs;
 }
 
-void Inspector_UpdateApuRegisters() { SPC700_SnapshotRegisters(SpcDisasmRegs); }
+void Inspector_UpdateApuRegisters() {
+  SPC700_SnapshotRegisters(SpcDisasmRegs);
+  Inspector.ApuRegs = SpcDisasmRegs;
+}
 
 void Inspector_UpdateCpuPage() {
   Inspector.Cpu = TInspectorListing();

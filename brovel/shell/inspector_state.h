@@ -58,8 +58,10 @@ struct TInspectorState {
   // (MemoryBaseRow + r) x 16, modulo $1000000.
   uint32_t MemoryBaseRow;
   TInspectorListing Cpu, Spc, Sa1;
-  // The snapshots the register grids show.
+  // The snapshots the register grids show, taken before a listing moves
+  // the disassembly registers on.
   TCPURegs CpuRegs, Sa1Regs;
+  TSPC700Regs ApuRegs;
 };
 extern TInspectorState Inspector;
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
@@ -10,6 +11,7 @@
 #include <QStyleOption>
 #include <QTableWidget>
 #include <algorithm>
+#include <cstdint>
 
 void Fit_GridColumns(QTableWidget* grid) {
   // Each cell as wide as the grid's delegate draws it: the text in its
@@ -59,9 +61,47 @@ void Fit_Field(QLineEdit* field) {
   field->setMinimumWidth(size.width());
 }
 
+namespace {
+
+// The point nearest at where a frame of this size lies whole in the area
+// (its top left corner when the area is smaller).
+QPoint Within(const QRect& area, const QPoint& at, const QSize& size) {
+  return {std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())),
+          std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()))};
+}
+
+// The gap between two rectangles along one axis (0 where they overlap).
+int64_t Gap(int firstLow, int firstHigh, int secondLow, int secondHigh) {
+  return std::max<int64_t>({0, int64_t{secondLow} - firstHigh, int64_t{firstLow} - secondHigh});
+}
+
+}  // namespace
+
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at) {
-  const QRect screen = window->screen()->availableGeometry();
-  const QSize size = window->frameGeometry().size();
-  window->move(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())),
-               std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+  window->move(Within(window->screen()->availableGeometry(), at, window->frameGeometry().size()));
+}
+
+QPoint Fit_PlaceOnScreens(const QRect& frame, const std::vector<TFitScreen>& screens) {
+  const TFitScreen* nearest = nullptr;
+  int64_t nearestDistance = 0;
+  for (const TFitScreen& screen : screens) {
+    if (screen.Area.intersects(frame)) return frame.topLeft();
+    const int64_t dx = Gap(frame.left(), frame.right(), screen.Area.left(), screen.Area.right());
+    const int64_t dy = Gap(frame.top(), frame.bottom(), screen.Area.top(), screen.Area.bottom());
+    const int64_t distance = dx * dx + dy * dy;
+    if (!nearest || distance < nearestDistance) {
+      nearest = &screen;
+      nearestDistance = distance;
+    }
+  }
+  return nearest ? Within(nearest->Available, frame.topLeft(), frame.size()) : frame.topLeft();
+}
+
+void Fit_KeepOnAScreen(QWidget* window) {
+  std::vector<TFitScreen> screens;
+  for (const QScreen* screen : QGuiApplication::screens())
+    screens.push_back({screen->geometry(), screen->availableGeometry()});
+  const QRect frame = window->frameGeometry();
+  const QPoint at = Fit_PlaceOnScreens(frame, screens);
+  if (at != frame.topLeft()) window->move(at);
 }

@@ -5,8 +5,11 @@
 // room. Used by the debugger's windows and by Super Brovel's.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <vector>
+
 class QLineEdit;
-class QPoint;
 class QTableWidget;
 class QWidget;
 
@@ -23,3 +26,16 @@ void Fit_Field(QLineEdit* field);
 // Moves a window to at, or as near it as keeps the whole window on the
 // screen it is on.
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at);
+
+// A screen as placement sees it: its whole area and the part windows may
+// take (without panels).
+struct TFitScreen {
+  QRect Area, Available;
+};
+// Where a window with this frame goes among the screens: where it is when
+// any screen shows some of it; else as near as keeps it whole on the
+// available part of the nearest screen.
+QPoint Fit_PlaceOnScreens(const QRect& frame, const std::vector<TFitScreen>& screens);
+// A window put at a stored place: kept there when a current screen shows
+// it, else moved onto the nearest screen (Fit_PlaceOnScreens).
+void Fit_KeepOnAScreen(QWidget* window);

@@ -12,6 +12,7 @@
 #include "debugger/viewers.h"
 #include "debugger/viewers_c64.h"
 #include "debugger/viewers_sega.h"
+#include "debugger/windows/fit_text.h"
 #include "shell/settings.h"
 
 namespace {
@@ -86,8 +87,11 @@ TfrmViewer::TfrmViewer(const TViewerRow& row, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
   }
+  // The stored place, unless no screen shows it now (a screen taken away
+  // or made smaller): then the nearest screen.
   const TWindowSlot& slot = SettingsRecord.Slot[row.Slot];
   move(slot.Left, slot.Top);
+  Fit_KeepOnAScreen(this);
   if (WindowCount < kMaxWindows) Windows[WindowCount++] = this;
 }
 

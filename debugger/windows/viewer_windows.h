@@ -3,8 +3,9 @@
 // the routine that draws its picture or gives its lines). A graphics viewer
 // draws into its own 32-bit image only while it is visible; the list tools
 // fill their lists when shown. The program creates them all at start-up,
-// hidden; each restores its place from its settings slot and stores it back
-// when destroyed.
+// hidden; each restores its place from its settings slot (on the nearest
+// screen when no screen shows that place) and stores it back when
+// destroyed.
 #pragma once
 
 #include <QImage>

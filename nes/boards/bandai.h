@@ -25,7 +25,7 @@ extern TFCG3Regs FCG3Regs;  // "FCG3"
 extern void (*FCG3EEPROMHook)(uint8_t value);
 
 // The EEPROM: its own memory (256 bytes, saved as "EEPR" and as the image's
-// battery file) and the line state (not saved).
+// battery file) and the line state with the transfer under way ("EEPX").
 constexpr uint32_t kEEPROMSize = 256;
 struct TEEPROM {
   uint8_t Memory[kEEPROMSize];

@@ -11,17 +11,32 @@ void MMC1_WritePRG(uint32_t address);
 }  // namespace
 
 TMMC1Regs MMC1Regs;
-constinit TStateBlock MMC1Block = State_Block("MMC1", &MMC1Regs.Control, 5);
+
+namespace {
+
+// A shift register holds its end marker at bit 4 or below with only zeros
+// under it.
+const char* CheckShift(const uint8_t* data, uint32_t size) {
+  if (size != 5) return nullptr;
+  const uint8_t s = data[4];
+  if (s == 0 || (s & static_cast<uint8_t>(-s)) > 0x10) return "shift register out of range";
+  return nullptr;
+}
+
+// The cycle watch's history of the last cycles, "MC1X"; a file without it
+// finds no write among them, as after power-on.
+constinit TStateBlock HistoryBlock = State_ExtraBlock("MC1X", &MMC1Regs.History, 1);
+
+}  // namespace
+
+constinit TStateBlock MMC1Block = State_Checked(State_Block("MMC1", &MMC1Regs.Control, 5), CheckShift);
 
 namespace {
 
 const TMMC1Board* Board = nullptr;
 
 void AfterLoad() {
-  // A valid shift register has its end marker at bit 4 or below with only
-  // zeros under it; anything else starts an empty sequence.
-  uint8_t s = MMC1Regs.Shift;
-  if (s == 0 || (s & static_cast<uint8_t>(-s)) > 0x10) MMC1Regs.Shift = 0x10;
+  MMC1Regs.History = 0xFF;
   MMC1_ApplyAll();
 }
 
@@ -90,6 +105,7 @@ void MMC1_Attach() {
   NESCPUCycleHook = MMC1_CycleWatch;
   MMC1Block.AfterLoad = nullptr;
   State_RegisterBlock(MMC1Block);
+  State_RegisterBlock(HistoryBlock);
 }
 
 void MMC1_AttachBoard(const TMMC1Board& board) {

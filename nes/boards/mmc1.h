@@ -15,7 +15,7 @@
 #include "nes/nes_mapper.h"
 
 struct TMMC1Regs {
-  uint8_t History;  // one bit per CPU cycle, newest in bit 7 (1 = not a write); not saved
+  uint8_t History;  // one bit per CPU cycle, newest in bit 7 (1 = not a write); saved as "MC1X"
   uint8_t Control;  // $8000: bits 1-0 mirroring, bit 2 fixed slot, bit 3 16 KB mode, bit 4 CHR 4 KB mode
   uint8_t CHR0;     // $A000
   uint8_t CHR1;     // $C000
@@ -32,7 +32,9 @@ struct TMMC1Board {
 };
 
 extern TMMC1Regs MMC1Regs;
-extern TStateBlock MMC1Block;  // "MMC1", 5 bytes: Control, CHR0, CHR1, PRG, Shift
+// "MMC1", 5 bytes: Control, CHR0, CHR1, PRG, Shift; a file whose shift
+// register holds no end marker where the chip can have one is refused.
+extern TStateBlock MMC1Block;
 
 // Chip part of every board's attach: power-on registers, mirroring hook,
 // cycle watch and the "MMC1" block (without after-load action).

@@ -1,16 +1,42 @@
 #include "nes/boards/mmc2.h"
 
+#include <cstddef>
+
 #include "frame/bus.h"
 #include "nes/boards/boards.h"
 #include "nes/nes_mapper.h"
 
 TMMC2Regs MMC2Regs;
-constinit TStateBlock MMC2Block = State_Block("MMC2", &MMC2Regs, 6, MMC2_ApplyAll);
-constinit TStateBlock MMC4Block = State_Block("MMC4", &MMC2Regs, 6, MMC2_ApplyAll);
+
+namespace {
+
+void AfterLoad();
+void LatchesAfterLoad();
+const char* CheckLatches(const uint8_t* data, uint32_t size);
+
+// Which register each half follows, "MC2X"; a file without it finds both
+// halves on FD, as after power-on (AfterLoad).
+static_assert(offsetof(TMMC2Regs, Latch1) == offsetof(TMMC2Regs, Latch0) + 1);
+constinit TStateBlock LatchBlock =
+    State_Checked(State_ExtraBlock("MC2X", &MMC2Regs.Latch0, 2, LatchesAfterLoad), CheckLatches);
+
+}  // namespace
+
+constinit TStateBlock MMC2Block = State_Block("MMC2", &MMC2Regs, 6, AfterLoad);
+constinit TStateBlock MMC4Block = State_Block("MMC4", &MMC2Regs, 6, AfterLoad);
 
 namespace {
 
 bool IsMMC4 = false;
+
+// Every latch is 0 or 1.
+const char* CheckLatches(const uint8_t* data, uint32_t size) {
+  for (uint32_t i = 0; i < size; i++)
+    if (data[i] > 1) return "CHR latch out of range";
+  return nullptr;
+}
+
+void LatchesAfterLoad() { MMC2_ApplyAll(); }
 
 void ApplyPRG() {
   if (IsMMC4) {
@@ -83,6 +109,12 @@ void AttachChip(bool mmc4) {
   Bus_SetHandlers(0xE0, 0xEF, nullptr, WriteFE1);
   Bus_SetHandlers(0xF0, 0xFF, nullptr, WriteMirror);
   State_RegisterBlock(mmc4 ? MMC4Block : MMC2Block);
+  State_RegisterBlock(LatchBlock);
+}
+
+void AfterLoad() {
+  MMC2Regs.Latch0 = MMC2Regs.Latch1 = 0;
+  MMC2_ApplyAll();
 }
 
 void PNROMAttach() { AttachChip(false); }

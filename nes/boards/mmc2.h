@@ -17,8 +17,8 @@ struct TMMC2Regs {
   uint8_t FE1;     // $E000: same in state FE
   uint8_t PRG;     // $A000
   uint8_t Mirror;  // $F000: bit 0 1 horizontal, 0 vertical
-  // Not saved: which register each half follows (0 FD, 1 FE) and the bank
-  // value last mapped into each half.
+  // Which register each half follows (0 FD, 1 FE), saved as "MC2X", and
+  // the bank value last mapped into each half.
   uint8_t Latch0, Latch1;
   uint8_t Mapped0, Mapped1;
 };

@@ -1,6 +1,7 @@
 #include "nes/boards/mmc3.h"
 
 #include "frame/bus.h"
+#include "frame/common.h"
 #include "nes/boards/boards.h"
 
 namespace {
@@ -16,6 +17,25 @@ void MMC3_RAMWrite(uint32_t address);
 
 TMMC3Regs MMC3Regs;
 constinit TStateBlock MMC3Block = State_Block("MMC3", &MMC3Regs, 14);
+
+namespace {
+
+// The A12 watch's history of the last dots, "MC3X"; a file without it finds
+// A12 low all along, as after power-on (MMC3_AfterLoad).
+uint8_t historyData[2];
+void HistoryBeforeSave() { Common_PutLE16(historyData, MMC3Regs.A12History); }
+void HistoryAfterLoad() { MMC3Regs.A12History = Common_GetLE16(historyData); }
+constinit TStateBlock HistoryBlock =
+    State_ExtraBlock("MC3X", historyData, sizeof(historyData), HistoryAfterLoad, HistoryBeforeSave);
+
+}  // namespace
+
+void MMC3_RegisterHistoryBlock() { State_RegisterBlock(HistoryBlock); }
+
+void MMC3_AfterLoad() {
+  MMC3Regs.A12History = 0;
+  MMC3_ApplyAll();
+}
 
 namespace {
 
@@ -47,6 +67,7 @@ void MMC3_Attach() {
   NESPPUAddressHook = MMC3_A12Watch;
   MMC3Block.AfterLoad = nullptr;
   State_RegisterBlock(MMC3Block);
+  MMC3_RegisterHistoryBlock();
 }
 
 void MMC3_InstallBoard(const TMMC3Board& board) {
@@ -61,7 +82,7 @@ void MMC3_InstallBoard(const TMMC3Board& board) {
 void MMC3_AttachBoard(const TMMC3Board& board) {
   MMC3_Attach();
   MMC3_InstallBoard(board);
-  MMC3Block.AfterLoad = MMC3_ApplyAll;
+  MMC3Block.AfterLoad = MMC3_AfterLoad;
 }
 
 void MMC3_ApplyAll() {

@@ -22,7 +22,7 @@ struct TMMC3Regs {
   uint8_t Counter;     // scanline counter
   uint8_t IRQEnable;   // 0 or 1
   uint8_t Latch;       // counter reload value ($C000)
-  uint16_t A12History; // one bit per dot, newest in bit 0; not saved
+  uint16_t A12History; // one bit per dot, newest in bit 0; saved as "MC3X"
 };
 static_assert(offsetof(TMMC3Regs, Latch) == 13, "the save block is the first 14 bytes");
 
@@ -49,6 +49,12 @@ void MMC3_InstallBoard(const TMMC3Board& board);
 void MMC3_AttachBoard(const TMMC3Board& board);
 
 void MMC3_ApplyAll();  // PRG, CHR, NESMirrorHook
+// The after-load of the chip's block ("MMC3", or "MMC6"): the A12 history
+// at its power-on value, which "MC3X" then brings when the file holds it,
+// and everything applied.
+void MMC3_AfterLoad();
+// Registers "MC3X"; after the chip's block.
+void MMC3_RegisterHistoryBlock();
 void MMC3_ApplyPRG();
 void MMC3_ApplyCHR();
 void MMC3_Mirror();

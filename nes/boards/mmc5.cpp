@@ -23,12 +23,13 @@ uint32_t RAMOffset[256];  // RAM slots: the RAM offset of each CPU page
 void ApplyAll();
 void AfterLoad();
 void BeforeSave();
+const char* Check(const uint8_t* data, uint32_t size);
 uint8_t BlockBytes[kMMC5BlockSize];
 
 }  // namespace
 
 constinit TStateBlock MMC5Block =
-    State_ExtraBlock("MMC5", BlockBytes, kMMC5BlockSize, AfterLoad, BeforeSave);
+    State_Checked(State_ExtraBlock("MMC5", BlockBytes, kMMC5BlockSize, AfterLoad, BeforeSave), Check);
 
 void MMC5_PackState(TStatePack& p) {
   p.Bytes(R.FillTable, sizeof(R.FillTable));
@@ -266,19 +267,30 @@ void BeforeSave() {
   State_RunPack(BlockBytes, kMMC5BlockSize, false, MMC5_PackState);
 }
 
-// Cut restored values that index something to their range.
+// Set by the block's after-load, taken by the machine's after-load: whether
+// this load brought the block.
+bool loaded = false;
+
 void AfterLoad() {
   State_RunPack(BlockBytes, kMMC5BlockSize, true, MMC5_PackState);
-  R.ExRAMMode &= 3;
-  R.FillColour &= 3;
-  R.A13History &= 0xF;
-  R.FetchKind &= 1;
-  R.IRQEnable &= 1;
-  R.InFrame &= 1;
   ApplyAll();
+  loaded = true;
 }
 
-void Attach() {
+// Values that select a mode, a colour or a step, and the flags.
+const char* Check(const uint8_t* data, uint32_t size) {
+  // The record unpacked over the chip's and the chip's put back.
+  const TMMC5Regs saved = R;
+  State_RunPack(const_cast<uint8_t*>(data), size, true, MMC5_PackState);
+  const TMMC5Regs regs = R;
+  R = saved;
+  if (regs.ExRAMMode > 3 || regs.FillColour > 3) return "mode out of range";
+  if (regs.A13History > 0xF || regs.FetchKind > 1) return "fetch watch out of range";
+  if (regs.IRQEnable > 1 || regs.InFrame > 1) return "IRQ flag out of range";
+  return nullptr;
+}
+
+void PowerOn() {
   std::memset(&R, 0, sizeof(R));
   R.PRGRAMBank = 0xFF;
   std::memset(R.PRGBank, 0xFF, 4);
@@ -291,6 +303,21 @@ void Attach() {
   std::memset(R.FillTable, 0xFF, 960);
   R.FillColour = 3;
   std::memset(R.FillTable + 960, 0xFF, 64);
+}
+
+// A file without the block finds the chip as after power-on.
+void MachineAfterLoad() {
+  if (!loaded) {
+    PowerOn();
+    ApplyAll();
+  }
+  loaded = false;
+}
+
+void Attach() {
+  PowerOn();
+  loaded = false;
+  NESBoardAfterLoad = MachineAfterLoad;
   Bus_SetHandlers(0x50, 0x50, nullptr, Bus_DefaultWrite);
   Bus_SetHandlers(0x51, 0x51, nullptr, Write51);
   Bus_SetHandlers(0x52, 0x52, Read52, Write52);

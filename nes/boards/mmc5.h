@@ -38,7 +38,8 @@ extern TMMC5Regs MMC5Regs;
 // "MMC5" (2104 bytes): the whole register record with the extended RAM, the
 // fill table and the IRQ state, in the record's order, 16-bit fields
 // little-endian, one zero byte before MulProduct. A state file without it
-// leaves the MMC5 as it was.
+// finds the chip as after power-on; one whose modes, fetch watch or flags
+// the chip cannot take is refused.
 constexpr uint32_t kMMC5BlockSize = 2104;
 extern TStateBlock MMC5Block;
 void MMC5_PackState(TStatePack& p);

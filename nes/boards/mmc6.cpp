@@ -28,6 +28,7 @@ void MMC6_Attach() {
   SRAM_SetSize(0);
   MMC6Block.AfterLoad = nullptr;
   State_RegisterBlock(MMC6Block);
+  MMC3_RegisterHistoryBlock();
 }
 
 void MMC6_RAMRead(uint32_t address) {
@@ -63,7 +64,7 @@ void HKROMAttach() {
   MMC6_Attach();
   MMC3_InstallBoard(kHKROMBoard);
   Bus_SetHandlers(0x70, 0x7F, MMC6_RAMRead, MMC6_RAMWrite);
-  MMC6Block.AfterLoad = MMC3_ApplyAll;
+  MMC6Block.AfterLoad = MMC3_AfterLoad;
 }
 
 }  // namespace

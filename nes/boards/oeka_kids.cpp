@@ -29,14 +29,17 @@ void Apply() {
   for (int i = 0; i < 4; i++) NES_SetCHRPagePointer(slot, p);
 }
 
-// A bad A13 or inner page from a state file is cut to its bits.
-void AfterLoad() {
-  OekaKidsRegs.A13 &= 1;
-  OekaKidsRegs.Inner &= 3;
-  Apply();
+void AfterLoad() { Apply(); }
+
+// A13 is one bit, the inner page two.
+const char* Check(const uint8_t* data, uint32_t size) {
+  if (size != sizeof(TOekaKidsRegs)) return nullptr;
+  if (data[0] > 1 || data[2] > 3) return "CHR page out of range";
+  return nullptr;
 }
 
-constinit TStateBlock Block = State_Block("CART", &OekaKidsRegs, sizeof(OekaKidsRegs), AfterLoad);
+constinit TStateBlock Block =
+    State_Checked(State_Block("CART", &OekaKidsRegs, sizeof(OekaKidsRegs), AfterLoad), Check);
 constinit TStateBlock RAMBlock = State_Block("OEKA", OekaKidsRAM, kOekaKidsRAMSize);
 
 void Write(uint32_t) {

@@ -1,6 +1,6 @@
 // Tengen Rambo-1. Saved as "RMB1" (18 bytes); the deferred action, the
-// prescaler, the A12 history and the IRQ-assert value are not saved but are
-// all reset when the board is attached.
+// prescaler, the A12 history, the IRQ-assert value and the clock flags as
+// "RMBX".
 #include "nes/boards/rambo1.h"
 
 #include "frame/bus.h"
@@ -13,9 +13,9 @@ TRambo1Internal Rambo1Internal;
 
 namespace {
 
-void ApplyAll();
+void AfterLoad();
 
-constinit TStateBlock Block = State_Block("RMB1", &Rambo1Regs, sizeof(Rambo1Regs), ApplyAll);
+constinit TStateBlock Block = State_Block("RMB1", &Rambo1Regs, sizeof(Rambo1Regs), AfterLoad);
 
 TRambo1Regs& R = Rambo1Regs;
 TRambo1Internal& I = Rambo1Internal;
@@ -104,6 +104,58 @@ void ApplyAll() {
   NESMirrorHook();
 }
 
+// ---- "RMBX": the counter's working values outside "RMB1" ----
+
+// A file without "RMBX" finds them as after power-on.
+void AfterLoad() {
+  I = TRambo1Internal{};
+  ApplyAll();
+}
+
+const TNESHook kDeferred[] = {nullptr, CopyLatch, DeferLatch, SetAssert};
+constexpr uint32_t kInternalSize = 9;
+uint8_t internalData[kInternalSize];
+
+// The deferred action by number, and the values as a file holds them.
+void PackInternal(TStatePack& p, TRambo1Internal& i, uint8_t& deferred) {
+  p.Field(deferred);
+  p.Field(i.Holding);
+  p.Field(i.Prescaler);
+  p.Field(i.A12History);
+  p.Field(i.AssertValue);
+  p.Field(i.ClockPending);
+  p.Field(i.A12Edge);
+  p.Field(i.Reload);
+}
+
+void InternalBeforeSave() {
+  TRambo1Internal i = I;
+  uint8_t deferred = NES_NumberIn(kDeferred, I.Deferred);
+  TStatePack p(internalData, kInternalSize, false);
+  PackInternal(p, i, deferred);
+}
+
+// The deferred action is one of four, the value the IRQ line takes one bit.
+const char* CheckInternal(const uint8_t* data, uint32_t size) {
+  TRambo1Internal i{};
+  uint8_t deferred = 0;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackInternal(p, i, deferred);
+  if (deferred >= sizeof(kDeferred) / sizeof(kDeferred[0])) return "deferred action out of range";
+  if (i.AssertValue > 1) return "IRQ value out of range";
+  return nullptr;
+}
+
+void InternalAfterLoad() {
+  uint8_t deferred = 0;
+  TStatePack p(internalData, kInternalSize, true);
+  PackInternal(p, I, deferred);
+  I.Deferred = kDeferred[deferred];
+}
+
+constinit TStateBlock InternalBlock = State_Checked(
+    State_ExtraBlock("RMBX", internalData, kInternalSize, InternalAfterLoad, InternalBeforeSave), CheckInternal);
+
 void Write8000(uint32_t address) {
   const uint8_t v = DataBus;
   if ((address & 1) == 0) {
@@ -166,6 +218,7 @@ void Attach() {
   NESMirrorHook = Mirror;
   NESPPUAddressHook = A12Watch;
   State_RegisterBlock(Block);
+  State_RegisterBlock(InternalBlock);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct TRambo1Regs {
 static_assert(sizeof(TRambo1Regs) == 18);
 extern TRambo1Regs Rambo1Regs;  // "RMB1"
 
-// Outside the block.
+// The counter's working values, saved as "RMBX".
 struct TRambo1Internal {
   void (*Deferred)();
   uint8_t Holding;

@@ -1,7 +1,8 @@
 // Taito TC0350: the TC0190 with an IRQ down-counter clocked once per
 // rendered line, recognised by the pattern of fetch addresses (a sprite
 // pattern fetch from $1000-$1FFF, two nametable fetches, then a background
-// pattern fetch from $0000-$0FFF). Saved as "T350" (12 bytes).
+// pattern fetch from $0000-$0FFF). Saved as "T350" (12 bytes), the history
+// of fetches as "T35X".
 #include <cstring>
 
 #include "frame/bus.h"
@@ -12,14 +13,21 @@
 
 namespace {
 
-uint8_t History = 0;  // (A13, A12) of the last four fetches, oldest in bits 7-6; not saved
+uint8_t History = 0;  // (A13, A12) of the last four fetches, oldest in bits 7-6; saved as "T35X"
 
 void ApplyAll() {
   TC0190_ApplyBanks();
   NESMirrorHook();
 }
 
-constinit TStateBlock Block = State_Block("T350", &TC0190Regs, 12, ApplyAll);
+// A file without "T35X" finds no fetch in the history, as after power-on.
+void AfterLoad() {
+  History = 0;
+  ApplyAll();
+}
+
+constinit TStateBlock Block = State_Block("T350", &TC0190Regs, 12, AfterLoad);
+constinit TStateBlock HistoryBlock = State_ExtraBlock("T35X", &History, 1);
 
 void Watch() {
   if (NESPPUFetchFlag) return;  // the previous dot fetched nothing
@@ -52,6 +60,7 @@ void Attach() {
   NESMirrorHook = TC0190_MirrorFromPRG;
   NESPPUAddressHook = Watch;
   State_RegisterBlock(Block);
+  State_RegisterBlock(HistoryBlock);
 }
 
 }  // namespace

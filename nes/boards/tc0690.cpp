@@ -1,7 +1,7 @@
 // Taito TC0690: the TC0190's banking with its own mirroring register at
 // $E000-$FFFF and an up-counter clocked by falling edges of A12 between
 // pattern fetches; the IRQ line follows the pending flag one CPU cycle
-// later. Saved as "T690" (12 bytes).
+// later. Saved as "T690" (12 bytes), the watch and the flag as "T69X".
 #include <cstring>
 
 #include "frame/bus.h"
@@ -12,15 +12,32 @@
 
 namespace {
 
-uint8_t A12 = 0;       // the last two pattern fetches' A12, newest in bit 0; not saved
-uint8_t Pending = 0;   // not saved
+// The last two pattern fetches' A12 (newest in bit 0) and the pending flag
+// the IRQ line follows, saved as "T69X".
+uint8_t Watched[2] = {};
+uint8_t& A12 = Watched[0];
+uint8_t& Pending = Watched[1];
 
 void ApplyAll() {
   TC0190_ApplyBanks();
   NESMirrorHook();
 }
 
-constinit TStateBlock Block = State_Block("T690", &TC0190Regs, 12, ApplyAll);
+// A file without "T69X" finds no fetch watched and nothing pending, as
+// after power-on.
+void AfterLoad() {
+  A12 = 0;
+  Pending = 0;
+  ApplyAll();
+}
+
+// The pending flag is a single bit.
+const char* CheckWatched(const uint8_t* data, uint32_t size) {
+  return size == 2 && data[1] > 1 ? "IRQ flag out of range" : nullptr;
+}
+
+constinit TStateBlock Block = State_Block("T690", &TC0190Regs, 12, AfterLoad);
+constinit TStateBlock WatchBlock = State_Checked(State_ExtraBlock("T69X", Watched, 2), CheckWatched);
 
 void Mirror() {
   if (TC0190Regs.Mirror & 0x40)
@@ -74,6 +91,7 @@ void Attach() {
   NESPPUAddressHook = Watch;
   NESCPUCycleHook = IRQOutput;
   State_RegisterBlock(Block);
+  State_RegisterBlock(WatchBlock);
 }
 
 }  // namespace

@@ -11,13 +11,15 @@
 #include "frame/state.h"
 #include "nes/boards/bandai.h"
 #include "nes/boards/boards.h"
+#include "nes/nes_mapper.h"
 
 TEEPROM EEPROM;
 
 namespace {
 
 
-constinit TStateBlock Block = State_Block("EEPR", EEPROM.Memory, kEEPROMSize);
+void MemoryAfterLoad();
+constinit TStateBlock Block = State_Block("EEPR", EEPROM.Memory, kEEPROMSize, MemoryAfterLoad);
 
 void Idle() {}
 void AddressBit();
@@ -160,6 +162,59 @@ void Reset() {
   EEPROM.DataOut = 1;
 }
 
+// ---- "EEPX": the serial transfer under way ----
+
+// A file without "EEPX" finds no transfer, as after power-on.
+void MemoryAfterLoad() {
+  EEPROM.Address = EEPROM.Data = EEPROM.Mask = EEPROM.Device = 0;
+  Reset();
+}
+
+const TNESHook kActions[] = {Idle,    StartX24C01, AddressBit,  AddressAck, LoadByte,
+                             Send,    ReadAck,     PrepareReceive, Receive, Store,
+                             StartX24C02, DeviceBit, DeviceAck, WordAddressStart, WordAddressBit};
+constexpr uint8_t kActionCount = sizeof(kActions) / sizeof(kActions[0]);
+constexpr uint32_t kLineSize = 8;
+uint8_t lineData[kLineSize];
+
+void PackLine(TStatePack& p, TEEPROM& e, uint8_t& action) {
+  p.Field(action);
+  p.Field(e.Clock);
+  p.Field(e.DataIn);
+  p.Field(e.DataOut);
+  p.Field(e.Address);
+  p.Field(e.Data);
+  p.Field(e.Mask);
+  p.Field(e.Device);
+}
+
+void LineBeforeSave() {
+  uint8_t action = NES_NumberIn(kActions, EEPROM.Action);
+  TStatePack p(lineData, kLineSize, false);
+  PackLine(p, EEPROM, action);
+}
+
+// The step under way is one of the device's; the lines are single bits.
+const char* CheckLine(const uint8_t* data, uint32_t size) {
+  TEEPROM e{};
+  uint8_t action = 0;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackLine(p, e, action);
+  if (action >= kActionCount) return "EEPROM step out of range";
+  if (e.Clock > 1 || e.DataIn > 1 || e.DataOut > 1) return "EEPROM line out of range";
+  return nullptr;
+}
+
+void LineAfterLoad() {
+  uint8_t action = 0;
+  TStatePack p(lineData, kLineSize, true);
+  PackLine(p, EEPROM, action);
+  EEPROM.Action = kActions[action];
+}
+
+constinit TStateBlock LineBlock =
+    State_Checked(State_ExtraBlock("EEPX", lineData, kLineSize, LineAfterLoad, LineBeforeSave), CheckLine);
+
 void Attach(uint32_t size, void (*start)()) {
   std::memset(&EEPROM, 0, sizeof(EEPROM));
   EEPROM.Size = size;
@@ -173,6 +228,7 @@ void Attach(uint32_t size, void (*start)()) {
   FCG3EEPROMHook = Line;
   Reset();
   State_RegisterBlock(Block);
+  State_RegisterBlock(LineBlock);
 }
 
 void Attach01() { Attach(128, StartX24C01); }

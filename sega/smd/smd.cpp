@@ -36,8 +36,6 @@ enum : uint32_t {
   kSoundRAM = 16,
 };
 
-void Refuse(const char* why) { Log_ColourLine(12, TShortStr(why)); }
-
 }  // namespace
 
 uint8_t SMD_ReadByte(uint32_t address, uint8_t page) {
@@ -93,6 +91,7 @@ void SMD_AttachMachine() {
   Chip_Attach(SMDAPUChip);
   State_InitExtraBlock(machineBlock, "SMDM", SMDMachineStateData, kSMDMachineStateSize, SMD_Machine_AfterLoad,
                   SMD_Machine_BeforeSave);
+  machineBlock.Check = SMD_Machine_CheckState;
   State_RegisterBlock(machineBlock);
 }
 
@@ -117,40 +116,42 @@ void SMD_Machine_BeforeSave() {
   std::memcpy(d + kSoundRAM, SMDSoundRAM, kSMDSoundRAMSize);
 }
 
+const char* SMD_Machine_CheckState(const uint8_t* d, uint32_t) {
+  if (d[0] != kMachineBlockVersion) return "not a layout this version writes";
+  if (Common_GetLE32(d + kCPUDelay) > kSMDTicksPerStep || d[kOrder] > 1) return "processor event out of range";
+  // The video chip's event acts within a line of dots.
+  if (Common_GetLE32(d + kVDPDelay) > kSMDTicksPerDot * 512) return "video event out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied, all but one against
+// another record: the video event must fall on the next dot that acts after
+// the H counter "VDP2" brought. When it does not, the event stays where the
+// video chip's load put it from that counter.
 void SMD_Machine_AfterLoad() {
   const uint8_t* d = SMDMachineStateData;
-  if (StateRecordSize != kSMDMachineStateSize || d[0] != kMachineBlockVersion) {
-    Refuse("SMD: the SMDM block is not one this version writes; it is not loaded.");
-    return;
-  }
   const uint32_t cpuDelay = Common_GetLE32(d + kCPUDelay);
   const uint32_t vdpDelay = Common_GetLE32(d + kVDPDelay);
-  // The video chip's H counter came from "VDP2"; the event must fall on the
-  // next dot that acts after it.
-  const uint16_t h = SMD_VDP_HCounter();
-  uint16_t hNext = 0;
-  if (cpuDelay > kSMDTicksPerStep || d[kOrder] > 1 || !SMD_VDP_ActingDotFor(h, vdpDelay, hNext)) {
-    Refuse("SMD: the SMDM block holds a value out of range; it is not loaded.");
-    return;
-  }
   SMDIO.Version = d[kIOBytes + 0];
   SMDIO.DataPort1 = d[kIOBytes + 1];
   SMDIO.BusRequest = d[kIOBytes + 2];
   SMDIO.Reset = d[kIOBytes + 3];
   SMDVDP.ReadBuffer = Common_GetLE16(d + kReadBuffer);
   std::memcpy(SMDSoundRAM, d + kSoundRAM, kSMDSoundRAMSize);
-  // Both events again, in their saved order (which decides equal due times).
+  uint16_t hNext = 0;
   Sched_CancelEvent(CPUEvent);
+  if (!SMD_VDP_ActingDotFor(SMD_VDP_HCounter(), vdpDelay, hNext)) {
+    Log_ColourLine(12, TShortStr("SMD: the SMDM block's video event does not follow the video chip's counter; "
+                                 "the event is set from the counter."));
+    Sched_RequeueIn(CPUEvent, cpuDelay);
+    return;
+  }
+  // Both events again, in their saved order (which decides equal due times).
   Sched_CancelEvent(SMDVDPEvent);
   SMDVDP.HNext = hNext;
   TSchedEvent* first = d[kOrder] ? &SMDVDPEvent : &CPUEvent;
   TSchedEvent* second = d[kOrder] ? &CPUEvent : &SMDVDPEvent;
-  for (TSchedEvent* e : {first, second}) {
-    const uint32_t delay = e->Delay;
-    e->Delay = e == &CPUEvent ? cpuDelay : vdpDelay;
-    Sched_InsertEvent(e);
-    e->Delay = delay;
-  }
+  for (TSchedEvent* e : {first, second}) Sched_RequeueIn(*e, e == &CPUEvent ? cpuDelay : vdpDelay);
 }
 
 namespace {

@@ -17,8 +17,11 @@
 // processor's; 6-9 and 10-13 the due times of the processor's and the video
 // chip's events minus SchedTime; 14-15 the video chip's read buffer; then
 // the 8 KB of sound RAM. A file without it still loads (those values stay
-// as they were, the video chip's next dot one dot ahead); a block of
-// another size or with a value out of range is refused with a log line.
+// as they were, the video chip's next dot one dot ahead); a record of
+// another size, layout version or with an event time out of range refuses
+// the file. A video event that does not fall on the next acting dot after
+// the loaded H counter (which only the two records together show) is set
+// from the counter instead, with a log line.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +65,8 @@ constexpr uint32_t kSMDMachineStateSize = 16 + 0x2000;
 extern uint8_t SMDMachineStateData[kSMDMachineStateSize];
 void SMD_Machine_BeforeSave();
 void SMD_Machine_AfterLoad();
+// What of an "SMDM" record the machine cannot take (nullptr: all of it).
+const char* SMD_Machine_CheckState(const uint8_t* data, uint32_t size);
 
 // 68000 steps per 1/60 second.
 constexpr int32_t kSMDStepsPerFrame = 127833;

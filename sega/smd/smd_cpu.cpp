@@ -57,6 +57,7 @@ void SMD_CPU_PowerOn() {
   Sched_AddEvent(CPUEvent);
   State_InitBlock(SMDCPUStateBlock, "CPU1", SMDCPUStateData, kSMDCPUStateSize, SMD_CPU_AfterLoad,
                   SMD_CPU_BeforeSave);
+  SMDCPUStateBlock.Check = SMD_CPU_CheckState;
   State_RegisterBlock(SMDCPUStateBlock);
 }
 
@@ -111,6 +112,19 @@ void SMD_CPU_BeforeSave() {
       ((s.BusCycle & 3) << kFlagLanesShift) | (s.ResetVector ? kFlagResetVector : 0) | kFlagFilled);
 }
 
+const char* SMD_CPU_CheckState(const uint8_t* d, uint32_t) {
+  const uint8_t flags = d[kFlags];
+  if (!(flags & kFlagFilled)) return nullptr;  // no processor state: the after-load resets it
+  T68000Registers r;
+  CPU_68000_LoadRegisters(r, d + kRegisters);
+  if (Common_GetLE32(d + kStep) >= kM68KStepSlots) return "step index out of range";
+  if ((d[kNext] | (d[kNext + 1] << 8)) >= 1024) return "next micro address out of range";
+  if ((r.PendingException != 0 && r.PendingException != 6) || r.IPL > 7) return "interrupt state out of range";
+  if (((flags >> kFlagLanesShift) & 3) > 2) return "write lanes out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied.
 void SMD_CPU_AfterLoad() {
   uint8_t* d = SMDCPUStateData;
   const uint8_t flags = d[kFlags];
@@ -120,16 +134,9 @@ void SMD_CPU_AfterLoad() {
   CPU_68000_LoadRegisters(r, d + kRegisters);
   const uint8_t lanes = (flags >> kFlagLanesShift) & 3;
   const uint8_t status = d[kStatus];
-  // The buffer is cleared after every load, so a short record leaves the
-  // filled bit clear.
   std::memset(d, 0, kSMDCPUStateSize);
   if (!(flags & kFlagFilled)) {
     ResetWithLog("SMD-CPU: the state holds no processor state; the 68000 is reset.");
-    return;
-  }
-  if (step >= kM68KStepSlots || next >= 1024 || (r.PendingException != 0 && r.PendingException != 6) ||
-      r.IPL > 7 || lanes > 2) {
-    ResetWithLog("SMD-CPU: a restored value is out of range; the 68000 is reset.");
     return;
   }
   TM68000State& s = SMDCPU;

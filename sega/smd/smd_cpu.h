@@ -10,9 +10,10 @@
 // next micro address, 124 the ALU status bytes packed, 125 bit 0 the
 // trace-slot-due flag, bit 1 A7 on SSP, bits 2-3 the lanes of a write in
 // flight, bit 4 the reset sequence's vector mark, bit 7 "filled". The block
-// is packed before a save and unpacked after a load; a block without the
-// filled bit (an older or short record) or with an index out of range resets
-// the processor and says so in the log.
+// is packed before a save and unpacked after a load; a record with an index,
+// the interrupt state or the lanes out of range refuses the file, and one
+// without the filled bit (an older record) resets the processor and says so
+// in the log.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ void SMD_CPU_Reset();
 void SMD_CPU_Event();
 void SMD_CPU_BeforeSave();
 void SMD_CPU_AfterLoad();
+// What of a "CPU1" record the processor cannot take (nullptr: all of it).
+const char* SMD_CPU_CheckState(const uint8_t* data, uint32_t size);
 // The video chip's interrupt request (level 6 for the vertical interrupt).
 void SMD_CPU_RequestInterrupt(uint8_t level);
 void SMD_CPU_GetRegisters(T68000Registers& out);

@@ -2,7 +2,6 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/video.h"
 #include "sega/smd/smd.h"
 #include "sega/smd/smd_cpu.h"
@@ -127,26 +126,13 @@ void WriteData(uint16_t w) {
   }
 }
 
-void ResetUnit(const char* why) {
-  Log_ColourLine(12, TShortStr(why));
-  const uint16_t h = SMD_VDP_HCounter();
-  SMDVDP = TSMDVDPState{};
-  SMD_VDP_Reset();
-  RebuildColorTable();
-  ScheduleFrom(h);
-}
-
 void BeforeSave() { SMD_VDP_Pack(SMDVDPStateData); }
 
+const char* Check(const uint8_t* data, uint32_t) { return SMD_VDP_Check(data); }
+
+// The record was checked before the file was applied.
 void AfterLoad() {
-  if (StateRecordSize != kSMDVDPStateSize) {
-    Log_ColourLine(12, "SMD-PPU: the VDP2 block has the wrong size and is not loaded.");
-    return;
-  }
-  if (!SMD_VDP_Unpack(SMDVDPStateData)) {
-    ResetUnit("SMD-PPU: state out of range, unit reset");
-    return;
-  }
+  SMD_VDP_Unpack(SMDVDPStateData);
   Sched_Rebase();
 }
 
@@ -165,6 +151,7 @@ void SMD_VDP_PowerOn() {
   ScheduleFrom(0);
   Bus_SetHandlers(0xC0, 0xDF, SMD_VDP_ReadPort, SMD_VDP_WritePort);
   State_InitBlock(SMDVDPStateBlock, "VDP2", SMDVDPStateData, kSMDVDPStateSize, AfterLoad, BeforeSave);
+  SMDVDPStateBlock.Check = Check;
   State_RegisterBlock(SMDVDPStateBlock);
 }
 
@@ -238,13 +225,19 @@ void SMD_VDP_Pack(uint8_t out[kSMDVDPStateSize]) {
   out[170] = v.Request;
 }
 
+const char* SMD_VDP_Check(const uint8_t in[kSMDVDPStateSize]) {
+  if (Common_GetLE16(in + 2) > 0x1FF) return "line out of range";
+  if (in[169] > SMD_DISPLAY_VBLANK) return "display state out of range";
+  if ((in[170] & 0x7F) != 0) return "interrupt request out of range";
+  if ((in[168] & 0x40) != 0) return "access code out of range";
+  return nullptr;
+}
+
 bool SMD_VDP_Unpack(const uint8_t in[kSMDVDPStateSize]) {
-  const uint16_t line = Common_GetLE16(in + 2);
-  if (line > 0x1FF || in[169] > SMD_DISPLAY_VBLANK || (in[170] & 0x7F) != 0 || (in[168] & 0x40) != 0)
-    return false;
+  if (SMD_VDP_Check(in)) return false;
   TSMDVDPState& v = SMDVDP;
   const uint16_t h = Common_GetLE16(in + 0);
-  v.V = line;
+  v.V = Common_GetLE16(in + 2);
   for (int i = 0; i < 32; i++) v.Reg[i] = in[4 + i];
   for (int i = 0; i < 64; i++) v.CRAM[i] = Common_GetLE16(in + 36 + 2 * i);
   v.Status = Common_GetLE16(in + 164);

@@ -83,10 +83,12 @@ uint32_t SMD_VDP_EventDelay();
 // next acting dot after h (the event would skip one).
 bool SMD_VDP_ActingDotFor(uint16_t h, uint32_t delay, uint16_t& hNext);
 
-// "VDP2" in its byte layout, and back; Unpack refuses (false, nothing
-// changed) a block whose display state, V counter or request byte is out of
-// range.
+// "VDP2" in its byte layout, and back. Check says what of a record the chip
+// cannot take (a line, display state, request byte or access code out of
+// range; nullptr: all of it), and the block's check refuses such a file;
+// Unpack takes nothing of such a record (false).
 void SMD_VDP_Pack(uint8_t out[kSMDVDPStateSize]);
+const char* SMD_VDP_Check(const uint8_t in[kSMDVDPStateSize]);
 bool SMD_VDP_Unpack(const uint8_t in[kSMDVDPStateSize]);
 
 // The debugger's viewers: the 32 registers, and count colour indexes (each

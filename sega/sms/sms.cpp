@@ -3,7 +3,6 @@
 #include "cpu/processor.h"
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/machine.h"
 #include "frame/sched.h"
 #include "frame/sram.h"
@@ -29,9 +28,7 @@ void VDPExtraBeforeSave() {
 }
 void VDPExtraAfterLoad() {
   State_RunPack(vdpExtra, kSMSVDPExtraSize, true, SMS_VDP_PackExtra);
-  if (SMS_VDP_CheckExtra()) return;
-  SMS_VDP_DeriveWorkingValues();
-  Log_ColourLine(12, TShortStr("VDPX block: output row out of range; the line's working values are cleared."));
+  SMS_VDP_ExtraLoaded();
 }
 
 // The values of "SMSE", gathered before a save and applied after a load.
@@ -41,14 +38,15 @@ struct TSMSEvents {
 };
 TSMSEvents events;
 
-void PackEvents(TStatePack& p) {
-  p.Field(events.IntSampled);
-  p.Field(events.NMIRequest);
-  p.Field(events.PauseLine);
+void PackEvents(TStatePack& p, TSMSEvents& e) {
+  p.Field(e.IntSampled);
+  p.Field(e.NMIRequest);
+  p.Field(e.PauseLine);
   p.Zeros(1);
-  p.Field(events.CPUTicks);
-  p.Field(events.DotTicks);
+  p.Field(e.CPUTicks);
+  p.Field(e.DotTicks);
 }
+void PackEvents(TStatePack& p) { PackEvents(p, events); }
 
 void EventBeforeSave() {
   events.IntSampled = SMSCPU.IntSampled;
@@ -59,29 +57,75 @@ void EventBeforeSave() {
   State_RunPack(eventData, kSMSEventBlockSize, false, PackEvents);
 }
 
-// The processor's event goes in first, so at equal times it runs before
-// the dot, as it does while running.
+// The processor's event is due within a T-state, the next dot within a dot.
+const char* CheckEvents(const uint8_t* data, uint32_t size) {
+  TSMSEvents e{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);  // an unpacking pack only reads
+  PackEvents(p, e);
+  if (e.IntSampled > 1 || e.NMIRequest > 1 || e.PauseLine > 1) return "interrupt, NMI or pause line out of range";
+  if (e.CPUTicks < 1 || e.CPUTicks > 15 || e.DotTicks > 10) return "event times out of range";
+  return nullptr;
+}
+
+// Both events again: the processor's goes in first, so at equal times it
+// runs before the dot, as it does while running.
+void ScheduleEvents(uint32_t cpuTicks, uint32_t dotTicks) {
+  Sched_RequeueIn(CPUEvent, cpuTicks);
+  SMS_VDP_ScheduleNextDot(dotTicks);
+}
+
 void EventAfterLoad() {
   State_RunPack(eventData, kSMSEventBlockSize, true, PackEvents);
-  SMSCPU.IntSampled = events.IntSampled ? 1 : 0;
-  SMSCPU.NMIRequest = events.NMIRequest ? 1 : 0;
-  SMSPauseLine = events.PauseLine & 1;
-  if (events.CPUTicks < 1 || events.CPUTicks > 15 || events.DotTicks > 10) {
-    Log_ColourLine(12, TShortStr("SMSE block: event times out of range; the events keep their times."));
-    return;
-  }
-  Sched_CancelEvent(CPUEvent);
-  CPUEvent.Delay = events.CPUTicks;
-  Sched_InsertEvent(&CPUEvent);
-  CPUEvent.Delay = 15;
-  SMS_VDP_ScheduleNextDot(events.DotTicks);
+  SMSCPU.IntSampled = events.IntSampled;
+  SMSCPU.NMIRequest = events.NMIRequest;
+  SMSPauseLine = events.PauseLine;
+  ScheduleEvents(events.CPUTicks, events.DotTicks);
+}
+
+// "SMSB": the byte on the data bus (what a read of a page nothing answers
+// gives), the interrupt line (its rise waits for dot 0x1EA after the frame
+// request is set) and the pads as the gate last read them.
+uint8_t busData[kSMSBusBlockSize];
+
+void PackBus(TStatePack& p) {
+  p.Field(DataBus);
+  p.Field(SMSInterruptLine);
+  p.Field(SMSGate.Pad[0]);
+  p.Field(SMSGate.Pad[1]);
+}
+
+void BusBeforeSave() { State_RunPack(busData, kSMSBusBlockSize, false, PackBus); }
+void BusAfterLoad() { State_RunPack(busData, kSMSBusBlockSize, true, PackBus); }
+
+const char* CheckBus(const uint8_t* data, uint32_t) {
+  if (data[1] > 1) return "interrupt line out of range";
+  if ((data[2] | data[3]) & 0xC0) return "pad bits out of range";
+  return nullptr;
+}
+
+// Applied after the chips' blocks and before the machine's own: what those
+// bring, as a file without them gives it. The interrupt line is the one the
+// loaded video chip drives, sampled so; the data bus holds the processor's
+// bus byte; no NMI waits, the pause button is up and the pads are released
+// (as at power-on); the processor's event is a T-state away and the next
+// dot a dot away.
+void MachineValuesAfterLoad() {
+  SMSCPU.IntSampled = SMSInterruptLine;
+  SMSCPU.NMIRequest = 0;
+  SMSPauseLine = 0;
+  DataBus = SMSCPU.BusData;
+  SMSGate.Pad[0] = SMSGate.Pad[1] = 0;
+  ScheduleEvents(15, 10);
 }
 
 constinit TStateBlock wramBlock = State_Block("WRAM", WorkRAM, kWRAMSize);
-constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
-constinit TStateBlock vdpExtraBlock =
-    State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave);
-constinit TStateBlock eventBlock = State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave);
+constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize, MachineValuesAfterLoad);
+constinit TStateBlock vdpExtraBlock = State_Checked(
+    State_ExtraBlock("VDPX", vdpExtra, kSMSVDPExtraSize, VDPExtraAfterLoad, VDPExtraBeforeSave), SMS_VDP_CheckExtra);
+constinit TStateBlock eventBlock =
+    State_Checked(State_ExtraBlock("SMSE", eventData, kSMSEventBlockSize, EventAfterLoad, EventBeforeSave), CheckEvents);
+constinit TStateBlock busBlock =
+    State_Checked(State_ExtraBlock("SMSB", busData, kSMSBusBlockSize, BusAfterLoad, BusBeforeSave), CheckBus);
 
 }  // namespace
 
@@ -101,8 +145,9 @@ void SMS_AttachCartridge() {
 // The state list of a Master System holds, in order: "BIOS", "CART" (with a
 // mapper), "CPU1", "WRAM", "VDP1", "VRAM", "PSG1", "GATE", then the
 // machine's own blocks: the battery RAM "SRAM", the video chip's working
-// values "VDPX" and the events and lines "SMSE". Files without the last
-// three still load.
+// values "VDPX", the events and lines "SMSE", the sound buffer "PSGX", the
+// frame bitmap "VDPF" and the bus byte, interrupt line and pads "SMSB".
+// Files without the machine's own blocks still load.
 void SMS_AttachMachine() {
   Chip_Attach(SMSCPUChip);
   // The memories start cleared (or from the optional files), never with
@@ -119,6 +164,9 @@ void SMS_AttachMachine() {
   SRAM_RegisterState();
   State_RegisterBlock(vdpExtraBlock);
   State_RegisterBlock(eventBlock);
+  State_RegisterBlock(SMSPSGBufferBlock);
+  State_RegisterBlock(SMSPictureBlock);
+  State_RegisterBlock(busBlock);
 }
 
 void SMS_SetPAL() {

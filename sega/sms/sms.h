@@ -32,6 +32,8 @@ extern bool SMSSingleEvents;
 // blocks: the processor's sampled interrupt line, its NMI request and the
 // pause line, and when the processor's event and the next dot are due.
 constexpr uint32_t kSMSEventBlockSize = 12;
+// "SMSB": the byte on the data bus, the interrupt line and the two pads.
+constexpr uint32_t kSMSBusBlockSize = 4;
 
 // The Master System as the loader and the frame loop see it.
 struct TMachineRecord;

@@ -2,7 +2,6 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/trace.h"
 #include "sega/sms/sms_cart.h"
@@ -164,6 +163,7 @@ void SMS_CPU_PowerOn() {
   Sched_SetupEvent(CPUEvent, "SMS-CPU", kCPUDelay, SMS_CPU_Event);
   Sched_AddEvent(CPUEvent);
   State_InitBlock(SMSCPUStateBlock, "CPU1", SMSCPUStateData, kZ80BlockSize, SMS_CPU_AfterLoad, SMS_CPU_BeforeSave);
+  SMSCPUStateBlock.Check = SMS_CPU_CheckState;
   State_RegisterBlock(SMSCPUStateBlock);
 }
 
@@ -172,11 +172,14 @@ void SMS_CPU_Reset() { CPU_Z80_Reset(SMSCPU); }
 void SMS_CPU_BeforeSave() { CPU_Z80_SaveBlock(SMSCPU, SMSCPUStateData); }
 
 // A step index that names no routine (another machine's "CPU1" uses the same
-// tag) restarts the processor at the opcode fetch.
+// tag) refuses the file.
+const char* SMS_CPU_CheckState(const uint8_t* data, uint32_t) {
+  return CPU_Z80_StepValid(Common_GetLE32(data)) ? nullptr : "step index out of range";
+}
+
 void SMS_CPU_AfterLoad() {
   loopWatch.Forget();
-  if (!CPU_Z80_LoadBlock(SMSCPU, SMSCPUStateData))
-    Log_ColourLine(12, TShortStr("CPU1 block: step index out of range; the Z80 restarts at the opcode fetch."));
+  CPU_Z80_LoadBlock(SMSCPU, SMSCPUStateData);
 }
 
 void SMS_CPU_SetBatched(bool batched) {

@@ -47,6 +47,9 @@ void SMS_CPU_Reset();
 void SMS_CPU_Event();
 void SMS_CPU_BeforeSave();
 void SMS_CPU_AfterLoad();
+// What of a "CPU1" record the processor cannot take: a step index that
+// names no routine.
+const char* SMS_CPU_CheckState(const uint8_t* data, uint32_t size);
 
 // Bit 0: pause button pressed. A change from 0 to 1 requests the Z80's NMI.
 void SMS_CPU_SetPauseLine(uint8_t line);

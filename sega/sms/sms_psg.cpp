@@ -8,8 +8,8 @@
 
 TSMSPSGState SMSPSG;
 uint8_t SMSPSGBlock[kSMSPSGBlockSize];
-constinit TStateBlock SMSPSGStateBlock =
-    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave);
+constinit TStateBlock SMSPSGStateBlock = State_Checked(
+    State_Block("PSG1", SMSPSGBlock, kSMSPSGBlockSize, SMS_PSG_AfterLoad, SMS_PSG_BeforeSave), SMS_PSG_CheckState);
 TSMSPSGStepHook SMSPSGStepHook = SMS_PSG_SynthStep;
 
 constinit TChipRecord SMSPSGChip = Chip_Record("SMS-APU", SMS_PSG_PowerOn, nullptr, SMS_PSG_Reset);
@@ -24,15 +24,24 @@ constexpr int32_t kClockPAL = 3546893;
 std::optional<TBlip_Synth> toneSynth, toneNoiseSynth;
 double psgVolume = 1.0;
 
-// Cells a step may start in and still leave room for its tail: a step past
-// this point (sound time far beyond a frame, while the debugger steps the
-// processor and no frame reads the buffer out) is dropped.
-constexpr int32_t kBufferMargin = 64;
+// Cells a step may start in and still leave room for its tail, within the
+// cells a state holds: a step past this point (sound time far beyond a
+// frame, while the debugger steps the processor and no frame reads the
+// buffer out) is dropped.
+int32_t StepCells() {
+  const int32_t held = static_cast<int32_t>(kSMSPSGCells - kSMSPSGStepMargin);
+  const int32_t buffer = SoundBuffer.buffer_size_ - static_cast<int32_t>(kSMSPSGStepMargin);
+  return held < buffer ? held : buffer;
+}
+// The buffer time (16.16) of the first cell past them, taken when the clock
+// rate is set (the buffer is sized once, at program start).
+uint64_t stepTimeLimit = 0;
 
 int64_t BufferTime(int32_t clock) {
   return static_cast<int64_t>(clock) * SoundBuffer.factor_ + static_cast<uint32_t>(SoundBuffer.offset_);
 }
-bool FitsBuffer(int64_t time) { return time >= 0 && (time >> 16) < SoundBuffer.buffer_size_ - kBufferMargin; }
+// time >= 0 and in a cell below StepCells(), in one unsigned compare.
+bool FitsBuffer(int64_t time) { return static_cast<uint64_t>(time) < stepTimeLimit; }
 
 inline void Output(uint8_t channel, uint8_t& last, uint8_t level) {
   if (level == last) return;
@@ -89,6 +98,8 @@ void CatchUpChannel(int16_t& counter, int32_t start, uint32_t m, TClock clock) {
 }
 
 void SetClockRate(int32_t rate) {
+  const int32_t cells = StepCells();
+  stepTimeLimit = cells > 0 ? static_cast<uint64_t>(cells) << 16 : 0;
   SoundBuffer.set_clock_rate(rate);
   SoundBuffer.clear(true);
   SMSPSG.SoundClock = 0;
@@ -215,8 +226,9 @@ int32_t SMS_PSG_ReadSamples(int16_t* dest, int32_t maxSamples) {
 
 // ---- save state ----
 
-void SMS_PSG_PackState(TStatePack& p) {
-  TSMSPSGState& s = SMSPSG;
+namespace {
+
+void PackPSG(TStatePack& p, TSMSPSGState& s) {
   for (TSMSTone& t : s.Tone) {
     p.Field(t.Counter);
     p.Field(t.Period);
@@ -234,26 +246,75 @@ void SMS_PSG_PackState(TStatePack& p) {
   p.Field(s.Latched);
 }
 
+// "PSGX": the buffer's offset and integrator, the sound clock and the cells
+// below kSMSPSGCells.
+uint8_t bufferBlock[kSMSPSGBufferBlockSize];
+
+void PackBuffer(TStatePack& p) {
+  TBlip_Buffer& b = SoundBuffer;
+  p.Field(b.offset_);
+  p.Field(b.accumulator);
+  p.Field(SMSPSG.SoundClock);
+  // Cells past the end of a smaller buffer (the shared one is far larger)
+  // are written as zeros and not read.
+  const uint32_t cells = b.buffer_ ? static_cast<uint32_t>(b.buffer_size_ + kBlipWidestImpulse) : 0;
+  for (uint32_t i = 0; i < kSMSPSGCells; i++) {
+    if (i < cells)
+      p.Field(b.buffer_[i]);
+    else
+      p.Zeros(2);
+  }
+}
+
+void BufferBeforeSave() { State_RunPack(bufferBlock, kSMSPSGBufferBlockSize, false, PackBuffer); }
+
+// "PSG1", applied first, left the buffer empty; the cells above those the
+// record holds stay so.
+void BufferAfterLoad() { State_RunPack(bufferBlock, kSMSPSGBufferBlockSize, true, PackBuffer); }
+
+// The samples waiting in the buffer lie where steps may go; the sound clock
+// counts up from 0.
+const char* CheckBuffer(const uint8_t* data, uint32_t) {
+  const uint32_t offset = Common_GetLE32(data);
+  if (static_cast<int32_t>(offset >> 16) >= StepCells()) return "more waiting samples than the buffer holds";
+  if (Common_GetLE32(data + 8) >> 31) return "sound clock out of range";
+  return nullptr;
+}
+
+}  // namespace
+
+constinit TStateBlock SMSPSGBufferBlock = State_Checked(
+    State_ExtraBlock("PSGX", bufferBlock, kSMSPSGBufferBlockSize, BufferAfterLoad, BufferBeforeSave), CheckBuffer);
+
+void SMS_PSG_PackState(TStatePack& p) { PackPSG(p, SMSPSG); }
+
 void SMS_PSG_BeforeSave() {
   SMS_PSG_CatchUp();
   State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, false, SMS_PSG_PackState);
 }
 
-// Every field is taken within its width (no value indexes a table). A loaded
-// state starts its sound from an empty buffer, so the frames after a load do
-// not depend on what was queued before it.
+const char* SMS_PSG_CheckState(const uint8_t* data, uint32_t size) {
+  TSMSPSGState s{};
+  // An unpacking pack only reads the bytes.
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackPSG(p, s);
+  for (const TSMSTone& t : s.Tone) {
+    if (t.Period > 0x3FF || t.Counter < 0) return "tone period or counter out of range";
+    if (t.Last > 15 || t.Attenuation > 15) return "tone level out of range";
+  }
+  if (s.NoiseCounter < 0) return "noise counter out of range";
+  if (s.NoiseLast > 15 || s.NoiseAttenuation > 15 || s.NoiseControl > 15) return "noise level or control out of range";
+  if (s.Latched > 15) return "latched register out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied. A loaded state
+// starts its sound from an empty buffer, which "PSGX" then fills as it was
+// saved; without it the frames after a load still do not depend on what
+// was queued before it.
 void SMS_PSG_AfterLoad() {
   TSMSPSGState& s = SMSPSG;
   State_RunPack(SMSPSGBlock, kSMSPSGBlockSize, true, SMS_PSG_PackState);
-  for (TSMSTone& t : s.Tone) {
-    t.Period &= 0x3FF;
-    t.Last &= 0x0F;
-    t.Attenuation &= 0x0F;
-  }
-  s.NoiseLast &= 0x0F;
-  s.NoiseAttenuation &= 0x0F;
-  s.NoiseControl &= 0x0F;
-  s.Latched &= 0x0F;
   SoundBuffer.clear(true);
   s.SoundClock = 0;
   s.Owed = 0;

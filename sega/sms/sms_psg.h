@@ -48,6 +48,17 @@ constexpr uint32_t kSMSPSGBlockSize = 31;
 extern uint8_t SMSPSGBlock[kSMSPSGBlockSize];
 extern TStateBlock SMSPSGStateBlock;
 
+// The sound buffer's cells a state holds ("PSGX"): the samples not read out
+// yet and the tails of their steps. Steps go only below the last
+// kSMSPSGStepMargin of them (a later step is dropped, as is the sound of a
+// frame that ends past them), so every cell above is empty.
+constexpr uint32_t kSMSPSGCells = 4096;
+constexpr uint32_t kSMSPSGStepMargin = 64;
+// "PSGX": the buffer's time offset (16.16), its integrator and the sound
+// clock (not 0 after the debugger's steps), then the cells, little-endian.
+constexpr uint32_t kSMSPSGBufferBlockSize = 12 + 2 * kSMSPSGCells;
+extern TStateBlock SMSPSGBufferBlock;
+
 // Where a channel's level change goes: channel 0-2 tones, 3 noise; the step
 // at SoundClock clock with height delta. The synthesiser by default; tests
 // record the steps.
@@ -61,6 +72,8 @@ void SMS_PSG_BeforeSave();
 void SMS_PSG_AfterLoad();
 // The fields of "PSG1" in the block's order.
 void SMS_PSG_PackState(TStatePack& p);
+// What of a "PSG1" record the chip cannot take (nullptr: all of it).
+const char* SMS_PSG_CheckState(const uint8_t* data, uint32_t size);
 // Makes the two synthesisers (the machine's Init, once at program start).
 void SMS_PSG_Init();
 // The port write (ports 0x40-0x7F): a latch byte or a data byte.

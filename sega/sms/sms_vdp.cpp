@@ -5,15 +5,14 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/video.h"
 #include "sega/sms/sms_cpu.h"
 
 TSMSVDPState SMSVDP;
 TSchedEvent SMSVDPEvent;
 uint8_t SMSVDPBlock[kSMSVDPBlockSize];
-constinit TStateBlock SMSVDPStateBlock =
-    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave);
+constinit TStateBlock SMSVDPStateBlock = State_Checked(
+    State_Block("VDP1", SMSVDPBlock, kSMSVDPBlockSize, SMS_VDP_AfterLoad, SMS_VDP_BeforeSave), SMS_VDP_CheckState);
 
 constinit TChipRecord SMSVDPChip = Chip_Record("SMS-PPU", SMS_VDP_PowerOn, nullptr, SMS_VDP_Reset);
 
@@ -1430,8 +1429,70 @@ void SMS_VDP_ReadH(uint32_t) {
 
 // ---- save state ----
 
-void SMS_VDP_PackState(TStatePack& p) {
-  TSMSVDPState& s = SMSVDP;
+namespace {
+
+// "VDPF": the frame bitmap's pixel pairs as colour bytes, kPictureCleared
+// for a pixel no colour of the table gives (the bitmap as cleared).
+constexpr uint8_t kPictureCleared = 0x40;
+uint8_t pictureData[kSMSPictureBlockSize];
+
+bool PictureRowsPresent() { return FrameWidth >= 512 && FrameHeight >= static_cast<int32_t>(kSMSPictureRows); }
+
+void ClearPicture() {
+  if (!PictureRowsPresent()) return;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) std::memset(FrameLines[row], 0, 512 * sizeof(uint32_t));
+}
+
+void PictureBeforeSave() {
+  SMS_VDP_Sync();
+  std::memset(pictureData, kPictureCleared, sizeof(pictureData));
+  if (!PictureRowsPresent()) return;
+  uint32_t lastPixel = ColorTable[0];
+  uint8_t lastByte = 0;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) {
+    const uint32_t* pixels = FrameLines[row];
+    uint8_t* bytes = pictureData + 256 * row;
+    for (uint32_t x = 0; x < 256; x++) {
+      const uint32_t pixel = pixels[2 * x];
+      if (pixel != lastPixel) {
+        uint8_t found = kPictureCleared;
+        for (uint8_t c = 0; c < 64 && found == kPictureCleared; c++)
+          if (ColorTable[c] == pixel) found = c;
+        lastPixel = pixel;
+        lastByte = found;
+      }
+      bytes[x] = lastByte;
+    }
+  }
+}
+
+void PictureAfterLoad() {
+  if (!PictureRowsPresent()) return;
+  const TSMSVDPState& s = SMSVDP;
+  for (uint32_t row = 0; row < kSMSPictureRows; row++) {
+    const uint8_t* bytes = pictureData + 256 * row;
+    uint32_t* pixels = FrameLines[row];
+    for (uint32_t x = 0; x < 256; x++) {
+      const uint64_t pair = bytes[x] == kPictureCleared ? 0 : s.PixelPairs[bytes[x]];
+      std::memcpy(pixels + 2 * x, &pair, sizeof(pair));
+    }
+  }
+}
+
+const char* CheckPicture(const uint8_t* data, uint32_t size) {
+  for (uint32_t i = 0; i < size; i++)
+    if (data[i] > kPictureCleared) return "a pixel's colour byte out of range";
+  return nullptr;
+}
+
+}  // namespace
+
+constinit TStateBlock SMSPictureBlock = State_Checked(
+    State_ExtraBlock("VDPF", pictureData, kSMSPictureBlockSize, PictureAfterLoad, PictureBeforeSave), CheckPicture);
+
+namespace {
+
+void PackVDP(TStatePack& p, TSMSVDPState& s) {
   p.Field(s.H);
   p.Field(s.V);
   p.Bytes(s.Reg, sizeof(s.Reg));
@@ -1462,8 +1523,7 @@ void SMS_VDP_PackState(TStatePack& p) {
   p.Field(s.Requests);
 }
 
-void SMS_VDP_PackExtra(TStatePack& p) {
-  TSMSVDPState& s = SMSVDP;
+void PackExtra(TStatePack& p, TSMSVDPState& s) {
   p.Field(s.OutputRow);
   p.Field(s.SlotWord);
   p.Field(s.NameEntry);
@@ -1480,44 +1540,63 @@ void SMS_VDP_PackExtra(TStatePack& p) {
   p.Bytes(s.Overlap, sizeof(s.Overlap));
 }
 
+// A record's values in a state of their own, the chip's untouched (an
+// unpacking pack only reads the bytes).
+void Unpacked(const uint8_t* data, uint32_t size, void (*pack)(TStatePack&, TSMSVDPState&), TSMSVDPState& s) {
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  pack(p, s);
+}
+
+// The rows a frame can reach: from the PAL restart to a PAL frame's last line.
+constexpr bool OutputRowInRange(int32_t row) {
+  return row >= kRowRestart[1] && row <= kRowRestart[1] + kFrameLines[1];
+}
+
+}  // namespace
+
+void SMS_VDP_PackState(TStatePack& p) { PackVDP(p, SMSVDP); }
+void SMS_VDP_PackExtra(TStatePack& p) { PackExtra(p, SMSVDP); }
+
 void SMS_VDP_BeforeSave() {
   SMS_VDP_Sync();
   State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, false, SMS_VDP_PackState);
 }
 
-// Values used as indexes are checked: the sprite count (at most 8) and the
-// display state; the V counter, the access code and the byte select are
-// taken within their widths. The working values of the line follow the
-// restored counters until the machine's "VDPX" block brings them.
+const char* SMS_VDP_CheckState(const uint8_t* data, uint32_t size) {
+  TSMSVDPState s{};
+  Unpacked(data, size, PackVDP, s);
+  if (s.V > 0x1FF) return "V counter out of range";
+  if (s.Code > 3 || s.ByteSelect > 1) return "access code or byte select out of range";
+  if (s.SpriteCount > 8) return "sprite count out of range";
+  if (s.DisplayState > 3) return "display state out of range";
+  return nullptr;
+}
+
+const char* SMS_VDP_CheckExtra(const uint8_t* data, uint32_t size) {
+  TSMSVDPState s{};
+  Unpacked(data, size, PackExtra, s);
+  if (!OutputRowInRange(s.OutputRow)) return "output row out of range";
+  if (s.NameLine > 7) return "line within the tile out of range";
+  return nullptr;
+}
+
+// The values were checked before the file was applied. What "VDPX" and
+// "VDPF" bring is set as a file without them gives it: the output row
+// follows the restored V counter, the line's working values and buffers
+// are cleared, and so is the frame bitmap.
 void SMS_VDP_AfterLoad() {
   TSMSVDPState& s = SMSVDP;
   State_RunPack(SMSVDPBlock, kSMSVDPBlockSize, true, SMS_VDP_PackState);
-  s.V &= 0x1FF;
-  s.Code &= 3;
-  s.ByteSelect &= 1;
-  if (s.SpriteCount > 8 || s.DisplayState > 3) {
-    Log_ColourLine(12, TShortStr("VDP1 block: sprite count or display state out of range; the video chip is reset."));
-    const uint8_t pal = s.PAL, batched = s.Batched;
-    const uint32_t pending = s.Pending;
-    s = TSMSVDPState{};
-    s.PAL = pal;
-    s.Batched = batched;
-    s.Pending = pending;
-    s.EvalStop = 0x3F;
-    ResetValues(s);
-    TakePixelPairs(s);
-  }
   SMS_VDP_Recompute();
   SMS_VDP_DeriveWorkingValues();
+  std::memset(s.LineBuffer, 0, sizeof(s.LineBuffer));
+  std::memset(s.SpriteBuffer, 0, sizeof(s.SpriteBuffer));
+  std::memset(s.Overlap, 0, sizeof(s.Overlap));
+  s.SpriteLineClear = 1;
+  ClearPicture();
 }
 
-bool SMS_VDP_CheckExtra() {
-  TSMSVDPState& s = SMSVDP;
-  s.SpriteLineClear = 0;  // the sprite line as loaded
-  s.NameLine &= 7;
-  // The rows a frame can reach: from the PAL restart to a PAL frame's last line.
-  return s.OutputRow >= kRowRestart[1] && s.OutputRow <= kRowRestart[1] + kFrameLines[1];
-}
+void SMS_VDP_ExtraLoaded() { SMSVDP.SpriteLineClear = 0; }
 
 void SMS_VDP_DeriveWorkingValues() {
   TSMSVDPState& s = SMSVDP;

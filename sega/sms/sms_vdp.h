@@ -114,11 +114,25 @@ void SMS_VDP_SetPAL();
 void SMS_VDP_PackState(TStatePack& p);
 constexpr uint32_t kSMSVDPExtraSize = 2 * 6 + 5 + 256 + 2 * kSMSSpriteLine;
 void SMS_VDP_PackExtra(TStatePack& p);
-// After "VDPX" was unpacked: false when the output row lies outside a frame.
-bool SMS_VDP_CheckExtra();
-// Without "VDPX": the output row follows the restored V counter; the slot
-// word and the line's fetch words are cleared.
+// What of a "VDP1" or "VDPX" record the chip cannot take (nullptr: all of
+// it): a V counter, access code, byte select, sprite count or display
+// state; an output row outside a frame or a line within a tile past 7.
+const char* SMS_VDP_CheckState(const uint8_t* data, uint32_t size);
+const char* SMS_VDP_CheckExtra(const uint8_t* data, uint32_t size);
+// After "VDPX" was unpacked: the sprite line is the loaded one.
+void SMS_VDP_ExtraLoaded();
+// The output row follows the V counter; the slot word and the line's fetch
+// words are cleared (a reset, the PAL switch, and a load until "VDPX"
+// brings them).
 void SMS_VDP_DeriveWorkingValues();
+
+// "VDPF": the frame bitmap's 480 rows as colour bytes, a pixel pair each
+// (0x40: a pixel of the bitmap as cleared, no colour of the table), so the
+// rows a load does not reach before the frame is presented are the saved
+// ones. A file without it leaves the rows cleared.
+constexpr uint32_t kSMSPictureRows = 480;
+constexpr uint32_t kSMSPictureBlockSize = kSMSPictureRows * 256;
+extern TStateBlock SMSPictureBlock;
 
 // Ports: the data port (0x80), the control port and status (0x81), the V
 // counter (0x40) and the latched H counter (0x41). Each brings the dots up

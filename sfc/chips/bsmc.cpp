@@ -3,7 +3,7 @@
 #include <array>
 
 #include "frame/common.h"
-#include "frame/log.h"
+#include "sfc/sfc_state.h"
 
 alignas(64) uint8_t BSMCFlash[kBSMCSize];
 constinit TBSMCState BSMC{};
@@ -188,15 +188,21 @@ inline void Confirmed(uint8_t value, void (*action)(uint32_t), uint32_t offset) 
 
 void PackState() { State_RunPack(blockData, kBSMCBlockSize, false, BSMC_PackBlock); }
 
-void AfterLoad() {
-  State_RunPack(blockData, kBSMCBlockSize, true, BSMC_PackBlock);
-  if (M.ReadMode > BSMC_READ_IDENTIFICATION || M.CommandState > 19) {
-    BSMC_Reset();
-    Log_ColourLine(12, "Memory pack: state out of range, command state reset");
-  }
+void AfterLoad() { State_RunPack(blockData, kBSMCBlockSize, true, BSMC_PackBlock); }
+
+// A command state or read mode the state machine has no step for.
+const char* Check(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, BSMC_PackBlock,
+      [] {
+        return M.ReadMode > BSMC_READ_IDENTIFICATION || M.CommandState > 19 ? "command state or read mode out of range"
+                                                                            : nullptr;
+      },
+      M, BSMCFlash);
 }
 
-constinit TStateBlock bsmcBlock = State_Block("BSMC", blockData, kBSMCBlockSize, AfterLoad, PackState);
+constinit TStateBlock bsmcBlock =
+    State_Checked(State_Block("BSMC", blockData, kBSMCBlockSize, AfterLoad, PackState), Check);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "frame/common.h"
 #include "frame/log.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord CX4Chip = Chip_Record("Capcom CX4", CX4_Start, nullptr, CX4_ResetChip);
 TCX4State CX4;
@@ -35,8 +36,10 @@ uint8_t ExtraData[kExtraSize];
 constinit TStateBlock RAMBlock = State_Block("_X4$", CX4DataRAM, kCX4DataRAMSize);
 
 void PackExtra() { State_RunPack(ExtraData, kExtraSize, false, CX4_PackState); }
-void UnpackExtra();
-constinit TStateBlock ExtraBlock = State_Block("CX4X", ExtraData, kExtraSize, UnpackExtra, PackExtra);
+void UnpackExtra() { State_RunPack(ExtraData, kExtraSize, true, CX4_PackState); }
+const char* CheckExtra(const uint8_t* data, uint32_t size);
+constinit TStateBlock ExtraBlock =
+    State_Checked(State_Block("CX4X", ExtraData, kExtraSize, UnpackExtra, PackExtra), CheckExtra);
 
 inline int32_t Signed24(uint32_t v) { return static_cast<int32_t>(v << 8) >> 8; }
 
@@ -503,17 +506,20 @@ void BuildPage7F() {
 
 // ---- the extra block ----
 
-void UnpackExtra() {
-  State_RunPack(ExtraData, kExtraSize, true, CX4_PackState);
-  bool ok = X.PC <= kMask24 && X.A <= kMask24 && X.RAMB <= kMask24 && X.ROMB <= kMask24 && X.MAR <= kMask24 &&
-            X.DPR <= 0xFFF && X.P <= 0x7FFF && X.Product <= kMask48 && X.V <= 1 && X.C <= 1 && X.Z <= 1 &&
-            X.N <= 1;
-  for (uint32_t r : X.R) ok = ok && r <= kMask24;
-  for (uint32_t pc : CX4CallStack) ok = ok && pc <= kMask24;
-  if (ok) return;
-  Log_ColourLine(12, "Capcom CX4: state out of range, unit reset");
-  CX4_ResetChip();
-  Common_ZeroBytes(CX4CallStack, sizeof(CX4CallStack));
+// Registers wider than the chip's 24 bits (the program counter and stack
+// among them), or flags other than 0 and 1.
+const char* CheckExtra(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, CX4_PackState,
+      []() -> const char* {
+        bool ok = X.PC <= kMask24 && X.A <= kMask24 && X.RAMB <= kMask24 && X.ROMB <= kMask24 &&
+                  X.MAR <= kMask24 && X.DPR <= 0xFFF && X.P <= 0x7FFF && X.Product <= kMask48 && X.V <= 1 &&
+                  X.C <= 1 && X.Z <= 1 && X.N <= 1;
+        for (uint32_t r : X.R) ok = ok && r <= kMask24;
+        for (uint32_t pc : CX4CallStack) ok = ok && pc <= kMask24;
+        return ok ? nullptr : "register out of range";
+      },
+      X, CX4CallStack, CX4RegisterFile, CX4ProgramCache);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "frame/bus.h"
-#include "frame/log.h"
 #include "frame/sram.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord MARIOChip = Chip_Record("MARIO", SFC_MARIO_Attach, nullptr, SFC_GSU_ResetHook);
 constinit TChipRecord GSU1Chip = Chip_Record("GSU1", SFC_GSU1_Attach, nullptr, SFC_GSU_ResetHook);
@@ -37,8 +37,11 @@ void AfterLoad();
 void ExtraBeforeSave();
 void ExtraAfterLoad();
 
+const char* CheckExtra(const uint8_t* data, uint32_t size);
+
 constinit TStateBlock gsuBlock = State_Block("GSU2", blockData, kGSUStateSize, AfterLoad, BeforeSave);
-constinit TStateBlock extraBlock = State_ExtraBlock("GSUX", extraData, kGSUExtraSize, ExtraAfterLoad, ExtraBeforeSave);
+constinit TStateBlock extraBlock = State_Checked(
+    State_ExtraBlock("GSUX", extraData, kGSUExtraSize, ExtraAfterLoad, ExtraBeforeSave), CheckExtra);
 
 // Ticks from now to the next batch, and whether the event was queued, as
 // saved in "GSUX".
@@ -316,9 +319,24 @@ void BeforeSave() { State_RunPack(blockData, kGSUStateSize, false, SFC_GSU_PackB
 void AfterLoad() {
   State_RunPack(blockData, kGSUStateSize, true, SFC_GSU_PackBlock);
   Derive();
-  // What "GSUX" restores; a file without it leaves no line valid.
+  // What "GSUX" restores; a file without it leaves no line valid, the
+  // latch and the next batch as at power-on.
   G.CacheValid = 0;
   G.Sreg = G.Dreg = 0;
+  G.WriteLatch = 0;
+  Sched_RequeueIn(GSUEvent, kGSUEventDelay);
+}
+
+// A register number past R15 would index outside the registers.
+const char* CheckExtra(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_GSU_PackExtraBlock,
+      []() -> const char* {
+        if (G.Sreg > 15 || G.Dreg > 15) return "register number out of range";
+        if (eventDelay > kGSUEventDelay || eventQueued > 1) return "event time out of range";
+        return nullptr;
+      },
+      G, eventDelay, eventQueued);
 }
 
 void ExtraBeforeSave() {
@@ -328,13 +346,6 @@ void ExtraBeforeSave() {
 
 void ExtraAfterLoad() {
   State_RunPack(extraData, kGSUExtraSize, true, SFC_GSU_PackExtraBlock);
-  if (G.Sreg > 15 || G.Dreg > 15 || eventDelay > kGSUEventDelay || eventQueued > 1) {
-    Log_ColourLine(12, "Super FX: state out of range, unit reset");
-    G.CacheValid = 0;
-    G.Sreg = G.Dreg = 0;
-    SFC_GSU_ResetHook();
-    return;
-  }
   if (eventQueued) Sched_RequeueIn(GSUEvent, eventDelay);
 }
 

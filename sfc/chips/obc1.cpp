@@ -1,8 +1,9 @@
 #include "sfc/chips/obc1.h"
 
+#include <cstddef>
+
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sram.h"
 #include "frame/state.h"
 #include "sfc/sfc_bus.h"
@@ -62,15 +63,15 @@ void RegisterWrite(uint32_t address) {
 }
 
 // The extra block "OBCX": the selected record and base, which the battery
-// RAM does not hold.
-void AfterLoad() {
-  if (OBC1.Index > 0x7F || OBC1.BaseSelect > 1) {
-    Log_ColourLine(12, "OBC1: state out of range, unit reset");
-    OBC1 = TOBC1State{};
-  }
+// RAM does not hold. Its load is noted for OBC1_SettleLoad.
+bool blockLoaded = false;
+void AfterLoad() { blockLoaded = true; }
+const char* Check(const uint8_t* data, uint32_t) {
+  return data[0] > 0x7F || data[1] > 1 ? "record index or base out of range" : nullptr;
 }
-static_assert(sizeof(TOBC1State) == 2, "the record is its own block");
-constinit TStateBlock OBC1Block = State_ExtraBlock("OBCX", &OBC1, sizeof(TOBC1State), AfterLoad);
+static_assert(sizeof(TOBC1State) == 2 && offsetof(TOBC1State, BaseSelect) == 1, "the record is its own block");
+constinit TStateBlock OBC1Block =
+    State_Checked(State_ExtraBlock("OBCX", &OBC1, sizeof(TOBC1State), AfterLoad), Check);
 
 
 // The plain-RAM view of $6000-$77FF asks the control byte on every access,
@@ -122,11 +123,22 @@ void OBC1_MapWindow() {
 
 void OBC1_Attach() {
   OBC1 = TOBC1State{};
+  blockLoaded = false;
   SFC_MapROM32K();
   SFC_ApplyMemoryMap(kOBC1Map);
   OBC1_BuildWindow();
   OBC1_MapWindow();
   State_RegisterBlock(OBC1Block);
+}
+
+void OBC1_SettleLoad() {
+  // A file without "OBCX" (saved before it existed): the index and base the
+  // registers' last writes left in the battery RAM.
+  if (!blockLoaded) {
+    OBC1.Index = SRAMBuffer[0x1FF6] & 0x7F;
+    OBC1.BaseSelect = (SRAMBuffer[kControl] & 1) == 0;
+  }
+  blockLoaded = false;
 }
 
 void OBC1_Reset() {

@@ -20,6 +20,10 @@ inline uint8_t& OBC1BaseSelect = OBC1.BaseSelect;
 
 void OBC1_Attach();
 void OBC1_Reset();
+// Called in a state load after the records of the cartridge's chips (from
+// the console's first record, "CPU1"): when the file held no "OBCX", the
+// index and base are taken from the battery RAM.
+void OBC1_SettleLoad();
 void OBC1_BuildWindow();
 void OBC1_MapWindow();
 // Pages $60-$77 become plain battery RAM while bit 7 or 5 of the control

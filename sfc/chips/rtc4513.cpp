@@ -3,6 +3,7 @@
 #include "frame/common.h"
 #include "frame/log.h"
 #include "sfc/chips/srtc.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord RTC4513Chip = Chip_Record("RTC-4513", RTC4513_Attach, RTC4513_SaveFile);
 TSchedEvent RTC4513Event;
@@ -21,26 +22,29 @@ constexpr int kFlagged[5] = {3, 5, 7, 9, 12};
 
 void PackState() { State_RunPack(blockData, kBlockSize, false, RTC4513_PackBlock); }
 
-// A serial state above 4 (a crafted file) would leave the port in no state
-// at all: it starts idle again.
-void AfterLoad() {
-  State_RunPack(blockData, kBlockSize, true, RTC4513_PackBlock);
-  bool bad = R.Serial > 4;
-  for (uint8_t& r : R.Registers) {
-    bad |= r > 15;
-    r &= 15;
-  }
-  if (bad) {
-    R.Serial = 0;
-    Log_ColourLine(12, "RTC-4513: state out of range, serial port reset");
-  }
+void AfterLoad() { State_RunPack(blockData, kBlockSize, true, RTC4513_PackBlock); }
+
+// A serial state above 4 would leave the port in no state at all; the
+// registers are 4 bits wide.
+const char* Check(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, RTC4513_PackBlock,
+      []() -> const char* {
+        if (R.Serial > 4) return "serial state out of range";
+        for (uint8_t r : R.Registers)
+          if (r > 15) return "register out of range";
+        return nullptr;
+      },
+      R);
 }
 
 void PackPhase() { SFC_PackClockPhase(phaseData, RTC4513Event); }
-void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, RTC4513Event, kRTC4513EventTicks, "RTC-4513"); }
+void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, RTC4513Event, kRTC4513EventTicks); }
+const char* CheckPhase(const uint8_t* data, uint32_t) { return SFC_CheckClockPhase(data, kRTC4513EventTicks); }
 
-constinit TStateBlock rtcBlock = State_Block("RTC1", blockData, kBlockSize, AfterLoad, PackState);
-constinit TStateBlock phaseBlock = State_Block("RTCP", phaseData, kClockPhaseSize, AfterLoadPhase, PackPhase);
+constinit TStateBlock rtcBlock = State_Checked(State_Block("RTC1", blockData, kBlockSize, AfterLoad, PackState), Check);
+constinit TStateBlock phaseBlock =
+    State_Checked(State_Block("RTCP", phaseData, kClockPhaseSize, AfterLoadPhase, PackPhase), CheckPhase);
 
 inline uint8_t& Reg(int n) { return R.Registers[n]; }
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "frame/log.h"
 #include "frame/rom.h"
 #include "frame/sram.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord SA1Chip = Chip_Record("SA-1", SA1_Start, nullptr, SA1_ResetChip);
 constinit TTraceHook SA1_TraceHook = Dbg_NoTrace;
@@ -24,17 +24,18 @@ uint8_t extraData[kSA1ExtraSize];
 // SA-1 runs), as saved in "SA1X".
 uint32_t eventDelay = 0;
 uint8_t eventQueued = 0;
-// The block "SA-1" of the file being loaded reset the chip: "SA1X" then
-// restores nothing.
-bool loadRefused = false;
 
 void BeforeSave();
 void AfterLoad();
 void ExtraBeforeSave();
 void ExtraAfterLoad();
+const char* CheckBlock(const uint8_t* data, uint32_t size);
+const char* CheckExtra(const uint8_t* data, uint32_t size);
 
-constinit TStateBlock sa1Block = State_Block("SA-1", blockData, kSA1StateSize, AfterLoad, BeforeSave);
-constinit TStateBlock extraBlock = State_ExtraBlock("SA1X", extraData, kSA1ExtraSize, ExtraAfterLoad, ExtraBeforeSave);
+constinit TStateBlock sa1Block =
+    State_Checked(State_Block("SA-1", blockData, kSA1StateSize, AfterLoad, BeforeSave), CheckBlock);
+constinit TStateBlock extraBlock = State_Checked(
+    State_ExtraBlock("SA1X", extraData, kSA1ExtraSize, ExtraAfterLoad, ExtraBeforeSave), CheckExtra);
 
 inline uint8_t Lo(uint16_t v) { return static_cast<uint8_t>(v); }
 inline uint8_t Hi(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
@@ -446,28 +447,23 @@ void SA1_PackExtraBlock(TStatePack& p) {
 
 namespace {
 
-void ResetUnit() {
-  Log_ColourLine(12, "SA-1: state out of range, unit reset");
-  loadRefused = true;
-  const bool mapped = S.BWRAMMapped;
-  PowerOn();
-  S.BWRAMMapped = mapped;
-  SA1_ResetChip();
-}
-
 void BeforeSave() { State_RunPack(blockData, kSA1StateSize, false, SA1_PackBlock); }
 
+const char* CheckBlock(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SA1_PackBlock,
+      [] { return CPU_65816_StateValid(SA1CPU) ? nullptr : "65816 step or operation out of range"; }, SA1CPU,
+      S);
+}
+
 void AfterLoad() {
-  loadRefused = false;
   State_RunPack(blockData, kSA1StateSize, true, SA1_PackBlock);
-  if (!CPU_65816_StateValid(SA1CPU)) {
-    ResetUnit();
-    return;
-  }
-  // What "SA1X" restores; a file without it has no conversion under way.
+  // What "SA1X" restores; a file without it has no conversion under way and
+  // the working values of power-on.
   S.Type1 = S.Index = S.CharCounter = 0;
   S.NMIPending = 0;
   S.BitPos = 0;
+  S.Class = SA1_CLASS_NONE;
   SA1_Refresh();
 }
 
@@ -476,18 +472,25 @@ void ExtraBeforeSave() {
   State_RunPack(extraData, kSA1ExtraSize, false, SA1_PackExtraBlock);
 }
 
+// The read index counts bytes of a character (type 1: at most 64) or rows
+// of two bytes (type 2), the counter characters of a line (at most 32); a
+// value past what the record "SA-1" sets up ends the character at once.
+const char* CheckExtra(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SA1_PackExtraBlock,
+      []() -> const char* {
+        if (S.Wait == 0) return "wait counter 0";
+        if (S.Class > SA1_CLASS_BWRAM || S.NMIPending > 1 || S.BitPos > 16 || S.Type1 > 1)
+          return "working value out of range";
+        if (S.Index >= 64 || S.CharCounter >= 32) return "conversion index out of range";
+        if (eventDelay > kSA1Ticks || eventQueued > 1) return "event time out of range";
+        return nullptr;
+      },
+      S, eventDelay, eventQueued);
+}
+
 void ExtraAfterLoad() {
-  if (loadRefused) return;
   State_RunPack(extraData, kSA1ExtraSize, true, SA1_PackExtraBlock);
-  // The read index counts bytes of a character (type 1) or rows of two
-  // bytes (type 2); the counter characters of a line.
-  const bool valid = S.Wait != 0 && S.Class <= SA1_CLASS_BWRAM && S.NMIPending <= 1 && S.BitPos <= 16 &&
-                     S.Type1 <= 1 && S.Index < S.CharSize && S.CharCounter < S.CharsPerLine &&
-                     eventDelay <= kSA1Ticks && eventQueued <= 1;
-  if (!valid) {
-    ResetUnit();
-    return;
-  }
   SA1_SelectViews();
   // The next step at the time it had, if the SA-1 runs.
   if (eventQueued && Sched_IsPending(SA1Event)) Sched_RequeueIn(SA1Event, eventDelay);

@@ -1,12 +1,14 @@
 #include "sfc/chips/sdd1.h"
 
+#include <cstring>
+
 #include "frame/bus.h"
 #include "frame/image.h"
-#include "frame/log.h"
 #include "frame/rom.h"
 #include "sfc/chips/sdd1_decoder.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_dma.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord SDD1Chip =
     Chip_Record("SFC-SDD1", SFC_SDD1_Attach, SFC_SDD1_ClearRegisters, SFC_SDD1_ResetChip);
@@ -27,11 +29,14 @@ void MapAllGroups() {
 }
 
 // The block "SDD1" holds only the bank registers. A file without "SDDX"
-// (saved before it existed) resumes no decompression.
+// (saved before it existed) resumes no decompression and has the other
+// registers at their power-on values.
 void AfterLoad() {
   State_RunPack(blockData, kBlockSize, true, SFC_SDD1_PackBlock);
   MapAllGroups();
-  SDD1.Active = 0;
+  std::memset(SDD1.Registers, 0, sizeof(SDD1.Registers));
+  SDD1.Active = SDD1.Channel = SDD1.SourceBank = 0;
+  SDD1.ReadPointer = SDD1.Source = SDD1.Length = 0;
 }
 
 // The compressed block at bank:address, read from the ROM image only: the
@@ -53,20 +58,22 @@ void Decode() {
 
 void AfterLoadExtra() {
   State_RunPack(extraData, kExtraSize, true, SFC_SDD1_PackExtraBlock);
-  if (SDD1.Active > 1 || SDD1.Channel > 7) {
-    SDD1.Active = 0;
-    SDD1.Channel = 0;
-    Log_ColourLine(12, "SFC-SDD1: state out of range, unit reset");
-    return;
-  }
   if (!SDD1.Active) return;
   MapAllGroups();
   Decode();
 }
 
+// The decoded bytes go to one DMA channel of eight.
+const char* CheckExtra(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SFC_SDD1_PackExtraBlock,
+      [] { return SDD1.Active > 1 || SDD1.Channel > 7 ? "decompression flag or channel out of range" : nullptr; },
+      SDD1.Registers, SDD1.Active, SDD1.ReadPointer, SDD1.Channel, SDD1.Source, SDD1.SourceBank, SDD1.Length);
+}
+
 constinit TStateBlock sdd1Block = State_Block("SDD1", blockData, kBlockSize, AfterLoad, PackBlock);
-constinit TStateBlock extraBlock =
-    State_ExtraBlock("SDDX", extraData, kExtraSize, AfterLoadExtra, PackExtra);
+constinit TStateBlock extraBlock = State_Checked(
+    State_ExtraBlock("SDDX", extraData, kExtraSize, AfterLoadExtra, PackExtra), CheckExtra);
 
 void ReadRegister(uint32_t address) {
   const uint32_t r = address & 0xFF;

@@ -35,7 +35,7 @@ void UPD96050_RegisterState() {
   Sched_CancelEvent(DSPEvent);
   State_RegisterBlock(SETAStateBlock);
   State_RegisterBlock(SETARAMBlock);
-  DSP_RegisterEventBlock(UPD96050_Reset);
+  DSP_RegisterEventBlock();
 }
 
 void SETA_MapPorts() {

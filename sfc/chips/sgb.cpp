@@ -6,6 +6,7 @@
 #include "frame/log.h"
 #include "frame/rom.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord SGBChip = Chip_Record("SFC-SGB", SGB_Attach);
 constinit TSGBState SGB{};
@@ -17,18 +18,20 @@ constexpr uint32_t kExtraSize = 4;
 uint8_t extraData[kExtraSize];
 
 void PackExtra() { State_RunPack(extraData, kExtraSize, false, SGB_PackExtraBlock); }
-void AfterLoadExtra() {
-  State_RunPack(extraData, kExtraSize, true, SGB_PackExtraBlock);
-  if (SGB.Position > kSGBHeaderSize) {
-    SGB.Position = kSGBHeaderSize;
-    Log_ColourLine(12, "SFC-SGB: state out of range, header stream ended");
-  }
+void AfterLoadExtra() { State_RunPack(extraData, kExtraSize, true, SGB_PackExtraBlock); }
+
+// The header has kSGBHeaderSize bytes to send.
+const char* CheckExtra(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SGB_PackExtraBlock,
+      [] { return SGB.Position > kSGBHeaderSize ? "header position out of range" : nullptr; }, SGB.Position);
 }
 
 // The packet block is the record's first 544 bytes, all of them bytes.
 static_assert(offsetof(TSGBState, Characters) + sizeof(TSGBState::Characters) == kBlockSize);
 constinit TStateBlock sgbBlock = State_Block("SGB1", &SGB, kBlockSize);
-constinit TStateBlock extraBlock = State_Block("SGBP", extraData, kExtraSize, AfterLoadExtra, PackExtra);
+constinit TStateBlock extraBlock =
+    State_Checked(State_Block("SGBP", extraData, kExtraSize, AfterLoadExtra, PackExtra), CheckExtra);
 
 // $6000-$67FF, decoded by address bits 0-3.
 void ReadControl(uint32_t address) {

@@ -8,6 +8,7 @@
 #include "frame/sram.h"
 #include "sfc/chips/rtc4513.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord SPC7110Chip = Chip_Record("SPC7110", SPC7110_Start, nullptr, SPC7110_ResetChip);
 constinit TSPC7110State SPC7{};
@@ -420,14 +421,19 @@ void PackState() { State_RunPack(blockData, kBlockSize, false, SPC7110_PackBlock
 
 void AfterLoad() {
   State_RunPack(blockData, kBlockSize, true, SPC7110_PackBlock);
-  if (!SPC7110_DecoderValid()) {
-    S.Mode = 3;
-    Log_ColourLine(12, "SPC7110: state out of range, decompression stopped");
-  }
   SPC7110_MapBanks();
 }
 
-constinit TStateBlock spc7Block = State_Block("SPC7", blockData, kBlockSize, AfterLoad, PackState);
+// A mode past 3, or a decoder state a decompression under way cannot go on
+// from (an idle decoder, mode 3, is set up afresh by the next start).
+const char* Check(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SPC7110_PackBlock,
+      [] { return S.Mode == 3 || SPC7110_DecoderValid() ? nullptr : "decompression state out of range"; }, S);
+}
+
+constinit TStateBlock spc7Block =
+    State_Checked(State_Block("SPC7", blockData, kBlockSize, AfterLoad, PackState), Check);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "frame/log.h"
 #include "platform/host_file.h"
 #include "sfc/sfc_bus.h"
+#include "sfc/sfc_state.h"
 
 constinit TChipRecord SRTCChip = Chip_Record("S-RTC", SRTC_Attach, SRTC_SaveFile, SRTC_Reset);
 TSchedEvent SRTCEvent;
@@ -23,16 +24,24 @@ void PackState() { State_RunPack(blockData, kSRTCBlockSize, false, SRTC_PackBloc
 
 void AfterLoad() {
   State_RunPack(blockData, kSRTCBlockSize, true, SRTC_PackBlock);
-  if (S.WritePosition > 17) S.WritePosition = 0;
-  if (S.ReadPosition > 14) S.ReadPosition = 0;
   SRTC_Normalise();
 }
 
-void PackPhase() { SFC_PackClockPhase(phaseData, SRTCEvent); }
-void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, SRTCEvent, kSRTCEventTicks, "S-RTC"); }
+// The command and read positions step through 18 and 15 places.
+const char* Check(const uint8_t* data, uint32_t size) {
+  return SFC_CheckUnpacked(
+      data, size, SRTC_PackBlock,
+      [] { return S.WritePosition > 17 || S.ReadPosition > 14 ? "port position out of range" : nullptr; }, S);
+}
 
-constinit TStateBlock srtcBlock = State_Block("SRTC", blockData, kSRTCBlockSize, AfterLoad, PackState);
-constinit TStateBlock phaseBlock = State_Block("SRTP", phaseData, kClockPhaseSize, AfterLoadPhase, PackPhase);
+void PackPhase() { SFC_PackClockPhase(phaseData, SRTCEvent); }
+void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, SRTCEvent, kSRTCEventTicks); }
+const char* CheckPhase(const uint8_t* data, uint32_t) { return SFC_CheckClockPhase(data, kSRTCEventTicks); }
+
+constinit TStateBlock srtcBlock =
+    State_Checked(State_Block("SRTC", blockData, kSRTCBlockSize, AfterLoad, PackState), Check);
+constinit TStateBlock phaseBlock =
+    State_Checked(State_Block("SRTP", phaseData, kClockPhaseSize, AfterLoadPhase, PackPhase), CheckPhase);
 
 // ---- calendar ----
 
@@ -313,14 +322,13 @@ void SFC_PackClockPhase(uint8_t* data, const TSchedEvent& event) {
   Common_PutLE32(data, Sched_IsPending(event) ? event.Due - SchedTime : 0);
 }
 
-void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period, const char* chip) {
-  uint32_t left = Common_GetLE32(data);
-  if (left == 0 || left > period) {
-    TShortStr line(chip);
-    Common_PStrAppend(line, ": clock phase out of range, restarted");
-    Log_ColourLine(12, line);
-    left = period;
-  }
+const char* SFC_CheckClockPhase(const uint8_t* data, uint32_t period) {
+  const uint32_t left = Common_GetLE32(data);
+  return left == 0 || left > period ? "clock phase out of range" : nullptr;
+}
+
+void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period) {
+  const uint32_t left = Common_GetLE32(data);
   Sched_CancelEvent(event);
   event.Delay = left;
   Sched_InsertEvent(&event);

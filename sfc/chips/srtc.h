@@ -75,8 +75,10 @@ void SRTC_Normalise();
 bool SFC_ReadClockFile(uint8_t* buffer, size_t size);
 // Writes the clock file through a temporary file; a failure is reported.
 void SFC_WriteClockFile(const uint8_t* buffer, size_t size);
-// The extra block of a clock's event: the ticks until it is due, so a
-// state loaded goes on mid-second exactly.
+// The block of a clock's event: the ticks until it is due, so a state
+// loaded goes on mid-second exactly. Its check refuses a time of 0 or past
+// the period.
 constexpr uint32_t kClockPhaseSize = 4;
 void SFC_PackClockPhase(uint8_t* data, const TSchedEvent& event);
-void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period, const char* chip);
+const char* SFC_CheckClockPhase(const uint8_t* data, uint32_t period);
+void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period);

@@ -22,28 +22,21 @@ constinit TStateBlock DSPXBlock =
 // ---- the event block ----
 
 uint8_t EventBlockData[4];
-TChipHook EventReset = Chip_NoHook;
 
 void PackEvent() {
   const uint32_t left = Sched_IsPending(DSPEvent) ? DSPEvent.Due - SchedTime : DSPEvent.Delay;
   Common_PutLE32(EventBlockData, left);
 }
 
-void UnpackEvent() {
-  const uint32_t left = Common_GetLE32(EventBlockData);
-  if (left > DSPEvent.Delay) {
-    Log_ColourLine(12, "DSP: state out of range, unit reset");
-    EventReset();
-    return;
-  }
-  Sched_CancelEvent(DSPEvent);
-  const uint32_t period = DSPEvent.Delay;
-  DSPEvent.Delay = left;
-  Sched_InsertEvent(&DSPEvent);
-  DSPEvent.Delay = period;
+void UnpackEvent() { Sched_RequeueIn(DSPEvent, Common_GetLE32(EventBlockData)); }
+
+// The next step is never further away than the board's period.
+const char* CheckEvent(const uint8_t* data, uint32_t) {
+  return Common_GetLE32(data) > DSPEvent.Delay ? "event time out of range" : nullptr;
 }
 
-constinit TStateBlock EventBlock = State_Block("DSPE", EventBlockData, sizeof(EventBlockData), UnpackEvent, PackEvent);
+constinit TStateBlock EventBlock = State_Checked(
+    State_Block("DSPE", EventBlockData, sizeof(EventBlockData), UnpackEvent, PackEvent), CheckEvent);
 
 void PackBlock(TStatePack& p) {
   UPD77C25_PackRegisters(p, true);
@@ -101,15 +94,14 @@ void UPD77C25_RegisterState() {
   State_RegisterBlock(DSPXBlock);
 }
 
-void DSP_RegisterEventBlock(TChipHook reset) {
-  EventReset = reset;
+void DSP_RegisterEventBlock() {
   State_RegisterBlock(EventBlock);
 }
 
 void UPD77C25_Attach() {
   UPD77C25 = TUPD77C25State{};
   UPD77C25_RegisterState();
-  DSP_RegisterEventBlock(UPD77C25_Reset);
+  DSP_RegisterEventBlock();
   Sched_SetupEvent(DSPEvent, "UPD77C25", kUPD77C25Period, UPD77C25_Event);
   Sched_AddEvent(DSPEvent);
 }

@@ -66,9 +66,8 @@ bool UPD77C25_ReadDump(const uint8_t* image, size_t size, uint32_t programWords,
 using TDSPUnpacker = bool (*)(const uint8_t* image, size_t size, const char*& reason);
 void DSP_ReadFirmwareFile(const char* relative, uint32_t programWords, uint32_t dataWords, TDSPUnpacker unpack);
 // Registers "DSPE" (the ticks until the DSP's next instruction, so a load
-// goes on at the same moment); reset is the attached variant's reset, run
-// when a loaded value is out of range.
-void DSP_RegisterEventBlock(TChipHook reset);
+// goes on at the same moment); a time past the period refuses the file.
+void DSP_RegisterEventBlock();
 
 // The block "DSPX" (560 bytes): packed before a save, unpacked after a load.
 extern uint8_t UPD77C25Block[kUPD77C25BlockSize];

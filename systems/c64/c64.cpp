@@ -33,10 +33,12 @@ constinit TStateBlock ramBlock = State_Block("WRAM", WorkRAM, kC64WorkRAMSize);
 
 void EventsAfterLoad();
 void EventsBeforeSave();
+const char* CheckEvents(const uint8_t* data, uint32_t size);
 
 constexpr uint32_t kEventsSize = 24;
 uint8_t eventData[kEventsSize];
-constinit TStateBlock eventBlock = State_Block("C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave);
+constinit TStateBlock eventBlock = State_Checked(
+    State_Block("C64E", eventData, kEventsSize, EventsAfterLoad, EventsBeforeSave), CheckEvents);
 
 // What the block holds: the ticks until each event's next run, the NMI
 // lines and latch, the resampler's place and held sample.
@@ -48,12 +50,24 @@ struct TEvents {
 };
 TEvents Events;
 
-void PackEvents(TStatePack& p) {
-  for (uint32_t* t : {&Events.CPU, &Events.Line, &Events.TOD1, &Events.TOD2}) p.Field(*t);
-  p.Field(Events.NMILines);
-  p.Field(Events.NMIPending);
-  p.Field(Events.ResamplePos);
-  p.Field(Events.Held);
+void PackEventFields(TStatePack& p, TEvents& e) {
+  for (uint32_t* t : {&e.CPU, &e.Line, &e.TOD1, &e.TOD2}) p.Field(*t);
+  p.Field(e.NMILines);
+  p.Field(e.NMIPending);
+  p.Field(e.ResamplePos);
+  p.Field(e.Held);
+}
+void PackEvents(TStatePack& p) { PackEventFields(p, Events); }
+
+// Each event within its period, the resampler within a frame's samples.
+const char* CheckEvents(const uint8_t* data, uint32_t size) {
+  TEvents e{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackEventFields(p, e);
+  if (e.CPU > kC64CycleTicks || e.Line > kC64LineTicks || e.TOD1 > kC64TODTicks || e.TOD2 > kC64TODTicks)
+    return "event times out of range";
+  if (e.ResamplePos > static_cast<uint32_t>(kC64FrameCycles)) return "sound resampler place out of range";
+  return nullptr;
 }
 
 uint32_t TicksLeft(const TSchedEvent& ev) { return ev.Due - SchedTime; }
@@ -78,25 +92,13 @@ void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
 // order.
 void EventsAfterLoad() {
   State_RunPack(eventData, kEventsSize, true, PackEvents);
-  uint32_t cpu = Events.CPU;
-  uint32_t line = Events.Line;
-  uint32_t tod1 = Events.TOD1;
-  uint32_t tod2 = Events.TOD2;
-  if (cpu > kC64CycleTicks || line > kC64LineTicks || tod1 > kC64TODTicks || tod2 > kC64TODTicks) {
-    Log_ColourLine(12, "C64-EMU: event times out of range, events restarted");
-    cpu = kC64CycleTicks;
-    line = kC64LineTicks;
-    tod1 = tod2 = kC64TODTicks;
-  }
-  Restart(C64CIATODEvent[0], tod1);
-  Restart(C64CIATODEvent[1], tod2);
-  C64_VIC_RestartLineEvent(line);
-  Restart(CPUEvent, cpu);
+  Restart(C64CIATODEvent[0], Events.TOD1);
+  Restart(C64CIATODEvent[1], Events.TOD2);
+  C64_VIC_RestartLineEvent(Events.Line);
+  Restart(CPUEvent, Events.CPU);
   C64CPU.NMILines = Events.NMILines & (C64_NMI_CIA2 | C64_NMI_RESTORE);
   C64CPU.NMIPending = Events.NMIPending & 1;
-  // Any place works; one within a frame's samples keeps the next frame's
-  // sound in step.
-  C64SID.ResamplePos = Events.ResamplePos % static_cast<uint32_t>(kC64FrameCycles + 1);
+  C64SID.ResamplePos = Events.ResamplePos;
   C64SID.Held = Events.Held;
 }
 

@@ -16,9 +16,15 @@ void Reset();
 
 void SaveRegisters();
 void LoadRegisters();
+void SaveProgress();
+void LoadProgress();
 
 uint8_t stateData[kC64CPUStateSize];
 constinit TStateBlock stateBlock = State_Block("6510", stateData, kC64CPUStateSize, LoadRegisters, SaveRegisters);
+uint8_t progressData[kCPU6502ProgressSize];
+constinit TStateBlock progressBlock = State_Checked(
+    State_ExtraBlock("CPUW", progressData, kCPU6502ProgressSize, LoadProgress, SaveProgress),
+    CPU_6502_CheckProgress);
 
 void PowerOn() {
   C64CPU = TC64CPU{};
@@ -26,17 +32,27 @@ void PowerOn() {
   CPU_6502_PowerOn(C64CPU.Core);
 }
 
-// The registers are read at an instruction boundary.
-void SaveRegisters() {
-  C64_CPU_SyncInstruction();
-  State_RunPack(stateData, kC64CPUStateSize, false, C64_CPU_PackState);
-}
+// The registers as they stand, between two bus cycles: "CPUW" holds where
+// the instruction is.
+void SaveRegisters() { State_RunPack(stateData, kC64CPUStateSize, false, C64_CPU_PackState); }
 
-// The next cycle fetches the opcode at the loaded PC.
+// A file without "CPUW" was saved at an opcode fetch: the next cycle fetches
+// the opcode at the loaded PC again, no interrupt waiting, the bus idle and
+// holding 0. "CPUW", when the file has it, comes after and replaces that.
 void LoadRegisters() {
   CPU_6502_ResumeFetch(C64CPU.Core);
   State_RunPack(stateData, kC64CPUStateSize, true, C64_CPU_PackState);
+  DataBus = 0;
+  BusCycle = BUS_CYCLE_IDLE;
+  AddressBus = C64CPU.Core.PC;
   C64_UpdateMemoryMap();
+}
+
+void PackProgress(TStatePack& p) { CPU_6502_PackProgress(p, C64CPU.Core); }
+void SaveProgress() { State_RunPack(progressData, kCPU6502ProgressSize, false, PackProgress); }
+void LoadProgress() {
+  State_RunPack(progressData, kCPU6502ProgressSize, true, PackProgress);
+  AddressBus = C64CPU.Core.Address;
 }
 
 void Attach() {
@@ -45,6 +61,7 @@ void Attach() {
   DebugReadHook = C64_DebugRead;
   PowerOn();
   State_RegisterBlock(stateBlock);
+  State_RegisterBlock(progressBlock);
 }
 
 // The port registers keep their values; the memory map follows them again.

@@ -9,7 +9,11 @@
 // frame 16421 cycles, counted down by the processor event.
 //
 // Save block "6510" (9 bytes): A, X, Y, stack pointer, PC (low byte first),
-// P, then the port's data direction and data registers.
+// P, then the port's data direction and data registers; "CPUW" (12 bytes)
+// the instruction in progress and the bus (the core's progress bytes,
+// cpu/cpu_6502.h), so that a state saved between any two cycles goes on
+// from that cycle. A file without "CPUW" was saved at an opcode fetch: the
+// fetch is made again, no interrupt waiting and the bus holding 0.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +49,8 @@ extern TTraceHook C64_TraceHook;
 extern TChipRecord C64CPUChip;
 
 constexpr uint32_t kC64CPUStateSize = 9;
-// The "6510" block's fields: the registers (the processor's state at an
-// opcode fetch) and the port. Every byte is a valid value.
+// The "6510" block's fields: the registers as they stand and the port.
+// Every byte is a valid value.
 void C64_CPU_PackState(TStatePack& p);
 
 // The port's value as the processor and the memory map see it: data bits

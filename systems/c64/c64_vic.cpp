@@ -2,7 +2,6 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "frame/video.h"
@@ -20,9 +19,16 @@ constexpr uint16_t kMaxBeamPos = 2 * kC64LineTicks / kC64PixelTicks;
 
 void AfterLoad();
 void BeforeSave();
+const char* CheckState(const uint8_t* data, uint32_t size);
+void PictureAfterLoad();
+void PictureBeforeSave();
 
 uint8_t stateData[kC64VICStateSize];
-constinit TStateBlock stateBlock = State_Block("VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave);
+constinit TStateBlock stateBlock =
+    State_Checked(State_Block("VIC2", stateData, kC64VICStateSize, AfterLoad, BeforeSave), CheckState);
+uint8_t pictureData[kC64VICPictureSize];
+constinit TStateBlock pictureBlock =
+    State_ExtraBlock("VICP", pictureData, kC64VICPictureSize, PictureAfterLoad, PictureBeforeSave);
 
 uint8_t& Flags() { return C64VIC.Regs[kC64VICFlags]; }
 uint8_t& Mask() { return C64VIC.Regs[kC64VICMask]; }
@@ -187,14 +193,20 @@ void BeforeSave() {
   State_RunPack(stateData, kC64VICStateSize, false, C64_VIC_PackState);
 }
 
+const char* CheckState(const uint8_t* data, uint32_t size) {
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  uint16_t beam = 0, line = 0;
+  p.Field(beam);
+  p.Field(line);
+  if (beam > kMaxBeamPos) return "beam position out of range";
+  if (line >= kC64LinesPerFrame) return "raster line out of range";
+  return nullptr;
+}
+
+// A file without "VICP" gives the picture the border colour it holds: the
+// frame so far and the line up to the beam.
 void AfterLoad() {
   State_RunPack(stateData, kC64VICStateSize, true, C64_VIC_PackState);
-  if (C64VIC.BeamPos > kMaxBeamPos || C64VIC.RasterLine >= kC64LinesPerFrame) {
-    Log_ColourLine(12, "C64-PPU: beam or raster line out of range, picture restarted");
-    PowerOn();
-    StartLineEvent(kC64LineTicks, 0, kC64LineTicks - kC64PixelTicks);
-    return;
-  }
   Output();
   // The beam stands where the block says, its next pixel passing now; the
   // line ends where the line event is due (the machine's event block may
@@ -203,6 +215,57 @@ void AfterLoad() {
   C64VIC.Filled = C64VIC.BeamPos < kC64FrameWidth ? C64VIC.BeamPos : kC64FrameWidth;
   C64VIC.BeamBase = C64VIC.BeamPos;
   C64VIC.BeamSpan = VideoEvent.Due - SchedTime;
+  const uint8_t border = C64VIC.Colours[0] & 15;
+  for (uint8_t& pixel : C64VIC.LineBuffer) pixel = border;
+  for (int32_t row = 0; row < kC64FrameHeight; row++) DrawLine(row);
+}
+
+// ---- the picture drawn so far: "VICP" ----
+
+// A frame pixel's colour number (0 for one no colour of the palette has:
+// only the cleared frame before the first line is drawn).
+uint8_t ColourNumber(uint32_t pixel) {
+  for (uint8_t n = 0; n < 16; n++)
+    if (ColorTable[n] == pixel) return n;
+  return 0;
+}
+
+// Two pixels a byte, the first in the low nibble: the frame's rows, then
+// the current line's pixels up to the beam (those the line buffer will
+// hold when the line is drawn).
+void PictureBeforeSave() {
+  uint8_t* out = pictureData;
+  for (int32_t row = 0; row < kC64FrameHeight; row++) {
+    const uint32_t* line = FrameLines[row];
+    for (int32_t x = 0; x < kC64FrameWidth; x += 2, out++)
+      *out = line ? static_cast<uint8_t>(ColourNumber(line[x]) | ColourNumber(line[x + 1]) << 4) : 0;
+  }
+  const uint32_t beam = BeamAt(SchedTime);
+  for (uint32_t x = 0; x < static_cast<uint32_t>(kC64FrameWidth); x += 2, out++) {
+    uint8_t pair = 0;
+    for (uint32_t half = 0; half < 2; half++) {
+      const uint32_t at = x + half;
+      const uint8_t colour = at < C64VIC.Filled ? C64VIC.LineBuffer[at] : at < beam ? C64VIC.Colours[0] : 0;
+      pair = static_cast<uint8_t>(pair | (colour & 15) << (4 * half));
+    }
+    *out = pair;
+  }
+}
+
+void PictureAfterLoad() {
+  const uint8_t* in = pictureData;
+  for (int32_t row = 0; row < kC64FrameHeight; row++) {
+    uint32_t* line = FrameLines[row];
+    for (int32_t x = 0; x < kC64FrameWidth; x += 2, in++) {
+      if (!line) continue;
+      line[x] = ColorTable[*in & 15];
+      line[x + 1] = ColorTable[*in >> 4];
+    }
+  }
+  for (int32_t x = 0; x < kC64FrameWidth; x += 2, in++) {
+    C64VIC.LineBuffer[x] = *in & 15;
+    C64VIC.LineBuffer[x + 1] = *in >> 4;
+  }
 }
 
 void Attach() {
@@ -210,6 +273,7 @@ void Attach() {
   PowerOn();
   C64_InstallIO(0, 3, Read, Peek, Write);
   State_RegisterBlock(stateBlock);
+  State_RegisterBlock(pictureBlock);
 }
 
 // The registers stay; the beam goes on from where it is, its next pixel

@@ -15,7 +15,9 @@
 // Save block "VIC2" (60 bytes): beam pixel position, raster line (16-bit
 // each, low byte first), $D010, $D011 as written, the raster compare value
 // (16-bit), the light pen, $D015-$D01E, $D01F, $D020-$D026, then eight
-// sprite entries (X bits 7-0, X bit 8, Y, colour).
+// sprite entries (X bits 7-0, X bit 8, Y, colour). Save block "VICP": the
+// picture drawn so far (below); a file without it gives the frame and the
+// line up to the beam the border colour "VIC2" holds.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,7 @@ struct TC64VIC {
   uint8_t SpriteBgCollision;  // $D01F
   uint8_t Colours[7];   // $D020-$D026
   uint8_t Sprites[8][4];  // X bits 7-0, X bit 8, Y, colour
-  // Not saved: the line being drawn.
+  // The line being drawn ("VICP" holds its pixels up to the beam).
   uint8_t LineBuffer[kC64FrameWidth];
   uint16_t Filled;      // line buffer entries written so far
   uint8_t Storing;      // this line stores pixels (lines 0-241)
@@ -54,9 +56,13 @@ extern TC64VIC C64VIC;
 extern TChipRecord C64PPUChip;
 
 constexpr uint32_t kC64VICStateSize = 60;
-// The "VIC2" block's fields; a load checks the beam position and the raster
-// line afterwards.
+// The "VIC2" block's fields. A file whose beam position or raster line is
+// beyond the chip's is refused.
 void C64_VIC_PackState(TStatePack& p);
+// The "VICP" block: the picture drawn so far, colour numbers two a byte
+// (the first pixel in the low nibble): the frame's 242 rows, then the
+// current line's pixels the beam passed.
+constexpr uint32_t kC64VICPictureSize = (kC64FrameHeight + 1) * kC64FrameWidth / 2;
 
 // Index of $D019 and $D01A in Regs.
 constexpr int kC64VICFlags = 0x19 - 0x15;

@@ -128,7 +128,12 @@ namespace {
 
 uint8_t DMG_DMARead(uint16_t address) {
   DataBus = 0xFF;
-  if ((address >> 13) == 4) return DMG_VRAM_Read(address);
+  if ((address >> 13) == 4) {
+    // The video bus, also while drawing locks video memory (the read gives
+    // $FF then and leaves AccessClass alone).
+    AccessClass = 3;
+    return DMG_VRAM_Read(address);
+  }
   AccessClass = 1;
   ReadHandlers[address >> 8](address);
   return DataBus;

@@ -55,10 +55,6 @@ bool synthReady = false;
 
 // Built by DMG_APU_Init at program start.
 std::optional<TBlip_Synth> squareSynth, waveNoiseSynth;
-void AfterLoad();
-void BeforeSave();
-constinit TStateBlock apuBlock =
-    State_Block("APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave);
 
 constexpr uint8_t kInitialWave[16] = {0x0C, 0x9E, 0x6C, 0xCC, 0x20, 0xFF, 0x83, 0xFF,
                                       0x72, 0x95, 0x2E, 0xDF, 0x10, 0x0E, 0xB8, 0xCD};
@@ -490,74 +486,78 @@ void ReadRegister(uint32_t address) {
   }
 }
 
-// ---- state block ----
+// ---- state blocks ----
 
-// The fields every channel shares, each kept in range after an unpack
-// (each channel limits its length itself).
+// Whether every value of a record can be taken: nullptr, else what cannot
+// (the file is then refused before anything of it is applied).
 template <class C>
-void CheckCommon(C& c) {
-  c.LenEnable &= 1;
-  c.Muted &= 1;
-  c.Enabled &= 1;
+const char* CommonFault(const C& c, uint16_t fullLength) {
+  if (c.LenEnable > 1 || c.Muted > 1 || c.Enabled > 1) return "channel flag neither 0 nor 1";
+  if (c.Length > fullLength) return "length counter out of range";
+  if (c.Last < 0 || c.Last > 15) return "output level out of range";
+  return nullptr;
 }
 
 template <class C>
-void CheckEnvelope(C& c) {
-  c.EnvPeriod &= 7;
-  c.EnvCounter &= 7;
-  c.EnvDir &= 1;
+const char* EnvelopeFault(const C& c) {
+  if (c.Volume > 15) return "volume out of range";
+  if (c.EnvPeriod > 7 || c.EnvCounter > 7 || c.EnvDir > 1) return "envelope out of range";
+  return nullptr;
 }
 
-void CheckSquare(TDMGSquare& c) {
-  c.Freq &= 0x7FF;
-  CheckCommon(c);
-  c.Length &= 0x7F;
-  c.Volume &= 15;
-  CheckEnvelope(c);
-  c.SweepPeriod &= 7;
-  c.Shift &= 7;
-  c.Negate &= 1;
-  c.SweepEnabled &= 1;
+const char* SquareFault(const TDMGSquare& c) {
+  if (c.Freq > 0x7FF) return "frequency out of range";
+  if (const char* fault = CommonFault(c, 64)) return fault;
+  if (const char* fault = EnvelopeFault(c)) return fault;
+  if (c.SweepPeriod > 7 || c.Shift > 7 || c.Negate > 1 || c.SweepEnabled > 1) return "sweep out of range";
   if (c.DutyThreshold != 1 && c.DutyThreshold != 2 && c.DutyThreshold != 4 && c.DutyThreshold != 6)
-    c.DutyThreshold = 1;
-  c.DutyStep &= 7;
+    return "duty out of range";
+  if (c.DutyStep > 7) return "duty step out of range";
+  return nullptr;
 }
 
-// Every restored index and level is checked: duty step 0-7, sample position
-// 0-31, sample shift 0-7, levels and volumes 0-15.
-void CheckState() {
-  DMGAPUPowered = (regs[NR52] & 0x80) ? 1 : 0;
-  CheckSquare(sq1);
-  CheckSquare(sq2);
-  if (noise.Period == 0) noise.Period = 2048;
-  CheckCommon(noise);
-  noise.Length &= 0x7F;
-  noise.Volume &= 15;
-  CheckEnvelope(noise);
-  noise.LFSR &= 0x7FFF;
-  noise.FeedbackShift = noise.FeedbackShift == 6 ? 6 : 13;
-  wave.Freq &= 0x7FF;
-  CheckCommon(wave);
-  if (wave.Length > 256) wave.Length = 256;
-  wave.VolumeCode &= 3;
-  wave.Sample &= 15;
-  wave.SampleShift &= 7;
-  wave.Position &= 31;
-  DMGAPUState.SeqCount &= 0x7FF;
-  DMGAPUSeqLeft = ((0x800 - DMGAPUState.SeqCount) & 0x7FF) + 1;
-  volRight &= 7;
-  volLeft &= 7;
-  int8_t* levels[4] = {&sq1.Last, &sq2.Last, &wave.Last, &noise.Last};
-  for (int i = 0; i < 4; i++) {
-    if (*levels[i] < 0 || *levels[i] > 15) *levels[i] = 0;
-  }
-  // A load starts the sound afresh: the buffer is emptied (so the clocks of
-  // the frames that follow do not depend on what was left in it) and the
-  // loaded levels are stepped up from silence.
+const char* StateFault(const TDMGAPUState& s) {
+  for (const TDMGSquare* c : {&s.Square1, &s.Square2})
+    if (const char* fault = SquareFault(*c)) return fault;
+  const TDMGNoise& n = s.Noise;
+  if (const char* fault = CommonFault(n, 64)) return fault;
+  if (const char* fault = EnvelopeFault(n)) return fault;
+  if (n.LFSR > 0x7FFF) return "noise register out of range";
+  if (n.FeedbackShift != 6 && n.FeedbackShift != 13) return "noise width out of range";
+  const TDMGWave& w = s.Wave;
+  if (w.Freq > 0x7FF) return "frequency out of range";
+  if (const char* fault = CommonFault(w, 256)) return fault;
+  if (w.VolumeCode > 3 || w.SampleShift > 7) return "wave volume out of range";
+  if (w.Sample > 15) return "wave sample out of range";
+  if (w.Position > 31) return "wave position out of range";
+  if (s.SeqCount > 0x7FF) return "frame sequencer count out of range";
+  if (s.VolumeRight > 7 || s.VolumeLeft > 7) return "master volume out of range";
+  return nullptr;
+}
+
+void PackRecord(TStatePack& p, TDMGAPUState& s);
+
+const char* CheckRecord(const uint8_t* data, uint32_t size) {
+  TDMGAPUState s{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackRecord(p, s);
+  return StateFault(s);
+}
+
+// A load starts the sound afresh: the buffer is emptied and the frame's
+// sound clock set to 0 (so the clocks of the frames that follow do not
+// depend on what was left in it or how far the frame had run), and the
+// loaded levels are stepped up from silence. "DMGS", when the file holds
+// it, then puts back the buffer and the clock as they were at the save.
+void StartSoundAfresh() {
   SoundBuffer.clear(true);
-  int8_t before[4] = {0, 0, 0, 0};
+  DMGSoundClock = 0;
+  const int8_t* levels[4] = {&sq1.Last, &sq2.Last, &wave.Last, &noise.Last};
   const TBlip_Synth* synths[4] = {&*squareSynth, &*squareSynth, &*waveNoiseSynth, &*waveNoiseSynth};
-  for (int i = 0; i < 4; i++) Emit(*synths[i], before[i], *levels[i], DMGSoundClock);
+  for (int i = 0; i < 4; i++) {
+    int8_t before = 0;
+    Emit(*synths[i], before, *levels[i], DMGSoundClock);
+  }
   apuTime = DMGSoundClock;
 }
 
@@ -568,16 +568,96 @@ void BeforeSave() {
 
 void AfterLoad() {
   State_RunPack(DMGAPUStateData, kDMGAPUStateSize, true, DMG_APU_PackState);
-  CheckState();
+  DMGAPUPowered = (regs[NR52] & 0x80) ? 1 : 0;
+  DMGAPUSeqLeft = ((0x800 - DMGAPUState.SeqCount) & 0x7FF) + 1;
+  StartSoundAfresh();
 }
+
+constinit TStateBlock apuBlock =
+    State_Checked(State_Block("APU1", DMGAPUStateData, kDMGAPUStateSize, AfterLoad, BeforeSave), CheckRecord);
+
+// "DMGS": the sound buffer beyond the channels, so that the samples after a
+// load are those after the save: the sound clock of the frame, the buffer's
+// time of clock 0 (whole samples and the fraction), the bass filter's
+// accumulator and the buffer's first cells, which hold the samples not yet
+// read and the tails of the steps so far. Kept is 0 when more cells were in
+// use than the block holds (the debugger stepped far into a frame): such a
+// file starts the sound afresh as one without the block.
+constexpr int32_t kKeptCells = 256;
+struct TBufferState {
+  uint8_t Kept;
+  int32_t SoundClock;
+  int32_t Offset;
+  int32_t Accumulator;
+  uint16_t Cells[kKeptCells];
+};
+TBufferState bufferState;
+constexpr uint32_t kBufferStateSize = 1 + 3 * 4 + 2 * kKeptCells;
+uint8_t bufferStateData[kBufferStateSize];
+
+void PackBufferState(TStatePack& p, TBufferState& b) {
+  p.Field(b.Kept);
+  p.Field(b.SoundClock);
+  p.Field(b.Offset);
+  p.Field(b.Accumulator);
+  for (uint16_t& cell : b.Cells) p.Field(cell);
+}
+void PackBuffer(TStatePack& p) { PackBufferState(p, bufferState); }
+
+// The cells in use when clock `clock` of the frame is the latest time a
+// step was sent at: the samples up to it and the widest step's tail.
+uint64_t CellsInUse(int32_t offset, int32_t clock) {
+  const uint64_t time = static_cast<uint32_t>(offset) + static_cast<uint64_t>(static_cast<uint32_t>(clock)) *
+                                                          static_cast<uint32_t>(SoundBuffer.factor_);
+  return (time >> kBlipBufferAccuracy) + kBlipWidestImpulse;
+}
+
+const char* CheckBuffer(const uint8_t* data, uint32_t size) {
+  TBufferState b{};
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackBufferState(p, b);
+  if (b.Kept > 1) return "buffer flag neither 0 nor 1";
+  if (b.Kept && (b.SoundClock < 0 || b.Offset < 0 || CellsInUse(b.Offset, b.SoundClock) > kKeptCells))
+    return "sound buffer time out of range";
+  return nullptr;
+}
+
+void BufferBeforeSave() {
+  bufferState = TBufferState{};
+  bufferState.Kept = SoundBuffer.buffer_ && CellsInUse(SoundBuffer.offset_, DMGSoundClock) <= kKeptCells;
+  if (bufferState.Kept) {
+    bufferState.SoundClock = DMGSoundClock;
+    bufferState.Offset = SoundBuffer.offset_;
+    bufferState.Accumulator = SoundBuffer.accumulator;
+    std::memcpy(bufferState.Cells, SoundBuffer.buffer_, sizeof(bufferState.Cells));
+  }
+  State_RunPack(bufferStateData, kBufferStateSize, false, PackBuffer);
+}
+
+void BufferAfterLoad() {
+  State_RunPack(bufferStateData, kBufferStateSize, true, PackBuffer);
+  if (!bufferState.Kept || !SoundBuffer.buffer_) return;
+  SoundBuffer.clear(true);
+  SoundBuffer.offset_ = bufferState.Offset;
+  SoundBuffer.accumulator = bufferState.Accumulator;
+  std::memcpy(SoundBuffer.buffer_, bufferState.Cells, sizeof(bufferState.Cells));
+  DMGSoundClock = bufferState.SoundClock;
+  apuTime = DMGSoundClock;
+}
+
+constinit TStateBlock bufferBlock = State_Checked(
+    State_ExtraBlock("DMGS", bufferStateData, kBufferStateSize, BufferAfterLoad, BufferBeforeSave), CheckBuffer);
 
 }  // namespace
 
 // ---- public routines ----
 
-void DMG_APU_PackState(TStatePack& p) {
-  p.Bytes(regs, sizeof(regs));
-  for (TDMGSquare* c : {&sq1, &sq2}) {
+void DMG_APU_PackState(TStatePack& p) { PackRecord(p, DMGAPUState); }
+
+namespace {
+void PackRecord(TStatePack& p, TDMGAPUState& s) {
+  p.Bytes(s.Registers, sizeof(s.Registers));
+  for (TDMGSquare* c : {&s.Square1, &s.Square2}) {
     for (uint16_t* f : {&c->Reserved, &c->Counter, &c->Freq, &c->Length}) p.Field(*f);
     p.Field(c->LenEnable);
     p.Field(c->Last);
@@ -589,6 +669,7 @@ void DMG_APU_PackState(TStatePack& p) {
     for (uint8_t* f : {&c->Shift, &c->Negate, &c->SweepEnabled, &c->DutyThreshold, &c->DutyStep})
       p.Field(*f);
   }
+  TDMGNoise& noise = s.Noise;
   for (uint16_t* f : {&noise.Period, &noise.Counter, &noise.Reserved, &noise.Length}) p.Field(*f);
   p.Field(noise.LenEnable);
   p.Field(noise.Last);
@@ -598,6 +679,7 @@ void DMG_APU_PackState(TStatePack& p) {
   p.Field(noise.EnvDir);
   p.Field(noise.LFSR);
   p.Field(noise.FeedbackShift);
+  TDMGWave& wave = s.Wave;
   for (uint16_t* f : {&wave.Reserved, &wave.Counter, &wave.Freq, &wave.Length}) p.Field(*f);
   p.Field(wave.LenEnable);
   p.Field(wave.Last);
@@ -605,12 +687,13 @@ void DMG_APU_PackState(TStatePack& p) {
                      &wave.Position})
     p.Field(*f);
   p.Bytes(wave.RAM, sizeof(wave.RAM));
-  p.Field(seqStep);
-  if (!p.Unpacking()) DMGAPUState.SeqCount = static_cast<uint16_t>((0x801 - DMGAPUSeqLeft) & 0x7FF);
-  p.Field(DMGAPUState.SeqCount);
-  p.Field(volRight);
-  p.Field(volLeft);
+  p.Field(s.SequencerStep);
+  if (!p.Unpacking()) s.SeqCount = static_cast<uint16_t>((0x801 - s.SeqLeft) & 0x7FF);
+  p.Field(s.SeqCount);
+  p.Field(s.VolumeRight);
+  p.Field(s.VolumeLeft);
 }
+}  // namespace
 
 // 15-bit register: bit 0 xor bit 1 into bit 14. 7-bit register (feedback
 // shift 6): the same bit also into bit 6, which gives the period 127 (taking
@@ -687,6 +770,7 @@ void DMG_APU_Attach() {
   SoundBuffer.set_clock_rate(kClockRate);
   SoundBuffer.clear(true);
   State_RegisterBlock(apuBlock);
+  State_RegisterBlock(bufferBlock);
 }
 
 int32_t DMG_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }

@@ -105,7 +105,10 @@ inline int32_t& DMGAPUSeqLeft = DMGAPUState.SeqLeft;
 
 // "APU1" (133 bytes): the register copies, then each channel's fields in
 // its record's order (16-bit fields little-endian), the sequencer step and
-// count and the two master volumes.
+// count and the two master volumes. Its check refuses values the channels
+// cannot take. "DMGS" beside it holds the sound buffer (the samples not yet
+// read, the step tails, the time of the next sample, the bass filter) and
+// the frame's sound clock; a file without it starts the sound afresh.
 constexpr uint32_t kDMGAPUStateSize = 133;
 extern uint8_t DMGAPUStateData[kDMGAPUStateSize];
 void DMG_APU_PackState(TStatePack& p);

@@ -20,9 +20,6 @@ void DMG_ApplyPostBootState();
 // The event block: saves and restores the pending Game Boy events.
 void DMG_Events_BeforeSave();
 void DMG_Events_AfterLoad();
-// Runs events until the picture unit is outside its drawing mode (no dot
-// event pending), at most 2,000 events.
-void DMG_SyncToLineState();
 }  // namespace
 
 TSM83State DMGCPU;
@@ -32,7 +29,11 @@ bool DMGBootFound = false;
 bool DMGOneEventAStep = false;
 TDMGIO DMGIO;
 uint8_t DMGCPUStateData[kDMGCPUStateSize];
-constinit TStateBlock DMGCPUStateBlock = State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave);
+namespace {
+const char* CheckState(const uint8_t* data, uint32_t size);
+}  // namespace
+constinit TStateBlock DMGCPUStateBlock = State_Checked(
+    State_Block("CPU1", DMGCPUStateData, kDMGCPUStateSize, DMG_CPU_AfterLoad, DMG_CPU_BeforeSave), CheckState);
 uint8_t DMGPadKeys = 0;
 TSchedEvent DMGSerialEvent;
 
@@ -42,12 +43,25 @@ namespace {
 
 TSchedEvent cpuEvent;
 
-// Where "CPU1" keeps the registers and high RAM: a reset takes the
-// registers back from the block (the snapshot of the last save or load).
+// Where "CPU1" keeps the registers, high RAM and the values its check
+// reads: a reset takes the registers back from the block (the snapshot of
+// the last save or load).
 enum : uint32_t {
   kRegisters = 4,
   kHighRAM = 20,
+  kTIMA = 153,
+  kBootOff = 159,
+  kTimerLevel = 160,
 };
+
+// The step counter a micro-step slot, TIMA at most its pending overflow,
+// the flags 0 or 1.
+const char* CheckState(const uint8_t* data, uint32_t) {
+  if (!CPU_SM83_StepValid(static_cast<int32_t>(Common_GetLE32(data)))) return "step index out of range";
+  if (Common_GetLE16(data + kTIMA) > 0x100) return "TIMA out of range";
+  if (data[kBootOff] > 1 || data[kTimerLevel] > 1) return "flag neither 0 nor 1";
+  return nullptr;
+}
 
 // High RAM at power-on: a fixed pseudo-random pattern whose first and last
 // sixteen bytes are fixed.
@@ -405,6 +419,7 @@ void DMG_CPU_PowerOn() {
   DMG_TraceHook = Dbg_NoTrace;
   std::memset(DMGCPUStateData, 0, sizeof(DMGCPUStateData));
   DMGIO = TDMGIO{};
+  DMGPadKeys = 0;  // no key down before the first poll
   std::memcpy(DMGIO.HighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   std::memcpy(DMGCPUStateData + kHighRAM, kHighRAMPattern.v, sizeof(DMGIO.HighRAM));
   DebugReadHook = DMG_DebugRead;
@@ -447,29 +462,24 @@ void DMG_CPU_PackState(TStatePack& p) {
   for (uint8_t* r : {&DMGIO.TMA, &DMGIO.TAC, &DMGIO.IF, &DMGIO.IE, &DMGIO.BootOff, &DMGIO.TimerLevel})
     p.Field(*r);
   if (!p.Unpacking()) return;
-  // Every restored index is checked: a step counter outside the micro-step
-  // slots resumes at an opcode fetch, TIMA keeps at most its pending
-  // overflow.
   TSM83Registers r;
   CPU_SM83_LoadRegisters(r, registers);
   DMG_CPU_SetRegisters(r);
-  DMGCPU.Step = CPU_SM83_StepValid(static_cast<int32_t>(step)) ? static_cast<int32_t>(step)
-                                                                : SM83_STEP_FETCH;
-  DMGIO.TIMA = std::min<uint16_t>(DMGIO.TIMA, 0x100);
-  DMGIO.BootOff &= 1;
-  DMGIO.TimerLevel &= 1;
+  DMGCPU.Step = static_cast<int32_t>(step);
 }
 
 void DMG_CPU_BeforeSave() {
-  DMG_SyncToLineState();
   State_RunPack(DMGCPUStateData, kDMGCPUStateSize, false, DMG_CPU_PackState);
 }
 
+// The processor's event comes a cycle after the load, a transfer in
+// progress completes a full transfer time after it (the event block, when
+// the file has one, puts back the exact times).
 void DMG_CPU_AfterLoad() {
   State_RunPack(DMGCPUStateData, kDMGCPUStateSize, true, DMG_CPU_PackState);
   Reattach();
-  // A transfer in progress completes a full transfer time after the load
-  // (the event block, when the file has one, restores the exact time).
+  Sched_CancelEvent(cpuEvent);
+  Sched_AddEvent(cpuEvent);
   Sched_CancelEvent(DMGSerialEvent);
   if ((DMGIO.SC & 0x81) == 0x81) Sched_AddEvent(DMGSerialEvent);
 }
@@ -513,7 +523,6 @@ namespace {
 constexpr uint32_t kEventBlockSize = 64;
 constexpr uint8_t kEventBlockVersion = 1;
 uint8_t eventData[kEventBlockSize];
-constinit TStateBlock eventBlock = State_ExtraBlock("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave);
 
 // The machine's events in a fixed order.
 TSchedEvent* const kEvents[] = {&cpuEvent,         &DMGSerialEvent,  &DMGDotEvent,
@@ -522,6 +531,9 @@ TSchedEvent* const kEvents[] = {&cpuEvent,         &DMGSerialEvent,  &DMGDotEven
 constexpr int kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
 constexpr uint32_t kWorkOffset = 2 + 5 * kEventCount;
 static_assert(kWorkOffset + 8 <= kEventBlockSize, "the event block holds every event");
+const char* CheckEvents(const uint8_t* data, uint32_t size);
+constinit TStateBlock eventBlock = State_Checked(
+    State_ExtraBlock("DMGE", eventData, kEventBlockSize, DMG_Events_AfterLoad, DMG_Events_BeforeSave), CheckEvents);
 
 void BootAttach() {
   State_RegisterBlock(eventBlock);
@@ -536,10 +548,6 @@ void BootReset() {
 constinit TChipRecord DMGBootChip = Chip_Record("DMG-BOOT", BootAttach, nullptr, BootReset);
 
 namespace {
-void DMG_SyncToLineState() {
-  for (int i = 0; i < 2000 && DMG_PPU_Drawing() && EventList; i++) Sched_RunNext();
-}
-
 void DMG_Events_BeforeSave() {
   std::memset(eventData, 0, sizeof(eventData));
   eventData[0] = kEventBlockVersion;
@@ -555,21 +563,29 @@ void DMG_Events_BeforeSave() {
   DMG_PPU_StoreWork(eventData + kWorkOffset);
 }
 
+// The saved events' ranks (1 = first in the queue, 0 = not pending) must
+// be distinct and the processor's event pending; none is due later than a
+// frame from the save (the blank frame's event, the longest).
+const char* CheckEvents(const uint8_t* data, uint32_t) {
+  if (data[0] != kEventBlockVersion || data[1] != kEventCount) return "unknown version";
+  if (const char* fault = DMG_PPU_WorkFault(data + kWorkOffset)) return fault;
+  if (data[2] == 0) return "processor event not pending";
+  for (int i = 0; i < kEventCount; i++) {
+    const uint8_t rank = data[2 + 5 * i];
+    if (rank > kEventCount) return "event order out of range";
+    if (rank != 0 && Common_GetLE32(data + 3 + 5 * i) > kDMGTicksPerFrame) return "event time out of range";
+    for (int k = 0; k < i; k++)
+      if (rank != 0 && data[2 + 5 * k] == rank) return "event order out of range";
+  }
+  return nullptr;
+}
+
 void DMG_Events_AfterLoad() {
-  if (eventData[0] != kEventBlockVersion || eventData[1] != kEventCount) return;
-  if (!DMG_PPU_LoadWork(eventData + kWorkOffset)) return;
-  // The processor's event must be pending; ranks must be distinct.
+  DMG_PPU_LoadWork(eventData + kWorkOffset);
   int order[kEventCount];
   int pending = 0;
-  for (int i = 0; i < kEventCount; i++) {
-    const uint8_t rank = eventData[2 + 5 * i];
-    if (rank == 0) continue;
-    if (rank > kEventCount) return;
-    for (int k = 0; k < pending; k++)
-      if (eventData[2 + 5 * order[k]] == rank) return;
-    order[pending++] = i;
-  }
-  if (eventData[2] == 0) return;
+  for (int i = 0; i < kEventCount; i++)
+    if (eventData[2 + 5 * i] != 0) order[pending++] = i;
   for (int k = 1; k < pending; k++) {  // by rank: the saved queue order
     const int v = order[k];
     int j = k;

@@ -14,11 +14,14 @@
 // - The event block "DMGE": the machine's scheduler events (due times
 //   relative to SchedTime, queue order, the picture unit's routine indexes
 //   and window line counter) are saved with a state and re-inserted when it
-//   is loaded, so a loaded state runs on exactly as the saved one did. The
-//   before-save hook of "CPU1" first runs the machine out of the picture
-//   unit's drawing mode (at most one line), where its working state lives.
-//   A file without "DMGE" gets its events rebuilt from the loaded registers
-//   (LCD on/off, LY and mode; a DMA in progress; a serial transfer).
+//   is loaded, so a loaded state runs on exactly as the saved one did (the
+//   drawing under way is in the picture unit's "DMGD"). A file without
+//   "DMGE" gets its events rebuilt from the loaded registers (the
+//   processor's a cycle on; LCD on/off, LY and mode; a DMA in progress; a
+//   serial transfer).
+// Every block's check refuses a file with a value the unit cannot take
+// (a step counter outside the micro-step slots, TIMA past its pending
+// overflow, an unknown event order) before anything of it is applied.
 #pragma once
 
 #include <cstdint>

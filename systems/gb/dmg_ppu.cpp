@@ -1,6 +1,7 @@
 #include "systems/gb/dmg_ppu.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "frame/bus.h"
 #include "frame/common.h"
@@ -38,10 +39,12 @@ enum : uint8_t {
   kWindowDiscard = 0x80  // first fetch after a window start still to be discarded
 };
 
-constinit TStateBlock ppuBlock = State_Block("PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad);
+const char* CheckRegisters(const uint8_t* data, uint32_t size);
+constinit TStateBlock ppuBlock =
+    State_Checked(State_Block("PPU1", &DMGPPU, sizeof(DMGPPU), DMG_PPU_AfterLoad), CheckRegisters);
 constinit TStateBlock vramBlock = State_Block("VRAM", VideoRAM, kVRAMSize);
 
-// ---- working state (rebuilt every line; not in "PPU1") ----
+// ---- working state (rebuilt every line; not in "PPU1": "DMGD" holds it) ----
 
 uint8_t bgShade[4], objShade[8];       // shade maps
 // The shade maps through DMGShadeColors, each colour twice (two output
@@ -900,6 +903,205 @@ void SetupEvents() {
   Sched_SetupEvent(DMGDMAEvent, "DMG-DMA", 16, DMAEvent);
 }
 
+// ---- the registers, the drawing and the picture in a state ----
+
+// The mode bytes the unit sets (a held line's too).
+bool ModeValid(uint8_t mode) {
+  constexpr uint8_t kModes[] = {kModeOff,    kModeLineStart, kModeScan,   kModeDraw,
+                                kModeHBlank, kModeHBlank | 0x80, kModeVBlank, kModeVBlankHeld};
+  for (uint8_t m : kModes)
+    if (mode == m) return true;
+  return false;
+}
+
+const char* CheckRegisters(const uint8_t* data, uint32_t) {
+  TDMGPPURegs r;
+  std::memcpy(&r, data, sizeof(r));
+  if (r.LY > 153) return "LY out of range";
+  if (r.WinDots > 166) return "window dot count out of range";
+  if (r.DMAIndex > 160) return "DMA index out of range";
+  if (r.LYCFlag > 1 || r.StatLine > 1) return "STAT flag neither 0 nor 1";
+  if (!ModeValid(r.Mode)) return "mode out of range";
+  return nullptr;
+}
+
+// A colour of the frame or the line buffer as a state holds it: the shade
+// it shows (0-3), or kBlankCode for the colour of a frame nothing was drawn
+// into yet (0).
+constexpr uint8_t kBlankCode = 4;
+uint8_t ShadeCode(uint32_t colour) {
+  for (uint8_t c = 0; c < 4; c++)
+    if (DMGShadeColors[c] == colour) return c;
+  return kBlankCode;
+}
+uint32_t CodeColour(uint8_t code) { return code < 4 ? DMGShadeColors[code] : 0; }
+
+// "DMGD": the drawing of the line under way (it runs behind, so a save can
+// fall inside it: the fetcher, the shifters, the sprites found and the
+// sprite row, the pixels drawn so far) and the present-skip flag.
+struct TDrawWork {
+  uint8_t PresentSkip = 1;
+  uint8_t Drawing = 0;
+  uint8_t DotStop = 0;
+  uint32_t DrawLead = 0;
+  uint32_t DotsRun = 0;
+  uint8_t FetchStep = 0;
+  uint16_t FetchAddress = 0;
+  uint8_t TileLow = 0, TileHigh = 0, ShiftHigh = 0, ShiftLow = 0, Column = 0, FineRow = 0;
+  uint16_t MapRowBase = 0;
+  uint8_t WindowMap = 0, ShiftLoad = 0, DiscardMask = 0, CatchUp = 0, PixelX = 0, FetchFlags = 0;
+  uint8_t SpritesOnLine = 0, SpriteCount = 0;
+  uint8_t SpriteList[10][4] = {};
+  uint8_t SpriteLine[160] = {};
+  uint8_t LinePixels[160] = {};  // the line buffer's pixels, as shade codes
+};
+constexpr uint32_t kDrawWorkSize = 390;
+uint8_t drawData[kDrawWorkSize];
+
+void PackDrawWork(TStatePack& p, TDrawWork& w) {
+  for (uint8_t* f : {&w.PresentSkip, &w.Drawing, &w.DotStop}) p.Field(*f);
+  p.Field(w.DrawLead);
+  p.Field(w.DotsRun);
+  p.Field(w.FetchStep);
+  p.Field(w.FetchAddress);
+  for (uint8_t* f : {&w.TileLow, &w.TileHigh, &w.ShiftHigh, &w.ShiftLow, &w.Column, &w.FineRow}) p.Field(*f);
+  p.Field(w.MapRowBase);
+  for (uint8_t* f : {&w.WindowMap, &w.ShiftLoad, &w.DiscardMask, &w.CatchUp, &w.PixelX, &w.FetchFlags,
+                     &w.SpritesOnLine, &w.SpriteCount})
+    p.Field(*f);
+  p.Bytes(w.SpriteList, sizeof(w.SpriteList));
+  p.Bytes(w.SpriteLine, sizeof(w.SpriteLine));
+  p.Bytes(w.LinePixels, sizeof(w.LinePixels));
+}
+
+// Copies the drawing's variables into w (save) or w into them.
+void CopyDrawWork(TDrawWork& w, bool save) {
+  const auto field = [save](auto& kept, auto& live) {
+    if (save) kept = static_cast<std::remove_reference_t<decltype(kept)>>(live);
+    else live = static_cast<std::remove_reference_t<decltype(live)>>(kept);
+  };
+  field(w.PresentSkip, presentSkip);
+  field(w.Drawing, lazyDrawing);
+  field(w.DotStop, dotStop);
+  field(w.DrawLead, drawLead);
+  field(w.DotsRun, dotsRun);
+  field(w.FetchStep, fetchStep);
+  field(w.FetchAddress, fetchAddress);
+  field(w.TileLow, tileLow);
+  field(w.TileHigh, tileHigh);
+  field(w.ShiftHigh, shiftHigh);
+  field(w.ShiftLow, shiftLow);
+  field(w.Column, column);
+  field(w.FineRow, fineRow);
+  field(w.MapRowBase, mapRowBase);
+  field(w.WindowMap, windowMap);
+  field(w.ShiftLoad, shiftLoad);
+  field(w.DiscardMask, discardMask);
+  field(w.CatchUp, catchUp);
+  field(w.PixelX, pixelX);
+  field(w.FetchFlags, fetchFlags);
+  field(w.SpritesOnLine, spritesOnLine);
+  field(w.SpriteCount, spriteCount);
+  if (save) {
+    std::memcpy(w.SpriteList, spriteList, sizeof(spriteList));
+    std::memcpy(w.SpriteLine, spriteLine, sizeof(w.SpriteLine));
+    for (int x = 0; x < 160; x++) w.LinePixels[x] = ShadeCode(lineBuffer[2 * x]);
+  } else {
+    std::memcpy(spriteList, w.SpriteList, sizeof(spriteList));
+    std::memcpy(spriteLine, w.SpriteLine, sizeof(w.SpriteLine));
+    for (int x = 0; x < 160; x++) lineBuffer[2 * x] = lineBuffer[2 * x + 1] = CodeColour(w.LinePixels[x]);
+  }
+}
+
+// What a file without "DMGD" gets: the values of power-on.
+void ResetDrawWork() {
+  TDrawWork w;
+  std::memset(w.LinePixels, kBlankCode, sizeof(w.LinePixels));
+  CopyDrawWork(w, false);
+}
+
+const char* DrawWorkFault(const TDrawWork& w) {
+  for (uint8_t flag : {w.PresentSkip, w.Drawing, w.DotStop, w.WindowMap, w.ShiftLoad, w.SpritesOnLine})
+    if (flag > 1) return "drawing flag neither 0 nor 1";
+  if (w.DrawLead > kDMGTicksPerLine || w.DotsRun > kDMGTicksPerLine / kDMGTicksPerDot)
+    return "drawing time out of range";
+  if (w.FetchStep > 7 || w.FineRow > 15 || (w.FetchFlags & ~(kFetched | kFlowing | kWindowDiscard)))
+    return "fetcher out of range";
+  if (w.MapRowBase > 0x1FE0) return "map row out of range";
+  if (w.PixelX > 160 || w.CatchUp > 7 || (w.DiscardMask & (w.DiscardMask - 1)))
+    return "pixel position out of range";
+  if (w.SpriteCount > 10) return "sprite count out of range";
+  for (uint8_t code : w.LinePixels)
+    if (code > kBlankCode) return "shade out of range";
+  return nullptr;
+}
+
+TDrawWork drawWork;
+void PackDraw(TStatePack& p) { PackDrawWork(p, drawWork); }
+
+const char* CheckDraw(const uint8_t* data, uint32_t size) {
+  TDrawWork w;
+  TStatePack p(const_cast<uint8_t*>(data), size, true);
+  PackDrawWork(p, w);
+  return DrawWorkFault(w);
+}
+
+void DrawBeforeSave() {
+  CopyDrawWork(drawWork, true);
+  State_RunPack(drawData, kDrawWorkSize, false, PackDraw);
+}
+
+void DrawAfterLoad() {
+  State_RunPack(drawData, kDrawWorkSize, true, PackDraw);
+  CopyDrawWork(drawWork, false);
+}
+
+// "DMGF": the frame as it stands, a shade code for every pair of output
+// pixels, two to a byte (the left one in the low half): the rows the
+// drawing has not reached yet are the previous frame's, the odd rows those
+// of the last frame shown.
+constexpr uint32_t kPictureSize = kFrameHeight * (kFrameWidth / 2) / 2;
+uint8_t pictureData[kPictureSize];
+
+void PictureBeforeSave() {
+  for (int row = 0; row < kFrameHeight; row++) {
+    const uint32_t* line = FrameLines[row];
+    for (int x = 0; x < kFrameWidth / 2; x += 2) {
+      const uint8_t left = line ? ShadeCode(line[2 * x]) : kBlankCode;
+      const uint8_t right = line ? ShadeCode(line[2 * x + 2]) : kBlankCode;
+      pictureData[row * (kFrameWidth / 4) + x / 2] = static_cast<uint8_t>(left | right << 4);
+    }
+  }
+}
+
+void PictureAfterLoad() {
+  for (int row = 0; row < kFrameHeight; row++) {
+    uint32_t* line = FrameLines[row];
+    if (!line) continue;
+    for (int x = 0; x < kFrameWidth / 2; x++) {
+      const uint8_t codes = pictureData[row * (kFrameWidth / 4) + x / 2];
+      line[2 * x] = line[2 * x + 1] = CodeColour((x & 1) ? codes >> 4 : codes & 15);
+    }
+  }
+}
+
+const char* CheckPicture(const uint8_t* data, uint32_t size) {
+  for (uint32_t i = 0; i < size; i++)
+    if ((data[i] & 15) > kBlankCode || (data[i] >> 4) > kBlankCode) return "shade out of range";
+  return nullptr;
+}
+
+// The frame of a file without "DMGF": as at power-on.
+void ClearPicture() {
+  for (int row = 0; row < kFrameHeight; row++)
+    if (FrameLines[row]) std::memset(FrameLines[row], 0, kFrameWidth * sizeof(uint32_t));
+}
+
+constinit TStateBlock drawBlock =
+    State_Checked(State_ExtraBlock("DMGD", drawData, kDrawWorkSize, DrawAfterLoad, DrawBeforeSave), CheckDraw);
+constinit TStateBlock pictureBlock = State_Checked(
+    State_ExtraBlock("DMGF", pictureData, kPictureSize, PictureAfterLoad, PictureBeforeSave), CheckPicture);
+
 }  // namespace
 
 // ---- video memory ----
@@ -928,6 +1130,8 @@ void DMG_PPU_PowerOn() {
   SetupEvents();
   Video_SetFrameSize(kFrameWidth, kFrameHeight);
   State_RegisterBlock(ppuBlock);
+  State_RegisterBlock(drawBlock);
+  State_RegisterBlock(pictureBlock);
 }
 
 void DMG_PPU_Reset() {
@@ -945,19 +1149,17 @@ void DMG_PPU_Reset() {
   presentSkip = 1;
 }
 
-// The registers are checked and the events rebuilt from them: LCD off gets
-// the blank-frame event; LCD on restarts the line LY from its beginning;
-// a DMA in progress goes on with its next byte. The event block, when the
-// state has one, then puts back the exact events.
+// The events are rebuilt from the registers: LCD off gets the blank-frame
+// event; LCD on restarts the line LY from its beginning; a DMA in progress
+// goes on with its next byte. The event block, when the state has one, then
+// puts back the exact events. What "DMGD" and "DMGF" bring (the drawing of
+// the line under way, the picture) is first set as at power-on, so a file
+// without them runs on alike whatever ran before it.
 void DMG_PPU_AfterLoad() {
   loadedMode = DMGPPU.Mode;
   RebuildShades();
-  presentSkip = 1;
-  if (DMGPPU.DMAIndex > 160) DMGPPU.DMAIndex = 160;
-  if (DMGPPU.LY > 153) DMGPPU.LY = 0;
-  DMGPPU.WinDots = DMGPPU.WinDots > 166 ? 166 : DMGPPU.WinDots;
-  DMGPPU.LYCFlag &= 1;
-  DMGPPU.StatLine &= 1;
+  ResetDrawWork();
+  ClearPicture();
   CancelLineEvents();
   Sched_CancelEvent(DMGDMAEvent);
   DMG_SetDMABus(TDMGDMABus{0, 0});
@@ -990,8 +1192,13 @@ void DMG_PPU_StoreWork(uint8_t out[8]) {
   out[7] = DMGDMABus.Class;
 }
 
-bool DMG_PPU_LoadWork(const uint8_t in[8]) {
-  if (in[0] > 3 || in[1] > 1 || in[2] > 1 || in[4] > 1 || in[5] > 1 || in[7] > 3) return false;
+const char* DMG_PPU_WorkFault(const uint8_t in[8]) {
+  if (in[0] > 3 || in[1] > 1 || in[2] > 1 || in[4] > 1 || in[5] > 1 || in[7] > 3)
+    return "picture unit's routine or flag out of range";
+  return nullptr;
+}
+
+void DMG_PPU_LoadWork(const uint8_t in[8]) {
   phaseRoutine = kPhaseRoutines[in[0]];
   dotRoutine = kDotRoutines[in[1]];
   line153Stage = in[2];
@@ -1002,7 +1209,6 @@ bool DMG_PPU_LoadWork(const uint8_t in[8]) {
   // The rebuild from registers held LY; with the exact events the saved
   // mode byte holds again.
   DMGPPU.Mode = loadedMode;
-  return true;
 }
 
 bool DMG_PPU_Drawing() { return Sched_IsPending(DMGDotEvent); }

@@ -22,7 +22,10 @@
 #include "frame/chip.h"
 #include "frame/sched.h"
 
-// State block "PPU1": 273 bytes in this order, all single bytes.
+// State block "PPU1": 273 bytes in this order, all single bytes. Beside it
+// "DMGD" holds the drawing of the line under way and the present-skip flag,
+// "DMGF" the frame bitmap as shade codes; a file without them draws from
+// their power-on values (an empty line, a black frame).
 struct TDMGPPURegs {
   uint8_t OAM[160];
   uint8_t OAMRest[96];  // $FEA0-$FEFF: read back, never written
@@ -55,10 +58,12 @@ void DMG_VRAM_Write(uint16_t address, uint8_t value);
 
 // The unit's working state that the event block carries: the phase routine
 // of the line-phase event, the routine of the dot event, the stage of the
-// line-153 event, the window line counter and the present-skip flag. False
-// from the loader when a byte is out of range (nothing is changed then).
+// line-153 event, the window line counter, whether mode 2 ran on the line,
+// the DMA's flag and bus byte. WorkFault tells what a block's bytes hold
+// that the unit cannot take (nullptr: nothing), before LoadWork takes them.
 void DMG_PPU_StoreWork(uint8_t out[8]);
-bool DMG_PPU_LoadWork(const uint8_t in[8]);
+const char* DMG_PPU_WorkFault(const uint8_t in[8]);
+void DMG_PPU_LoadWork(const uint8_t in[8]);
 // True while a line is being drawn (the dot event is pending).
 bool DMG_PPU_Drawing();
 

@@ -2,7 +2,6 @@
 
 #include "frame/bus.h"
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "frame/trace.h"
@@ -38,6 +37,11 @@ void MoveWork(TIBMBlockCursor c) {
 void WorkAfterLoad() { MoveWork({workData, false}); }
 void WorkBeforeSave() { MoveWork({workData, true}); }
 
+const char* CheckState(const uint8_t* data, uint32_t) {
+  if (!CPU_X86_PhaseValid(static_cast<int32_t>(Common_GetLE32(data + kPhase)))) return "processor phase out of range";
+  return nullptr;
+}
+
 }  // namespace
 
 void IBM_CPU_Init() {
@@ -51,6 +55,7 @@ void IBM_CPU_Init() {
   Sched_AddEvent(CPUEvent);
   State_InitBlock(stateBlock, "CPU1", IBMCPUStateData, kIBMCPUStateSize, IBM_CPU_AfterLoad,
                   IBM_CPU_BeforeSave);
+  stateBlock.Check = CheckState;
   State_RegisterBlock(stateBlock);
   State_InitExtraBlock(workBlock, "CPUW", workData, kIBMCPUWorkSize, WorkAfterLoad, WorkBeforeSave);
   State_RegisterBlock(workBlock);
@@ -112,11 +117,5 @@ void IBM_CPU_AfterLoad() {
   CPU_X86_LoadRegisters(r, d + kRegisters);
   CPU_X86_SetRegisters(IBMCPU, r);
   IBMCPU.MSW = Common_GetLE16(d + kMSW);
-  const int32_t phase = static_cast<int32_t>(Common_GetLE32(d + kPhase));
-  if (CPU_X86_PhaseValid(phase)) {
-    IBMCPU.Phase = phase;
-    return;
-  }
-  IBMCPU.Phase = X86_PHASE_STOPPED;
-  Log_ColourLine(12, "IBM-CPU: state out of range, processor stopped");
+  IBMCPU.Phase = static_cast<int32_t>(Common_GetLE32(d + kPhase));
 }

@@ -41,6 +41,6 @@ void IBM_CPU_GetRegisters(TX86Registers& out);
 void IBM_CPU_StepInstruction();
 
 void IBM_CPU_BeforeSave();
-// Restores the processor; a phase that no step has stops the processor
-// with a log line in colour 12.
+// Restores the processor. A file whose phase no step has is refused before
+// anything is loaded.
 void IBM_CPU_AfterLoad();

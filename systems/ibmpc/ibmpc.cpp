@@ -2,7 +2,6 @@
 #include "cpu/processor.h"
 
 #include "frame/common.h"
-#include "frame/log.h"
 #include "frame/machine.h"
 #include "frame/rom.h"
 #include "frame/sched.h"
@@ -34,16 +33,17 @@ void EventsBeforeSave() {
   Common_PutLE32(eventData + 4, TicksLeft(IBMTimerEvent));
 }
 
+// Each event within its period: one tick for the processor, the timer's.
+const char* CheckEvents(const uint8_t* data, uint32_t) {
+  if (Common_GetLE32(data) > 1 || Common_GetLE32(data + 4) > kIBMPITTicks) return "event times out of range";
+  return nullptr;
+}
+
 // The timer goes in first: at equal times it runs before the processor,
 // as it does while the machine runs.
 void EventsAfterLoad() {
-  uint32_t cpu = Common_GetLE32(eventData);
-  uint32_t timer = Common_GetLE32(eventData + 4);
-  if (cpu > CPUEvent.Delay || timer > IBMTimerEvent.Delay) {
-    Log_ColourLine(12, "IBM-PS2: event times out of range, events restarted");
-    cpu = CPUEvent.Delay;
-    timer = IBMTimerEvent.Delay;
-  }
+  const uint32_t cpu = Common_GetLE32(eventData);
+  const uint32_t timer = Common_GetLE32(eventData + 4);
   Sched_CancelEvent(CPUEvent);
   Sched_CancelEvent(IBMTimerEvent);
   for (TSchedEvent* ev : {&IBMTimerEvent, &CPUEvent}) {
@@ -87,6 +87,7 @@ void IBM_AttachMachine() {
   Chip_Attach(IBMKeyboardChip);
   Chip_Attach(IBMMDAChip);
   State_InitExtraBlock(eventBlock, "IBME", eventData, sizeof(eventData), EventsAfterLoad, EventsBeforeSave);
+  eventBlock.Check = CheckEvents;
   State_RegisterBlock(eventBlock);
 }
 

@@ -231,11 +231,17 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   TempFolders temp;
   const std::string empty = temp.Path("empty.sfc");
   WriteFile(empty, Bytes());
+  // An iNES image of its header alone.
+  const std::string header = temp.Path("header.nes");
+  Bytes headerOnly = NESImage({});
+  headerOnly.resize(16);
+  WriteFile(header, headerOnly);
   struct TRow {
     std::string Image;
     std::string Reason;
   } rows[] = {
       {empty, "The file is empty."},
+      {header, "The iNES header announces 24576 bytes of ROM, the image holds 0."},
       {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
       {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
                                      ": not found"},
@@ -251,6 +257,19 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(err, std::string("runner: The specified file could not be loaded.\n") + row.Reason + "\n");
     EXPECT_FALSE(FileExists(wav));
+  }
+}
+
+// The system line names the machine the image runs on in Super Brovel: an
+// iNES image its NES mode.
+TEST(RunnerBrovel, SystemLineNamesTheMachineTheImageRunsOn) {
+  for (const auto& [image, system] : {std::pair{"/demo/nes/morvane-demo.nes", "system: 1 (NES / Famicom)\n"},
+                                      std::pair{"/demo/sfc/morvane-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
+    testing::internal::CaptureStdout();
+    const int code = Runner_Main({"--brovel", "--frames", "1", SourceFolder() + image});
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), system) << out;
   }
 }
 
@@ -290,4 +309,90 @@ TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
   EXPECT_EQ(after.first, 0);
   EXPECT_EQ(after.second, fresh.second);
   EXPECT_FALSE(FileExists(temp.Path("config/brovel/BackupRAM")));
+}
+
+namespace {
+
+// Runs the runner; its exit code, standard output and standard error.
+struct TRunnerRun {
+  int Code;
+  std::string Out, Err;
+};
+TRunnerRun RunRunner(const std::vector<std::string>& args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int code = Runner_Main(args);
+  std::string err = testing::internal::GetCapturedStderr();
+  return {code, testing::internal::GetCapturedStdout(), err};
+}
+
+std::string OutputLine(const std::string& out, const std::string& key) {
+  const size_t at = out.find(key + ": ");
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+}  // namespace
+
+// --save-state writes the state before its frame, --load-state loads it
+// before its frame: a run that loads at frame 0 the state saved before
+// frame 20 ends on the picture of the run that saved. Both engines.
+TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
+  for (const bool brovel : {false, true}) {
+    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sfc");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+    std::vector<std::string> engine;
+    if (brovel) engine.push_back("--brovel");
+    auto args = [&](std::vector<std::string> a) {
+      a.insert(a.begin(), engine.begin(), engine.end());
+      a.push_back(image);
+      return a;
+    };
+    const TRunnerRun saved = RunRunner(args({"--frames", "50", "--press", "10:R:30", "--save-state", "20"}));
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    EXPECT_TRUE(FileExists(brovel ? temp.Path("demo.S00") : temp.Path("data/morvane/Breakpoints/demo.bps")));
+    const TRunnerRun loaded = RunRunner(args({"--frames", "30", "--press", "0:R:20", "--load-state", "0"}));
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+    const TRunnerRun other = RunRunner(args({"--frames", "30", "--press", "0:R:20"}));
+    EXPECT_NE(OutputLine(other.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+  }
+}
+
+// A state that is missing, or that the machine refuses, ends the run with
+// exit code 1 and the reason; the frames after it do not run.
+TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
+  TempFolders temp;
+  const std::string nes = temp.Path("demo.nes");
+  WriteFile(nes, ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  const std::string state = temp.Path("data/morvane/Breakpoints/demo.bps");
+  const std::string refused =
+      "runner: The state could not be loaded: record \"WRAM\" holds 131072 bytes, this machine's 2048.\n" + state +
+      "\n";
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Err;
+  } rows[] = {
+      {"missing", {"--load-state", "3", nes}, "runner: no state could be loaded from " + state + "\n"},
+      // The NES image's state file holds the Super Famicom's records.
+      {"another machine's", {"--load-state", "3", nes}, refused},
+      {"Super Brovel's slot missing", {"--brovel", "--load-state", "0", temp.Path("demo.sfc")},
+       "runner: no state could be loaded from " + temp.Path("demo.S00") + "\n"},
+  };
+  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (std::string(row.Name) == "another machine's") {
+      ASSERT_EQ(RunRunner({"--frames", "2", "--save-state", "1", temp.Path("demo.sfc")}).Code, 0);
+      ASSERT_TRUE(FileExists(state));
+    }
+    std::vector<std::string> args = {"--frames", "10"};
+    args.insert(args.end(), row.Args.begin(), row.Args.end());
+    const TRunnerRun r = RunRunner(args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), row.Err);
+    EXPECT_EQ(r.Out, "");
+  }
 }

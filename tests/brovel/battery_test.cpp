@@ -172,7 +172,7 @@ TEST_F(BrovelBattery, BatteryRamThatCannotBeWrittenIsKept) {
   BUS_WriteByte(0x70, 0x0010, 0x99);
   std::filesystem::remove_all(Settings.BackupPath);
   const std::string kept = Cart_KeptBatteryName(Settings.BackupPath + "/first.srm");
-  EXPECT_EQ(kept, std::string(std::getenv("XDG_CONFIG_HOME")) + "/brovel/BackupRAM/first.srm");
+  EXPECT_EQ(kept, std::string(std::getenv("XDG_CONFIG_HOME")) + "/brovel/BackupRAM" + Settings.BackupPath + "/first.srm");
   const std::string next = Write("next.sfc", LoRom(0x40000));
   EXPECT_TRUE(Cart_Load(next));
   EXPECT_EQ(Cart.CartFileName, next);
@@ -206,6 +206,38 @@ TEST_F(BrovelBattery, BatteryRamThatCannotBeWrittenIsKept) {
   file = testing_support::ReadFile(kept);
   ASSERT_EQ(file.size(), 8192u);
   EXPECT_EQ(file[0x10], 0x77);
+}
+
+// Each battery file is kept under its whole path, so two cartridges of one
+// name in different folders keep their own copies; a relative name is
+// taken from the working folder, and no name leads out of the folder.
+TEST_F(BrovelBattery, KeptCopiesOfCartridgesOfOneNameStayApart) {
+  const std::string folder = Settings_UserFolder() + kKeptBatteryFolder;
+  const std::string cwd = std::filesystem::current_path().string();
+  struct TRow {
+    std::string Battery, Kept;
+  };
+  for (const TRow& row : {TRow{"/games/a/pak.srm", "games/a/pak.srm"}, TRow{"/games/b/pak.srm", "games/b/pak.srm"},
+                          TRow{"/games/b/../a/./pak.srm", "games/a/pak.srm"}, TRow{"/../../pak.srm", "pak.srm"},
+                          TRow{"pak.srm", cwd.substr(1) + "/pak.srm"}})
+    EXPECT_EQ(Cart_KeptBatteryName(row.Battery), folder + row.Kept) << row.Battery;
+
+  Host_CreateFolder(Path("a"));
+  Host_CreateFolder(Path("b"));
+  Load("a/pak.sfc", BatteryCart(3));
+  BUS_WriteByte(0x70, 0x0010, 0x11);
+  std::filesystem::remove_all(Path("a"));
+  Load("b/pak.sfc", BatteryCart(3));
+  BUS_WriteByte(0x70, 0x0010, 0x22);
+  std::filesystem::remove_all(Path("b"));
+  EXPECT_TRUE(Cart_Load(Write("next.sfc", LoRom(0x40000))));
+  ASSERT_EQ(Recorder().Messages.size(), 2u) << Messages();
+  const std::vector<uint8_t> a = testing_support::ReadFile(Cart_KeptBatteryName(Path("a/pak.srm")));
+  const std::vector<uint8_t> b = testing_support::ReadFile(Cart_KeptBatteryName(Path("b/pak.srm")));
+  ASSERT_EQ(a.size(), 8192u);
+  ASSERT_EQ(b.size(), 8192u);
+  EXPECT_EQ(a[0x10], 0x11);
+  EXPECT_EQ(b[0x10], 0x22);
 }
 
 TEST_F(BrovelBattery, FailingDiskKeepsTheOldFile) {

@@ -156,6 +156,15 @@ std::string RunHdmaLines(int n) {
   return lines;
 }
 
+// General DMA on the channels given, three units in, then HDMA's frame
+// set-up with the channels it takes.
+void FrameStartDuringDMA(uint8_t channels, uint8_t hdma) {
+  BUS_WriteByte(0, 0x420B, channels);
+  for (int i = 0; i < 3; i++) DMA.DmaContinuation();
+  BUS_WriteByte(0, 0x420C, hdma);
+  HDMA_FrameStart();
+}
+
 const std::vector<Case> kHDMACases = {
     {"03 aa 82 bb cc 00 (direct, mode 0)",
      [] {
@@ -203,6 +212,35 @@ const std::vector<Case> kHDMACases = {
        EXPECT_EQ(PPU.VRAM[0x100], 0);
        EXPECT_EQ(PPU.P1.VRAMAddress, 0x101);
        EXPECT_EQ(DMA.HdmaRunning, 0);
+     }},
+    {"the frame's set-up takes its channels from general DMA: the one at work stops where it stands, "
+     "a waiting one never starts, the others go on",
+     [] {
+       WorkRAM[0x3000] = 0x5C;
+       Record({0xF0, 0xF1, 0xF2});
+       SetChannel(0, 0x08, 0xF0, 0x3000, 0x7E, 100);
+       SetChannel(1, 0x08, 0xF1, 0x3000, 0x7E, 2);
+       SetChannel(2, 0x08, 0xF2, 0x3000, 0x7E, 1);
+       FrameStartDuringDMA(0x07, 0x03);
+       EXPECT_EQ(IO.MDMAEN, 0x04);
+       EXPECT_EQ(Reg16(0, 5), 97);
+       Writes().clear();
+       while (IO.MDMAEN) DMA.DmaContinuation();
+       EXPECT_EQ(Writes(), "F2=5C ");
+       EXPECT_EQ(Bus.SysPageRead[0x43], DMA_ReadPage);
+     }},
+    {"with no channel left the transfer is over: the pages and the guard come back",
+     [] {
+       Record({0xF0});
+       SetChannel(0, 0x00, 0x80, 0x3000, 0x7E, 100);
+       FrameStartDuringDMA(0x01, 0x01);
+       EXPECT_EQ(IO.MDMAEN, 0);
+       EXPECT_EQ(DMA.DmaContinuation, DMA_Run);
+       EXPECT_EQ(WRAM.WramDmaGuard, 0);
+       EXPECT_EQ(Bus.SysPageRead[0x21], BusB_Read);
+       EXPECT_EQ(Bus.SysPageWrite[0x21], BusB_Write);
+       EXPECT_EQ(Bus.SysPageRead[0x43], DMA_ReadPage);
+       EXPECT_EQ(Bus.SysPageWrite[0x43], DMA_WritePage);
      }},
 };
 

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "tests/brovel/picture_fixture.h"
 #include "tests/brovel/sound_fixture.h"
+#include "tests/brovel/state_chunks.h"
 
 namespace brovel_test {
 namespace {
@@ -376,22 +377,10 @@ TEST_F(BrovelDSPStates, WithoutTheWorkingStateVoicesFallSilent) {
   ASSERT_NE(Dsp.KeyLatch, 0);
   const std::string state = temp_.Path("tune.S00");
   ASSERT_TRUE(StateFile_Write(state));
-  std::vector<uint8_t> file = testing_support::ReadFile(state);
-  // Cut the chunk out.
-  size_t at = 8 + Common_GetLE32(file.data() + 4);
-  bool cut = false;
-  while (at + 8 <= file.size()) {
-    const uint32_t length = Common_GetLE32(file.data() + at + 4);
-    if (std::memcmp(file.data() + at, "SDSX", 4) == 0) {
-      file.erase(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + 8 + length));
-      cut = true;
-      break;
-    }
-    at += 8 + length;
-  }
-  ASSERT_TRUE(cut);
+  const std::vector<uint8_t> file = testing_support::ReadFile(state);
+  ASSERT_NE(StateChunkBody(file, "SDSX"), 0u);
   const std::string older = temp_.Path("older.S00");
-  testing_support::WriteFile(older, file);
+  testing_support::WriteFile(older, WithoutStateChunks(file, {"SDSX"}));
   Frames(10);
   Dsp.MasterLeft = 5;  // another moment's mixer copy
   ASSERT_TRUE(StateFile_Read(older));

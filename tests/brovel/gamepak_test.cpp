@@ -51,6 +51,13 @@ TEST_F(BrovelLoader, FilesItCannotRunLeaveTheCartridgeRunning) {
   std::vector<uint8_t> spc(0x10200, 0);  // 512 more than a multiple of 8 KB, as every SPC file
   const char signature[] = "SNES-SPC700 Sound File Data v0.30";
   std::copy(signature, signature + sizeof(signature) - 1, spc.begin());
+  // iNES images cut short: the header alone, inside the program, inside
+  // the pattern ROM.
+  auto cut = [](std::vector<uint8_t> image, size_t size) {
+    image.resize(size);
+    return image;
+  };
+  const std::string kAnnounced = kCannot + "The iNES header announces 40960 bytes of ROM, the image holds ";
   struct TRow {
     const char* Name;
     std::vector<uint8_t> Bytes;  // none: the file is not there
@@ -65,6 +72,9 @@ TEST_F(BrovelLoader, FilesItCannotRunLeaveTheCartridgeRunning) {
       {"tune.spc", spc, kCannot + "It is an SPC music file, not a Gamepak image.  "},
       {"tune.sfc", spc, kCannot + "It is an SPC music file, not a Gamepak image.  "},
       {"named.spc", LoRom(0x40000), kCannot + "It is an SPC music file, not a Gamepak image.  "},
+      {"header.nes", cut(Ines(2, 1), 16), kAnnounced + "0.  "},
+      {"program.nes", cut(Ines(2, 1), 16 + 0x5000), kAnnounced + "20480.  "},
+      {"patterns.nes", cut(Ines(2, 1), 16 + 0x9FFF), kAnnounced + "40959.  "},
   };
   const std::string game = Load("game.sfc", LoRom(0x40000));
   for (const TRow& row : rows) {

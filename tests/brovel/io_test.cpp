@@ -268,10 +268,11 @@ TEST_F(BrovelIO, TheStateBytesRoundTrip) {
   uint8_t again[kIOStateSize];
   IO_SaveState(again);
   EXPECT_EQ(std::memcmp(bytes, again, kIOStateSize), 0);
-  // Out-of-range timers are cut to 9 bits on the way in.
-  bytes[8] = 0xFE;
+  // A timer position past 9 bits (the NES mode's scanline counter sets
+  // VTIME to $FFFF) comes back as it was saved.
+  bytes[9] = bytes[10] = 0xFF;
   IO_LoadState(bytes);
-  EXPECT_EQ(IO.HTIME, 0x0FF);
+  EXPECT_EQ(IO.VTIME, 0xFFFF);
 }
 
 }  // namespace

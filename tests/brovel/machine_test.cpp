@@ -15,6 +15,7 @@
 #include "frame/crc32.h"
 #include "platform/host.h"
 #include "tests/brovel/picture_fixture.h"
+#include "tests/loader/image_builders.h"
 #include "tests/support/test_support.h"
 
 namespace brovel_test {
@@ -200,30 +201,95 @@ TEST_F(BrovelMachine, SaveLoadInTheMiddleOfAGeneralDMAGoesOn) {
   EXPECT_EQ(Digests(8), after);
 }
 
-// Out of range, the line runner's values are taken into range.
-TEST_F(BrovelMachine, TheRunningPositionFromAStateIsTakenIntoRange) {
+// A program that starts a general DMA still running when the next frame's
+// HDMA set-up comes: channel 0 moves $F000 bytes, channel 1 waits for it
+// with 16 more; hdma says which channels HDMA takes. Each reads MPYL ($AA)
+// into bank $7F, which a first transfer cleared, so what stays 0 shows what
+// never moved.
+std::vector<uint8_t> HdmaTakesProgram(uint8_t hdma) {
+  loader_test::SFCImage header;
+  header.Size = 0x8000;
+  header.ROMSize = 0x05;
+  std::vector<uint8_t> rom = header.Build();
+  const uint8_t code[] = {
+      0x78, 0x18, 0xFB,                                            // 8000 sei / clc / xce
+      0xC2, 0x10, 0xE2, 0x20,                                      // 8003 rep #$10 / sep #$20
+      0xA2, 0xFF, 0x1F, 0x9A,                                      // 8007 ldx #$1fff / txs
+      0x9C, 0x00, 0x42, 0x9C, 0x0C, 0x42,                          // 800B stz $4200 / stz $420c
+      0xA9, 0x11, 0x8D, 0x1B, 0x21, 0x9C, 0x1B, 0x21,              // 8011 M7A $0011
+      0xA9, 0x0A, 0x8D, 0x1C, 0x21,                                // 8019 M7B $0a: MPYL $aa
+      0x9C, 0x81, 0x21, 0x9C, 0x82, 0x21, 0xA9, 0x01, 0x8D, 0x83, 0x21,  // 801E port at $7f0000
+      0xA9, 0x08, 0x8D, 0x00, 0x43, 0xA9, 0x80, 0x8D, 0x01, 0x43,  // 8029 channel 0: fixed, to $2180,
+      0xA2, 0x00, 0xA0, 0x8E, 0x02, 0x43, 0x9C, 0x04, 0x43,        // 8033 the 0 at $00:a000,
+      0x9C, 0x05, 0x43, 0x9C, 0x06, 0x43,                          // 803C 65,536 times
+      0xA9, 0x01, 0x8D, 0x0B, 0x42,                                // 8042 start
+      0xA9, 0x80, 0x8D, 0x00, 0x43, 0x8D, 0x10, 0x43,              // 8047 channels 0, 1: B bus to A bus
+      0xA9, 0x34, 0x8D, 0x01, 0x43, 0x8D, 0x11, 0x43,              // 804F from MPYL
+      0xA9, 0x7F, 0x8D, 0x04, 0x43, 0x8D, 0x14, 0x43,              // 8057 into bank $7f:
+      0xA2, 0x00, 0x00, 0x8E, 0x02, 0x43, 0xA2, 0x00, 0xF0, 0x8E, 0x05, 0x43,  // 805F $f000 at $0000,
+      0xA2, 0x00, 0xF8, 0x8E, 0x12, 0x43, 0xA2, 0x10, 0x00, 0x8E, 0x15, 0x43,  // 806B 16 at $f800
+      0xAD, 0x12, 0x42, 0x30, 0xFB,                                // 8077 wait for V-blank's start
+      0xAD, 0x12, 0x42, 0x10, 0xFB,                                // 807C
+      0xA9, hdma, 0x8D, 0x0C, 0x42,                                // 8081 HDMAEN
+      0xA9, 0x03, 0x8D, 0x0B, 0x42,                                // 8086 start both
+      0x80, 0xFE,                                                  // 808B bra *
+  };
+  std::copy(std::begin(code), std::end(code), rom.begin());
+  return rom;
+}
+
+// HDMA's set-up at the top of a frame takes its channels from general DMA,
+// on both machines alike: the channel at work ends where it stands and
+// one still waiting never starts; a channel HDMA leaves alone goes on.
+// The dumps: channel 0's last two bytes, then channel 1's first and last
+// with the bytes around them.
+TEST_F(BrovelMachine, HdmaTakesItsChannelsFromARunningDMAAsOnMorvane) {
+  const struct {
+    uint8_t Hdma;
+    const char* Dumps;
+  } rows[] = {
+      {0x00, "dump 7FEFFE: AA AA\ndump 7FF7FF: 00 AA\ndump 7FF80F: AA 00\n"},
+      {0x01, "dump 7FEFFE: 00 00\ndump 7FF7FF: 00 AA\ndump 7FF80F: AA 00\n"},
+      {0x02, "dump 7FEFFE: AA AA\ndump 7FF7FF: 00 00\ndump 7FF80F: 00 00\n"},
+      {0x03, "dump 7FEFFE: 00 00\ndump 7FF7FF: 00 00\ndump 7FF80F: 00 00\n"},
+  };
+  auto dumps = [](std::vector<std::string> args) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Runner_Main(args), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.find("dump ");
+    return at == std::string::npos ? out : out.substr(at);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.Hdma));
+    const std::string image = Path("hdma.sfc");
+    testing_support::WriteFile(image, HdmaTakesProgram(row.Hdma));
+    const std::vector<std::string> args = {"--frames", "10", "--dump", "7FEFFE:2", "--dump", "7FF7FF:2",
+                                           "--dump", "7FF80F:2", image};
+    EXPECT_EQ(dumps(args), row.Dumps);
+    std::vector<std::string> brovel = args;
+    brovel.insert(brovel.begin(), "--brovel");
+    EXPECT_EQ(dumps(brovel), row.Dumps);
+  }
+}
+
+// The sprite-memory and palette addresses count on past their bits (the
+// ports use the low bits): a state brings them back whole, as the running
+// machine had them.
+TEST_F(BrovelMachine, TheRunningPositionComesBackWhole) {
   Load(Demo());
   RunFrames(3);
+  OAM.OamAddress = 0x1234;
+  PPU2.CgramAddress = 0x0345;
   std::vector<uint8_t> chunk(kSRUNChunkSize);
   FrameLoop_SaveState(chunk.data());
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "SRUN");
   EXPECT_EQ(Common_GetLE32(&chunk[4]), kSRUNChunkBody);
-  uint8_t* body = chunk.data() + 8;
-  Common_PutLE16(body + 0, 5000);
-  body[2] = 0xFF;
-  Common_PutLE16(body + 3, 0xFFFF);
-  Common_PutLE16(body + 8, 0xFFFF);
-  body[10] = 0xFF;
-  Common_PutLE16(body + 28, 0x8000);
-  FrameLoop_LoadState(body);
-  EXPECT_EQ(LineClock, 0);
-  EXPECT_EQ(FrameLoop.ApuClock, 0);
-  EXPECT_EQ(SCPU.CpuDispatch, CPU_IdleStep);  // stopped
-  EXPECT_EQ(SCPU.CpuModeDispatch, CPU_IdleStep);
-  EXPECT_EQ(OAM.OamAddress, 0x3FF);
-  EXPECT_EQ(PPU2.CgramAddress, 0x1FF);
-  EXPECT_EQ(PPU2.FlipFlopH + PPU2.FlipFlopV, 2);
-  RunFrames(1);
+  OAM.OamAddress = PPU2.CgramAddress = 0;
+  ASSERT_EQ(FrameLoop_CheckState(chunk.data() + 8), nullptr);
+  FrameLoop_LoadState(chunk.data() + 8);
+  EXPECT_EQ(OAM.OamAddress, 0x1234);
+  EXPECT_EQ(PPU2.CgramAddress, 0x0345);
 }
 
 // ---- real-time saves ----

@@ -160,21 +160,23 @@ const std::vector<Case> kPPUCases = {
        EXPECT_EQ(p[1126], 0x01);
        EXPECT_EQ(p[1127], PPU.P2.STAT78);
      }},
-    {"a PAL state loaded on an NTSC machine keeps the NTSC STAT78; the restores rebuild",
+    {"a PAL state loaded on an NTSC machine: the field, latch and sprite flags as saved, the NTSC region kept; "
+     "the restores rebuild",
      [] {
-       PPU.P2.STAT78 = 0x73;
+       PPU.P2.STAT78 = 0xF3;  // PAL, field 1, counters latched
+       PPU.P1.STAT77 = 0x41;  // range over
        W(0x31, 0x41);
        W(0x05, 0x07);
        W(0x33, 0x44);  // SETINI: 239 lines, EXTBG
        std::vector<uint8_t> c(kSPPUChunkSize);
        PPU_SaveState(c.data());
        PowerUpPicture();
-       PPU.P2.STAT78 = 0xE3;
+       PPU.P2.STAT78 = 0x23;
        PPU.P1.STAT77 = 0x81;
        ASSERT_EQ(FrameLoop.LastVisibleLine, 224);
        PPU_LoadState(c.data() + 8);
        EXPECT_EQ(PPU.P2.STAT78, 0xE3);
-       EXPECT_EQ(PPU.P1.STAT77, 0x81);
+       EXPECT_EQ(PPU.P1.STAT77, 0x41);
        EXPECT_EQ(PPU.P2.SETINI, 0x44);
        EXPECT_EQ(FrameLoop.LastVisibleLine, 239);
        EXPECT_NE(PPU.ExtBGSelect, 0);

@@ -363,6 +363,16 @@ TEST_F(BrovelSA1, StateRestoresTheUnitAndTheRequestLine) {
   BUS_ReadByte(0x40, 0);
   W24(0x59, 0x008000);
   W(0x58, 0x83);
+  // The counter latches, between a low byte's read and the high byte's.
+  Bus.VCounter = 0x105;
+  Sa1Clock = 0x246;
+  R(0x02);
+  R(0x04);
+  Bus.VCounter = 0;
+  Sa1Clock = 0;
+  // The SA-1 processor in the middle of its run.
+  SA1CPU.CpuDispatch = CPU_ExecuteN;
+  SA1CPU.CpuModeDispatch = CPU_ModeDispatchN;
   const std::string state = Path("sa1.S00");
   ASSERT_TRUE(StateFile_Write(state));
   const TSA1State before = SA1;
@@ -370,6 +380,9 @@ TEST_F(BrovelSA1, StateRestoresTheUnitAndTheRequestLine) {
   W(0x31, 0x80);
   W(0x58, 0x00);
   SA1.IRAM[5] ^= 0xFF;
+  R(0x02);
+  R(0x04);
+  SA1CPU.CpuDispatch = CPU_IdleStep;
   ASSERT_EQ(SCPU.IrqSources & 2, 0);
   ASSERT_TRUE(StateFile_Read(state));
   EXPECT_EQ(SCPU.IrqSources & 2, 2);
@@ -377,6 +390,9 @@ TEST_F(BrovelSA1, StateRestoresTheUnitAndTheRequestLine) {
   EXPECT_EQ(SA1.ByteIndex, 2);
   EXPECT_EQ(SA1.BitPos, before.BitPos);
   EXPECT_EQ(0, std::memcmp(SA1.IRAM, before.IRAM, sizeof(SA1.IRAM)));
+  EXPECT_EQ(R(0x03), 0x01);
+  EXPECT_EQ(R(0x05), 0x01);
+  EXPECT_EQ(SA1CPU.CpuDispatch, CPU_ExecuteN);
 }
 
 }  // namespace

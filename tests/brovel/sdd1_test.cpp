@@ -4,6 +4,7 @@
 // the image's end, HDMA reads during the decompressing channel, and a
 // state taken in the middle of a decompressing DMA.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brovel/core/dma.h"
@@ -13,6 +14,7 @@
 #include "brovel/core/wram.h"
 #include "tests/brovel/chip_fixture.h"
 #include "tests/brovel/picture_fixture.h"
+#include "tests/brovel/state_chunks.h"
 #include "tests/support/sdd1_encoder.h"
 
 namespace brovel_test {
@@ -180,6 +182,22 @@ TEST_F(BrovelSDD1, SaveLoadInTheMiddleOfADecompressingDMA) {
   RunFrames(2);
   EXPECT_EQ(std::vector<uint8_t>(WorkRAM + 0x8000, WorkRAM + 0x10000), std::vector<uint8_t>(data.begin() + 0x8000, data.end()));
   EXPECT_EQ(BUS_ReadByte(0, 0x4804), 1);
+  // What the chip cannot take refuses the file: an active flag of 2, a
+  // channel past 7, a read position at the block's decoded length.
+  const std::vector<uint8_t> good = testing_support::ReadFile(state);
+  const size_t body = StateChunkBody(good, "SSDD");
+  ASSERT_NE(body, 0u);
+  const std::pair<size_t, uint32_t> bads[] = {{8, 2}, {9, 8}, {15, 0x10000}};
+  for (const auto& [at, value] : bads) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> file = good;
+    Common_PutLE32(&file[body + 15], 0x100);
+    for (int k = 0; k < (at == 15 ? 4 : 1); k++) file[body + at + k] = static_cast<uint8_t>(value >> (8 * k));
+    testing_support::WriteFile(state, file);
+    SDD1.ReadPointer = 7;
+    EXPECT_FALSE(StateFile_Read(state));
+    EXPECT_EQ(SDD1.ReadPointer, 7u);
+  }
 }
 
 }  // namespace

@@ -67,11 +67,10 @@ TEST_F(BrovelStateFileLoaded, ByteLayout) {
   ASSERT_TRUE(StateFile_Write(Path("layout.S00")));
   const std::vector<uint8_t> file = testing_support::ReadFile(Path("layout.S00"));
   // The chunks in their order, each with its length.
-  const std::pair<std::string, uint32_t> chunks[] = {{"SBMP", 46088}, {"SCPU", 46},   {"SDMA", 128},
-                                                     {"WRAM", 131075}, {"SPPU", 1128}, {"VRAM", 65536},
-                                                     {"SRUN", 30},     {"SAPU", 65563},  {"SAPX", 14},
-                                                     {"SDSP", 128},    {"SDSX", 2912},   {"SRAM", 8192},
-                                                     {"SRST", 0}};
+  const std::pair<std::string, uint32_t> chunks[] = {
+      {"SBMP", 46088}, {"SCPU", 46},    {"SDMA", 128},  {"WRAM", 131075}, {"SPPU", 1128},
+      {"VRAM", 65536}, {"SPPX", 1034},  {"SRUN", 30},   {"SAPU", 65563},  {"SAPX", 14},
+      {"SDSP", 128},   {"SDSX", 2912},  {"SRUX", 7},    {"SRAM", 8192},   {"SRST", 0}};
   size_t expected = 8 + 166;
   for (const auto& c : chunks) expected += 8 + c.second;
   ASSERT_EQ(file.size(), expected);

@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Groups, BrovelSuperFXCore, testing::ValuesIn(kGroups),
 #include "brovel/core/frameloop.h"
 #include "brovel/core/state_file.h"
 #include "tests/brovel/chip_fixture.h"
+#include "tests/brovel/state_chunks.h"
 
 namespace brovel_test {
 namespace {
@@ -381,24 +382,36 @@ TEST_F(BrovelSuperFX, StateAndResetOfARunningProgram) {
   EXPECT_EQ(GSU.Budget, 300);
 }
 
-// The chunk restores SFR bit 15 and with it the S-CPU's chip request;
-// out-of-range values in it reset the core.
-TEST_F(BrovelSuperFX, ABadChunkResetsTheCore) {
+// The chunk restores SFR bit 15 and with it the S-CPU's chip request; a
+// file with values the core cannot take is refused whole.
+TEST_F(BrovelSuperFX, ABadChunkIsRefused) {
   Load({0x00});
   GSU.R[3] = 0x1234;
   GSU.SFR = 0x8000;
-  std::vector<uint8_t> chunk(8 + kSGSUChunkBody);
-  GSU_SaveState(chunk.data());
-  EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "SGSU");
+  Coproc_UpdateChipIrq();
+  const std::string state = Path("gsu.S00");
+  ASSERT_TRUE(StateFile_Write(state));
   SCPU.IrqSources = 0;
   GSU.SFR = 0;
-  GSU_LoadState(chunk.data() + 8, kSGSUChunkBody);
+  ASSERT_TRUE(StateFile_Read(state));
   EXPECT_EQ(SCPU.IrqSources & 2, 2);
   EXPECT_EQ(GSU.R[3], 0x1234);
-  chunk[8 + 49] = 16;  // a source register past R15
-  GSU_LoadState(chunk.data() + 8, kSGSUChunkBody);
-  EXPECT_EQ(GSU.R[3], 0xFFFF);
-  EXPECT_EQ(GSU.From, 0);
+  const std::vector<uint8_t> good = testing_support::ReadFile(state);
+  const size_t body = StateChunkBody(good, "SGSU");
+  struct TBad {
+    size_t At;
+    uint8_t Value;
+  };
+  const TBad bads[] = {{49, 16}, {50, 16}, {51, 4}, {52, 33}, {52, 128}, {56, 0x01}, {60, 0x01}};
+  GSU.R[3] = 0x5678;
+  for (const TBad& bad : bads) {
+    SCOPED_TRACE(bad.At);
+    std::vector<uint8_t> file = good;
+    file[body + bad.At] = bad.Value;
+    testing_support::WriteFile(state, file);
+    EXPECT_FALSE(StateFile_Read(state));
+    EXPECT_EQ(GSU.R[3], 0x5678);
+  }
 }
 
 }  // namespace

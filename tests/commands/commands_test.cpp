@@ -138,6 +138,60 @@ TEST(RunnerCommand, HelpListsTheOptions) {
     EXPECT_NE(r.Out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
 }
 
+// A state saved by one runner process and loaded by another gives the run
+// that followed the save: the last picture, and the sound after the load
+// sample for sample. Every machine with a demo, both engines.
+TEST(RunnerCommand, StateLoadedInANewProcessGivesTheRunAfterTheSave) {
+  testing_support::TempFolders temp;
+  testing_support::WriteFile(temp.Path("data/morvane/ibm/bios.bin"),
+                             testing_support::ReadFile(kSource + "/demo/ibmpc/morvane-bios.bin"));
+  const struct {
+    const char* Demo;
+    const char* Engine;
+  } rows[] = {
+      {"nes/morvane-demo.nes", ""},    {"sfc/morvane-demo.sfc", ""},      {"sfc-sa1/morvane-demo.sfc", ""},
+      {"sdd1/sdd1-demo.sfc", ""},      {"gb/morvane-demo.gb", ""},        {"sms/morvane-demo.sms", ""},
+      {"smd/morvane-demo.md", ""},     {"c64/morvane-demo.crt", ""},      {"ibmpc/morvane-demo.286", ""},
+      {"spc/morvane-scale.spc", ""},   {"sfc/morvane-demo.sfc", "--brovel"}, {"sfc-sa1/morvane-demo.sfc", "--brovel"},
+  };
+  auto samples = [](const std::string& wav) {
+    const std::vector<uint8_t> bytes = testing_support::ReadFile(wav);
+    return std::vector<uint8_t>(bytes.begin() + std::min<size_t>(44, bytes.size()), bytes.end());
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.Demo) + " " + row.Engine);
+    // A folder of its own: the battery files the runs write stay apart.
+    const std::string folder = temp.Path(std::string(row.Demo) + row.Engine + "/");
+    const std::string image = folder + std::filesystem::path(row.Demo).filename().string();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path demo = kSource + "/demo/" + row.Demo;
+    for (const auto& f : std::filesystem::directory_iterator(demo.parent_path()))
+      if (f.path().stem() == demo.stem() && f.path().extension() != ".s")
+        std::filesystem::copy_file(f.path(), folder + f.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    auto run = [&](std::vector<std::string> args, const std::string& wav) {
+      std::vector<std::string> argv{MORVANE_RUNNER, "--wav", wav};
+      if (*row.Engine) argv.push_back(row.Engine);
+      argv.insert(argv.end(), args.begin(), args.end());
+      argv.push_back(image);
+      return RunCommand(argv, folder, {});
+    };
+    // Right held from frame 20 to 79: over the save, and for the loaded
+    // run's first 20 frames.
+    const TCommandRun saved =
+        run({"--frames", "160", "--press", "20:R:60", "--save-state", "60"}, folder + "saved.wav");
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    const TCommandRun loaded =
+        run({"--frames", "100", "--press", "0:R:20", "--load-state", "0"}, folder + "loaded.wav");
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(LineAfter(loaded.Out, "frame_crc32: "), LineAfter(saved.Out, "frame_crc32: "));
+    const std::vector<uint8_t> all = samples(folder + "saved.wav"), after = samples(folder + "loaded.wav");
+    ASSERT_GT(all.size(), after.size());
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), all.end() - static_cast<std::ptrdiff_t>(after.size())))
+        << "the sound after the load";
+  }
+}
+
 // Every failure is told once, on standard error, and nothing goes to
 // standard output.
 TEST(RunnerCommand, AnErrorIsPrintedOnce) {
@@ -227,6 +281,71 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
 }
 #endif
 
+#ifdef MORVANE_PROGRAM
+// Ctrl+C on `scripts/run.sh --xvfb`, as a terminal sends it: SIGINT to the
+// whole foreground process group. Morvane ends through its shut-down while
+// its display is still there (the SA-1 demo's battery file is written: its
+// battery RAM is there from the load on), and the script ends with 130,
+// each time.
+TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
+  testing_support::TempFolders temp;
+  std::filesystem::create_directories(temp.Path("games"));
+  std::filesystem::copy_file(kSource + "/demo/sfc-sa1/morvane-demo.sfc", temp.Path("games/demo.sfc"));
+  const std::string battery = temp.Path("games/demo.srm");
+  const std::string log = temp.Path("config/morvane/log.txt");
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove(battery);
+    std::filesystem::remove(log);
+    const std::string out = temp.Path("out.txt"), err = temp.Path("err.txt");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);  // the terminal's job: a process group of its own
+      if (chdir(temp.Root().c_str()) != 0) _exit(126);
+      setenv("MORVANE_BUILD_DIR", MORVANE_BINARY_DIR, 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+      execlp("sh", "sh", kRunScript.c_str(), "--xvfb", "games/demo.sfc", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    setpgid(pid, pid);
+    // Interrupted once Morvane has loaded the demo and run a second of it.
+    bool loaded = false;
+    for (int i = 0; i < 600 && !loaded; i++) {
+      usleep(100000);
+      const std::vector<uint8_t> text = testing_support::ReadFile(log);
+      loaded = std::string(text.begin(), text.end()).find("loading \"demo.sfc\"") != std::string::npos;
+    }
+    EXPECT_TRUE(loaded) << "Morvane never logged the load";
+    usleep(1000000);
+    kill(-pid, SIGINT);
+    int status = 0;
+    int code = -1;
+    for (int i = 0; i < 600; i++) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        break;
+      }
+      usleep(100000);
+    }
+    if (code == -1) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    const std::vector<uint8_t> errText = testing_support::ReadFile(err);
+    EXPECT_EQ(code, 130) << std::string(errText.begin(), errText.end());
+    EXPECT_TRUE(testing_support::FileExists(battery)) << std::string(errText.begin(), errText.end());
+    EXPECT_EQ(std::string(errText.begin(), errText.end()).find("X11 connection broke"), std::string::npos);
+  }
+}
+#endif
+
 #if defined(MORVANE_PROGRAM) && defined(BROVEL_PROGRAM)
 // Without a display, and without a platform chosen in QT_QPA_PLATFORM, each
 // window program says so in one line with the way to run headless, and
@@ -268,6 +387,26 @@ TEST(ReadmeCommands, ProgramsTheyStartAreInTheBuild) {
                               "build/shell/ui/plivet"})
     EXPECT_EQ(programs.count(program), 1u) << program;
   EXPECT_EQ(std::string(BROVEL_PROGRAM), std::string(MORVANE_BINARY_DIR) + "/brovel/shell/ui/brovel");
+}
+
+// The README's examples of the console tools run as written from the
+// repository's folder and report what they name: no file of theirs is
+// missing from a fresh clone.
+TEST(ReadmeCommands, ToolExamplesRunAsWritten) {
+  const std::vector<uint8_t> bytes = testing_support::ReadFile(kSource + "/README.md");
+  std::set<std::string> tools;
+  for (const std::string& line : Lines(std::string(bytes.begin(), bytes.end()))) {
+    const bool quarne = line.rfind("    build/shell/ui/quarne ", 0) == 0;
+    if (!quarne && line.rfind("    build/shell/ui/plivet ", 0) != 0) continue;
+    SCOPED_TRACE(line);
+    tools.insert(quarne ? "quarne" : "plivet");
+    const std::string command = std::string(MORVANE_BINARY_DIR) + "/" + line.substr(10);
+    TCommandRun r = RunCommand({"sh", "-c", command}, kSource, {});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(r.Out.find(quarne ? "Code:" : "MORVANE"), std::string::npos) << r.Out;
+  }
+  EXPECT_EQ(tools, (std::set<std::string>{"quarne", "plivet"}));
 }
 
 // With a platform chosen (offscreen) and no display, Super Brovel starts

@@ -393,7 +393,34 @@ TEST(M68000Core, InstructionResults) {
       {"DIVU D1,D0 by zero with T set", {0x80C1}, {{D(0), 5}, {D(1), 0}, {kRegSR, 0x8700}, {kRegSSP, 0x1000}},
        {{kNextPC, 0x300}, {kRegSR, 0x2700, 4, 0xFF00}, {0xFFA, 0x8700, 2, 0xFF00}, {0xFFC, 0x202}}},
       {"ILLEGAL", {0x4AFC}, {{kRegSR, 0x2700}, {kRegSSP, 0x1000}}, {{kNextPC, 0x300}, {0xFFC, 0x200}}},
+      // BTST Dn,#imm tests the immediate's low byte, the bit number taken
+      // modulo 8: D6 = $...1928 names bit 0 of $87, which is set.
+      {"BTST D6,#$8C87", {0x0D3C, 0x8C87}, {{D(6), 0x38AB1928}, {kRegSR, 0x2704}},
+       {{kRegSR, 0x2700}, {kNextPC, 0x204}}},
+      {"BTST D6,#$8C86", {0x0D3C, 0x8C86}, {{D(6), 0x38AB1928}, {kRegSR, 0x2700}},
+       {{kRegSR, 0x2704}, {kNextPC, 0x204}}},
+      // MULS whose partial sum overflows 16 bits (-$8000 subtracted from
+      // 0): the sign shifted into the product is the sum's true sign, not
+      // its top bit.
+      {"MULS D1,D0 of $8000 by $8000", {0xC1C1}, {{D(0), 0x8000}, {D(1), 0x8000}, {kRegSR, 0x270F}},
+       {{D(0), 0x40000000}, {kRegSR, 0x2700}}},
   });
+}
+
+// RESET holds the reset line for 124 steps; with its own decode and the
+// next instruction's prefetch it takes 130 (a NOP takes 2).
+TEST(M68000Core, ResetInstructionHoldsTheLineFor124Steps) {
+  Core c;
+  Program(0x200, {0x4E70, 0x4E71, 0x4E71});
+  ASSERT_TRUE(c.RunTo(0x200, 1));
+  int steps = 0;
+  const int d = Dispatches;
+  while (Dispatches == d && steps < 1000) {
+    CPU_68000_Step(c.s);
+    steps++;
+  }
+  EXPECT_EQ(steps, 130);
+  EXPECT_EQ(c.Pc(), 0x202u);
 }
 
 // ---- ALU ----
@@ -545,35 +572,46 @@ TEST(M68000Core, StateBlockRestoresTheWholeProcessor) {
   EXPECT_TRUE(sawWriteSlot);
 }
 
-TEST(M68000Core, CraftedStateBlocksResetTheProcessor) {
+// A "CPU1" record with a value out of range is refused by the block's check
+// (the file then loads nothing); one without the filled bit (an older
+// record) passes it and resets the processor.
+TEST(M68000Core, CraftedStateBlocksAreRefusedOrResetTheProcessor) {
   struct Row {
-    const char* What;
+    const char* Reason;
     void (*Edit)(uint8_t* d);
   };
   const Row rows[] = {
-      {"unfilled", [](uint8_t* d) { d[125] = 0; }},
-      {"step 1051", [](uint8_t* d) { Common_PutLE32(d, 1051); }},
-      {"pending 5", [](uint8_t* d) { d[4 + 117] = 5; }},
-      {"IPL 8", [](uint8_t* d) { d[4 + 116] = 8; }},
-      {"lanes 3", [](uint8_t* d) { d[125] |= 0x0C; }},
-      {"next 1024", [](uint8_t* d) { d[122] = 0; d[123] = 4; }},
+      {"step index out of range", [](uint8_t* d) { Common_PutLE32(d, 1051); }},
+      {"interrupt state out of range", [](uint8_t* d) { d[4 + 117] = 5; }},
+      {"interrupt state out of range", [](uint8_t* d) { d[4 + 116] = 8; }},
+      {"write lanes out of range", [](uint8_t* d) { d[125] |= 0x0C; }},
+      {"next micro address out of range", [](uint8_t* d) { d[122] = 0; d[123] = 4; }},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.What);
+    SCOPED_TRACE(r.Reason);
     Module m;
     m.Run(400);
     SMD_CPU_BeforeSave();
     r.Edit(SMDCPUStateData);
+    EXPECT_STREQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), r.Reason);
+  }
+  {
+    Module m;
+    m.Run(400);
+    SMD_CPU_BeforeSave();
+    SMDCPUStateData[125] = 0;
+    EXPECT_EQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), nullptr);
     SMD_CPU_AfterLoad();
     EXPECT_EQ(SMDCPU.MicroStep, 0u);
     EXPECT_TRUE(SMDCPU.ResetVector);
     EXPECT_EQ(SMDCPU.SR, 0x2700);
   }
-  // An untouched block loads.
+  // An untouched block passes and loads.
   Module m;
   m.Run(400);
   SMD_CPU_BeforeSave();
   const uint32_t step = SMDCPU.MicroStep;
+  EXPECT_EQ(SMD_CPU_CheckState(SMDCPUStateData, kSMDCPUStateSize), nullptr);
   SMD_CPU_AfterLoad();
   EXPECT_EQ(SMDCPU.MicroStep, step);
   EXPECT_FALSE(SMDCPU.ResetVector);

@@ -409,6 +409,10 @@ std::vector<TCheckpoint> Run(bool whole, std::vector<uint32_t>& rises, std::vect
       if (rise) end = rises[next++];
       for (uint32_t left = end - now; left;) {
         const uint32_t n = CPU_Z80_Run(s, watch, left);
+        if (n > left) {
+          ADD_FAILURE() << "CPU_Z80_Run ran " << n << " T-states of the " << left << " it was given";
+          return points;
+        }
         left -= n;
         if (!left) break;
         CPU_Z80_Step(s);
@@ -519,3 +523,113 @@ TEST(Z80Batch, PassesThatWriteMemoryAreRun) {
   EXPECT_EQ(CPU_Z80_Run(s, watch, 10 + 5 * 34), 10u + 5 * 34);
   EXPECT_EQ(batch::Memory[0x4000], 5);
 }
+
+namespace {
+namespace batch {
+
+// A port whose reads answer 0 until the given read, then $80.
+uint32_t PortReads = 0;
+uint32_t PortTurnsAt = 0;
+uint8_t CountingIn(uint16_t) { return ++PortReads >= PortTurnsAt ? 0x80 : 0x00; }
+
+struct TLoopRun {
+  TZ80Registers Registers;
+  uint32_t Step;
+  uint32_t PortReads;
+};
+
+// The program at 0 run for tstates T-states, one T-state a call or as the
+// Master System's event runs it (whole instructions, loop passes counted,
+// a port access one T-state a call); the NMI is requested after nmiAt
+// T-states (0: never).
+TLoopRun RunLoop(const std::vector<uint8_t>& program, bool whole, uint32_t tstates, uint32_t nmiAt = 0) {
+  std::memset(Memory, 0, sizeof(Memory));
+  std::copy(program.begin(), program.end(), Memory);
+  Memory[0x66] = 0x3E;  // NMI: LD A,$99; HALT
+  Memory[0x67] = 0x99;
+  Memory[0x68] = 0x76;
+  IntLine = 0;
+  PortReads = 0;
+  TZ80State s;
+  CPU_Z80_Init(s, TZ80Links{Read, Write, CountingIn, Out, &IntLine, nullptr});
+  CPU_Z80_Reset(s);
+  TZ80LoopWatch watch;
+  uint32_t now = 0;
+  auto runTo = [&](uint32_t end) {
+    while (now < end) {
+      if (whole) {
+        const uint32_t n = CPU_Z80_Run(s, watch, end - now);
+        if (n > end - now) {
+          ADD_FAILURE() << "CPU_Z80_Run ran " << n << " T-states of the " << end - now << " it was given";
+          now = end;
+          return;
+        }
+        now += n;
+        if (now == end) return;
+        watch.Clock++;
+      }
+      CPU_Z80_Step(s);
+      now++;
+    }
+  };
+  if (nmiAt) {
+    runTo(nmiAt);
+    s.NMIRequest = 1;
+  }
+  runTo(tstates);
+  TLoopRun r{};
+  CPU_Z80_GetRegisters(s, r.Registers);
+  r.Step = s.Step;
+  r.PortReads = PortReads;
+  return r;
+}
+
+void ExpectSameLoopRun(const std::vector<uint8_t>& program, uint32_t tstates, uint32_t nmiAt = 0) {
+  const TLoopRun single = RunLoop(program, false, tstates, nmiAt);
+  const TLoopRun whole = RunLoop(program, true, tstates, nmiAt);
+  EXPECT_EQ(std::memcmp(&single.Registers, &whole.Registers, sizeof(single.Registers)), 0)
+      << "PC " << std::hex << single.Registers.PC << " against " << whole.Registers.PC << ", AF "
+      << single.Registers.AF << " against " << whole.Registers.AF;
+  EXPECT_EQ(single.Step, whole.Step);
+  EXPECT_EQ(single.PortReads, whole.PortReads);
+}
+
+}  // namespace batch
+
+// Loops whose passes change nothing the registers show, but whose exit
+// depends on what they read, run pass by pass: a port that answers
+// otherwise after some reads, and R, which counts every fetch.
+TEST(Z80Batch, LoopsOnAPortOrOnRRunPassByPass) {
+  SCOPED_TRACE("IN A,($20); OR A; JR Z: the port answers $80 at its 40th read");
+  batch::PortTurnsAt = 40;
+  batch::ExpectSameLoopRun({0xDB, 0x20,   // loop: IN A,($20)
+                            0xB7,         // OR A
+                            0x28, 0xFB,   // JR Z,loop
+                            0x3C,         // INC A
+                            0x76},        // HALT
+                           3000);
+  EXPECT_EQ(batch::PortReads, 40u);
+  SCOPED_TRACE("LD A,R; AND $40; JR Z: bit 6 of R ends it");
+  batch::ExpectSameLoopRun({0xED, 0x5F,   // loop: LD A,R
+                            0xE6, 0x40,   // AND $40
+                            0x28, 0xFA,   // JR Z,loop
+                            0x3C,         // INC A
+                            0x76},        // HALT
+                           3000);
+}
+
+// A loop whose passes are counted ends at once when an NMI becomes
+// pending (the Master System's pause button): the NMI is taken at the next
+// instruction that checks for it, as one T-state a call takes it. The NMI
+// comes between two runs at every point of a pass; after EI the next fetch
+// does not check, so a run can start a pass with the NMI waiting.
+TEST(Z80Batch, CountedLoopEndsAtAPendingNMI) {
+  for (uint32_t nmiAt = 200; nmiAt < 232; nmiAt++) {
+    SCOPED_TRACE(nmiAt);
+    batch::ExpectSameLoopRun({0xFB,         // loop: EI
+                              0x18, 0xFD},  // JR loop
+                             3000, nmiAt);
+  }
+}
+
+}  // namespace

@@ -121,6 +121,13 @@ TEST_F(StateTest, RecordsGoToTheirBlocksByTagAndPlace) {
 // in a box, and never says "State loaded.".
 TEST_F(StateTest, DamagedFilesChangeNothing) {
   State_RegisterBlock(stA);
+  // B's unit takes no byte above 9: its check runs on the file's bytes
+  // before anything is applied (A, whose record comes first, included).
+  stB.Check = [](const uint8_t* data, uint32_t size) -> const char* {
+    for (uint32_t i = 0; i < size; i++)
+      if (data[i] > 9) return "a value out of range";
+    return nullptr;
+  };
   State_RegisterBlock(stB);
   const std::vector<uint8_t> a = Record("AAAA", {1, 2, 3, 4}), b = Record("BBBB", {1, 2, 3, 4, 5, 6});
   auto cut = [](std::vector<uint8_t> r, size_t n) { return std::vector<uint8_t>(r.begin(), r.begin() + n); };
@@ -152,6 +159,8 @@ TEST_F(StateTest, DamagedFilesChangeNothing) {
       {"a shorter record", {HeaderRecord(), a, Record("BBBB", {1, 2, 3})},
        "record \"BBBB\" holds 3 bytes, this machine's 6"},
       {"a damaged tag", {HeaderRecord(), garbled, b}, "damaged record head after record \"BPS3\""},
+      {"a value its unit cannot take", {HeaderRecord(), a, Record("BBBB", {1, 2, 3, 4, 5, 10})},
+       "record \"BBBB\": a value out of range"},
   };
   static std::vector<std::string> boxes;
   const THostMessageBoxProc previous = Host_SetMessageBoxProc(

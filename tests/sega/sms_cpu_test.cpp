@@ -159,34 +159,21 @@ TEST_F(SMSCPUModule, StateSaveLoadContinuesIdentically) {
   EXPECT_EQ(std::vector<uint8_t>(Ram, Ram + sizeof(Ram)), ramStraight);
 }
 
-// "CPU1" is also the tag of other machines' processor blocks: whatever the
-// record holds, the core never runs a routine the table does not have.
-TEST_F(SMSCPUModule, CraftedCPU1RecordsLoadSafely) {
-  testing_support::LogCapture log;
+// "CPU1" is also the tag of other machines' processor blocks: a record whose
+// step index names no routine is refused before anything is applied, and
+// one the check takes is loaded as it is.
+TEST_F(SMSCPUModule, CPU1StepIndexIsChecked) {
+  uint8_t record[kZ80BlockSize] = {};
   for (uint32_t step : {kZ80StepCount, 0x00FFFFFFu, 0xFFFFFFFFu}) {
-    log.Clear();
-    SMS_CPU_BeforeSave();
-    for (int i = 0; i < 4; i++) SMSCPUStateData[i] = static_cast<uint8_t>(step >> (8 * i));
-    SMS_CPU_AfterLoad();
-    EXPECT_EQ(SMSCPU.Step, 0u) << step;
-    EXPECT_TRUE(log.Contains("CPU1 block: step index out of range; the Z80 restarts at the opcode fetch."));
-    Events(100);
+    for (int i = 0; i < 4; i++) record[i] = static_cast<uint8_t>(step >> (8 * i));
+    EXPECT_STREQ(SMS_CPU_CheckState(record, kZ80BlockSize), "step index out of range") << step;
   }
-  // Every byte pattern of a record: at most a restart at the fetch.
-  for (int seed = 0; seed < 64; seed++) {
-    for (uint32_t i = 0; i < kZ80BlockSize; i++) SMSCPUStateData[i] = static_cast<uint8_t>(seed * 37 + i * 101);
-    SMS_CPU_AfterLoad();
-    EXPECT_TRUE(CPU_Z80_StepValid(SMSCPU.Step));
-    Events(200);
-  }
-  // A valid record is taken as it is, without a log line.
-  log.Clear();
-  SMSCPU.Step = 5;
+  SMSCPU.Step = kZ80StepCount - 1;
   SMS_CPU_BeforeSave();
+  EXPECT_EQ(SMS_CPU_CheckState(SMSCPUStateData, kZ80BlockSize), nullptr);
   SMSCPU.Step = 0;
   SMS_CPU_AfterLoad();
-  EXPECT_EQ(SMSCPU.Step, 5u);
-  EXPECT_FALSE(log.Contains("CPU1 block: step index out of range; the Z80 restarts at the opcode fetch."));
+  EXPECT_EQ(SMSCPU.Step, kZ80StepCount - 1);
 }
 
 }  // namespace

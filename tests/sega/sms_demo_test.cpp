@@ -208,11 +208,6 @@ TEST(SMSDemo, SaveLoadGivesTheSameFrames) {
   ASSERT_TRUE(State_LoadFile(ImageName));
   testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
   EXPECT_EQ(Peek(kFrame), frameA);
-  // The first frame after a load is not presented: rows the video chip did
-  // not reach yet in it hold what the bitmap held before the load; every
-  // later frame is compared whole.
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
   Runner_HoldButtons(0);
@@ -268,9 +263,6 @@ TEST(SMSBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
     TContinuation single = SaveLoadMidFrameAndRunOn(file, true, stop);
     smsimage::ForgetDemoBattery(temp);
     TContinuation batched = SaveLoadMidFrameAndRunOn(file, false, stop);
-    // The first frame after a load is not presented whole.
-    single.Frames.Picture.erase(single.Frames.Picture.begin());
-    batched.Frames.Picture.erase(batched.Frames.Picture.begin());
     testing_support::ExpectSameRunOn(batched, single);
     EXPECT_EQ(std::memcmp(&batched.Registers, &single.Registers, sizeof(TZ80Registers)), 0);
     EXPECT_EQ(batched.V, single.V);

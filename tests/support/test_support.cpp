@@ -205,6 +205,15 @@ void StopAfterInstructions() {
 
 }  // namespace
 
+size_t StateRecordData(const std::vector<uint8_t>& file, const char* tag) {
+  for (size_t at = 0; at + 8 <= file.size();) {
+    if (std::memcmp(&file[at], tag, 4) == 0) return at + 8;
+    at += 8 + static_cast<size_t>(Common_GetLE32(&file[at + 4]));
+  }
+  ADD_FAILURE() << "no record " << tag;
+  return 0;
+}
+
 bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions) {
   instructionsLeft = instructions;
   slot = StopAfterInstructions;

@@ -99,6 +99,10 @@ struct TRunOn {
 };
 void ExpectSameRunOn(const TRunOn& a, const TRunOn& b);
 
+// Where the data of a state file's first record with this tag starts (a
+// test failure and 0 when the file has none).
+size_t StateRecordData(const std::vector<uint8_t>& file, const char* tag);
+
 // Runs one frame with a routine in the processor's trace slot that ends it
 // after the given number of instructions, as a breakpoint's stop would;
 // empties the slot after. False when the frame ended first.

@@ -229,6 +229,13 @@ TEST_F(Quarne, FileRunningPastTheSideEnd) {
   EXPECT_NE(out.find("| FILL     |"), std::string::npos) << out;
   EXPECT_NE(out.find(row), std::string::npos) << out;
   EXPECT_NE(out.find("  Disk #1  Side B\n"), std::string::npos) << out;
+
+  // The same side as the file's last: the file is whole, the block only
+  // runs past its side's end.
+  const TToolRun last = RunImage(side1);
+  EXPECT_NE(last.Out.find(row), std::string::npos) << last.Out;
+  EXPECT_EQ(last.Err, "");
+  EXPECT_EQ(last.Code, 0);
 }
 
 TEST_F(Quarne, DiskInformationTexts) {

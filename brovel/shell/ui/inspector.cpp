@@ -262,6 +262,10 @@ void TfrmInspector::showEvent(QShowEvent* event) {
     Fit_MoveOnScreen(this, parentWidget()->geometry().center() - rect().center());
   }
   FrameLoop.PauseCount++;
+  // With the count raised the frame loop runs nothing and says in the title
+  // that the machine stands: at once, also for a breakpoint's stop inside a
+  // frame, where the frame step does not come round until the stop ends.
+  FrameLoop_RunFrame();
   btnTrace->setEnabled(TraceLog.TraceLogOpen == 1);
   Inspector.InspectorVisible = 1;
   SetCursorPosition(1, 1);
@@ -353,7 +357,7 @@ void TfrmInspector::UpdateSA1Registers() {
   ShowRows(str23xx, Inspector_Sa1ReadRows());
 }
 void TfrmInspector::UpdateAPURegisters() {
-  ShowRows(strAPU, Inspector_ApuRows(SpcDisasmRegs));
+  ShowRows(strAPU, Inspector_ApuRows(Inspector.ApuRegs));
   ShowRows(strSPCREG, Inspector_SpcRegRows());
 }
 

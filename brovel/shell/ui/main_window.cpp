@@ -44,6 +44,7 @@
 #include "brovel/shell/ui/properties_window.h"
 #include "brovel/shell/ui/state_manager.h"
 #include "brovel/shell/ui/watchpoint_window.h"
+#include "debugger/windows/fit_text.h"
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "shell/timer.h"
@@ -216,6 +217,9 @@ TfrmMain::TfrmMain(const std::string& settingsFile, QWidget* parent)
           [this](Qt::ApplicationState state) { ApplicationActivated(state == Qt::ApplicationActive); });
   frmMain = this;
   FormCreate();
+  // It opens in the middle of the screen.
+  adjustSize();
+  Fit_MoveOnScreen(this, screen()->availableGeometry().center() - rect().center());
 }
 
 TfrmMain::~TfrmMain() {
@@ -703,10 +707,14 @@ void TfrmMain::SetFrameLoopRunning(bool running) {
 void TfrmMain::RunIdle() {
   if (!frameLoopRunning_) return;
   // A modal box or dialog holds the machine as it holds the event loop's
-  // idle time. One that raised the pause count (the state manager, the
-  // input dialog) still lets the frame step set the stopped title.
+  // idle time: one that raised no pause count of its own (the reset
+  // question, About, the folder and tool settings) counts as a pause for
+  // this step, so the title says the machine is stopped and its timer
+  // starts afresh once the window closes.
   const bool held = QApplication::activeModalWidget() && FrameLoop.PauseCount == 0;
-  const bool ran = !held && FrameStep_Run();
+  if (held) FrameLoop.PauseCount++;
+  const bool ran = FrameStep_Run();
+  if (held) FrameLoop.PauseCount--;
   if (!frameLoopRunning_) return;
   if (!ran) {
     idleTimer_.start(20);  // nothing to run: look again shortly

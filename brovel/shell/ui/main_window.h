@@ -5,8 +5,9 @@
 // from the event loop while the program is the active application. Keys
 // go through the virtual-key table (InputBox_KeyCode) to the pads' key
 // tables, the mouse to the mouse and scope devices. Its settings are read
-// when it is created and written when it is destroyed; what its commands
-// do without widgets is in brovel/shell/main_commands.h.
+// when it is created and written when it is destroyed; it opens in the
+// middle of the screen. What its commands do without widgets is in
+// brovel/shell/main_commands.h.
 //
 // The menu items of windows built in their own units (input, display,
 // folders, inspector, transfer, state manager, tools, release notes,

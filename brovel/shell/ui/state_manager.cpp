@@ -22,6 +22,7 @@
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/settings.h"
+#include "brovel/shell/frame_step.h"
 #include "brovel/shell/settings.h"
 #include "debugger/windows/fit_text.h"
 #include "frame/common.h"
@@ -352,7 +353,10 @@ void TfrmStateManager::OptionsClicked() {
 
 void ShowStateManager(QWidget* parent) {
   TfrmStateManager manager(parent);
-  manager.exec();
+  // A state loaded while something else holds the machine (the inspector)
+  // shows its picture at once; otherwise the next frame draws it.
+  if (manager.exec() == QDialog::Accepted && FrameLoop.PauseCount != 0)
+    FrameStep_ShowLoadedState(manager.SlotFile(manager.SelectedSlot()));
 }
 
 }  // namespace brovel

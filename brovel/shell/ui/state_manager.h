@@ -104,7 +104,9 @@ class TfrmStateManager : public QDialog {
   bool paused_ = false;
 };
 
-// Shows the state manager modally over parent; returns when it closes.
+// Shows the state manager modally over parent; returns when it closes. A
+// state loaded while something else holds the machine (the inspector)
+// shows its picture at once (FrameStep_ShowLoadedState).
 void ShowStateManager(QWidget* parent);
 
 }  // namespace brovel

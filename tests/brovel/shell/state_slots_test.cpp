@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,34 @@ TEST(BrovelStateSlots, SlotNamesFollowTheImage) {
   }
   EXPECT_EQ(StateSlots_SlotText(0), "S00");
   EXPECT_EQ(StateSlots_SlotText(99), "S99");
+}
+
+// Saving a state of one of our demos leaves the checkout clean: the slot
+// files beside each file of the demo folders are ignored, the files
+// themselves are not.
+TEST(BrovelStateSlots, SlotFilesBesideOurDemosAreIgnored) {
+  const std::string source = testing_support::SourceFolder();
+  testing_support::TempFolders temp;
+  const std::string tracked = temp.Path("tracked"), paths = temp.Path("paths"), ignored = temp.Path("ignored");
+  if (std::system(("git -C '" + source + "' ls-files demo > '" + tracked + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "the source folder is not a git checkout";
+  std::string list;
+  std::set<std::string> slots;
+  for (const std::string& file : testing_support::ReadLines(tracked)) {
+    list += file + "\n";
+    for (uint32_t slot : {0u, 99u}) {
+      const std::string name = StateSlots_FileName(StateSlots_BaseName(file, ""), slot);
+      list += name + "\n";
+      slots.insert(name);
+    }
+  }
+  ASSERT_FALSE(slots.empty());
+  testing_support::WriteFile(paths, list);
+  // check-ignore lists the ignored paths (and ends with 1 when there are none).
+  (void)std::system(
+      ("git -C '" + source + "' check-ignore --no-index --stdin < '" + paths + "' > '" + ignored + "'").c_str());
+  const std::vector<std::string> lines = testing_support::ReadLines(ignored);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), slots);
 }
 
 TEST(BrovelStateSlots, InformationBlockFromFiles) {

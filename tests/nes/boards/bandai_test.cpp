@@ -41,35 +41,6 @@ TEST(BandaiFCG, RegistersAndCounter) {
   EXPECT_EQ(FCG3Regs.Counter[0], held);
 }
 
-// SCL and SDA levels written to $800D of the LZ93D50.
-void Lines(int scl, int sda) { Poke(0x800D, static_cast<uint8_t>(0x80 | (scl << 5) | (sda << 6))); }
-void StartCondition() {
-  Lines(0, 1);
-  Lines(1, 1);
-  Lines(1, 0);
-  Lines(0, 0);
-}
-void StopCondition() {
-  Lines(0, 0);
-  Lines(1, 0);
-  Lines(1, 1);
-}
-void SendBit(int bit) {
-  Lines(0, bit);
-  Lines(1, bit);
-  Lines(0, bit);
-}
-void SendByte(uint8_t v) {
-  for (int i = 0; i < 8; i++) SendBit((v >> i) & 1);
-  SendBit(1);  // acknowledge clock
-}
-int ReadBit() {
-  Lines(0, 1);
-  Lines(1, 1);
-  int bit = (Peek(0x6000) >> 4) & 1;
-  Lines(0, 1);
-  return bit;
-}
 
 TEST(BandaiEEPROM, X24C01PWritesAndReadsBack) {
   testing_support::TempFolders temp;

@@ -192,10 +192,16 @@ TEST(MMC1, StateLoadReappliesTheBanks) {
   ASSERT_TRUE(State_LoadFile(ImageName));
   EXPECT_EQ(Prg16(0x8000), 5u);
   EXPECT_EQ(MMC1Regs.Shift, 0x88);
-  // A corrupt shift register in the file starts an empty sequence.
-  MMC1Regs.Shift = 0x00;
-  MMC1Block.AfterLoad();
-  EXPECT_EQ(MMC1Regs.Shift, 0x10);
+  // A shift register without its end marker where the chip can have one is
+  // refused by the block's check.
+  for (uint8_t shift : {0x00, 0x20, 0x40, 0x80}) {
+    const uint8_t record[5] = {0x0C, 0, 0, 0, shift};
+    EXPECT_STREQ(MMC1Block.Check(record, 5), "shift register out of range") << int(shift);
+  }
+  for (uint8_t shift : {0x10, 0x88, 0x01, 0xF8}) {
+    const uint8_t record[5] = {0x0C, 0, 0, 0, shift};
+    EXPECT_EQ(MMC1Block.Check(record, 5), nullptr) << int(shift);
+  }
 }
 
 TEST(MMC1, AttachStartsFromPowerOn) {

@@ -167,18 +167,21 @@ TEST(MMC5, StateBlockKeepsRegistersAndExtendedRAM) {
   EXPECT_EQ(MMC5Regs.ExRAM[0], 0x99);
   EXPECT_EQ(Prg8(0x8000), 3u);
   EXPECT_EQ(MMC5Regs.FillTable[0], 0x12);
-  // A file written before the MMC5 had a block: it loads and leaves the MMC5 as it is.
-  TStateBlock** link = nullptr;
-  for (TStateBlock* b = State_BlockList(); b; b = b->Next) {
-    if (b->Next == &MMC5Block) link = &b->Next;
+  // The machine's block, after every load, keeps what the file brought.
+  NESBoardAfterLoad();
+  EXPECT_EQ(MMC5Regs.ExRAM[0], 0x99);
+  // A file written before the MMC5 had a block finds the chip as after
+  // power-on once the machine's block has run.
+  {
+    WithoutBlock without("MMC5");
+    ASSERT_TRUE(State_SaveFile(ImageName));
   }
-  ASSERT_NE(link, nullptr);
-  *link = MMC5Block.Next;
-  ASSERT_TRUE(State_SaveFile(ImageName));
-  State_RegisterBlock(MMC5Block);
   Poke(0x5C00, 0x55);
   ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_EQ(MMC5Regs.ExRAM[0], 0x55);
+  NESBoardAfterLoad();
+  EXPECT_EQ(MMC5Regs.ExRAM[0], 0);
+  EXPECT_EQ(MMC5Regs.FillTable[0], 0xFF);
+  EXPECT_EQ(Prg8(0x8000), 31u) << "$FF banks";
 }
 
 void Serial(uint16_t address, uint8_t value) {

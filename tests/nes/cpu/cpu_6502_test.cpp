@@ -1,12 +1,14 @@
 // The 6502 core's own behaviour on small fixtures: bus cycles of the
 // addressing modes, decimal mode per instance, interrupt timing, JAM and the
 // reset sequence.
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "frame/state.h"
 #include "tests/nes/cpu/flat_6502.h"
 
 namespace {
@@ -289,6 +291,67 @@ TEST_F(Core6502, PowerOnAndResetSequence) {
   EXPECT_EQ(r.X, 0x66);
   EXPECT_EQ(r.S, 0xED);
   EXPECT_EQ(r.P, 0x25);
+}
+
+// The core packed between any two bus cycles (registers, the pending flag
+// and the micro-step, with the data bus and the cycle kind beside them) and
+// unpacked into a fresh instance goes on with the very same cycles: every
+// opcode, an NMI sequence and the reset sequence, split after each cycle.
+TEST_F(Core6502, PackedBetweenAnyTwoCyclesGoesOnWithTheSameCycles) {
+  constexpr int kCycles = 16;
+  auto prepare = [](FlatMachine& f, int start) {
+    for (uint32_t i = 0; i < 0x10000; i++) f.Mem[i] = static_cast<uint8_t>(i * 7 + 3);
+    f.Mem[0x0200] = static_cast<uint8_t>(start);
+    f.Load(0x0200, 0x5A, 0xC3, 0x81, 0xFD, 0x62);  // V and Z set: some branches taken
+    if (start == 256) {  // an NMI in place of the instruction
+      *f.Cpu.NMILine = 1;
+      f.Cpu.Pending = 1;
+    } else if (start == 257) {
+      CPU_6502_Reset(f.Cpu);
+    }
+  };
+  auto pack = [](FlatMachine& f, std::vector<uint8_t>& bytes, bool unpacking) {
+    TStatePack p(bytes.data(), static_cast<uint32_t>(bytes.size()), unpacking);
+    T6502Registers r{};
+    if (!unpacking) CPU_6502_GetRegisters(f.Cpu, r);
+    CPU_6502_PackRegisters(p, r);
+    p.Field(f.Cpu.Pending);
+    p.Field(*f.Cpu.NMILine);
+    p.Field(DataBus);
+    p.Field(BusCycle);
+    CPU_6502_PackCycle(p, f.Cpu);
+    if (unpacking) CPU_6502_SetRegisters(f.Cpu, r);
+  };
+  for (int start = 0; start < 258; start++) {
+    auto straight = std::make_unique<FlatMachine>(false);
+    prepare(*straight, start);
+    for (int i = 0; i < kCycles; i++) straight->Cycle();
+    for (int split = 1; split < kCycles; split++) {
+      auto first = std::make_unique<FlatMachine>(false);
+      prepare(*first, start);
+      for (int i = 0; i < split; i++) first->Cycle();
+      std::vector<uint8_t> bytes(32);
+      pack(*first, bytes, false);
+      DataBus = 0xEE;
+      BusCycle = 0;
+      auto second = std::make_unique<FlatMachine>(false);
+      std::memcpy(second->Mem, first->Mem, sizeof(second->Mem));
+      pack(*second, bytes, true);
+      ASSERT_NE(second->Cpu.Step, nullptr) << "start " << start << ", after cycle " << split;
+      for (int i = split; i < kCycles; i++) second->Cycle();
+      bool same = true;
+      for (int i = split; i < kCycles; i++) {
+        const TCycle& a = straight->Log[i];
+        const TCycle& b = second->Log[i - split];
+        same = same && a.Address == b.Address && a.Value == b.Value && a.Kind == b.Kind;
+      }
+      T6502Registers a{}, b{};
+      CPU_6502_GetRegisters(straight->Cpu, a);
+      CPU_6502_GetRegisters(second->Cpu, b);
+      same = same && std::memcmp(&a, &b, sizeof(a)) == 0;
+      EXPECT_TRUE(same) << "start " << start << ", after cycle " << split;
+    }
+  }
 }
 
 }  // namespace

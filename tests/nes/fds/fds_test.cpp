@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +191,61 @@ TEST(FDSDrive, WaveTableOfTheSoundChip) {
   EXPECT_EQ(RP2C33Regs.VolGain, 0x05);
 }
 
+// The sound registers, the side under the head and a side change under way
+// come back from a state; a file without "2C33" finds the sound registers
+// as after power-on, and one with a wave entry of more than six bits is
+// refused.
+TEST(FDSDrive, StateKeepsTheSoundRegistersAndTheSideChange) {
+  testing_support::TempFolders temp;
+  ASSERT_TRUE(LoadDisk(temp, DiskSide(), EmptyBIOS()));
+  while (Sched_IsPending(DiskEvent)) Sched_RunNext();
+  IOWrite(0x4089, 0x80);
+  IOWrite(0x4045, 0x21);
+  NES_FDS_InsertDisk(1, 1000);
+  for (int i = 0; i < 40; i++) Sched_RunNext();
+  const uint32_t drive = FDSEvent.Due - SchedTime;
+  const uint32_t left = DiskEvent.Due - SchedTime;
+  ASSERT_TRUE(FDS_DriveIdle()) << "the motor is off";
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  IOWrite(0x4045, 0x02);
+  NES_FDS_InsertDisk(0, 0);
+  while (Sched_IsPending(DiskEvent)) Sched_RunNext();
+  for (int i = 0; i < 13; i++) Sched_RunNext();
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(RP2C33Regs.Wave[5], 0x21);
+  EXPECT_EQ(FDSSideBuffer, DiskSides[1].data);
+  ASSERT_TRUE(Sched_IsPending(DiskEvent));
+  EXPECT_EQ(DiskEvent.Due - SchedTime, left);
+  EXPECT_EQ(FDSEvent.Due - SchedTime, drive);
+  EXPECT_TRUE(FDS_DriveIdle());
+  EXPECT_EQ(IORead(0x4032) & 7, 7);
+
+  // A file without the machine's event times finds the drive's event a
+  // period off and no side change under way.
+  {
+    WithoutBlock without("NCPU");
+    ASSERT_TRUE(State_SaveFile(ImageName));
+  }
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_FALSE(Sched_IsPending(DiskEvent));
+  EXPECT_EQ(FDSEvent.Due - SchedTime, FDSEvent.Delay);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+
+  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(ImageName));
+  file[testing_support::StateRecordData(file, "2C33") + offsetof(TRP2C33Regs, Wave) + 5] = 0x40;
+  testing_support::WriteFile(State_FileName(ImageName), file);
+  EXPECT_FALSE(State_LoadFile(ImageName));
+  EXPECT_EQ(RP2C33Regs.Wave[5], 0x21) << "nothing of the refused file applied";
+
+  {
+    WithoutBlock without("2C33");
+    ASSERT_TRUE(State_SaveFile(ImageName));
+  }
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(RP2C33Regs.Wave[5], 0);
+  EXPECT_EQ(RP2C33Regs.WaveCtl, 0);
+}
+
 TEST(FDSDrive, SideChangeKeepsTheDiskOutForTheDelay) {
   testing_support::TempFolders temp;
   ASSERT_TRUE(LoadDisk(temp, DiskSide(), EmptyBIOS()));
@@ -212,20 +268,33 @@ TEST(FDSDrive, KeysDoNothingWithoutTheDrive) {
   EXPECT_FALSE(Sched_IsPending(DiskEvent));
 }
 
-TEST(FDSDrive, RestoredHeadPositionIsClamped) {
+// The block's check refuses a head outside its turn, a fifth side and
+// levels that are not single bits; the first and last positions of the turn
+// are taken.
+TEST(FDSDrive, StateWithValuesTheDriveCannotTakeIsRefused) {
   testing_support::TempFolders temp;
   ASSERT_TRUE(LoadDisk(temp, DiskSide(), EmptyBIOS()));
+  const TFDSState good = FDSState;
+  auto check = [](const TFDSState& s) {
+    return FDSBlock.Check(reinterpret_cast<const uint8_t*>(&s), sizeof(s));
+  };
   for (int32_t bad : {INT32_MAX, kFDSSideEnd, INT32_MIN, kFDSHeadStart - 1}) {
     FDS_SetHeadPos(bad);
-    FDSState.Side = 0xF7;
-    FDSBlock.AfterLoad();
-    EXPECT_EQ(FDS_HeadPos(), kFDSHeadStart) << bad;
-    EXPECT_LT(FDSState.Side, 4);
+    EXPECT_STREQ(check(FDSState), "disk head position out of range") << bad;
   }
-  // A good position stays.
-  FDS_SetHeadPos(0x12345);
-  FDSBlock.AfterLoad();
-  EXPECT_EQ(FDS_HeadPos(), 0x12345);
+  for (int32_t position : {kFDSHeadStart, kFDSSideEnd - 1, 0x12345}) {
+    FDS_SetHeadPos(position);
+    EXPECT_EQ(check(FDSState), nullptr) << position;
+  }
+  TFDSState s = good;
+  s.Side = 4;
+  EXPECT_STREQ(check(s), "disk side out of range");
+  s = good;
+  s.HeadLevel = 2;
+  EXPECT_STREQ(check(s), "disk head level out of range");
+  s = good;
+  s.CellPhase = 2;
+  EXPECT_STREQ(check(s), "disk head level out of range");
 }
 
 TEST(FDSDrive, StateKeepsTheHeadAndTheAdapterRAM) {

@@ -15,6 +15,7 @@
 #include "loader/gamepak.h"
 #include "nes/nes.h"
 #include "shell/frameloop.h"
+#include "tests/nes/boards/board_test_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -196,9 +197,9 @@ TEST(Machine, HeaderByte9ChoosesThePALMachine) {
 //
 // The processor's bus event runs dots and CPU cycles in batches without the
 // scheduler. A frame that a breakpoint ends inside a batch puts both events
-// back; a state saved there (which first runs one event at a time up to the
-// next opcode fetch), loaded at once and run on must give exactly what the
-// machine gives running one event a step all the way.
+// back; a state saved there (between two cycles of an instruction), loaded
+// at once and run on must give exactly what the machine gives running one
+// event a step all the way.
 namespace {
 
 struct TContinuation : testing_support::TRunOn {
@@ -264,6 +265,255 @@ TEST(NESBatch, StateSavedMidBatchLoadsAndRunsOnAsOneEventAStep) {
     }
   }
   if (!haveMMC3) MORVANE_TESTROMS_MISSING(mmc3 << " is not present");
+}
+
+}  // namespace
+
+// ---- sound made outside the frames ----
+namespace {
+
+// Cycles a debugger steps between frames make sound beyond a frame's
+// samples: the next frames read it out, each running at least one cycle,
+// instead of one frame running on without end.
+TEST(NESFrame, SoundSteppedBeyondAFrameIsReadOutOverTheNextFrames) {
+  testing_support::TempFolders temp;
+  ASSERT_TRUE(GamePak_Load(DemoImage()));
+  Main_RunFrame();
+  NESOneEventAStep = true;
+  for (int i = 0; i < 300000; i++) Sched_RunNext();
+  NESOneEventAStep = false;
+  Main_RunFrame();
+  ASSERT_LE(NES_APU_ClocksForSamples(735), 0) << "more than a frame's sound waits";
+  ASSERT_FALSE(testing_support::RunFrameStoppedAfter(NES_TraceHook, 50000)) << "the frame ran on";
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  EXPECT_GT(NES_APU_ClocksForSamples(735), 20000) << "whole frames again";
+}
+
+}  // namespace
+
+// ---- states saved between any two events, files of an earlier build and
+// values the machine cannot take ----
+namespace {
+
+// The state saved now, its date cleared.
+std::vector<uint8_t> SavedState(const std::string& image) {
+  EXPECT_TRUE(State_SaveFile(image));
+  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  std::fill(file.begin() + 8 + 34, file.begin() + 8 + 38, 0);
+  return file;
+}
+
+// The machine's events in list order, each with the ticks to its time.
+std::vector<std::pair<const TSchedEvent*, uint32_t>> EventOrder() {
+  std::vector<std::pair<const TSchedEvent*, uint32_t>> order;
+  for (const TSchedEvent* e = EventList; e; e = e->Next) order.emplace_back(e, e->Due - SchedTime);
+  return order;
+}
+
+struct TSavePoint {
+  const char* Name;
+  bool (*Reached)();
+};
+
+// A state saved at awkward points, found one event at a time: in the middle
+// of an instruction, of a visible line, of a sprite DMA, with the NMI gate's
+// event due together with a dot (listed first) and with the frame start
+// pending. Loaded into the demo after other frames, the machine's events
+// stand in the same order at the same times, and the frames, the sound and
+// the state at the end are those of the run that followed the save. On the
+// PAL machine a frame of the frame loop is shorter than the picture unit's,
+// so its first frame after the load still shows rows drawn before the save.
+void SaveAtPointAndRunOn(const std::string& image, const TSavePoint& point) {
+  ASSERT_TRUE(GamePak_Load(image));
+  Runner_HoldButtons(0x81);
+  for (int i = 0; i < 30; i++) Main_RunFrame();
+  NESOneEventAStep = true;
+  for (int i = 0; i < 400000 && !point.Reached(); i++) Sched_RunNext();
+  NESOneEventAStep = false;
+  ASSERT_TRUE(point.Reached());
+  const auto order = EventOrder();
+  const std::vector<uint8_t> state = SavedState(image);
+  testing_support::TRunOn straight, loaded;
+  straight.Frames = testing_support::RunFrameCRCs(20);
+  const std::vector<uint8_t> end = SavedState(image);
+
+  ASSERT_TRUE(GamePak_Load(image));
+  Runner_HoldButtons(0x42);
+  for (int i = 0; i < 7; i++) Main_RunFrame();
+  Runner_HoldButtons(0x81);
+  testing_support::WriteFile(State_FileName(image), state);
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(EventOrder(), order);
+  loaded.Frames = testing_support::RunFrameCRCs(20);
+  testing_support::ExpectSameRunOn(loaded, straight);
+  EXPECT_TRUE(SavedState(image) == end) << "the state at the end";
+}
+
+TEST(NESStates, SavedAtAnyPointTheRunGoesOnAsFromTheSave) {
+  const TSavePoint points[] = {
+      {"an instruction's third cycle of a visible line",
+       [] { return NESPPULine == 40 && BusCycle != BUS_CYCLE_OPCODE && NESCPU.Step != CPU_6502_Decode; }},
+      {"the middle of a visible line", [] { return NESPPULine == 100 && NESPPUDot >= 130; }},
+      {"a sprite DMA", [] { return NESCPUCycleProc != NES_CPU_StepCore && (NESDMAAddress & 0xFF) == 0x41; }},
+      {"the NMI gate's event due with a dot",
+       [] { return Sched_IsPending(NESNMIEvent) && NESNMIEvent.Due == NESPPUEvent.Due; }},
+      {"the frame start pending", [] { return Sched_IsPending(NESFrameEvent); }},
+  };
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> demo = testing_support::ReadFile(DemoImage());
+  for (const char* machine : {"NTSC", "PAL"}) {
+    const std::string image = temp.Path(std::string(machine) + ".nes");
+    demo[9] = machine[0] == 'P' ? 1 : 0;
+    testing_support::WriteFile(image, demo);
+    for (const TSavePoint& point : points) {
+      SCOPED_TRACE(std::string(machine) + ", " + point.Name);
+      SaveAtPointAndRunOn(image, point);
+    }
+  }
+}
+
+// A file without the blocks that hold the machine between two cycles (as
+// an earlier build saved them) finds what they hold at power-on: loaded at
+// once or after a few hundred frames of other input, it gives one run, on
+// the NTSC machine and on the PAL one, whose first frame after the load
+// still shows rows from before it.
+TEST(NESStates, FileWithoutTheCycleBlocksGivesOneRunWhateverRanBefore) {
+  testing_support::TempFolders temp;
+  std::vector<uint8_t> demo = testing_support::ReadFile(DemoImage());
+  for (const char* machine : {"NTSC", "PAL"}) {
+    SCOPED_TRACE(machine);
+    const std::string image = temp.Path(std::string(machine) + ".nes");
+    demo[9] = machine[0] == 'P' ? 1 : 0;
+    testing_support::WriteFile(image, demo);
+    ASSERT_TRUE(GamePak_Load(image));
+    Runner_HoldButtons(0x81);
+    for (int i = 0; i < 40; i++) Main_RunFrame();
+    {
+      nes_test::WithoutBlock cycle("NCPU"), sound("NAPU"), dots("NPPU"), picture("NPIC");
+      ASSERT_TRUE(State_SaveFile(image));
+    }
+    const std::vector<uint8_t> state = testing_support::ReadFile(State_FileName(image));
+    testing_support::TRunOn runs[2];
+    for (int history : {0, 250}) {
+      ASSERT_TRUE(GamePak_Load(image));
+      Runner_HoldButtons(0x42);
+      for (int i = 0; i < history; i++) Main_RunFrame();
+      Runner_HoldButtons(0x81);
+      testing_support::WriteFile(State_FileName(image), state);
+      ASSERT_TRUE(State_LoadFile(image));
+      runs[history != 0].Frames = testing_support::RunFrameCRCs(20);
+    }
+    testing_support::ExpectSameRunOn(runs[1], runs[0]);
+  }
+}
+
+struct TBadValue {
+  const char* Tag;
+  uint32_t At;  // in the record's data
+  std::vector<uint8_t> Bytes;
+  const char* Reason;
+};
+
+// A real state of the demo with one value set where the machine cannot take
+// it is refused with what is wrong; "State loaded." is not logged, and the
+// machine runs on exactly as it would have without the attempt.
+TEST(NESStates, ValueTheMachineCannotTakeIsRefusedAndChangesNothing) {
+  testing_support::TempFolders temp;
+  const std::string image = temp.Path("demo.nes");
+  testing_support::WriteFile(image, testing_support::ReadFile(DemoImage()));
+  ASSERT_TRUE(GamePak_Load(image));
+  Runner_HoldButtons(0x80);
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  const std::vector<uint8_t> good = SavedState(image);
+
+  const TBadValue cases[] = {
+      {"NCPU", 0, {0xFF, 0xFF}, "processor step out of range"},
+      {"NCPU", 10, {4}, "cycle source out of range"},
+      {"NCPU", 21, {0}, "event out of place"},                       // the processor's event not queued
+      {"NCPU", 21 + 4 * 6, {1}, "event out of place"},               // the disk drive's without a drive
+      {"NCPU", 21 + 6 + 2, {5, 0, 0, 0}, "event time out of range"},  // a dot more than a dot away
+      {"NCPU", 21 + 2 * 6, {2}, "event flag out of range"},
+      {"NPPU", 41, {0x55, 0x01, 0, 0}, "dot out of range"},
+      {"NPPU", 47, {0, 0, 0, 0}, "dot out of range"},  // no dot left in the line
+      {"NPPU", 45, {0x06, 0x01}, "line out of range"},
+      {"NPPU", 1372, {4}, "renderer state out of range"},
+      {"NPPU", 38, {4}, "renderer state out of range"},
+      {"NPPU", 1373, {20}, "renderer state out of range"},
+      {"NPPU", 347, {4}, "attribute quadrant out of range"},
+      {"NAPU", 12, {8}, "pulse channel out of range"},
+      {"NAPU", 52, {3}, "noise channel out of range"},
+      {"NAPU", 60, {128}, "delta channel out of range"},
+      {"NAPU", 71, {1, 0}, "delta channel out of range"},
+      {"NAPU", 48, {0x00, 0x08}, "channel timer out of range"},
+      {"NAPU", 4, {0xFF, 0xFF}, "channel timer out of range"},  // a timer a cycle below 0
+      {"NAPU", 75, {5}, "sequencer step out of range"},
+      {"NAPU", 83, {0xFF, 0xFF, 0xFF, 0xFF}, "sound clock out of range"},
+      {"NAPU", 83, {0xF0, 0xFF, 0xFF, 0x7F}, "sound clock out of range"},  // past the buffer
+      {"NAPU", 13, {0x00, 0x08}, "pulse channel out of range"},            // a 12-bit period
+      {"NAPU", 89, {1, 0, 0, 0}, "owed cycles out of range"},
+      {"NAPU", 97, {0, 0, 0xF0, 0x07}, "sound buffer position out of range"},
+  };
+  for (const TBadValue& c : cases) {
+    SCOPED_TRACE(std::string(c.Tag) + " byte " + std::to_string(c.At));
+    std::vector<uint8_t> bad = good;
+    const size_t at = testing_support::StateRecordData(bad, c.Tag) + c.At;
+    std::copy(c.Bytes.begin(), c.Bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(at));
+    ASSERT_NE(bad, good);
+    testing_support::WriteFile(State_FileName(image), bad);
+    testing_support::LogCapture log;
+    EXPECT_FALSE(State_LoadFile(image));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines()[0], std::make_pair(uint8_t(12), "State file not loaded, record \"" + std::string(c.Tag) +
+                                                              "\": " + c.Reason + ": " + State_FileName(image)));
+    EXPECT_EQ(SavedState(image), good) << "the attempt changed the machine";
+  }
+
+  // And the run goes on as the run from the good state.
+  testing_support::TRunOn after, fromGood;
+  after.Frames = testing_support::RunFrameCRCs(10);
+  testing_support::WriteFile(State_FileName(image), good);
+  ASSERT_TRUE(State_LoadFile(image));
+  fromGood.Frames = testing_support::RunFrameCRCs(10);
+  testing_support::ExpectSameRunOn(after, fromGood);
+}
+
+}  // namespace
+
+// ---- states of test programs on other boards ----
+namespace {
+
+// A state saved while the public test programs run (the MMC1's watch of
+// consecutive writes, the MMC3's watch of A12, the sound unit's sequencer,
+// its interrupts and its delta channel all busy), loaded into the program
+// after other frames, gives the run that followed the save and the same
+// state at its end.
+TEST(NESStates, TestProgramsOnBoardsRunOnFromALoadAsFromTheSave) {
+  const std::string roms = testing_support::TestRomsFolder();
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("shared test programs folder is absent");
+  testing_support::TempFolders temp;
+  for (const char* program : {"nes/apu_test/apu_test.nes", "nes/cpu_interrupts_v2/cpu_interrupts.nes",
+                              "nes/mmc3_test_2/rom_singles/4-scanline_timing.nes"}) {
+    SCOPED_TRACE(program);
+    const std::string source = roms + "/" + program;
+    if (!testing_support::FileExists(source)) MORVANE_TESTROMS_MISSING(source << " is not present");
+    const std::string image = temp.Path("program.nes");
+    testing_support::WriteFile(image, testing_support::ReadFile(source));
+    ASSERT_TRUE(GamePak_Load(image));
+    for (int i = 0; i < 40; i++) Main_RunFrame();
+    const std::vector<uint8_t> state = SavedState(image);
+    testing_support::TRunOn straight, loaded;
+    straight.Frames = testing_support::RunFrameCRCs(60);
+    const std::vector<uint8_t> end = SavedState(image);
+
+    ASSERT_TRUE(GamePak_Load(image));
+    for (int i = 0; i < 17; i++) Main_RunFrame();
+    testing_support::WriteFile(State_FileName(image), state);
+    ASSERT_TRUE(State_LoadFile(image));
+    loaded.Frames = testing_support::RunFrameCRCs(60);
+    testing_support::ExpectSameRunOn(loaded, straight);
+    EXPECT_TRUE(SavedState(image) == end) << "the state at the end";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Mega Drive states: a loaded state runs on exactly as the machine did when
 // it was saved (processor, video chip phase, I/O, sound RAM); colours follow
 // the loaded colour RAM; files without the machine's block still load, and
-// "VDP2" or "SMDM" records that do not fit are refused.
+// a file with a record that does not fit is refused whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -176,71 +176,74 @@ TEST_F(SMDStateFile, AFileWithoutTheMachineBlockLoads) {
   EXPECT_EQ(after.back().V == expected_.back().V || after.back().V == expected_.back().V + 1, true);
 }
 
+// A record of another size or with a value out of range refuses the whole
+// file: the reason is logged, "State loaded." is not, and the machine runs
+// on exactly as it would have without the attempt.
 TEST_F(SMDStateFile, RecordsThatDoNotFitAreRefused) {
   const std::vector<uint8_t> vdp = RecordData(file_, "VDP2");
   const std::vector<uint8_t> machine = RecordData(file_, "SMDM");
+  const std::vector<uint8_t> cpu = RecordData(file_, "CPU1");
   struct TCase {
-    const char* Name;
     const char* Tag;
     std::vector<uint8_t> Data;
-    const char* Line;
+    const char* Reason;
+  };
+  auto with = [](std::vector<uint8_t> data, size_t at, std::vector<uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<long>(at));
+    return data;
   };
   std::vector<uint8_t> longVDP = vdp;
   longVDP.push_back(0);
-  std::vector<uint8_t> badDisplay = vdp;
-  badDisplay[169] = 4;
-  std::vector<uint8_t> badLine = vdp;
-  Common_PutLE16(badLine.data() + 2, 0x200);
-  std::vector<uint8_t> badRequest = vdp;
-  badRequest[170] = 0x01;
-  std::vector<uint8_t> shortMachine(machine.begin(), machine.end() - 1);
-  std::vector<uint8_t> badVersion = machine;
-  badVersion[0] = 2;
-  std::vector<uint8_t> badCPUDelay = machine;
-  Common_PutLE32(badCPUDelay.data() + 6, 8);
-  std::vector<uint8_t> badVDPDelay = machine;
-  Common_PutLE32(badVDPDelay.data() + 10, Common_GetLE32(machine.data() + 10) + 10);
-  std::vector<uint8_t> badOrder = machine;
-  badOrder[5] = 2;
   const TCase cases[] = {
-      {"short VDP2", "VDP2", std::vector<uint8_t>(vdp.begin(), vdp.end() - 1), "State file not loaded, record \"VDP2\" holds"},
-      {"long VDP2", "VDP2", longVDP, "State file not loaded, record \"VDP2\" holds"},
-      {"display state 4", "VDP2", badDisplay, "SMD-PPU: state out of range, unit reset"},
-      {"line $200", "VDP2", badLine, "SMD-PPU: state out of range, unit reset"},
-      {"request bit 0", "VDP2", badRequest, "SMD-PPU: state out of range, unit reset"},
-      {"short SMDM", "SMDM", shortMachine, "State file not loaded, record \"SMDM\" holds"},
-      {"SMDM version 2", "SMDM", badVersion, "SMD: the SMDM block is not one this version writes; it is not loaded."},
-      {"processor due in 8", "SMDM", badCPUDelay, "SMD: the SMDM block holds a value out of range; it is not loaded."},
-      {"video event a dot late", "SMDM", badVDPDelay, "SMD: the SMDM block holds a value out of range; it is not loaded."},
-      {"order 2", "SMDM", badOrder, "SMD: the SMDM block holds a value out of range; it is not loaded."},
+      {"VDP2", std::vector<uint8_t>(vdp.begin(), vdp.end() - 1), " holds 170 bytes, this machine's 171"},
+      {"VDP2", longVDP, " holds 172 bytes, this machine's 171"},
+      {"VDP2", with(vdp, 169, {4}), ": display state out of range"},
+      {"VDP2", with(vdp, 2, {0x00, 0x02}), ": line out of range"},
+      {"VDP2", with(vdp, 170, {0x01}), ": interrupt request out of range"},
+      {"VDP2", with(vdp, 168, {0x40}), ": access code out of range"},
+      {"SMDM", std::vector<uint8_t>(machine.begin(), machine.end() - 1), " holds 8207 bytes, this machine's 8208"},
+      {"SMDM", with(machine, 0, {2}), ": not a layout this version writes"},
+      {"SMDM", with(machine, 6, {8, 0, 0, 0}), ": processor event out of range"},
+      {"SMDM", with(machine, 5, {2}), ": processor event out of range"},
+      {"SMDM", with(machine, 10, {0x01, 0x14, 0, 0}), ": video event out of range"},
+      {"CPU1", with(cpu, 0, {0xFF, 0xFF}), ": step index out of range"},
+      {"CPU1", with(cpu, 122, {0x00, 0x04}), ": next micro address out of range"},
+      {"CPU1", with(cpu, 125, {static_cast<uint8_t>(cpu[125] | 0x0C)}), ": write lanes out of range"},
   };
   for (const TCase& c : cases) {
-    // A machine that differs from the saved one in what the block holds.
-    SMDVDP.Reg[15] = 0x40;
-    SMDIO.DataPort1 = 0x00;
+    SCOPED_TRACE(testing::Message() << c.Tag << " " << c.Reason);
+    ASSERT_TRUE(LoadBytes(file_));
     testing_support::LogCapture log;
-    // A record of another size: the file is refused whole, nothing taken.
-    const bool whole = std::string(c.Line).starts_with("State file not loaded");
-    EXPECT_EQ(LoadBytes(ReplaceRecord(file_, c.Tag, c.Data)), !whole) << c.Name;
-    if (whole) {
-      ASSERT_FALSE(log.Lines().empty()) << c.Name;
-      EXPECT_TRUE(log.Lines()[0].second.starts_with(c.Line)) << c.Name << ": " << log.Lines()[0].second;
-      EXPECT_EQ(SMDIO.DataPort1, 0x00) << c.Name;
-      EXPECT_EQ(SMDVDP.Reg[15], 0x40) << c.Name;
-      continue;
-    }
-    EXPECT_TRUE(log.Contains(c.Line)) << c.Name;
-    if (std::string(c.Tag) == "SMDM") {
-      EXPECT_EQ(SMDIO.DataPort1, 0x00) << c.Name << ": nothing of the block is taken";
-      EXPECT_EQ(SMDVDP.Reg[15], 0x02) << c.Name << ": the other blocks load";
-    } else {
-      EXPECT_EQ(SMDVDP.Reg[15], 0x00) << c.Name << ": the chip is reset";
-      EXPECT_EQ(SMDVDP.Status, 0x3400) << c.Name;
-    }
+    EXPECT_FALSE(LoadBytes(ReplaceRecord(file_, c.Tag, c.Data)));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_TRUE(log.Lines()[0].second.starts_with("State file not loaded, record \"" + std::string(c.Tag) + "\"" +
+                                                  c.Reason))
+        << log.Lines()[0].second;
+    EXPECT_FALSE(log.Contains("State loaded."));
+    EXPECT_EQ(RunFrames(20), expected_);
   }
   // The intact file still loads whole.
   ASSERT_TRUE(LoadBytes(file_));
   EXPECT_EQ(RunFrames(20), expected_);
+}
+
+// The video event's time is checked against the H counter of "VDP2" after
+// the records are applied: one that does not fall on the next acting dot is
+// set from the counter, and the rest of "SMDM" is taken.
+TEST_F(SMDStateFile, AVideoEventOffTheCounterIsSetFromIt) {
+  std::vector<uint8_t> machine = RecordData(file_, "SMDM");
+  const uint32_t saved = Common_GetLE32(machine.data() + 10);
+  Common_PutLE32(machine.data() + 10, saved + kSMDTicksPerDot);
+  SMDIO.DataPort1 = 0x00;
+  testing_support::LogCapture log;
+  EXPECT_TRUE(LoadBytes(ReplaceRecord(file_, "SMDM", machine)));
+  EXPECT_TRUE(log.Contains(
+      "SMD: the SMDM block's video event does not follow the video chip's counter; the event is set from the counter."));
+  EXPECT_EQ(SMDIO.DataPort1, RecordData(file_, "SMDM")[2]);
+  // The counter's next acting dot is the saved one, due at the end of the
+  // dot the saved time falls in.
+  EXPECT_GE(SMD_VDP_EventDelay(), saved);
+  EXPECT_LT(SMD_VDP_EventDelay(), saved + kSMDTicksPerDot);
 }
 
 }  // namespace

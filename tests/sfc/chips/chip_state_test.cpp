@@ -1,8 +1,8 @@
 // Save states and the Reset command with the Super FX and the SA-1 at work:
 // a state saved with the chip in the middle of its program (or of a
 // character conversion) loads back to the same next frames; files without
-// the extra blocks still load; crafted blocks reset the chip with a log
-// line; the Reset command gives the reset values.
+// the extra blocks still load; crafted blocks refuse the file and change
+// nothing; the Reset command gives the reset values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "sfc/sfc_cpu.h"
 #include "shell/frameloop.h"
 #include "tests/sfc/chips/cart_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 namespace {
 
@@ -135,10 +136,15 @@ TEST_F(GSUState_, AFileWithoutTheExtraBlockLeavesNoLineValid) {
   ASSERT_TRUE(State_SaveFile(image));
   const std::string file = State_FileName(image);
   const std::vector<uint8_t> good = testing_support::ReadFile(file);
-  testing_support::WriteFile(file, WithoutBlock(good, "GSUX"));
+  // As written before "GSUX" and the machine's "SFCM" existed.
+  testing_support::WriteFile(file, WithoutBlock(WithoutBlock(good, "GSUX"), "SFCM"));
+  Write(0x3002, 0x77);  // an even register byte waits in the write latch
+  Sched_RequeueIn(GSUEvent, 1000);
   ASSERT_TRUE(State_LoadFile(image));
   EXPECT_EQ(GSUState.CacheValid, 0u);
   EXPECT_EQ(GSUState.Sreg, 0);
+  EXPECT_EQ(GSUState.WriteLatch, 0) << "as at power-on, not as before the load";
+  EXPECT_EQ(GSUEvent.Due - SchedTime, kGSUEventDelay) << "the next batch a line ahead, as at power-on";
   EXPECT_EQ(Direction(), 1) << "the line came back from the ROM: INC";
   // With the block the uploaded line stays.
   testing_support::WriteFile(file, good);
@@ -162,22 +168,22 @@ TEST_F(GSUState_, LoadDerivesThePlotRoutinesAndBudgetFromSCMRAndCLSR) {
   EXPECT_EQ(GSUState.PlotProc, eightBits);
 }
 
-TEST_F(GSUState_, ACraftedExtraBlockResetsTheChip) {
+// Register numbers past R15 and a batch further than a line away refuse
+// the file; the chip goes on as it stood.
+TEST_F(GSUState_, ACraftedExtraBlockIsRefused) {
   Start();
   Frames(1);
   ASSERT_TRUE(State_SaveFile(image));
-  const std::string file = State_FileName(image);
-  std::vector<uint8_t> bytes = testing_support::ReadFile(file);
-  const size_t extra = BlockData(bytes, "GSUX");
-  ASSERT_NE(extra, 0u);
-  bytes[extra + 516] = 16;  // source register 16
-  testing_support::WriteFile(file, bytes);
-  testing_support::LogCapture log;
-  ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_TRUE(log.Contains("Super FX: state out of range, unit reset"));
-  EXPECT_EQ(GSUState.Sreg, 0);
-  EXPECT_EQ(Read(0x3030) & GSU_SFR_GO, 0);
-  Frames(1);
+  const std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  const Snapshot before = Take();
+  const uint32_t due = GSUEvent.Due;
+  sfc_states::ExpectRecordRefused(image, file, "GSUX", 516, {16}, "register number out of range");  // source
+  sfc_states::ExpectRecordRefused(image, file, "GSUX", 517, {16}, "register number out of range");  // destination
+  sfc_states::ExpectRecordRefused(image, file, "GSUX", 519, {0xFF, 0xFF, 0xFF, 0xFF}, "event time out of range");
+  EXPECT_EQ(GSUEvent.Due, due);
+  const Snapshot after = Take();
+  EXPECT_EQ(std::memcmp(after.R, before.R, sizeof(after.R)), 0);
+  EXPECT_NE(Read(0x3030) & GSU_SFR_GO, 0) << "still running";
 }
 
 TEST_F(GSUState_, ResetGivesTheResetValues) {
@@ -271,56 +277,49 @@ TEST_F(SA1State_, AFileWithoutTheExtraBlockEndsTheConversion) {
   ASSERT_TRUE(State_SaveFile(image));
   const std::string file = State_FileName(image);
   testing_support::WriteFile(file, WithoutBlock(testing_support::ReadFile(file), "SA1X"));
-  testing_support::LogCapture log;
+  SA1.Class = SA1_CLASS_BWRAM;
+  SA1.NMIPending = 1;
   ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_FALSE(log.Contains("SA-1: state out of range, unit reset"));
   EXPECT_EQ(SA1.Type1, 0);
   EXPECT_EQ(SA1.Index, 0);
+  EXPECT_EQ(SA1.Class, SA1_CLASS_NONE) << "the working values of power-on, not those before the load";
+  EXPECT_EQ(SA1.NMIPending, 0);
   EXPECT_EQ(Read(0x400123), SRAMBuffer[0x123]);
   Frames(1);
 }
 
-TEST_F(SA1State_, CraftedBlocksResetTheSA1) {
+// Values the SA-1 cannot take refuse the file; the SA-1 and its conversion
+// go on as they stood.
+TEST_F(SA1State_, CraftedBlocksAreRefused) {
   Start();
   Frames(1);
   ASSERT_TRUE(State_SaveFile(image));
-  const std::string file = State_FileName(image);
-  const std::vector<uint8_t> good = testing_support::ReadFile(file);
-  const size_t sa1 = BlockData(good, "SA-1"), extra = BlockData(good, "SA1X");
-  ASSERT_NE(sa1, 0u);
-  ASSERT_NE(extra, 0u);
-  struct Patch {
-    const char* what;
+  const std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  const char* const kStep = "65816 step or operation out of range";
+  const struct {
+    const char* tag;
     size_t at;
     std::vector<uint8_t> bytes;
+    const char* reason;
   } patches[] = {
-      {"micro-step index past the table", sa1, {0xB2, 0x01, 0x00, 0x00}},
-      {"micro-step index far out", sa1, {0xFF, 0xFF, 0xFF, 0x7F}},
-      {"read index 200", extra + 7, {200}},
-      {"character counter 9 of 4", extra + 6, {9}},
-      {"bit position 40", extra + 4, {40}},
+      {"SA-1", 0, {0xB2, 0x01, 0x00, 0x00}, kStep},  // micro-step index past the table
+      {"SA-1", 0, {0xFF, 0xFF, 0xFF, 0x7F}, kStep},  // far out
+      {"SA1X", 0, {0, 0}, "wait counter 0"},
+      {"SA1X", 4, {40}, "working value out of range"},  // bit position
+      {"SA1X", 7, {200}, "conversion index out of range"},  // read index
+      {"SA1X", 6, {40}, "conversion index out of range"},   // character counter
+      {"SA1X", 8, {0xFF, 0xFF, 0, 0}, "event time out of range"},
   };
-  for (const Patch& p : patches) {
-    std::vector<uint8_t> bad = good;
-    std::copy(p.bytes.begin(), p.bytes.end(), bad.begin() + static_cast<long>(p.at));
-    testing_support::WriteFile(file, bad);
-    testing_support::LogCapture log;
-    ASSERT_TRUE(State_LoadFile(image)) << p.what;
-    EXPECT_TRUE(log.Contains("SA-1: state out of range, unit reset")) << p.what;
-    bool red = false;
-    for (const auto& line : log.Lines())
-      if (line.second == "SA-1: state out of range, unit reset") red = line.first == 12;
-    EXPECT_TRUE(red) << p.what << ": in colour 12";
-    EXPECT_EQ(SA1.CCNT, 0x20) << p.what;
-    EXPECT_FALSE(Sched_IsPending(SA1Event)) << p.what;
-    EXPECT_EQ(SA1CPU.Step, 2u) << p.what;
-    EXPECT_EQ(SA1.Type1, 0) << p.what;
-    Frames(1);
-  }
-  testing_support::WriteFile(file, good);
-  testing_support::LogCapture log;
-  ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_FALSE(log.Contains("SA-1: state out of range, unit reset"));
+  T65816Registers before;
+  SA1_GetRegisters(before);
+  const uint8_t type1 = SA1.Type1, index = SA1.Index;
+  for (const auto& p : patches) sfc_states::ExpectRecordRefused(image, file, p.tag, p.at, p.bytes, p.reason);
+  T65816Registers after;
+  SA1_GetRegisters(after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
+  EXPECT_EQ(SA1.Type1, type1);
+  EXPECT_EQ(SA1.Index, index);
+  EXPECT_TRUE(Sched_IsPending(SA1Event));
 }
 
 TEST_F(SA1State_, ResetGivesTheResetValues) {

@@ -13,6 +13,7 @@
 #include "sfc/chips/cx4.h"
 #include "sfc/sfc_bus.h"
 #include "tests/sfc/chips/dsp_board_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 namespace {
 
@@ -362,22 +363,15 @@ TEST_F(CX4Board, StateRoundTripAfterARun) {
   EXPECT_EQ(Register(1), Cartridge::Filler(0x8000 + 0x0123));
 }
 
-TEST_F(CX4Board, OutOfRangeStateResetsTheChip) {
+TEST_F(CX4Board, OutOfRangeStateIsRefused) {
   LoadCX4(kProgram);
   ASSERT_TRUE(State_SaveFile(image));
-  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
-  size_t at = dsp::StateRecordAt(file, "CX4X");
-  ASSERT_LT(at + 8, file.size());
-  file[at + 8 + 8 + 3] = 0x01;  // A above 24 bits
-  testing_support::WriteFile(State_FileName(image), file);
+  const std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
   CX4.R[4] = 7;
-  ASSERT_TRUE(State_LoadFile(image));
-  bool logged = false;
-  for (const auto& line : log.Lines())
-    logged = logged || (line.first == 12 && line.second.find("Capcom CX4: state out of range") != std::string::npos);
-  EXPECT_TRUE(logged);
-  EXPECT_EQ(CX4.A, 0xFFFFFFu);
-  EXPECT_EQ(CX4.R[4], 0u);
+  const uint32_t a = CX4.A;
+  sfc_states::ExpectRecordRefused(image, file, "CX4X", 8 + 3, {0x01}, "register out of range");  // A above 24 bits
+  EXPECT_EQ(CX4.A, a);
+  EXPECT_EQ(CX4.R[4], 7u);
 }
 
 }  // namespace

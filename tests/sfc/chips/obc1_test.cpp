@@ -12,6 +12,7 @@
 #include "sfc/chips/obc1.h"
 #include "sfc/sfc_bus.h"
 #include "tests/sfc/chips/dsp_board_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 namespace {
 
@@ -117,17 +118,17 @@ TEST_F(OBC1Board, StateLoadRestoresRecordBaseAndWindow) {
   Write(0x7FF5, 0x01);
   Write(0x7FF6, 3);
   ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_EQ(OBC1Index, 3) << "an older file leaves the record as it was";
+  EXPECT_EQ(OBC1Index, 9) << "an older file: the last index written, as its battery RAM holds it";
+  EXPECT_EQ(OBC1BaseSelect, 1) << "and the base of its $1FF5";
   EXPECT_EQ(Read(0x6040), 0x31) << "the window still follows the loaded $1FF5";
 
-  // An index out of range resets the unit's registers.
+  // An index or base out of range refuses the file.
   at = dsp::StateRecordAt(file, "ZZZZ");
   std::memcpy(file.data() + at, "OBCX", 4);
-  file[at + 8] = 0x80;
-  testing_support::WriteFile(State_FileName(image), file);
-  ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_EQ(OBC1Index, 0);
-  EXPECT_EQ(OBC1BaseSelect, 0);
+  Write(0x7FF6, 3);
+  sfc_states::ExpectRecordRefused(image, file, "OBCX", 0, {0x80}, "record index or base out of range");
+  sfc_states::ExpectRecordRefused(image, file, "OBCX", 1, {2}, "record index or base out of range");
+  EXPECT_EQ(OBC1Index, 3);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "frame/common.h"
 #include "sfc/chips/rtc4513.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 using namespace chip_test;
 
@@ -159,13 +160,15 @@ TEST_F(RTC4513Chip, ClockFileAndStates) {
   EXPECT_EQ(RTC4513.TickCounter, ticks);
   EXPECT_EQ(later.second, 31);
 
-  // A serial state above 4 in a state starts idle.
-  RTC4513.Serial = 7;
-  Save();
-  log.Clear();
-  Restore();
-  EXPECT_EQ(RTC4513.Serial, 0u);
-  EXPECT_TRUE(log.Contains("RTC-4513: state out of range, serial port reset"));
+  // A serial state above 4, a register past its nibble or a clock phase
+  // past a tick refuse the file; the clock goes on as it stood.
+  const Bytes state = testing_support::ReadFile(State_FileName(path));
+  const TTime now = Registers();
+  sfc_states::ExpectRecordRefused(path, state, "RTC1", 0, {7}, "serial state out of range");
+  sfc_states::ExpectRecordRefused(path, state, "RTC1", 6 + 2, {0x10}, "register out of range");
+  sfc_states::ExpectRecordRefused(path, state, "RTCP", 0, {0, 0, 0, 0}, "clock phase out of range");
+  EXPECT_EQ(Registers(), now);
+  EXPECT_EQ(RTC4513.TickCounter, ticks);
 }
 
 }  // namespace

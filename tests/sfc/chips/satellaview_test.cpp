@@ -8,6 +8,7 @@
 #include "sfc/chips/psram.h"
 #include "sfc/sfc_cartridge.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 using namespace chip_test;
 
@@ -280,14 +281,14 @@ TEST_F(Satellaview, StatesKeepThePackAndPSRAM) {
   EXPECT_EQ(PackRead(0x1234), 0x00);
   EXPECT_EQ(PackRead(0x1235), 0x01);
   EXPECT_EQ(Read(0x206000), 0x99);
-  // A read mode or command state out of range resets the state machine.
-  BSMC.CommandState = 20;
-  Save();
-  log.Clear();
-  Restore();
+  // A command state or read mode out of range refuses the file; the pack
+  // goes on as it stood.
+  const Bytes state = testing_support::ReadFile(State_FileName(path));
+  sfc_states::ExpectRecordRefused(path, state, "BSMC", 0, {20}, "command state or read mode out of range");
+  sfc_states::ExpectRecordRefused(path, state, "BSMC", 4, {5}, "command state or read mode out of range");
   EXPECT_EQ(BSMC.CommandState, 0u);
-  EXPECT_EQ(BSMC.GSR, 0x86);
-  EXPECT_TRUE(log.Contains("Memory pack: state out of range, command state reset"));
+  EXPECT_EQ(BSMC.ReadMode, BSMC_READ_ARRAY);
+  EXPECT_EQ(PackRead(0x1235), 0x01);
 }
 
 }  // namespace

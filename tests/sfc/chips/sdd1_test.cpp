@@ -11,6 +11,7 @@
 #include "sfc/sfc_dma.h"
 #include "sfc/sfc_wram.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 #include "tests/support/sdd1_encoder.h"
 
 using namespace chip_test;
@@ -247,9 +248,9 @@ TEST_F(SDD1Chip, HDMAMeanwhileReadsTheROM) {
   Bytes data = RandomData(rng, 3000, 30);
   for (uint8_t& b : data)
     if (b == 0xEE) b = 0xEF;
-  Bytes table = {0x80 | 100};
-  table.insert(table.end(), 100, 0xEE);
-  table.push_back(0);
+  Bytes table(102, 0xEE);  // a count of 100 lines, their bytes, the end
+  table.front() = 0x80 | 100;
+  table.back() = 0;
   LoadWith({{0x20000, sdd1_encoder::Encode(data, 0, 3)}, {0x8000, table}});
   SetPort(0x8000);
   Channel(1, 0x018000, 0);
@@ -380,6 +381,34 @@ TEST_F(SDD1Demo, DecodesIntoVideoMemoryAcrossTheFrameEnd) {
   EXPECT_EQ(WorkRAMAt(0, 0x2000), work);
   EXPECT_EQ(Bytes(video.begin(), video.begin() + 0x4000), expected);
   EXPECT_GE(WorkRAM[0], 4);  // the frame counter
+}
+
+// The decoded bytes go to one of eight channels, the flag is 0 or 1: other
+// values refuse the file, and the transfer goes on as it stood. A file
+// without "SDDX" has no decompression under way and the registers it lacks
+// at their power-on values, whatever ran before.
+TEST_F(SDD1Demo, DecompressionRecordsOfAStateFile) {
+  Frames(3);
+  ASSERT_EQ(SFCSDD1Active, 1);
+  Save();
+  const Bytes file = testing_support::ReadFile(State_FileName(path));
+  const uint16_t pointer = SFCSDD1ReadPointer;
+  sfc_states::ExpectRecordRefused(path, file, "SDDX", 4, {2}, "decompression flag or channel out of range");
+  sfc_states::ExpectRecordRefused(path, file, "SDDX", 7, {8}, "decompression flag or channel out of range");
+  EXPECT_EQ(SFCSDD1Active, 1);
+  EXPECT_EQ(SFCSDD1ReadPointer, pointer);
+
+  Bytes older = file;
+  const size_t extra = sfc_states::RecordData(older, "SDDX");
+  ASSERT_NE(extra, 0u);
+  older.erase(older.begin() + static_cast<long>(extra - 8), older.begin() + static_cast<long>(extra + 13));
+  testing_support::WriteFile(State_FileName(path), older);
+  Write(0x4800, 0x12);
+  Write(0x4801, 0x02);
+  Restore();
+  EXPECT_EQ(SFCSDD1Active, 0);
+  EXPECT_EQ(SFCSDD1Registers[0], 0);
+  EXPECT_EQ(SFCSDD1Registers[1], 0);
 }
 
 }  // namespace

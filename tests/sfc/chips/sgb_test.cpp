@@ -3,6 +3,7 @@
 #include "frame/chip.h"
 #include "sfc/chips/sgb.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 using namespace chip_test;
 
@@ -90,6 +91,10 @@ TEST_F(SGBInterface, PositionSurvivesAStateAndViewsChangeNothing) {
   EXPECT_EQ(SGBPosition, 28u);
   EXPECT_EQ(Read(0x6002), 1);
   EXPECT_EQ(Packet(), Expected(0xF5, 28, 14));
+  // A position past the header refuses the file.
+  const Bytes file = testing_support::ReadFile(State_FileName(path));
+  sfc_states::ExpectRecordRefused(path, file, "SGBP", 0, {kSGBHeaderSize + 1}, "header position out of range");
+  EXPECT_EQ(SGBPosition, 42u);
 }
 
 }  // namespace

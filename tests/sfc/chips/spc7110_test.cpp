@@ -8,6 +8,7 @@
 #include "sfc/chips/rtc4513.h"
 #include "sfc/chips/spc7110.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 #include "tests/support/spc7110_encoder.h"
 
 using namespace chip_test;
@@ -288,17 +289,19 @@ TEST_F(SPC7110Chip, StateSavedMidBlock) {
       {"neighbour", [] { SPC7.C = 16; }},
       {"mode", [] { SPC7.Mode = 4; }},
   };
+  // A decoder the decompression cannot go on from refuses the file; the
+  // chip goes on as it stood.
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.what);
     Start(0);
     Port(3);
+    const TSPC7110State before = SPC7;
     b.spoil();
     Save();
-    log.Clear();
-    Restore();
-    EXPECT_EQ(SPC7.Mode, 3u);
-    EXPECT_TRUE(log.Contains("SPC7110: state out of range, decompression stopped"));
-    EXPECT_EQ(Read(0x4800), 0);
+    SPC7 = before;
+    sfc_states::ExpectStateRefused(path, "SPC7", "decompression state out of range");
+    EXPECT_EQ(std::memcmp(&SPC7, &before, sizeof(before)), 0);
+    EXPECT_EQ(Port(4), Bytes(data.begin() + 3, data.begin() + 7));
   }
 }
 

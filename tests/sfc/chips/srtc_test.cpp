@@ -6,6 +6,7 @@
 #include "frame/image.h"
 #include "sfc/chips/srtc.h"
 #include "tests/sfc/chips/chip_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 using namespace chip_test;
 
@@ -208,6 +209,13 @@ TEST_F(SRTCChip, StateSavedMidSecond) {
   EXPECT_EQ(ReadClock(), later);
   EXPECT_EQ(SRTC.TickCounter, ticks);
   EXPECT_EQ(later, Digits({52, 59, 23, 31, 12, 1999}, 5));
+  // Port positions past their steps and a phase past a tick refuse the
+  // file; the clock goes on as it stood.
+  const Bytes file = testing_support::ReadFile(State_FileName(path));
+  sfc_states::ExpectRecordRefused(path, file, "SRTC", 0, {18}, "port position out of range");  // the write position
+  sfc_states::ExpectRecordRefused(path, file, "SRTC", 4, {15}, "port position out of range");  // the read position
+  sfc_states::ExpectRecordRefused(path, file, "SRTP", 0, {0xFF, 0xFF, 0xFF, 0xFF}, "clock phase out of range");
+  EXPECT_EQ(SRTC.TickCounter, ticks);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sfc/sfc_bus.h"
 #include "shell/frameloop.h"
 #include "tests/sfc/chips/dsp_board_fixture.h"
+#include "tests/sfc/state_refusal.h"
 
 namespace {
 
@@ -258,6 +259,14 @@ TEST_F(UPD77C25Board, StateRoundTripWithTheHostProgramRunning) {
   for (int i = 0; i < 30; i++) Line();
   Main_RunFrame();
   EXPECT_TRUE(snapshot() == expected);
+  // A next instruction further away than the period refuses the file.
+  const uint32_t now = DSPEvent.Due - SchedTime;
+  const std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  const uint32_t past = kUPD77C25Period + 1;
+  sfc_states::ExpectRecordRefused(image, file, "DSPE", 0,
+                                 {uint8_t(past), uint8_t(past >> 8), uint8_t(past >> 16), uint8_t(past >> 24)},
+                                 "event time out of range");
+  EXPECT_EQ(DSPEvent.Due - SchedTime, now);
 }
 
 // ---- firmware files ----

@@ -14,11 +14,13 @@
 #include "loader/gamepak.h"
 #include "frame/sched.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 #include "sfc/sfc_apu.h"
 #include "sfc/sfc_smp.h"
 #include "sfc/sfc_bus.h"
 #include "sfc/sfc_cpu.h"
 #include "sfc/sfc_dma.h"
+#include "sfc/sfc_dsp.h"
 #include "sfc/sfc_machine.h"
 #include "sfc/sfc_ppu.h"
 #include "sfc/sfc_ppu.h"
@@ -30,6 +32,7 @@
 #include "frame/ports.h"
 #include "shell/sound.h"
 #include "shell/video.h"
+#include "tests/sfc/state_refusal.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -72,7 +75,6 @@ struct SFCMachine : ::testing::Test {
     rom[0x0F00] = 0x40;  // RTI
   }
   void Load() {
-    std::memset(WorkRAM, 0, 0x20000);  // the shared buffer keeps what earlier tests left
     image = folders.Path("machine.sfc");
     testing_support::WriteFile(image, rom);
     ASSERT_TRUE(GamePak_Load(image));
@@ -102,6 +104,26 @@ struct SFCMachine : ::testing::Test {
     STAT78 ^= 0x80;
   }
 };
+
+// Work RAM, APU RAM and video memory start cleared at every load (there are
+// no data files for them here) and the scheduler's time at 0, not with what
+// the machine before left.
+TEST_F(SFCMachine, EveryLoadStartsFromClearedMemories) {
+  Load();
+  std::memset(WorkRAM, 0x5A, 0x20000);
+  std::memset(APURAM, 0x5A, kAPURAMSize);
+  std::memset(SFCVRAM, 0x5A, kSFCVRAMSize);
+  SFCVRAMPrefetch = 0x5A5A;
+  Frame();
+  Frame();  // a time that wraps in the next frame, without the frame loop's re-basing
+  Load();
+  EXPECT_EQ(SchedTime, 0u);
+  EXPECT_EQ(CPUEvent.Due, kSFCClockTicks);
+  EXPECT_EQ(std::count(WorkRAM, WorkRAM + 0x20000, 0), 0x20000);
+  EXPECT_EQ(std::count(APURAM, APURAM + kAPURAMSize, 0), kAPURAMSize);
+  EXPECT_EQ(std::count(SFCVRAM, SFCVRAM + kSFCVRAMSize, 0), kSFCVRAMSize);
+  EXPECT_EQ(SFCVRAMPrefetch, 0) << "the video memory's read latch";
+}
 
 // PAL runs 262 lines like NTSC (the hardware has 312): only the PAL bit of
 // STAT78 tells them apart.
@@ -263,6 +285,23 @@ TEST_F(SFCMachine, RegistersKeepTheirOpenBusBitsAndFastROMChangesSpeed) {
   EXPECT_EQ(SFCAccessCountdown, 3);
   SFC_BusRead(0x00, 0x8000, 0);
   EXPECT_EQ(SFCAccessCountdown, 4);
+}
+
+// Every channel's registers $43n0-$43nB read back what was written, channel
+// 0 included, as register reads (the inspector's DMA lines tell them from
+// open bus by the access class).
+TEST_F(SFCMachine, EveryDMARegisterReadsBack) {
+  Load();
+  for (uint16_t n = 0; n < 8; n++)
+    for (uint16_t r = 0; r < 12; r++) Write(static_cast<uint16_t>(0x4300 + 16 * n + r), static_cast<uint8_t>(0x11 * r + n));
+  for (uint16_t n = 0; n < 8; n++)
+    for (uint16_t r = 0; r < 12; r++) {
+      const uint16_t address = static_cast<uint16_t>(0x4300 + 16 * n + r);
+      AccessClass = 0;
+      EXPECT_EQ(Read(address, static_cast<uint8_t>(~(0x11 * r + n))), static_cast<uint8_t>(0x11 * r + n))
+          << std::hex << address;
+      EXPECT_EQ(AccessClass, SFC_CLASS_CPUREG) << std::hex << address;
+    }
 }
 
 TEST_F(SFCMachine, MemoryViewsPeekWithoutSideEffects) {
@@ -1078,6 +1117,9 @@ TEST_F(SFCMachine, StateSavedMidDMAResumesAtTheSameByte) {
   ASSERT_LT(SFCVCounter, 200) << "no line boundary inside an odd unit";
   uint16_t line = SFCVCounter;
   uint8_t unit = DMAUnitIndex;
+  // A control byte written during the transfer takes effect only when the
+  // channel is selected again: the transfer keeps pattern 1, after a load too.
+  Write(0x4300, 0x00);
   ASSERT_TRUE(State_SaveFile(image));
   FinishFrame();
   Frame();
@@ -1101,52 +1143,80 @@ size_t BlockData(const std::vector<uint8_t>& file, const char* tag) {
   return 0;
 }
 
-// Bad values reset the unit with a log line; a DMA state that disagrees with
-// the channel masks among them, which would otherwise pick a channel past
-// DMARegs (the sanitizer build sees any write outside it in the frames run
-// after each load).
-TEST_F(SFCMachine, CraftedStatesAreRefused) {
-  using Edit = std::pair<size_t, std::vector<uint8_t>>;
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+
+// The demo's state as saved now, its date cleared.
+std::vector<uint8_t> SavedDemoState() {
+  EXPECT_TRUE(State_SaveFile(DemoImage()));
+  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(DemoImage()));
+  std::fill(file.begin() + 8 + 34, file.begin() + 8 + 38, 0);  // "BPS3", length, version, one, product
+  return file;
+}
+
+// The picture and the sound of n frames, frame by frame.
+std::vector<uint32_t> RunFrames(int n) {
+  std::vector<uint32_t> crcs;
+  for (int i = 0; i < n; i++) {
+    Main_RunFrame();
+    crcs.push_back(FrameCRC());
+    crcs.push_back(CRC32_Update(0, reinterpret_cast<const uint8_t*>(MixBuffer), SamplesPerFrame * 4u));
+  }
+  return crcs;
+}
+
+// A state of the demo with one value its unit cannot take is refused before
+// anything is applied, with the record and what is wrong; "State loaded."
+// is not logged, and the machine runs on as if the load had not been tried.
+// The DMA states that disagree with the channel masks would select a
+// channel past DMARegs.
+TEST_F(SFCMachine, DemoStateWithAValueOutOfRangeIsRefused) {
+  const char* const kStep = "65816 step or operation out of range";
+  const char* const kDMA = "DMA state or channel out of range";
+  const char* const kEvent = "event out of range";
   struct Patch {
     const char* what;
-    std::vector<Edit> edits;  // offsets into the block "CPU1"
+    const char* tag;
+    std::vector<sfc_states::TEdit> edits;  // offsets into the record
+    const char* reason;
   } patches[] = {
-      {"micro-step index 434", {{0, {0xB2, 0x01, 0x00, 0x00}}}},
-      {"micro-step index far out", {{0, {0xFF, 0xFF, 0xFF, 0xFF}}}},
-      {"operation index 16", {{30, {16}}}},
-      {"DMA state 7", {{48, {7, 0, 0, 0}}}},
-      {"DMA channel 8", {{52, {8}}}},
-      {"multiply steps 200", {{231, {200}}}},
+      {"micro-step index $FF", "CPU1", {{0, {0xFF}}}, kStep},
+      {"micro-step index far out", "CPU1", {{0, {0xFF, 0xFF, 0xFF, 0xFF}}}, kStep},
+      {"operation index 16", "CPU1", {{30, {16}}}, kStep},
+      {"DMA state 7", "CPU1", {{48, {7, 0, 0, 0}}}, kDMA},
+      {"DMA channel 8", "CPU1", {{52, {8}}}, kDMA},
       // DMA state, channel, transfer mask, active flag, active HDMA mask, MDMAEN.
-      {"HDMA transfer with no channel active", {{48, {2, 0, 0, 0}}, {54, {0}}, {61, {1}}, {63, {0}}}},
-      {"line counter of an inactive channel", {{48, {3, 0, 0, 0}}, {52, {5}}, {61, {1}}, {63, {0x01}}}},
-      {"general DMA on a channel not enabled", {{48, {1, 0, 0, 0}}, {52, {2}}, {61, {1}}, {203, {0x01}}}},
+      {"HDMA transfer with no channel active", "CPU1", {{48, {2, 0, 0, 0}}, {54, {0}}, {61, {1}}, {63, {0}}}, kDMA},
+      {"line counter of an inactive channel", "CPU1", {{48, {3, 0, 0, 0}}, {52, {5}}, {61, {1}}, {63, {0x01}}}, kDMA},
+      {"general DMA on a channel not enabled", "CPU1", {{48, {1, 0, 0, 0}}, {52, {2}}, {61, {1}}, {203, {0x01}}}, kDMA},
+      {"multiply steps 200", "CPU1", {{231, {200}}}, "multiply/divide step out of range"},
+      {"bus cycle of 0 clocks", "CPU1", {{59, {0}}}, "clock countdown 0"},
+      {"multiply/divide slot routine 5", "CPUT", {{3, {5}}}, "hook routine out of range"},
+      {"dot phase $40", "CPUT", {{4, {0x40}}}, "timer or NMI value out of range"},
+      {"idle cycles of 2 clocks", "CPUT", {{7, {2}}}, "idle cycle length out of range"},
+      {"a run of 0 clocks", "CPUT", {{9, {0, 0}}}, "clock run out of range"},
+      {"line step 4", "SFCM", {{1, {4}}}, "frame routine's place out of range"},
+      {"one event twice", "SFCM", {{5, {0}}, {10, {0}}}, kEvent},
+      {"an event the machine has not", "SFCM", {{5, {40}}}, kEvent},
+      {"an event due past its period", "SFCM", {{6, {0xFF, 0xFF, 0xFF, 0xFF}}}, "event time out of range"},
+      {"SPC700 step index past the table", "SMP2", {{0, {0xFF, 0xFF}}}, "step index out of range"},
+      {"S-DSP envelope past 11 bits", "SDSP", {{239, {0x08}}}, "voice pitch counter or envelope out of range"},
+      {"odd S-DSP output count", "SDSO", {{12, {1, 0}}}, "output count out of range"},
+      {"H counter 683", "5C78", {{528, {0xAB, 0x02}}}, "H or V counter outside the frame"},
+      {"33 sprites listed", "PPUL", {{17, {33}}}, "sprite count out of range"},
   };
-  Load();
-  Main_RunFrame();
-  ASSERT_TRUE(State_SaveFile(image));
-  std::string stateFile = State_FileName(image);
-  std::vector<uint8_t> good = testing_support::ReadFile(stateFile);
-  size_t cpu = BlockData(good, "CPU1");
-  ASSERT_NE(cpu, 0u);
+  ASSERT_TRUE(GamePak_Load(DemoImage()));
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  const std::vector<uint8_t> good = SavedDemoState();
   for (const Patch& p : patches) {
-    std::vector<uint8_t> bad = good;
-    for (const Edit& e : p.edits) std::copy(e.second.begin(), e.second.end(), bad.begin() + cpu + e.first);
-    testing_support::WriteFile(stateFile, bad);
-    testing_support::LogCapture log;
-    ASSERT_TRUE(State_LoadFile(image)) << p.what;
-    EXPECT_TRUE(log.Contains("SFC-CPU: state out of range, unit reset")) << p.what;
-    EXPECT_EQ(SFCCPU.Step, 2u) << p.what << ": the core starts its reset run";
-    EXPECT_LE(DMAState, 6u);
-    EXPECT_LE(DMAChannel, 7);
-    EXPECT_EQ(SFCDMAActive, 0) << p.what;
-    for (int i = 0; i < 2; i++) Main_RunFrame();
+    SCOPED_TRACE(p.what);
+    sfc_states::ExpectRecordRefused(DemoImage(), good, p.tag, p.edits, p.reason);
+    EXPECT_TRUE(SavedDemoState() == good) << "the machine changed";
   }
-  // The good file still loads without complaint.
-  testing_support::WriteFile(stateFile, good);
-  testing_support::LogCapture log;
-  ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_FALSE(log.Contains("SFC-CPU: state out of range, unit reset"));
+  // It runs on as it does from the good file.
+  const std::vector<uint32_t> after = RunFrames(30);
+  testing_support::WriteFile(State_FileName(DemoImage()), good);
+  ASSERT_TRUE(State_LoadFile(DemoImage()));
+  EXPECT_EQ(RunFrames(30), after);
 }
 
 TEST_F(SFCMachine, OlderStateWithoutTheExtraBlockStillLoads) {
@@ -1162,7 +1232,223 @@ TEST_F(SFCMachine, OlderStateWithoutTheExtraBlockStillLoads) {
   testing_support::WriteFile(stateFile, file);
   SetPort(0x1111);
   ASSERT_TRUE(State_LoadFile(image));
-  EXPECT_EQ(WRAMPortAddress, 0x1111u);  // kept: the file has no value for it
+  EXPECT_EQ(WRAMPortAddress, 0u);  // the file has no value for it: its power-on value, not the one before
+}
+
+// A state saved between a register write and the step it starts at the end
+// of the bus cycle (a product, a transfer) goes on with that step, loaded
+// after other frames too: the hook slots come from the file.
+TEST_F(SFCMachine, StateSavedBetweenAWriteAndItsStepGoesOnWithIt) {
+  std::vector<uint8_t> ramp(64);
+  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<uint8_t>(i * 3 + 1);
+  Data(0x9000, ramp);
+  Load();
+  Main_RunFrame();
+  SetPort(0x1000);
+  Channel(0, 0x00, 0x80, 0x009000, static_cast<uint16_t>(ramp.size()));
+  Write(0x4202, 12);
+  Write(0x4203, 11);
+  Write(0x420B, 0x01);
+  ASSERT_TRUE(State_SaveFile(image));
+  auto goOn = [] {
+    Main_RunFrame();
+    std::vector<uint8_t> v(WorkRAM + 0x1000, WorkRAM + 0x1040);
+    v.push_back(Read(0x4216));
+    return v;
+  };
+  const std::vector<uint8_t> straight = goOn();
+  EXPECT_EQ(std::vector<uint8_t>(straight.begin(), straight.begin() + 64), ramp);
+  EXPECT_EQ(straight[64], 132);
+  Main_RunFrame();
+  Write(0x4202, 1);
+  Write(0x4203, 1);
+  Main_RunFrame();
+  std::memset(WorkRAM + 0x1000, 0, 0x40);
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(goOn(), straight);
+}
+
+// Inside the line of a V timer: the first dot raised TIMEUP (read since),
+// the later ones raise it no more. A state saved there, at an odd clock,
+// loaded after other frames, keeps the timer's condition and dot phase: no
+// second edge, the same dot count.
+TEST_F(SFCMachine, StateSavedInsideALineKeepsTheTimersConditionAndDots) {
+  Load();
+  Write(0x4209, 50);
+  Write(0x420A, 0);
+  Write(0x4200, 0x20);
+  SFCVCounter = 0;
+  while (SFCVCounter < 50) SFC_RunLine();
+  SFC_PPU_LineStart();  // line 50 by hand, as TimerRiseOnLine runs it
+  SFC_CPU_UpdateVMatch();
+  while (SFCHCounter < 101 || SFCCPUState.DotPhase != 0) Sched_RunNext();
+  ASSERT_EQ(Read(0x4211) & 0x80, 0x80);
+  ASSERT_TRUE(State_SaveFile(image));
+  const uint16_t end = static_cast<uint16_t>(SFCHCounter + 201);  // an odd count of clocks
+  auto goOn = [end] {
+    while (SFCHCounter < end) Sched_RunNext();
+    return std::make_pair(SFCDotCounter, Read(0x4211) & 0x80);
+  };
+  const auto straight = goOn();
+  EXPECT_EQ(straight.second, 0);
+  Main_RunFrame();
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(goOn(), straight);
+}
+
+// In V-blank with NMI on, the NMI condition stands: enabling NMI again
+// raises no second NMI, after a load too (the condition follows the
+// registers of the file, not what ran before).
+TEST_F(SFCMachine, StateLoadedInVBlankRaisesNoSecondNMI) {
+  Load();
+  Main_RunFrame();
+  Write(0x4200, 0x80);
+  SFCVCounter = 0;
+  while (SFCVCounter < 230) SFC_RunLine();
+  ASSERT_EQ(RDNMI & 0x80, 0x80);
+  SFCNMILine = 0;
+  ASSERT_TRUE(State_SaveFile(image));
+  Write(0x4200, 0x00);
+  ASSERT_TRUE(State_LoadFile(image));
+  Write(0x4200, 0x80);
+  EXPECT_EQ(SFCNMILine, 0);
+}
+
+// Two events due at one time come back in the order they stood in: here
+// the sound unit's step before the S-CPU's clock.
+TEST_F(SFCMachine, EventsDueAtOneTimeComeBackInTheirOrder) {
+  Load();
+  Main_RunFrame();
+  const uint32_t ticks = CPUEvent.Due - SchedTime;
+  Sched_CancelEvent(CPUEvent);
+  Sched_RequeueIn(SFCAPUEvent, ticks);
+  Sched_RequeueIn(CPUEvent, ticks);
+  ASSERT_EQ(EventList, &SFCAPUEvent);
+  ASSERT_TRUE(State_SaveFile(image));
+  Main_RunFrame();
+  Main_RunFrame();
+  ASSERT_TRUE(State_LoadFile(image));
+  ASSERT_EQ(EventList, &SFCAPUEvent);
+  EXPECT_EQ(EventList->Due - SchedTime, ticks);
+  EXPECT_EQ(EventList->Next, &CPUEvent);
+  EXPECT_EQ(CPUEvent.Due - SchedTime, ticks);
+}
+
+// The S-DSP playing noise on voice 0 at full volume.
+void PlayNoise() {
+  const std::pair<uint8_t, uint8_t> registers[] = {
+      {DSP_VOLL, 0x7F}, {DSP_VOLR, 0x60},  {DSP_GAIN, 0x7F}, {DSP_MVOLL, 0x7F},
+      {DSP_MVOLR, 0x7F}, {DSP_FLG, 0x3C}, {DSP_NON, 0x01},  {DSP_KON, 0x01},
+  };
+  for (const auto& [reg, value] : registers) {
+    SFC_DSP_WriteAddress(reg);
+    SFC_DSP_WriteRegister(value);
+  }
+}
+
+// The rest of the frame from where the lines stand, and its sound.
+std::vector<int16_t> FinishFrameSound() {
+  SFCMachine::FinishFrame();
+  std::vector<int16_t> sound(2 * 735);
+  SFC_DSP_ResampleFrame(sound.data(), 735);
+  SFC_DSP_ClearOutput();
+  return sound;
+}
+
+// A state saved between two lines keeps the frame's sound so far: the
+// frame's block after a load is the block the frame would have given. A
+// file without "SDSO" gives one block whatever ran before.
+TEST_F(SFCMachine, StateSavedInsideAFrameKeepsTheFramesSound) {
+  Load();
+  PlayNoise();
+  Main_RunFrame();
+  SFCVCounter = 0;
+  while (SFCVCounter < 100) SFC_RunLine();
+  ASSERT_TRUE(State_SaveFile(image));
+  const std::vector<int16_t> straight = FinishFrameSound();
+  ASSERT_NE(std::count(straight.begin(), straight.end(), 0), static_cast<long>(straight.size()));
+  const std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  Main_RunFrame();
+  SFCVCounter = 0;
+  while (SFCVCounter < 40) SFC_RunLine();
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(FinishFrameSound(), straight);
+
+  std::vector<uint8_t> older = file;
+  const size_t output = BlockData(older, "SDSO");
+  ASSERT_NE(output, 0u);
+  older.erase(older.begin() + static_cast<long>(output - 8), older.begin() + static_cast<long>(output + kDSPOutputBlockSize));
+  testing_support::WriteFile(State_FileName(image), older);
+  std::vector<std::vector<int16_t>> blocks;
+  for (int lines : {20, 200}) {
+    SFCVCounter = 0;
+    while (SFCVCounter < lines) SFC_RunLine();
+    ASSERT_TRUE(State_LoadFile(image));
+    blocks.push_back(FinishFrameSound());
+  }
+  EXPECT_EQ(blocks[0], blocks[1]);
+}
+
+// A file without "PPUL" (written between frames) puts the next frame's
+// lines in the rows SETINI's overscan bit gives, whatever ran before.
+TEST_F(SFCMachine, AFileWithoutTheLineBlockTakesTheRowsFromSETINI) {
+  Load();
+  Main_RunFrame();
+  const int32_t rows = SFCPPUOutputLineOffset;
+  ASSERT_TRUE(State_SaveFile(image));
+  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(image));
+  const size_t line = BlockData(file, "PPUL");
+  ASSERT_NE(line, 0u);
+  file.erase(file.begin() + static_cast<long>(line - 8), file.begin() + static_cast<long>(line + kSFCPPULineSize));
+  testing_support::WriteFile(State_FileName(image), file);
+  Write(0x2133, 0x04);  // overscan: line 240 moves the rows
+  Main_RunFrame();
+  ASSERT_NE(SFCPPUOutputLineOffset, rows);
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(SFCPPUOutputLineOffset, rows);
+}
+
+// A stop after a given number of the S-CPU's instructions, as a breakpoint
+// makes it: the frame routine returns inside the frame.
+uint32_t opcodesToStop = 0;
+void StopAtOpcode() {
+  if (opcodesToStop && --opcodesToStop == 0) SFC_EndRun();
+}
+
+// A state saved where a stop left the demo inside a frame, loaded into the
+// demo after other frames, gives the frames and sound that followed the
+// save: the frame routine's place, the S-CPU's timing, the line's sprite
+// work, the sound unit's output and the order of the events come from the
+// file. (The frame the load lands in keeps the rows drawn before it.)
+TEST_F(SFCMachine, StateSavedInsideAFrameGivesTheSameRunWhateverRanBefore) {
+  ASSERT_TRUE(GamePak_Load(DemoImage()));
+  for (int i = 0; i < 40; i++) Main_RunFrame();
+  SFC_TraceHook = StopAtOpcode;
+  SFCRunStoppable = true;
+  opcodesToStop = 300;
+  Main_RunFrame();
+  SFC_TraceHook = Dbg_NoTrace;
+  SFCRunStoppable = false;
+  ASSERT_EQ(opcodesToStop, 0u);
+  ASSERT_LT(SFCVCounter, SFCLinesPerFrame);
+  ASSERT_NE(SFCHCounter, 0);
+  const std::vector<uint8_t> saved = SavedDemoState();
+  auto goOn = [] {
+    std::vector<uint32_t> crcs = RunFrames(40);
+    crcs.erase(crcs.begin());  // the picture of the frame the load lands in
+    return crcs;
+  };
+  const std::vector<uint32_t> straight = goOn();
+  const std::vector<uint8_t> end = SavedDemoState();
+  for (int history : {0, 7}) {
+    SCOPED_TRACE("loaded after " + std::to_string(history) + " frames");
+    ASSERT_TRUE(GamePak_Load(DemoImage()));
+    for (int i = 0; i < history; i++) Main_RunFrame();
+    testing_support::WriteFile(State_FileName(DemoImage()), saved);
+    ASSERT_TRUE(State_LoadFile(DemoImage()));
+    EXPECT_EQ(goOn(), straight);
+    EXPECT_TRUE(SavedDemoState() == end);
+  }
 }
 
 TEST_F(SFCMachine, UserResetRestartsTheDemo) {

@@ -36,7 +36,7 @@ TEST_F(Registers, DebugImageFillsVideoMemoryAsFarAsItGoes) {
   SFC_VRAM_LoadDebugImage();
   EXPECT_EQ(SFC_PPU_PeekVRAM(0), 0x5A5A);
   EXPECT_EQ(SFC_PPU_PeekVRAM(1), 0x5A5A);
-  EXPECT_EQ(SFC_PPU_PeekVRAM(2), 0x115A);  // the rest keeps what it held
+  EXPECT_EQ(SFC_PPU_PeekVRAM(2), 0x005A);  // the rest cleared: nothing of a machine before is left
 }
 
 TEST_F(Registers, OAMWritesPairBytesThroughTheLatch) {

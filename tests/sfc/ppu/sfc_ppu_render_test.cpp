@@ -415,7 +415,7 @@ TEST_F(Render, OlderStateWithoutThePrefetchStillLoads) {
   State_RegisterBlock(SFCPrefetchStateBlock);
   SFCVRAMPrefetch = 0x5555;
   ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_EQ(SFCVRAMPrefetch, 0x5555);
+  EXPECT_EQ(SFCVRAMPrefetch, 0) << "the power-on value, not the one before the load";
   EXPECT_EQ(SFCPPU1Block.VRAMAddress, 0x40);
 }
 
@@ -443,17 +443,27 @@ TEST_F(Render, AnyRegisterBytesInAStateDrawSafely) {
   }
 }
 
-TEST_F(Render, BadCountersInAStateResetTheUnit) {
-  W(0x05, 0x03);
-  SFCVCounter = 263;
-  SFCPPU2StateBlock.AfterLoad();
-  EXPECT_EQ(SFCVCounter, 0);
-  EXPECT_EQ(SFCHCounter, 1);
-  EXPECT_EQ(INIDISP, 0x8F);
-  EXPECT_EQ(STAT78 & 0x0F, 3);
-  SFCHCounter = 683;
-  SFCPPU2StateBlock.AfterLoad();
-  EXPECT_EQ(SFCHCounter, 1);
+// Counters outside the frame, which the line routine would wait for in
+// vain, refuse the record; those inside it are taken.
+TEST_F(Render, CountersOutsideTheFrameRefuseTheRecord) {
+  struct Case {
+    uint16_t H, V;
+    const char* reason;
+  } cases[] = {
+      {682, 262, nullptr},
+      {683, 0, "H or V counter outside the frame"},
+      {0, 263, "H or V counter outside the frame"},
+  };
+  for (const Case& c : cases) {
+    TSFCPPU2Block record = SFCPPU2Block;
+    record.HCounter = c.H;
+    record.VCounter = c.V;
+    const char* got = SFCPPU2StateBlock.Check(reinterpret_cast<const uint8_t*>(&record), kSFCPPU2BlockSize);
+    EXPECT_STREQ(got, c.reason) << c.H << ", " << c.V;
+  }
+}
+
+TEST_F(Render, LoadDerivesWhatIsCached) {
   // A good state re-derives what is cached: palette and mode routine.
   SFCPPU2Block.CGRAM[9] = 0x7FFF;
   SFCPPU1Block.BGMODE = 0x07;

@@ -2,6 +2,7 @@
 // interpolation, envelope rates and modes, echo and its filter, noise, key
 // on and key off within the 32-step schedule, output and resampling, and the
 // "SDSP" block.
+#include <cstring>
 #include <vector>
 
 #include "tests/sfc/sound/sound_unit.h"
@@ -366,7 +367,7 @@ TEST_F(DSPUnit, OutputRingAndResampling) {
 
 // ---- the save block ----
 
-TEST_F(Voice, SaveBlockRoundTripAndBadIndex) {
+TEST_F(Voice, SaveBlockRoundTripAndBadIndexRefused) {
   SetDSP(DSP_KON, 0x01);
   Steps(32 * 10 + 7);
   SFC_DSP_PackBlock();
@@ -382,14 +383,28 @@ TEST_F(Voice, SaveBlockRoundTripAndBadIndex) {
   EXPECT_EQ(DSP.Voice[0].BRRAddress, v0.BRRAddress);
   EXPECT_EQ(DSP.Voice[0].Envelope, v0.Envelope);
 
-  // A pitch counter that would index past the 12 decoded samples.
-  testing_support::LogCapture log;
-  DSPBlock[208 + 25] = 0xF0;
-  SFC_DSP_UnpackBlock();
-  EXPECT_TRUE(log.Contains("SDSP block: a restored value is out of range; the S-DSP is reset."));
-  EXPECT_EQ(DSP.Voice[0].PitchCounter, 0);
-  EXPECT_EQ(DSP.Voice[0].Envelope, 0);
-  Steps(32 * 4);  // runs safely
+  // Values the voices cannot take refuse the record, and looking changes
+  // nothing: a pitch counter that would index past the 12 decoded samples,
+  // an envelope past 11 bits, a mode past sustain, the global counter past
+  // its period.
+  const struct {
+    size_t At;
+    uint8_t Value;
+    const char* Reason;
+  } cases[] = {
+      {208 + 25, 0xF0, "voice pitch counter or envelope out of range"},
+      {208 + 7 * 33 + 31, 0x08, "voice pitch counter or envelope out of range"},
+      {208 + 32, 4, "voice pitch counter or envelope out of range"},
+      {133, 0x78, "global counter out of range"},
+  };
+  EXPECT_EQ(SFC_DSP_CheckBlock(block.data(), kDSPBlockSize), nullptr);
+  const TDSPState before = DSP;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bad = block;
+    bad[c.At] = c.Value;
+    EXPECT_STREQ(SFC_DSP_CheckBlock(bad.data(), kDSPBlockSize), c.Reason) << c.At;
+  }
+  EXPECT_EQ(std::memcmp(&before, &DSP, sizeof(DSP)), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SPC700's surroundings: $F0-$FF, timers, the ports seen from a fake
 // S-CPU side, the boot program's upload protocol and the "SMP2" block.
+#include <cstring>
 #include <vector>
 
 #include "frame/bus.h"
@@ -193,7 +194,7 @@ TEST_F(Upload, BlocksThenJump) {
 
 // ---- the save block ----
 
-TEST_F(SMP, SaveBlockRoundTripAndBadStepIndex) {
+TEST_F(SMP, SaveBlockRoundTripAndBadStepIndexRefused) {
   Program(0x0300, {0xE8, 0x12, 0xCD, 0x34, 0x8D, 0x56});
   SFC_SMP_WriteByte(0xF4, 0x9A);
   Steps(3);  // inside the second instruction
@@ -212,13 +213,17 @@ TEST_F(SMP, SaveBlockRoundTripAndBadStepIndex) {
   EXPECT_EQ(SMPCore.X, 0x34);
   EXPECT_EQ(SMPCore.Y, 0x56);
 
-  testing_support::LogCapture log;
-  SMPBlock[0] = 0xFF;
-  SMPBlock[1] = 0xFF;
-  SFC_SMP_UnpackBlock();
-  EXPECT_EQ(SMPCore.StepIndex, static_cast<uint32_t>(SPC700_STEP_RESET));
-  EXPECT_EQ(SMPIO.Control, 0x80);
-  EXPECT_TRUE(log.Contains("SMP2 block: step index out of range; the SPC700 is reset."));
+  // A step index past the table refuses the record; the check leaves the
+  // processor as it was.
+  EXPECT_EQ(SFC_SMP_CheckBlock(block.data(), kSMPBlockSize), nullptr);
+  std::vector<uint8_t> bad = block;
+  bad[0] = static_cast<uint8_t>(SPC700StepCount);
+  bad[1] = static_cast<uint8_t>(SPC700StepCount >> 8);
+  const TSPC700State core = SMPCore;
+  const TSMPIO io = SMPIO;
+  EXPECT_STREQ(SFC_SMP_CheckBlock(bad.data(), kSMPBlockSize), "step index out of range");
+  EXPECT_EQ(std::memcmp(&core, &SMPCore, sizeof(core)), 0);
+  EXPECT_EQ(std::memcmp(&io, &SMPIO, sizeof(io)), 0);
 }
 
 }  // namespace

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "debugger/viewers.h"
+#include "debugger/windows/fit_text.h"
 #include "debugger/windows/viewer_windows.h"
 #include "frame/chip.h"
 #include "shell/frameloop.h"
@@ -148,6 +152,44 @@ TEST(ViewerWindows, PlaceComesFromAndGoesToTheSettingsSlot) {
   EXPECT_EQ(SettingsRecord.Slot[SLOT_SFC_PAL].Left, 70);
   EXPECT_EQ(SettingsRecord.Slot[SLOT_SFC_PAL].Top, 80);
   EXPECT_TRUE(Viewer_Windows().empty());
+}
+
+// A stored place that no screen shows now reopens on the nearest screen,
+// whole where it fits; one that a screen shows, even in part, is kept.
+TEST(ViewerWindows, AStoredPlaceNoScreenShowsComesOntoTheNearestScreen) {
+  // Two screens side by side, the right one with a panel along its top.
+  const std::vector<TFitScreen> screens = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)},
+                                           {QRect(1920, 0, 1280, 1024), QRect(1920, 30, 1280, 994)}};
+  struct Case {
+    QPoint Stored, Placed;
+  };
+  const Case cases[] = {
+      {{660, 1210}, {660, 1080 - 300}},       // below the left screen
+      {{3300, 500}, {3200 - 400, 500}},       // right of the right screen
+      {{2500, 1500}, {2500, 1024 - 300}},     // below the right one, which is nearer
+      {{-900, -900}, {0, 0}},                 // beyond the left top corner
+      {{3000, -350}, {2800, 30}},             // above the right one: below its panel
+      {{1900, 1050}, {1900, 1050}},           // shown in part: kept
+      {{-399, 40}, {-399, 40}},               // one column shown: kept
+  };
+  const auto text = [](const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
+  for (const Case& c : cases)
+    EXPECT_EQ(text(Fit_PlaceOnScreens(QRect(c.Stored, QSize(400, 300)), screens)), text(c.Placed)) << text(c.Stored);
+
+  // The windows themselves, on the screen there is: the logic analyzer
+  // stored wholly below it opens along its foot, one stored on it stays.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const TViewerRow& logic = Viewer_Table().back();
+  ASSERT_STREQ(logic.Name, "frmLOGIC");
+  const auto opened = [&logic](const QPoint& stored) {
+    SettingsRecord.Slot[SLOT_LOGIC].Left = stored.x();
+    SettingsRecord.Slot[SLOT_LOGIC].Top = stored.y();
+    return Viewer_Create(logic)->frameGeometry();
+  };
+  const QRect below = opened(QPoint(screen.left() + 20, screen.bottom() + 130));
+  EXPECT_TRUE(screen.intersects(below));
+  EXPECT_EQ(below.bottom(), screen.bottom());
+  EXPECT_EQ(text(opened(screen.topLeft() + QPoint(20, 10)).topLeft()), text(screen.topLeft() + QPoint(20, 10)));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Our Commodore 64 demo (demo/c64/morvane-demo.crt, an Ultimax cartridge)
 // through the loader, the machine and the runner's logic: golden frame and
 // sound CRCs (the picture was checked by eye against the runner's PNG of
-// the same frame), the joystick, RESTORE, and states: save -> load -> the
-// next frames identical.
+// the same frame), the joystick, RESTORE, and states: the frames after a
+// load are those after the save.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -90,20 +90,16 @@ TEST(C64Demo, SaveLoadGivesTheSameFrames) {
   Runner_HoldButtons(0x20);  // down: the band moves
   for (int i = 0; i < 97; i++) Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
-  // A loaded state resumes at the saved instruction's opcode fetch: every
-  // load of it runs the same frames.
-  ASSERT_TRUE(State_LoadFile(ImageName));
+  // The state holds the machine between two cycles with the picture drawn
+  // so far: the frames after a load are those after the save.
   TFrames a = RunFrames(60);
   const uint16_t framesA = DemoFrames();
   ASSERT_TRUE(State_LoadFile(ImageName));
   TFrames b = RunFrames(60);
   EXPECT_EQ(DemoFrames(), framesA);
-  // The picture is drawn line by line: the first frame after a load still
-  // shows rows of the frame before it.
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
+  EXPECT_TRUE(a.RAM == b.RAM);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Commodore 64 states: a bank-switching cartridge's bank comes back with
-// the state and loads run the same frames; restored values out of range
-// restart their unit; the machine's memory starts clear whatever another
-// machine left.
+// the state and loads run the same frames; a file with values the machine
+// cannot take is refused; the machine's memory starts clear whatever
+// another machine left.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +12,6 @@
 #include "frame/bus.h"
 #include "frame/ports.h"
 #include "frame/state.h"
-#include "frame/video.h"
 #include "loader/gamepak.h"
 #include "shell/frameloop.h"
 #include "frame/chip.h"
@@ -72,15 +71,13 @@ TEST_F(C64State, TheCartridgeBankComesBackAndLoadsRunAlike) {
   ASSERT_NE(Bank(), saved);
   ASSERT_TRUE(State_LoadFile(ImageName));
   EXPECT_EQ(Bank(), saved);
-  EXPECT_EQ(Read(0x8000), Fill(static_cast<uint16_t>(saved), 0));
-  EXPECT_EQ(Read(0xA000), Fill(static_cast<uint16_t>(saved), 0)) << "the $A000 packet of the bank";
+  // Read as the debugger does: the processor's next cycle takes the byte
+  // its last read left on the bus.
+  EXPECT_EQ(C64_Peek(0x8000), Fill(static_cast<uint16_t>(saved), 0));
+  EXPECT_EQ(C64_Peek(0xA000), Fill(static_cast<uint16_t>(saved), 0)) << "the $A000 packet of the bank";
   TFrames a = RunFrames(40);
   ASSERT_TRUE(State_LoadFile(ImageName));
   TFrames b = RunFrames(40);
-  // The picture is drawn line by line: the first frame after a load still
-  // shows rows of the frame before it.
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
   EXPECT_TRUE(a.RAM == b.RAM);
@@ -103,20 +100,83 @@ void PatchState(const std::string& file, const char* tag, uint32_t offset, uint8
   FAIL() << "no record " << tag;
 }
 
-TEST_F(C64State, OutOfRangeValuesRestartTheirUnit) {
+// A state with one value the machine cannot take is refused with the
+// reason before any of it is applied: the machine runs on as it would have
+// without the attempt.
+TEST_F(C64State, ValuesTheMachineCannotTakeAreRefused) {
+  struct TCase {
+    const char* Tag;
+    uint32_t Offset;
+    uint8_t Value;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"VIC2", 1, 0x05, "beam position out of range"},  // 1280 and more
+      {"VIC2", 3, 0x02, "raster line out of range"},    // 512 and more
+      {"C64E", 0, 33, "event times out of range"},      // the processor's next cycle
+      {"C64E", 7, 0x01, "event times out of range"},    // the line's end 16 M ticks away
+      {"C64E", 11, 0x01, "event times out of range"},   // CIA 1's time of day
+      {"C64E", 15, 0x01, "event times out of range"},   // CIA 2's
+      {"C64E", 21, 0x01, "sound resampler place out of range"},
+      {"CPUW", 0, 0xFF, "processor step out of range"},
+      {"CPUW", 12, 0x00, "bus cycle kind out of range"},
+  };
   ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
+  Runner_HoldButtons(0x20);  // down: the band moves
   for (int i = 0; i < 10; i++) Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
   const std::string file = State_FileName(ImageName);
-  PatchState(file, "VIC2", 3, 0x02);  // raster line 512 and more
-  PatchState(file, "C64E", 7, 0x01);  // the line event 16 M ticks away
-  ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_TRUE(log.Contains("C64-PPU: beam or raster line out of range, picture restarted"));
-  EXPECT_TRUE(log.Contains("C64-EMU: event times out of range, events restarted"));
-  EXPECT_LT(C64VIC.RasterLine, kC64LinesPerFrame);
-  const uint32_t blits = FramesBlitted;
-  for (int i = 0; i < 10; i++) Main_RunFrame();
-  EXPECT_GE(FramesBlitted - blits, 7u) << "the picture runs on";
+  const std::vector<uint8_t> good = testing_support::ReadFile(file);
+  const TFrames straight = RunFrames(20);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Tag) + " byte " + std::to_string(c.Offset));
+    testing_support::WriteFile(file, good);
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    PatchState(file, c.Tag, c.Offset, c.Value);
+    log.Clear();
+    EXPECT_FALSE(State_LoadFile(ImageName));
+    EXPECT_TRUE(log.Contains("State file not loaded, record \"" + std::string(c.Tag) + "\": " + c.Reason + ": " +
+                             file));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    const TFrames after = RunFrames(20);
+    EXPECT_EQ(after.Picture, straight.Picture);
+    EXPECT_EQ(after.Sound, straight.Sound);
+    EXPECT_TRUE(after.RAM == straight.RAM);
+  }
+}
+
+// A file of an earlier build has no "CPUW" and no "VICP": it was saved at
+// an opcode fetch, which is made again with the bus holding 0, so even a
+// fetch that nothing answers (Ultimax leaves $1000-$7FFF open) gives one
+// run whatever the bus held before the load.
+TEST_F(C64State, AnEarlierBuildsFileGivesOneRunWhateverRanBefore) {
+  ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", testing_support::ReadFile(c64test::DemoImage())));
+  for (int i = 0; i < 5; i++) Main_RunFrame();
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::string file = State_FileName(ImageName);
+  std::vector<uint8_t> bytes = testing_support::ReadFile(file);
+  for (const char* tag : {"CPUW", "VICP"}) {
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+      const uint32_t size = Common_GetLE32(bytes.data() + at + 4);
+      if (std::memcmp(bytes.data() + at, tag, 4) == 0) {
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + size));
+        break;
+      }
+      at += 8 + size;
+    }
+  }
+  testing_support::WriteFile(file, bytes);
+  PatchState(file, "6510", 5, 0x20);  // PC $20xx
+  std::vector<TFrames> runs;
+  for (uint8_t bus : {0x00, 0xEA}) {
+    DataBus = bus;
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    runs.push_back(RunFrames(5));
+  }
+  EXPECT_EQ(runs[0].Picture, runs[1].Picture);
+  EXPECT_EQ(runs[0].Sound, runs[1].Sound);
+  EXPECT_TRUE(runs[0].RAM == runs[1].RAM);
 }
 
 // A time-of-day write begun before a save goes on after the load: the

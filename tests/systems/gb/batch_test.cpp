@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/video.h"
 #include "tests/systems/gb/gb_image.h"
 
 namespace {
@@ -99,6 +100,36 @@ TEST(DMGBatch, SpansAndRunsGiveWhatOneEventAStepGives) {
   ExpectBatchedAsOneEventAStep(
       "demo.gb", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/gb/morvane-demo.gb"),
       60);
+}
+
+// A sprite at X = 167 shows its first column at pixel 159, in batched
+// frames of a program that leaves OAM alone (the OAM scan then comes from
+// its table) as in frames of one event a step.
+TEST(DMGBatch, SpriteAtX167ShowsItsFirstColumn) {
+  const std::vector<uint8_t> code = {
+      0xF3, 0xAF, 0xE0, 0x40,        // DI; display off
+      0x21, 0x10, 0x80, 0x06, 0x10,  // LD HL,$8010; LD B,16
+      0x3E, 0xFF,                    // tile 1: every pixel colour 3
+      0x22, 0x05, 0x20, 0xFC,        // LD (HL+),A; DEC B; JR NZ
+      0x21, 0x00, 0xFE, 0x06, 0xA0,  // LD HL,$FE00; LD B,160
+      0xAF,                          // OAM cleared
+      0x22, 0x05, 0x20, 0xFC,        // LD (HL+),A; DEC B; JR NZ
+      0x21, 0x00, 0xFE,              // sprite 0: Y 24 (lines 8-15), X 167, tile 1
+      0x3E, 0x18, 0x22, 0x3E, 0xA7, 0x22, 0x3E, 0x01, 0x22, 0xAF, 0x22,
+      0x3E, 0xE4, 0xE0, 0x48,        // OBP0 $E4
+      0x3E, 0xE4, 0xE0, 0x47,        // BGP $E4
+      0x3E, 0x83, 0xE0, 0x40,        // display, sprites and background on
+      0x18, 0xFE,                    // JR $
+  };
+  const std::vector<uint8_t> image = gbimage::Make(code);
+  ExpectBatchedAsOneEventAStep("x167.gb", image, 4);
+  // The batched frame (the bitmap holds each pixel scaled): only pixel 159
+  // of lines 8-15 is the sprite's.
+  auto pixel = [](int x, int y) { return FrameLines[y * FrameHeight / 144][x * FrameWidth / 160]; };
+  EXPECT_NE(pixel(159, 8), pixel(158, 8));
+  EXPECT_EQ(pixel(159, 15), pixel(159, 8));
+  EXPECT_NE(pixel(159, 16), pixel(159, 8));
+  EXPECT_EQ(pixel(159, 7), pixel(158, 8));
 }
 
 }  // namespace

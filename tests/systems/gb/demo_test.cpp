@@ -2,9 +2,10 @@
 // machine and the runner's logic: golden frame and sound CRCs (the picture
 // was checked by eye against a screenshot of the same frame), a reaction to
 // the pad, and states: save -> load -> the next frames identical (also for
-// a state saved between two cycles of one run of the processor's event),
-// and a state loaded right after a reset (with and without its event
-// block) runs on.
+// a state saved between two cycles of one run of the processor's event, and
+// one saved inside a line's drawing after the debugger's steps), a state
+// loaded right after a reset (with and without its event block) runs on,
+// and a file with a value its unit cannot take is refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +21,9 @@
 #include "frame/sched.h"
 #include "frame/state.h"
 #include "frame/trace.h"
+#include "systems/gb/dmg.h"
 #include "systems/gb/dmg_cpu.h"
+#include "systems/gb/dmg_ppu.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -81,9 +84,7 @@ void RunWithUpHeld(int frames) {
 }
 
 // Loads the saved state twice and runs 60 frames after each load: the same
-// demo frame counter, sound and pictures. The first frame after a load is
-// not presented, so its odd rows are whatever the bitmap held; every later
-// frame is compared whole.
+// demo frame counter, sound and pictures, the first included.
 void ExpectLoadsRunOnAlike() {
   ASSERT_TRUE(State_LoadFile(ImageName));
   testing_support::TFrameCRCs a = testing_support::RunFrameCRCs(60);
@@ -91,8 +92,6 @@ void ExpectLoadsRunOnAlike() {
   ASSERT_TRUE(State_LoadFile(ImageName));
   testing_support::TFrameCRCs b = testing_support::RunFrameCRCs(60);
   EXPECT_EQ(DemoFrame(), frameA);
-  a.Picture.erase(a.Picture.begin());
-  b.Picture.erase(b.Picture.begin());
   EXPECT_EQ(a.Picture, b.Picture);
   EXPECT_EQ(a.Sound, b.Sound);
 }
@@ -179,6 +178,197 @@ TEST(GBDemo, StateLoadedAfterAResetRunsOn) {
     for (int i = 0; i < 30; i++) Main_RunFrame();
     EXPECT_GE(static_cast<uint8_t>(DemoFrame() - before), 28) << "pass " << pass;
     EXPECT_GE(FramesBlitted - blits, 28u) << "pass " << pass;
+  }
+}
+
+// The records of a state file: tag, size, data.
+struct TRecord {
+  std::string Tag;
+  size_t Head, Data, End;
+};
+std::vector<TRecord> Records(const std::vector<uint8_t>& file) {
+  std::vector<TRecord> records;
+  for (size_t at = 0; at + 8 <= file.size();) {
+    const size_t size = file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | size_t(file[at + 7]) << 24;
+    records.push_back({std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + 4)),
+                       at, at + 8, at + 8 + size});
+    at += 8 + size;
+  }
+  return records;
+}
+
+// Where the data of the record with this tag starts; the file's size when
+// there is none.
+size_t RecordData(const std::vector<uint8_t>& file, const char* tag) {
+  for (const TRecord& r : Records(file))
+    if (r.Tag == tag) return r.Data;
+  return file.size();
+}
+
+// The demo loaded afresh, run for some frames with Up held and saved: the
+// state file's bytes.
+std::vector<uint8_t> StateAfter(int frames) {
+  std::string error;
+  EXPECT_TRUE(LoadDemo(error)) << error;
+  RunWithUpHeld(frames);
+  EXPECT_TRUE(State_SaveFile(ImageName));
+  return testing_support::ReadFile(State_FileName(ImageName));
+}
+
+// The drawing of a line runs behind the processor, so a save can fall
+// inside it with part of the line's pixels drawn, and inside a frame of the
+// frame loop after the debugger's steps. Saving there changes nothing, and
+// the state, loaded into the demo loaded afresh after other frames, gives
+// the run that followed the save: every picture and sound block, the first
+// included, and the state at the end.
+//
+// The point: a stop at an opcode fetch ends a frame early, as a breakpoint
+// does; the debugger then runs single events into line 5's drawing (the
+// demo waits for V-blank halted, so no fetch falls there), 12 processor
+// cycles past its start, and SCX written with its own value draws the dots
+// so far.
+void RunIntoALine() {
+  std::string error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  RunWithUpHeld(40);
+  stopFetches = 20;
+  DMG_TraceHook = StopAtFetch;
+  Main_RunFrame();
+  for (int i = 0; i < 100000 && !(DMGPPU.LY == 5 && DMG_PPU_Drawing()); i++) Sched_RunNext();
+  for (int cycles = 0; cycles < 12; Sched_RunNext()) cycles += EventList->Callback == DMG_CPU_Event;
+  DMG_BusWrite(0xFF43, DMG_BusRead(0xFF43));
+}
+
+TEST(GBDemo, StateSavedInsideALinesDrawingGivesTheRunAfterTheSave) {
+  testing_support::TempFolders temp;
+  RunIntoALine();
+  const std::string file = State_FileName(ImageName);
+  Runner_HoldButtons(0x10);
+  const testing_support::TFrameCRCs unsaved = testing_support::RunFrameCRCs(30);
+
+  RunIntoALine();
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::vector<uint8_t> saved = testing_support::ReadFile(file);
+  const uint8_t pixelX = saved[RecordData(saved, "DMGD") + 26];
+  ASSERT_TRUE(pixelX > 0 && pixelX < 160) << "pixel " << int(pixelX) << " is not inside the line";
+  Runner_HoldButtons(0x10);
+  const testing_support::TFrameCRCs straight = testing_support::RunFrameCRCs(30);
+  EXPECT_EQ(straight.Picture, unsaved.Picture) << "saving changed the run";
+  EXPECT_EQ(straight.Sound, unsaved.Sound) << "saving changed the run";
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  const std::vector<uint8_t> straightEnd = WithoutSaveTime(testing_support::ReadFile(file));
+
+  std::string error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  Runner_HoldButtons(0x83);
+  for (int i = 0; i < 7; i++) Main_RunFrame();
+  testing_support::WriteFile(file, saved);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  Runner_HoldButtons(0x10);
+  const testing_support::TFrameCRCs loaded = testing_support::RunFrameCRCs(30);
+  EXPECT_EQ(loaded.Picture, straight.Picture);
+  EXPECT_EQ(loaded.Sound, straight.Sound);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  EXPECT_TRUE(WithoutSaveTime(testing_support::ReadFile(file)) == straightEnd) << "the state at the end";
+}
+
+// A file without the blocks added to the state later (the event block, the
+// drawing, the picture, the sound buffer), as older builds wrote, takes
+// what they would bring from the registers or as at power-on: loaded right
+// after the image and loaded after other frames, mid-line, it gives the
+// same run.
+TEST(GBDemo, StateWithoutItsLaterBlocksGivesOneRunWhateverRanBefore) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> full = StateAfter(45);
+  const std::string file = State_FileName(ImageName);
+  std::string error;
+  std::vector<uint8_t> older;
+  for (const TRecord& r : Records(full))
+    if (r.Tag != "DMGE" && r.Tag != "DMGD" && r.Tag != "DMGF" && r.Tag != "DMGS")
+      older.insert(older.end(), full.begin() + static_cast<long>(r.Head), full.begin() + static_cast<long>(r.End));
+  ASSERT_LT(older.size(), full.size());
+  testing_support::TFrameCRCs runs[2];
+  std::vector<uint8_t> ends[2];
+  for (int pass = 0; pass < 2; pass++) {
+    ASSERT_TRUE(LoadDemo(error)) << error;
+    if (pass == 1) {
+      Runner_HoldButtons(0x83);
+      for (int i = 0; i < 30; i++) Main_RunFrame();
+      // Into a frame, up to a picture unit's event that the processor's
+      // follows at the same tick.
+      for (int i = 0; i < 100000 && (i < 700 || EventList->Callback != DMG_CPU_Event || EventList->Due != SchedTime);
+           i++)
+        Sched_RunNext();
+    }
+    testing_support::WriteFile(file, older);
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    Runner_HoldButtons(0x10);
+    runs[pass] = testing_support::RunFrameCRCs(20);
+    ASSERT_TRUE(State_SaveFile(ImageName));
+    ends[pass] = WithoutSaveTime(testing_support::ReadFile(file));
+  }
+  EXPECT_EQ(runs[1].Picture, runs[0].Picture);
+  EXPECT_EQ(runs[1].Sound, runs[0].Sound);
+  EXPECT_TRUE(ends[1] == ends[0]) << "the state at the end";
+}
+
+// A file holding a value that its unit cannot take is refused with the
+// reason before anything of it is applied: the machine runs on as if the
+// load had not been tried. Each case puts one value out of range in a
+// record of a real state (offsets in the record's data, little-endian).
+TEST(GBDemo, StateWithAValueItsUnitCannotTakeIsRefusedAndChangesNothing) {
+  struct TCase {
+    const char* Tag;
+    uint32_t Offset;
+    uint32_t Value;
+    uint32_t Bytes;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"CPU1", 0, 239, 4, "step index out of range"},
+      {"CPU1", 153, 0x101, 2, "TIMA out of range"},
+      {"CPU1", 160, 2, 1, "flag neither 0 nor 1"},
+      {"PPU1", 260, 154, 1, "LY out of range"},
+      {"PPU1", 262, 167, 1, "window dot count out of range"},
+      {"PPU1", 269, 0x44, 1, "mode out of range"},
+      {"PPU1", 270, 161, 1, "DMA index out of range"},
+      {"APU1", 25, 0x800, 2, "frequency out of range"},
+      {"APU1", 47, 8, 1, "duty step out of range"},
+      {"APU1", 84, 16, 1, "output level out of range"},
+      {"APU1", 111, 32, 1, "wave position out of range"},
+      {"APU1", 129, 0x800, 2, "frame sequencer count out of range"},
+      {"DMGS", 5, 0x7FFFFFFF, 4, "sound buffer time out of range"},
+      {"DMGD", 26, 161, 1, "pixel position out of range"},
+      {"DMGD", 20, 0x1FE1, 2, "map row out of range"},
+      {"DMGD", 29, 11, 1, "sprite count out of range"},
+      {"DMGF", 100, 0x50, 1, "shade out of range"},
+      {"DMGE", 0, 2, 1, "unknown version"},
+      {"DMGE", 2, 0, 1, "processor event not pending"},
+      {"DMGE", 3, 0xFFFFFFF0, 4, "event time out of range"},
+      {"DMGE", 48, 2, 1, "picture unit's routine or flag out of range"},
+  };
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> good = StateAfter(50);
+  const std::string file = State_FileName(ImageName);
+  const testing_support::TFrameCRCs want = testing_support::RunFrameCRCs(5);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Tag) + ": " + c.Reason);
+    testing_support::WriteFile(file, good);
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    std::vector<uint8_t> bad = good;
+    const size_t at = RecordData(bad, c.Tag) + c.Offset;
+    ASSERT_LE(at + c.Bytes, bad.size());
+    for (uint32_t i = 0; i < c.Bytes; i++) bad[at + i] = static_cast<uint8_t>(c.Value >> (8 * i));
+    testing_support::WriteFile(file, bad);
+    testing_support::LogCapture log;
+    EXPECT_FALSE(State_LoadFile(ImageName));
+    EXPECT_TRUE(log.Contains("State file not loaded, record \"" + std::string(c.Tag) + "\": " + c.Reason + ": " +
+                             file))
+        << testing::PrintToString(log.Texts());
+    EXPECT_FALSE(log.Contains("State loaded."));
+    const testing_support::TFrameCRCs got = testing_support::RunFrameCRCs(5);
+    EXPECT_EQ(got.Picture, want.Picture);
+    EXPECT_EQ(got.Sound, want.Sound);
   }
 }
 

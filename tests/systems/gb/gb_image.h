@@ -80,7 +80,7 @@ struct TMachineView {
 
 // The frames, then the machine run on to the end of the line's drawing if
 // it stopped inside (drawing runs behind: the window dot count lags until
-// then), as a save would.
+// then), so that two ways of running compare alike.
 inline TMachineView RunFrames(int n) {
   TMachineView v;
   v.Frames = testing_support::RunFrameCRCs(n);

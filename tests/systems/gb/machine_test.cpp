@@ -1,7 +1,7 @@
 // The Game Boy machine on images made by the test: the post-boot state
 // without a boot ROM, the timer's edge cases, STAT timing, the window line
 // counter, sprite priority, LCD off and on, the controllers' bank tables and
-// ".mbc" files, the RAM size limit and the checks of restored indexes.
+// ".mbc" files and the RAM size limit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -229,6 +229,24 @@ TEST(DMGPicture, ALineDrawnBelowTheDisplayScansOAMInBounds) {
   EXPECT_EQ(DMGPPU.LY, 0);
 }
 
+// OAM DMA from video memory while a line is drawn reads $FF (video memory
+// is locked) on the video bus: the processor's reads of ROM, on the
+// external bus, are not taken over by the DMA's byte, whatever bus the
+// processor used last.
+TEST(DMGPicture, DMAFromVideoMemoryWhileDrawingHoldsTheVideoBus) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  RunUntilLY(20);
+  while ((Read(0xFF41) & 3) != 3) RunCycles(1);
+  Write(0xFF46, 0x80);
+  Read(0x0150);  // the external bus last
+  RunCycles(3);
+  ASSERT_EQ(Read(0xFF41) & 3, 3);
+  EXPECT_EQ(DMGPPU.DMAIndex, 2);
+  EXPECT_EQ(DMGDMABus.Class, 3);
+  EXPECT_EQ(Read(0x0150), 0x18);
+}
+
 TEST(DMGPicture, WindowLineCounterCountsOnlyLinesThatShowTheWindow) {
   TempFolders temp;
   ASSERT_TRUE(Load(temp, Make(kIdle)));
@@ -454,30 +472,6 @@ TEST(DMGCartridge, RAMSizeCode5IsClampedToTheBatteryStoreAndLargerFilesAreRefuse
   EXPECT_EQ(testing_support::ReadFile(temp.Path("big.sav")).size(), big.size()) << "kept as it was";
 }
 
-TEST(DMGState, RestoredIndexesAreChecked) {
-  TempFolders temp;
-  ASSERT_TRUE(Load(temp, Make(kIdle)));
-  DMG_CPU_BeforeSave();
-  Common_PutLE32(DMGCPUStateData, 9999);
-  DMG_CPU_AfterLoad();
-  EXPECT_EQ(DMGCPU.Step, 0);
-  Common_PutLE32(DMGCPUStateData, 238);
-  DMG_CPU_AfterLoad();
-  EXPECT_EQ(DMGCPU.Step, 238);
-  for (TStateBlock* b = State_BlockList(); b; b = b->Next) {
-    if (std::memcmp(b->Tag, "APU1", 4) != 0) continue;
-    b->BeforeSave();
-    DMGAPUStateData[96 + 14] = 0xFF;  // sample shift
-    DMGAPUStateData[96 + 15] = 0xFF;  // sample position
-    DMGAPUStateData[21 + 26] = 0xFF;  // duty step
-    b->AfterLoad();
-    b->BeforeSave();
-    EXPECT_LE(DMGAPUStateData[96 + 14], 7);
-    EXPECT_LE(DMGAPUStateData[96 + 15], 31);
-    EXPECT_LE(DMGAPUStateData[21 + 26], 7);
-  }
-}
-
 // ---- sound ----
 
 TEST(DMGSound, NoiseRegisterPeriods) {
@@ -494,6 +488,20 @@ TEST(DMGSound, NoiseRegisterPeriods) {
   };
   EXPECT_EQ(period(true), 127);
   EXPECT_EQ(period(false), 32767);
+}
+
+// NR43's top shifts give the noise channel a period past 16 bits (kept as
+// 0: a step every 65,536 clocks); a state holding it loads it as it is.
+TEST(DMGSound, NoisePeriodOfTheTopShiftsLoadsAsSaved) {
+  TempFolders temp;
+  ASSERT_TRUE(Load(temp, Make(kIdle)));
+  Write(0xFF26, 0x80);
+  Write(0xFF22, 0xF0);
+  ASSERT_EQ(DMGAPUState.Noise.Period, 0);
+  ASSERT_TRUE(State_SaveFile(ImageName));
+  Write(0xFF22, 0x00);
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_EQ(DMGAPUState.Noise.Period, 0);
 }
 
 // Wave RAM read while channel 3 plays gives the byte under the play

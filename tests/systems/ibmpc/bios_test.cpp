@@ -311,6 +311,9 @@ size_t BlockData(const std::vector<uint8_t>& file, const char* tag) {
   return 0;
 }
 
+// A state with a value the machine cannot take is refused with the reason
+// before any of it is applied: the machine runs on as it would have without
+// the attempt.
 TEST_F(IBMBIOS, CraftedStatesAreRefused) {
   Main_RunFrame();
   ASSERT_TRUE(State_SaveFile(ImageName));
@@ -320,37 +323,40 @@ TEST_F(IBMBIOS, CraftedStatesAreRefused) {
   const size_t events = BlockData(good, "IBME");
   ASSERT_NE(cpu, 0u);
   ASSERT_NE(events, 0u);
-  // Phases that no step has stop the processor, with a log line.
-  for (int32_t phase : {3, 7, 8, 12, -1, 0x7FFFFFFF}) {
+  const std::vector<TSnapshot> straight = RunAndTake();
+  struct TCase {
+    size_t At;
+    uint32_t Value;
+    const char* Refusal;
+  };
+  std::vector<TCase> cases;
+  // Phases that no step has.
+  for (int32_t phase : {3, 7, 8, 12, -1, 0x7FFFFFFF})
+    cases.push_back({cpu, static_cast<uint32_t>(phase), "record \"CPU1\": processor phase out of range"});
+  // Event times beyond their periods: the processor's, the timer's.
+  cases.push_back({events, 2, "record \"IBME\": event times out of range"});
+  cases.push_back({events + 4, kIBMPITTicks + 1, "record \"IBME\": event times out of range"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Refusal) + ", " + std::to_string(static_cast<int32_t>(c.Value)));
+    testing_support::WriteFile(name, good);
+    ASSERT_TRUE(State_LoadFile(ImageName));
     std::vector<uint8_t> bad = good;
-    Common_PutLE32(&bad[cpu], static_cast<uint32_t>(phase));
+    Common_PutLE32(&bad[c.At], c.Value);
     testing_support::WriteFile(name, bad);
     testing_support::LogCapture log;
-    ASSERT_TRUE(State_LoadFile(ImageName));
-    EXPECT_TRUE(log.Contains("IBM-CPU: state out of range, processor stopped")) << phase;
-    EXPECT_EQ(IBMCPU.Phase, 0) << phase;
-    ibmtest::RunTicks(10);
-    EXPECT_EQ(IBMCPU.Phase, 0) << phase;
+    EXPECT_FALSE(State_LoadFile(ImageName));
+    EXPECT_TRUE(log.Contains("State file not loaded, " + std::string(c.Refusal) + ": " + name));
+    EXPECT_FALSE(log.Contains("State loaded."));
+    EXPECT_TRUE(RunAndTake() == straight);
   }
   // Every phase the steps have loads as it is.
-  for (int32_t phase : {1, 2, 9, 10, 11}) {
+  for (int32_t phase : {0, 1, 2, 9, 10, 11}) {
     std::vector<uint8_t> ok = good;
     Common_PutLE32(&ok[cpu], static_cast<uint32_t>(phase));
     testing_support::WriteFile(name, ok);
-    testing_support::LogCapture log;
-    ASSERT_TRUE(State_LoadFile(ImageName));
+    ASSERT_TRUE(State_LoadFile(ImageName)) << phase;
     EXPECT_EQ(IBMCPU.Phase, phase);
-    EXPECT_FALSE(log.Contains("IBM-CPU: state out of range, processor stopped")) << phase;
   }
-  // Event times beyond their periods restart the events.
-  std::vector<uint8_t> bad = good;
-  Common_PutLE32(&bad[events], 99);
-  testing_support::WriteFile(name, bad);
-  testing_support::LogCapture log;
-  ASSERT_TRUE(State_LoadFile(ImageName));
-  EXPECT_TRUE(log.Contains("IBM-PS2: event times out of range, events restarted"));
-  EXPECT_TRUE(Sched_IsPending(CPUEvent));
-  EXPECT_TRUE(Sched_IsPending(IBMTimerEvent));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "brovel/core/apu.h"
 #include "brovel/core/breakpoints.h"
 #include "brovel/core/cpu.h"
 #include "brovel/core/frameloop.h"
@@ -171,6 +172,43 @@ TEST_F(BrovelInspectorWindow, TabsAndButtonsByImage) {
   EXPECT_EQ(Cell(w->strPPU1, 4, 1), "??");
   EXPECT_EQ(Cell(w->strPPU, 7, 1), "??");
   EXPECT_EQ(Cell(w->strDMA, 1, 5), "XX");
+}
+
+// The sound CPU's page shows its registers as they stand, not as the
+// listing from its PC on leaves the disassembly's: every cell of the
+// register and I/O grids, when the page is shown and after a Step, with
+// the listing's selected line at the PC shown.
+TEST_F(BrovelInspectorWindow, SoundCpuPageShowsTheRegistersAsTheyStand) {
+  LoadProgram({0x80, 0xFE});
+  EXPECT_TRUE(FrameLoop_RunFrame());
+  Apu.A = 0x12;
+  Apu.X = 0x34;
+  Apu.Y = 0x56;
+  Apu.SP = 0xE9;
+  Apu.N = Apu.C = 1;
+  TfrmInspector* w = frmInspector;
+  Inspector_ShowHide();
+  w->pgDebug->setCurrentWidget(w->tabAPU);
+  const auto expectCells = [&] {
+    const std::pair<const char*, std::string> registers[] = {
+        {"A", Inspector_Hex(Apu.A, 2)},           {"X", Inspector_Hex(Apu.X, 2)},
+        {"Y", Inspector_Hex(Apu.Y, 2)},           {"SP", Inspector_Hex(0x100 + Apu.SP, 4)},
+        {"PC", Inspector_Hex(Apu.PC, 4)},         {"P", Inspector_Hex(APU_PackPSW(), 2)}};
+    for (int r = 0; r < 6; r++) {
+      EXPECT_EQ(Cell(w->strAPU, r, 0), registers[r].first);
+      EXPECT_EQ(Cell(w->strAPU, r, 1).toStdString(), registers[r].second) << registers[r].first;
+    }
+    for (int r = 0; r < 16; r++)
+      EXPECT_EQ(Cell(w->strSPCREG, r, 1).toStdString(), Inspector_Hex(Apu.Io[r], 2)) << r;
+    ASSERT_NE(w->chkSPC700->currentItem(), nullptr);
+    EXPECT_EQ(w->chkSPC700->currentItem()->text().left(4).toUpper().toStdString(), Inspector_Hex(Apu.PC, 4));
+  };
+  expectCells();
+  // Steps until the sound CPU, caught up with the S-CPU, has moved on.
+  const uint16_t pc = Apu.PC;
+  for (int i = 0; i < 50 && Apu.PC == pc; i++) QTest::mouseClick(w->btnStep, Qt::LeftButton);
+  ASSERT_NE(Apu.PC, pc);
+  expectCells();
 }
 
 // Every page of each image kind shows its texts whole, its grids' columns

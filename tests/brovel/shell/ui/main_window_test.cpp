@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QImage>
 #include <QMenu>
@@ -21,25 +22,34 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brovel/core/battery.h"
+#include "brovel/core/breakpoints.h"
 #include "brovel/core/frameloop.h"
 #include "brovel/core/gamepak.h"
+#include "brovel/core/gfx.h"
 #include "brovel/core/joypad.h"
 #include "brovel/core/ppu.h"
 #include "brovel/core/settings.h"
+#include "brovel/core/state_file.h"
 #include "brovel/shell/main_commands.h"
 #include "brovel/shell/settings.h"
+#include "brovel/shell/state_slots.h"
+#include "frame/common.h"
 #include "platform/host.h"
 #include "shell/timer.h"
+#include "shell/ui/qt_message_box.h"
 #include "tests/support/sound_notice.h"
 #include "tests/support/test_support.h"
 
@@ -183,17 +193,25 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
   EXPECT_EQ(Settings.RecentFiles[0], Demo());
 }
 
-// A modal window that holds the machine (the state manager, the input
-// dialog) stops it, and the title says so while it is open; once it is
-// closed the machine runs on and the title says that again.
+// A modal window holds the machine, whether it raises the pause count (the
+// state manager, the input dialog) or not (the folder and tool settings,
+// the release notes, About, the reset question), and so does the
+// inspector's stop at a breakpoint inside a frame; the title says so while
+// it is open, and once it is closed the machine runs on and the title says
+// that again.
 TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
   TfrmMain window(settingsFile_);
   ASSERT_NO_FATAL_FAILURE(ShowWithDemo(window));
+  QtMessageBox_Install();  // the reset question as a box of its own
   const auto titleBecomes = [&window](const char* title) {
     return QTest::qWaitFor([&window, title] { return window.windowTitle() == title; }, 5000);
   };
   ASSERT_TRUE(titleBecomes("Super Brovel [Running]"));
-  for (const char* item : {"StateManager1", "ConfigureInput1"}) {
+  // The breakpoint goes on the demo's NMI handler, which runs every frame.
+  const std::vector<uint8_t> rom = testing_support::ReadFile(Demo());
+  const uint32_t nmi = rom[0x7FEA] | rom[0x7FEB] << 8;
+  for (const char* item : {"StateManager1", "ConfigureInput1", "FolderPreferences1", "ConfigureTools1",
+                           "ReleaseNotes1", "About1", "Reset1", "breakpoint"}) {
     SCOPED_TRACE(item);
     bool seen = false;
     QString titleWhileOpen;
@@ -208,16 +226,84 @@ TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
       titleBecomes("Super Brovel [Stopped]");
       titleWhileOpen = window.windowTitle();
       framesWhileOpen = FrameLoop.FrameCounter - frames;
-      modal->close();
+      BreakpointTable = TBreakpointTable{};
+      static_cast<QDialog*>(modal)->reject();
     });
     poll.start();
-    window.findChild<QAction*>(item)->trigger();
+    if (QAction* action = window.findChild<QAction*>(item)) {
+      action->trigger();
+    } else {
+      Debug_AddBreakpoint(nmi);
+      EXPECT_TRUE(QTest::qWaitFor([&seen] { return seen; }, 5000));
+    }
     poll.stop();
     EXPECT_TRUE(seen);
     EXPECT_EQ(titleWhileOpen.toStdString(), "Super Brovel [Stopped]");
     EXPECT_EQ(framesWhileOpen, 0u);
     EXPECT_TRUE(titleBecomes("Super Brovel [Running]"));
   }
+}
+
+// A state loaded from the state manager while the inspector holds the
+// machine shows its picture at once, the one of the frame that follows
+// it, and the machine stays where the state left it.
+TEST_F(BrovelMainWindow, AStateLoadedWhileTheInspectorHoldsTheMachineShowsItsPicture) {
+  // The slot files go beside the image: a copy.
+  const std::string image = temp_.Path("morvane-demo.sfc");
+  std::filesystem::copy_file(Demo(), image);
+  TfrmMain window(settingsFile_);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  Drop(&window, {QUrl::fromLocalFile(QString::fromStdString(image))});
+  ASSERT_EQ(Cart.GameLoaded, 1);
+  Settings.BitmapTransfer = 0;  // states without a picture: the machine alone
+  const auto picture = [] {
+    const uint8_t* rows = &GFX.FrameBitmap[0][0];
+    return std::vector<uint8_t>(rows, rows + sizeof(GFX.FrameBitmap));
+  };
+  for (int i = 0; i < 60; i++) FrameLoop_RunFrame();
+  const std::string slot = StateSlots_FileName(StateSlots_BaseName(Cart.CartFileName, ShellSettings.BreakPointPath), 0);
+  ASSERT_TRUE(StateFile_Write(slot));
+  const uint8_t stateSkipCount = FrameLoop.FrameSkipCount;
+  FrameLoop_RunFrame();
+  const std::vector<uint8_t> statePicture = picture();
+  for (int i = 0; i < 30; i++) FrameLoop_RunFrame();
+  ASSERT_NE(picture(), statePicture) << "the demo's picture should move on";
+  // A frame rate that leaves the next frame undrawn.
+  FrameLoop.FrameSkip = 4;
+  FrameLoop.FrameSkipCount = 2;
+
+  window.findChild<QAction*>("StateInspector1")->trigger();
+  ASSERT_EQ(FrameLoop.PauseCount, 1);
+  window.RunIdle();
+  const uint32_t frames = FrameLoop.FrameCounter;
+  bool loaded = false;
+  QTimer::singleShot(0, [&] {
+    auto* manager = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(manager, nullptr);
+    manager->findChild<QTableWidget*>("strStateList")->setCurrentCell(0, 0);
+    manager->findChild<QPushButton*>("btnLoad")->click();
+    loaded = !manager->isVisible();
+  });
+  window.findChild<QAction*>("StateManager1")->trigger();
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(picture() == statePicture) << "the picture is not the loaded state's";
+  EXPECT_EQ(FrameLoop.FrameCounter, frames);
+  EXPECT_EQ(FrameLoop.PauseCount, 1);
+  EXPECT_EQ(window.windowTitle().toStdString(), "Super Brovel [Stopped]");
+  EXPECT_EQ(FrameLoop.FrameSkipCount, stateSkipCount);
+  FrameLoop.FrameSkip = 0;
+  // The machine as the state holds it: a state written now is the loaded
+  // one after the information block (which holds the time).
+  const std::vector<uint8_t> expected = testing_support::ReadFile(slot);
+  const std::string now = temp_.Path("now.state");
+  ASSERT_TRUE(StateFile_Write(now));
+  const std::vector<uint8_t> current = testing_support::ReadFile(now);
+  const size_t info = kStateChunkHeaderSize + kStateFileInfoSize;
+  ASSERT_EQ(current.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin() + info, expected.end(), current.begin() + info));
+  window.findChild<QAction*>("StateInspector1")->trigger();
+  EXPECT_EQ(FrameLoop.PauseCount, 0);
 }
 
 // The Load command pauses the machine while the file is chosen, and a

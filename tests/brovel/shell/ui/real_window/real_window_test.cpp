@@ -2,8 +2,8 @@
 // xvfb-run, and without a display it skips): the window gets our demo by a
 // drop delivered in the process, as a file manager's drop arrives, shows a
 // picture, writes a valid PNG from Ctrl+P and plays its sound through SDL's
-// dummy driver; the program itself starts and ends through its normal
-// shut-down on a signal.
+// dummy driver; the window opens in the middle of the screen; the program
+// itself starts and ends through its normal shut-down on a signal.
 //
 // With BROVEL_MEASURE=1 a further test runs the demo for BROVEL_MEASURE_SECONDS
 // (10 by default) and prints the processor time the process used and the
@@ -131,6 +131,17 @@ TEST_F(BrovelRealWindow, DroppedDemoShowsAPictureWritesAPngAndPlays) {
   // The sound went to the device, every block taken.
   EXPECT_TRUE(SoundStarted);
   EXPECT_EQ(SoundQueueErrors, errors);
+}
+
+// The window opens in the middle of the screen (a window manager's frame
+// may shift it by a few pixels).
+TEST_F(BrovelRealWindow, OpensInTheMiddleOfTheScreen) {
+  TfrmMain w(settings_);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QPoint off = w.frameGeometry().center() - w.screen()->availableGeometry().center();
+  EXPECT_LE(std::abs(off.x()), 16) << w.frameGeometry().x() << "," << w.frameGeometry().y();
+  EXPECT_LE(std::abs(off.y()), 16) << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }
 
 // The program on its own: it starts (its trace file appears in its

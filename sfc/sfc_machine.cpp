@@ -74,7 +74,6 @@ struct TMachinePlace {
   uint8_t Queued;  // entries of Events in use
   TQueued Events[kEventRoom];
 };
-TMachinePlace loadedPlace{};
 uint8_t machineData[kMachineBlockSize];
 
 void PackPlace(TStatePack& p, TMachinePlace& m) {
@@ -118,9 +117,9 @@ const char* CheckMachine(const uint8_t* data, uint32_t size) {
 }
 
 void MachineAfterLoad() {
+  TMachinePlace m{};
   TStatePack p(machineData, kMachineBlockSize, true);
-  PackPlace(p, loadedPlace);
-  const TMachinePlace& m = loadedPlace;
+  PackPlace(p, m);
   frameOpen = m.FrameOpen;
   linePhase = m.LinePhase;
   SFCLineTarget = m.LineTarget;
@@ -133,14 +132,8 @@ void MachineAfterLoad() {
     if (queued[n]) Sched_CancelEvent(e);
   }
   // In the list's order: each lands behind those due at the same time.
-  for (uint32_t n = 0; n < m.Queued; n++) {
-    if (!queued[n]) continue;
-    TSchedEvent& e = *kEvents[m.Events[n].Event];
-    const uint32_t delay = e.Delay;
-    e.Delay = m.Events[n].Ticks;
-    Sched_InsertEvent(&e);
-    e.Delay = delay;
-  }
+  for (uint32_t n = 0; n < m.Queued; n++)
+    if (queued[n]) Sched_RequeueIn(*kEvents[m.Events[n].Event], m.Events[n].Ticks);
 }
 
 constinit TStateBlock machineBlock = State_Checked(

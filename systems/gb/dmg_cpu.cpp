@@ -593,12 +593,6 @@ void DMG_Events_AfterLoad() {
     order[j] = v;
   }
   for (TSchedEvent* e : kEvents) Sched_CancelEvent(*e);
-  for (int k = 0; k < pending; k++) {
-    TSchedEvent* e = kEvents[order[k]];
-    const uint32_t delay = e->Delay;
-    e->Delay = Common_GetLE32(eventData + 3 + 5 * order[k]);
-    Sched_InsertEvent(e);
-    e->Delay = delay;
-  }
+  for (int k = 0; k < pending; k++) Sched_RequeueIn(*kEvents[order[k]], Common_GetLE32(eventData + 3 + 5 * order[k]));
 }
 }  // namespace

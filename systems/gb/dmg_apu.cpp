@@ -1,5 +1,6 @@
 #include "systems/gb/dmg_apu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <initializer_list>
@@ -580,10 +581,11 @@ constinit TStateBlock apuBlock =
 // load are those after the save: the sound clock of the frame, the buffer's
 // time of clock 0 (whole samples and the fraction), the bass filter's
 // accumulator and the buffer's first cells, which hold the samples not yet
-// read and the tails of the steps so far. Kept is 0 when more cells were in
-// use than the block holds (the debugger stepped far into a frame): such a
-// file starts the sound afresh as one without the block.
-constexpr int32_t kKeptCells = 256;
+// read and the tails of the steps so far: room for a whole frame's samples
+// (about 740 at 44.1 kHz) and more. Kept is 0 when more cells were in use
+// than the block holds (the debugger stepped frames on without one shown):
+// such a file starts the sound afresh as one without the block.
+constexpr int32_t kKeptCells = 2048;
 struct TBufferState {
   uint8_t Kept;
   int32_t SoundClock;
@@ -612,6 +614,9 @@ uint64_t CellsInUse(int32_t offset, int32_t clock) {
   return (time >> kBlipBufferAccuracy) + kBlipWidestImpulse;
 }
 
+// The cells both the block and the buffer have.
+int32_t BufferCells() { return std::min(kKeptCells, SoundBuffer.buffer_size_ + kBlipWidestImpulse); }
+
 const char* CheckBuffer(const uint8_t* data, uint32_t size) {
   TBufferState b{};
   TStatePack p(const_cast<uint8_t*>(data), size, true);
@@ -624,12 +629,12 @@ const char* CheckBuffer(const uint8_t* data, uint32_t size) {
 
 void BufferBeforeSave() {
   bufferState = TBufferState{};
-  bufferState.Kept = SoundBuffer.buffer_ && CellsInUse(SoundBuffer.offset_, DMGSoundClock) <= kKeptCells;
+  bufferState.Kept = SoundBuffer.buffer_ && CellsInUse(SoundBuffer.offset_, DMGSoundClock) <= static_cast<uint64_t>(BufferCells());
   if (bufferState.Kept) {
     bufferState.SoundClock = DMGSoundClock;
     bufferState.Offset = SoundBuffer.offset_;
     bufferState.Accumulator = SoundBuffer.accumulator;
-    std::memcpy(bufferState.Cells, SoundBuffer.buffer_, sizeof(bufferState.Cells));
+    std::copy_n(SoundBuffer.buffer_, BufferCells(), bufferState.Cells);
   }
   State_RunPack(bufferStateData, kBufferStateSize, false, PackBuffer);
 }
@@ -640,7 +645,7 @@ void BufferAfterLoad() {
   SoundBuffer.clear(true);
   SoundBuffer.offset_ = bufferState.Offset;
   SoundBuffer.accumulator = bufferState.Accumulator;
-  std::memcpy(SoundBuffer.buffer_, bufferState.Cells, sizeof(bufferState.Cells));
+  std::copy_n(bufferState.Cells, BufferCells(), SoundBuffer.buffer_);
   DMGSoundClock = bufferState.SoundClock;
   apuTime = DMGSoundClock;
 }

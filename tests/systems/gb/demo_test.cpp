@@ -234,7 +234,7 @@ void RunIntoALine() {
   stopFetches = 20;
   DMG_TraceHook = StopAtFetch;
   Main_RunFrame();
-  for (int i = 0; i < 100000 && !(DMGPPU.LY == 5 && DMG_PPU_Drawing()); i++) Sched_RunNext();
+  for (int i = 0; i < 100000 && !(DMGPPU.LY == 120 && DMG_PPU_Drawing()); i++) Sched_RunNext();
   for (int cycles = 0; cycles < 12; Sched_RunNext()) cycles += EventList->Callback == DMG_CPU_Event;
   DMG_BusWrite(0xFF43, DMG_BusRead(0xFF43));
 }

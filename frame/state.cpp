@@ -1,5 +1,6 @@
 #include "frame/state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -111,11 +112,13 @@ bool State_SaveFile(const std::string& imageName) {
 namespace {
 
 // One record of a file being checked: where its data starts, its length,
-// and the block that takes it (nullptr: skipped).
+// the block that takes it (nullptr: skipped) and that block's place among
+// the registered ones.
 struct TStateRecord {
   size_t Data;
   uint32_t Size;
   TStateBlock* Block;
+  size_t Order;
 };
 
 bool PrintableTag(const uint8_t* tag) {
@@ -150,7 +153,9 @@ std::string CheckStateFile(const std::vector<uint8_t>& file, std::vector<TStateR
     if (length > size - at - 8) return "cut short in record " + TagText(last);
     // The first block of this tag not yet taken by an earlier record.
     TStateBlock* block = nullptr;
-    for (TStateBlock*& b : unmatched) {
+    size_t order = 0;
+    for (; order < unmatched.size(); order++) {
+      TStateBlock*& b = unmatched[order];
       if (b && std::memcmp(b->Tag, head, 4) == 0) {
         block = b;
         b = nullptr;
@@ -162,7 +167,7 @@ std::string CheckStateFile(const std::vector<uint8_t>& file, std::vector<TStateR
              std::to_string(block->Size);
     if (block && block->Check)
       if (const char* wrong = block->Check(head + 8, length)) return "record " + TagText(last) + ": " + wrong;
-    records.push_back({at + 8, length, block});
+    records.push_back({at + 8, length, block, order});
     at += 8 + static_cast<size_t>(length);
   }
   for (const TStateBlock* b : unmatched)
@@ -192,7 +197,12 @@ bool State_LoadFile(const std::string& imageName, bool report) {
                     HOST_ICON_ERROR);
     return false;
   }
-  // Every check passed: the records go to their blocks in file order.
+  // Every check passed: the records go to their blocks in the order the
+  // blocks were registered, whatever order the file has, so a block's
+  // after-load always runs after those of the blocks registered before it
+  // (a unit's record before its extra block) and can rely on them.
+  std::stable_sort(records.begin(), records.end(),
+                   [](const TStateRecord& a, const TStateRecord& b) { return a.Order < b.Order; });
   for (const TStateRecord& r : records) {
     if (!r.Block) continue;
     if (r.Size) std::memcpy(r.Block->Data, file.data() + r.Data, r.Size);

@@ -116,6 +116,24 @@ TEST_F(StateTest, RecordsGoToTheirBlocksByTagAndPlace) {
   EXPECT_EQ(afterB, 1);
 }
 
+// The after-load hooks run in the order the blocks were registered, not in
+// the file's: a unit's extra block may rely on its main record's hook having
+// set what a file without the extra block lacks.
+TEST_F(StateTest, AfterLoadHooksRunInTheBlocksOrderWhateverTheFilesOrder) {
+  static std::string ran;
+  ran.clear();
+  TStateBlock main, extra;
+  State_InitBlock(main, "MAIN", blockA, sizeof(blockA), [] { ran += "main "; });
+  State_InitExtraBlock(extra, "EXTR", blockB, sizeof(blockB), [] { ran += "extra "; });
+  State_RegisterBlock(main);
+  State_RegisterBlock(extra);
+  WriteState({HeaderRecord(), Record("EXTR", {1, 2, 3, 4, 5, 6}), Record("MAIN", {7, 8, 9, 10})});
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(ran, "main extra ");
+  EXPECT_EQ(blockA[0], 7);
+  EXPECT_EQ(blockB[0], 1);
+}
+
 // A file is checked whole before any of it is applied: each fault leaves
 // every block as it was, runs no hook, says what is wrong in colour 12 and
 // in a box, and never says "State loaded.".

@@ -39,7 +39,7 @@ const char* Check(const uint8_t* data, uint32_t size) {
 }
 
 void PackPhase() { SFC_PackClockPhase(phaseData, RTC4513Event); }
-void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, RTC4513Event, kRTC4513EventTicks); }
+void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, RTC4513Event); }
 const char* CheckPhase(const uint8_t* data, uint32_t) { return SFC_CheckClockPhase(data, kRTC4513EventTicks); }
 
 constinit TStateBlock rtcBlock = State_Checked(State_Block("RTC1", blockData, kBlockSize, AfterLoad, PackState), Check);

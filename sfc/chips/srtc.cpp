@@ -35,7 +35,7 @@ const char* Check(const uint8_t* data, uint32_t size) {
 }
 
 void PackPhase() { SFC_PackClockPhase(phaseData, SRTCEvent); }
-void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, SRTCEvent, kSRTCEventTicks); }
+void AfterLoadPhase() { SFC_RestoreClockPhase(phaseData, SRTCEvent); }
 const char* CheckPhase(const uint8_t* data, uint32_t) { return SFC_CheckClockPhase(data, kSRTCEventTicks); }
 
 constinit TStateBlock srtcBlock =
@@ -327,10 +327,6 @@ const char* SFC_CheckClockPhase(const uint8_t* data, uint32_t period) {
   return left == 0 || left > period ? "clock phase out of range" : nullptr;
 }
 
-void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period) {
-  const uint32_t left = Common_GetLE32(data);
-  Sched_CancelEvent(event);
-  event.Delay = left;
-  Sched_InsertEvent(&event);
-  event.Delay = period;
+void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event) {
+  Sched_RequeueIn(event, Common_GetLE32(data));
 }

@@ -81,4 +81,4 @@ void SFC_WriteClockFile(const uint8_t* buffer, size_t size);
 constexpr uint32_t kClockPhaseSize = 4;
 void SFC_PackClockPhase(uint8_t* data, const TSchedEvent& event);
 const char* SFC_CheckClockPhase(const uint8_t* data, uint32_t period);
-void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event, uint32_t period);
+void SFC_RestoreClockPhase(const uint8_t* data, TSchedEvent& event);

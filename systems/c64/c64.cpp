@@ -79,23 +79,15 @@ void EventsBeforeSave() {
   State_RunPack(eventData, kEventsSize, false, PackEvents);
 }
 
-void Restart(TSchedEvent& ev, uint32_t ticksLeft) {
-  const uint32_t period = ev.Delay;
-  Sched_CancelEvent(ev);
-  ev.Delay = ticksLeft;
-  Sched_InsertEvent(&ev);
-  ev.Delay = period;
-}
-
 // At equal times the clocks run before the line event, and the line event
 // before the processor, as while the machine runs: they are put back in that
 // order.
 void EventsAfterLoad() {
   State_RunPack(eventData, kEventsSize, true, PackEvents);
-  Restart(C64CIATODEvent[0], Events.TOD1);
-  Restart(C64CIATODEvent[1], Events.TOD2);
+  Sched_RequeueIn(C64CIATODEvent[0], Events.TOD1);
+  Sched_RequeueIn(C64CIATODEvent[1], Events.TOD2);
   C64_VIC_RestartLineEvent(Events.Line);
-  Restart(CPUEvent, Events.CPU);
+  Sched_RequeueIn(CPUEvent, Events.CPU);
   C64CPU.NMILines = Events.NMILines & (C64_NMI_CIA2 | C64_NMI_RESTORE);
   C64CPU.NMIPending = Events.NMIPending & 1;
   C64SID.ResamplePos = Events.ResamplePos;

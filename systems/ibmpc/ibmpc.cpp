@@ -45,13 +45,8 @@ void EventsAfterLoad() {
   const uint32_t cpu = Common_GetLE32(eventData);
   const uint32_t timer = Common_GetLE32(eventData + 4);
   Sched_CancelEvent(CPUEvent);
-  Sched_CancelEvent(IBMTimerEvent);
-  for (TSchedEvent* ev : {&IBMTimerEvent, &CPUEvent}) {
-    const uint32_t period = ev->Delay;
-    ev->Delay = ev == &CPUEvent ? cpu : timer;
-    Sched_InsertEvent(ev);
-    ev->Delay = period;
-  }
+  Sched_RequeueIn(IBMTimerEvent, timer);
+  Sched_RequeueIn(CPUEvent, cpu);
 }
 
 bool LoadIBM() {

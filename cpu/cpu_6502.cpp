@@ -813,19 +813,21 @@ constexpr T6502Step kStepNumbers[] = {
 };
 constexpr uint16_t kStepCount = sizeof(kStepNumbers) / sizeof(kStepNumbers[0]);
 
-}  // namespace
-
-uint16_t CPU_6502_StepNumber(const T6502State& s) {
+// The micro-step an instance stands before, by number (kStepCount for a
+// step the table lacks).
+uint16_t StepNumber(const T6502State& s) {
   for (uint16_t n = 0; n < kStepCount; n++)
     if (kStepNumbers[n] == s.Step) return n;
   return kStepCount;
 }
 
+}  // namespace
+
 void CPU_6502_PackCycle(TStatePack& p, T6502State& s) {
   uint16_t step = 0;
   uint8_t opcode = 0;
   if (!p.Unpacking()) {
-    step = CPU_6502_StepNumber(s);
+    step = StepNumber(s);
     // The operation as the first opcode that has it.
     while (opcode < 0xFF && CPU_6502_OpcodeTable[opcode].Operation != s.Operation) opcode++;
   }

@@ -87,9 +87,6 @@ void CPU_6502_SetRegisters(T6502State& s, const T6502Registers& in);
 // stack pointer, PC (low byte first), P.
 void CPU_6502_PackRegisters(TStatePack& p, T6502Registers& r);
 
-// The micro-step an instance stands before, as the number a save block
-// keeps (a number past the known ones for a step this core does not know).
-uint16_t CPU_6502_StepNumber(const T6502State& s);
 // The instance between two bus cycles as a save block keeps it, beside the
 // registers: the next step's number (2 bytes), the operation (as the first
 // opcode that has it), EA, Data, the address of the cycle set up and the

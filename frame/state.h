@@ -19,7 +19,8 @@
 using TStateHook = void (*)();
 // Looks at a record's bytes before any record of the file is applied:
 // nullptr when the unit can take every value they hold, else what it cannot
-// take ("step index out of range"); the file is then refused.
+// take ("step index out of range"); the file is then refused. The reader
+// calls it only with a record of the block's own size.
 using TStateCheck = const char* (*)(const uint8_t* data, uint32_t size);
 
 struct TStateBlock {

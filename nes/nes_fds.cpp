@@ -299,8 +299,7 @@ namespace {
 
 // The head turns from kFDSHeadStart up to kFDSSideEnd over one of four
 // sides; levels and the cell phase are single bits.
-const char* CheckDrive(const uint8_t* data, uint32_t size) {
-  if (size != sizeof(TFDSState)) return nullptr;
+const char* CheckDrive(const uint8_t* data, uint32_t) {
   TFDSState s;
   std::memcpy(&s, data, sizeof(s));
   const int32_t position = static_cast<int32_t>(Common_GetLE32(s.HeadPos));

@@ -12,8 +12,7 @@ namespace {
 TRP2C33Regs& R = RP2C33Regs;
 
 // Every wave entry and both gains hold six bits.
-const char* Check(const uint8_t* data, uint32_t size) {
-  if (size != sizeof(TRP2C33Regs)) return nullptr;
+const char* Check(const uint8_t* data, uint32_t) {
   TRP2C33Regs r;
   std::memcpy(&r, data, sizeof(r));
   for (uint8_t w : r.Wave)

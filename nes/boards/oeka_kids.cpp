@@ -32,8 +32,7 @@ void Apply() {
 void AfterLoad() { Apply(); }
 
 // A13 is one bit, the inner page two.
-const char* Check(const uint8_t* data, uint32_t size) {
-  if (size != sizeof(TOekaKidsRegs)) return nullptr;
+const char* Check(const uint8_t* data, uint32_t) {
   if (data[0] > 1 || data[2] > 3) return "CHR page out of range";
   return nullptr;
 }

@@ -32,8 +32,8 @@ void AfterLoad() {
 }
 
 // The pending flag is a single bit.
-const char* CheckWatched(const uint8_t* data, uint32_t size) {
-  return size == 2 && data[1] > 1 ? "IRQ flag out of range" : nullptr;
+const char* CheckWatched(const uint8_t* data, uint32_t) {
+  return data[1] > 1 ? "IRQ flag out of range" : nullptr;
 }
 
 constinit TStateBlock Block = State_Block("T690", &TC0190Regs, 12, AfterLoad);

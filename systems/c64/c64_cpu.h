@@ -9,7 +9,7 @@
 // frame 16421 cycles, counted down by the processor event.
 //
 // Save block "6510" (9 bytes): A, X, Y, stack pointer, PC (low byte first),
-// P, then the port's data direction and data registers; "CPUW" (12 bytes)
+// P, then the port's data direction and data registers; "CPUW" (13 bytes)
 // the instruction in progress and the bus (the core's progress bytes,
 // cpu/cpu_6502.h), so that a state saved between any two cycles goes on
 // from that cycle. A file without "CPUW" was saved at an opcode fetch: the

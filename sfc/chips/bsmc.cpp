@@ -190,15 +190,14 @@ void PackState() { State_RunPack(blockData, kBSMCBlockSize, false, BSMC_PackBloc
 
 void AfterLoad() { State_RunPack(blockData, kBSMCBlockSize, true, BSMC_PackBlock); }
 
-// A command state or read mode the state machine has no step for.
-const char* Check(const uint8_t* data, uint32_t size) {
-  return SFC_CheckUnpacked(
-      data, size, BSMC_PackBlock,
-      [] {
-        return M.ReadMode > BSMC_READ_IDENTIFICATION || M.CommandState > 19 ? "command state or read mode out of range"
-                                                                            : nullptr;
-      },
-      M, BSMCFlash);
+// A command state or read mode the state machine has no step for. They
+// are the record's first fields (BSMC_PackBlock): read in place, so the
+// check does not copy the megabyte of flash the record holds.
+const char* Check(const uint8_t* data, uint32_t) {
+  const uint32_t commandState = Common_GetLE32(data);
+  const uint8_t readMode = data[4];
+  return readMode > BSMC_READ_IDENTIFICATION || commandState > 19 ? "command state or read mode out of range"
+                                                                  : nullptr;
 }
 
 constinit TStateBlock bsmcBlock =

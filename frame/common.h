@@ -82,6 +82,19 @@ int Common_CompareBytes(const void* a, const void* b, size_t count);
 const uint8_t* Common_FindByte(const void* buffer, uint8_t value, size_t count);
 
 // Little-endian fields of file records.
+// The place of value in table: the number a save block keeps for a routine
+// or a pointer; the table's length when value is not in it.
+template <class T>
+constexpr uint8_t Common_NumberIn(const T* table, size_t count, T value) {
+  uint8_t n = 0;
+  while (n < count && table[n] != value) n++;
+  return n;
+}
+template <class T, size_t N>
+constexpr uint8_t Common_NumberIn(const T (&table)[N], T value) {
+  return Common_NumberIn(table, N, value);
+}
+
 inline uint16_t Common_GetLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Common_GetLE32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);

@@ -509,7 +509,7 @@ TCycleRecord UnpackCycleRecord(const uint8_t* data, uint32_t size) {
 void CycleBeforeSave() {
   TCycleRecord r{};
   r.Core = NESCPU;
-  r.CycleProc = NES_NumberIn(kCycleProcs, NESCPUCycleProc);
+  r.CycleProc = Common_NumberIn(kCycleProcs, NESCPUCycleProc);
   r.DMAAddress = NESDMAAddress;
   r.BusAddress = NESCPUBusAddress;
   r.DataBus = DataBus;

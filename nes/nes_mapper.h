@@ -33,15 +33,6 @@ constexpr uint32_t kNESFourScreenRAMSize = 2048;
 // The routine that does nothing: default of every hook.
 void NES_NoHook();
 
-// The place of value in table: the number a save block keeps for a routine
-// or a pointer; the table's length when value is not in it.
-template <class T, size_t N>
-constexpr uint8_t NES_NumberIn(const T (&table)[N], T value) {
-  uint8_t n = 0;
-  while (n < N && table[n] != value) n++;
-  return n;
-}
-
 // ---- CPU side ----
 extern uint8_t* NESPRGBase;
 extern uint32_t NESPRGSize;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "frame/bus.h"
+#include "frame/common.h"
 #include "nes/nes_cpu.h"
 #include "nes/nes_palette.h"
 #include "frame/video.h"
@@ -850,8 +851,8 @@ const TDotRecord& UnpackDotRecord(const uint8_t* data, uint32_t size) {
 void DotBeforeSave() {
   TDotRecord& d = scratch;
   d.Unit = NESPPUState;
-  d.LineTable = NES_NumberIn(kLineTables, R.LineDots);
-  d.Pending = NES_NumberIn(kPendingEffects, NESPPUPending);
+  d.LineTable = Common_NumberIn(kLineTables, R.LineDots);
+  d.Pending = Common_NumberIn(kPendingEffects, NESPPUPending);
   d.FetchTarget = 0;
   while (d.FetchTarget < kFetchTargets - 1 && FetchTarget(d.FetchTarget) != R.FetchTarget) d.FetchTarget++;
   d.BusAddress = NESPPUBusAddress;

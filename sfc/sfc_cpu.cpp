@@ -347,11 +347,11 @@ constexpr TSlotRoutines kSlotRoutines[4] = {
     {kMulDivHooks, std::size(kMulDivHooks)},
 };
 
+// A routine missing from its slot's list gives the list's length, which the
+// block's check refuses, rather than another routine.
 uint8_t SlotIndex(int slot) {
   const TSlotRoutines& r = kSlotRoutines[slot];
-  for (uint8_t i = 0; i < r.Count; i++)
-    if (r.Routines[i] == SFCHookSlots[slot]) return i;
-  return 0;  // every routine a slot is given is in its list
+  return Common_NumberIn(r.Routines, r.Count, SFCHookSlots[slot]);
 }
 
 // "CPUT" as it is unpacked: the slots' indices and the DMA control byte,

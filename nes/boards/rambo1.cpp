@@ -4,6 +4,7 @@
 #include "nes/boards/rambo1.h"
 
 #include "frame/bus.h"
+#include "frame/common.h"
 #include "frame/state.h"
 #include "nes/boards/boards.h"
 #include "nes/nes_mapper.h"
@@ -130,7 +131,7 @@ void PackInternal(TStatePack& p, TRambo1Internal& i, uint8_t& deferred) {
 
 void InternalBeforeSave() {
   TRambo1Internal i = I;
-  uint8_t deferred = NES_NumberIn(kDeferred, I.Deferred);
+  uint8_t deferred = Common_NumberIn(kDeferred, I.Deferred);
   TStatePack p(internalData, kInternalSize, false);
   PackInternal(p, i, deferred);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "frame/bus.h"
+#include "frame/common.h"
 #include "frame/sram.h"
 #include "frame/state.h"
 #include "nes/boards/bandai.h"
@@ -189,7 +190,7 @@ void PackLine(TStatePack& p, TEEPROM& e, uint8_t& action) {
 }
 
 void LineBeforeSave() {
-  uint8_t action = NES_NumberIn(kActions, EEPROM.Action);
+  uint8_t action = Common_NumberIn(kActions, EEPROM.Action);
   TStatePack p(lineData, kLineSize, false);
   PackLine(p, EEPROM, action);
 }

@@ -17,6 +17,11 @@ struct TSchedEvent {
 extern TSchedEvent* EventList;  // ascending Due, equal Due in insertion order
 extern uint32_t SchedTime;
 extern int32_t CycleBudget;
+// The budget of a frame whose length the sound sets: the clocks that make
+// the frame's samples, at least one, so that a frame whose samples the
+// buffer already holds (cycles a debugger stepped between frames) still
+// ends, and the waiting sound is read out over the frames that follow.
+inline void Sched_SetSoundFrameBudget(int32_t clocks) { CycleBudget = clocks > 0 ? clocks : 1; }
 extern TSchedEvent CPUEvent;    // the running machine's main processor
 extern TSchedEvent VideoEvent;  // line event of video chips that use one
 

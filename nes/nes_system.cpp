@@ -65,13 +65,8 @@ void Attach() {
   Common_LoadFile(Common_DataFile("nes/keyboard.bin"), sizeof(KeyboardTable), KeyboardTable);
 }
 
-// A frame runs the cycles that make the frame's samples; when more sound
-// than that is already waiting (cycles a debugger stepped between frames),
-// it runs one cycle and the waiting sound is read out over the frames that
-// follow.
 int32_t RunFrame(int16_t* samples, int32_t count) {
-  const int32_t clocks = NES_APU_ClocksForSamples(count);
-  CycleBudget = clocks > 0 ? clocks : 1;
+  Sched_SetSoundFrameBudget(NES_APU_ClocksForSamples(count));
   Sched_Run();
   return NES_APU_ReadSamples(samples, count);
 }

@@ -198,11 +198,7 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
   // The console's pause button is player 1's Start.
   const uint8_t pad1 = SMS_PollPads();
   SMS_CPU_SetPauseLine(static_cast<uint8_t>((pad1 >> 3) & 1));
-  // The sound buffer may already hold more than the frame's samples (the
-  // debugger's steps keep the sound clock running): the frame still runs
-  // one T-state, so the budget reaches 0 and the run ends.
-  const int32_t clocks = SMS_PSG_ClocksForSamples(count);
-  CycleBudget = clocks > 0 ? clocks : 1;
+  Sched_SetSoundFrameBudget(SMS_PSG_ClocksForSamples(count));
   SMS_SetBatched(!SMSSingleEvents);
   Sched_Run();
   SMS_SetBatched(false);

@@ -28,7 +28,7 @@ void Attach() { Chip_Attach(DMGMachine); }
 
 int32_t RunFrame(int16_t* samples, int32_t count) {
   DMG_PollJoypad();
-  CycleBudget = DMG_APU_ClocksForSamples(count);
+  Sched_SetSoundFrameBudget(DMG_APU_ClocksForSamples(count));
   Sched_Run();
   return DMG_APU_ReadSamples(samples, count);
 }

@@ -22,6 +22,7 @@
 #include "frame/state.h"
 #include "frame/trace.h"
 #include "systems/gb/dmg.h"
+#include "systems/gb/dmg_apu.h"
 #include "systems/gb/dmg_cpu.h"
 #include "systems/gb/dmg_ppu.h"
 #include "tests/support/test_support.h"
@@ -153,6 +154,25 @@ TEST(GBDemo, StateSavedInsideARunOfCyclesLoadsAndRunsOnIdentically) {
       << "saved again right after its load";
   testing_support::WriteFile(file, saved);
   ExpectLoadsRunOnAlike();
+}
+
+// Cycles stepped between frames (the debugger's steps) that made more than
+// a frame's sound: the next frame runs a single cycle instead of running on
+// until its budget wraps, and the waiting sound is read out over the frames
+// after.
+TEST(GBDemo, SoundSteppedBeyondAFrameIsReadOutOverTheNextFrames) {
+  testing_support::TempFolders temp;
+  std::string error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  Main_RunFrame();
+  CycleBudget = 1 << 30;
+  for (int i = 0; i < 1000000 && DMGSoundClock < 40000; i++) Sched_RunNext();
+  CycleBudget = 0;
+  Main_RunFrame();  // ends the frame with the stepped cycles' sound
+  ASSERT_LE(DMG_APU_ClocksForSamples(735), 0) << "more than a frame's sound waits";
+  ASSERT_FALSE(testing_support::RunFrameStoppedAfter(DMG_TraceHook, 50000)) << "the frame ran on";
+  for (int i = 0; i < 10; i++) Main_RunFrame();
+  EXPECT_GT(DMG_APU_ClocksForSamples(735), 10000) << "whole frames again";
 }
 
 TEST(GBDemo, StateLoadedAfterAResetRunsOn) {

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // The DMA machine's state. Which transfer routine and byte pattern the
-// current channel uses follows from the channel and its registers.
+// current channel uses were chosen from its control byte when the channel
+// was selected; a state keeps that byte ("CPUT").
 struct TSFCDMAState {
   uint8_t Regs[128];  // $4300-$437F as written (16 per channel)
   uint32_t State = 0;  // 0-6

@@ -1,6 +1,8 @@
 #include "sfc/sfc_machine.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 
 #include "frame/bus.h"
 #include "frame/sched.h"
@@ -10,6 +12,7 @@
 #include "sfc/chips/obc1.h"
 #include "sfc/chips/rtc4513.h"
 #include "sfc/chips/sa1.h"
+#include "sfc/chips/seta.h"
 #include "sfc/chips/srtc.h"
 #include "sfc/chips/upd77c25.h"
 #include "sfc/chips/upd77c25_core.h"
@@ -61,8 +64,18 @@ constexpr uint32_t kEventCount = sizeof(kEvents) / sizeof(kEvents[0]);
 constexpr uint32_t kEventRoom = 12;
 constexpr uint32_t kMachineBlockSize = 5 + 5 * kEventRoom;
 // The S-CPU's event is never due further than a line ahead; every other one
-// at most its period (its delay) ahead.
+// at most its period ahead. The periods are the events' own constants, not
+// their Delay as it stands, which for a chip this cartridge lacks is what an
+// earlier game left: the check must not depend on what ran before.
 constexpr uint32_t kLineTicks = 682 * kSFCClockTicks;
+constexpr uint32_t kLongestDue[] = {kLineTicks,
+                                    kSFCAPUDelay,
+                                    kSA1Ticks,
+                                    kGSUEventDelay,
+                                    std::max(kUPD77C25Period, kUPD96050Period),
+                                    kRTC4513EventTicks,
+                                    kSRTCEventTicks};
+static_assert(std::size(kLongestDue) == kEventCount);
 
 struct TQueued {
   uint8_t Event;
@@ -110,8 +123,7 @@ const char* CheckMachine(const uint8_t* data, uint32_t size) {
     const TQueued& q = m.Events[n];
     if (q.Event >= kEventCount || (seen >> q.Event) & 1) return "event out of range";
     seen |= 1u << q.Event;
-    const TSchedEvent* e = kEvents[q.Event];
-    if (q.Ticks > (e == &CPUEvent ? kLineTicks : e->Delay)) return "event time out of range";
+    if (q.Ticks > kLongestDue[q.Event]) return "event time out of range";
   }
   return nullptr;
 }

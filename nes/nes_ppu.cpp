@@ -879,44 +879,13 @@ const char* CheckDots(const uint8_t* data, uint32_t size) {
 
 void DotAfterLoad() {
   const TDotRecord& d = UnpackDotRecord(dotData, kDotBlockSize);
-  // The values of "2C02" and those derived from them stay; the rest is the
-  // record's.
-  TNESPPUState& u = NESPPUState;
-  const TNESPPUState& f = d.Unit;
-  u.Addr = f.Addr;
-  std::memcpy(u.SecondaryOAM, f.SecondaryOAM, sizeof(u.SecondaryOAM));
-  u.OAMLatch = f.OAMLatch;
-  u.PortLatch = f.PortLatch;
-  u.Rendering = f.Rendering;
-  u.PixelIndex = f.PixelIndex;
-  u.Pending = kPendingEffects[d.Pending];
-  u.NMIGate = f.NMIGate;
-  u.NMIPrevious = f.NMIPrevious;
-  u.Dot = f.Dot;
-  u.Line = f.Line;
-  u.DotsLeft = f.DotsLeft;
-  u.FrameParity = f.FrameParity;
-  std::memcpy(u.SpriteSlots, f.SpriteSlots, sizeof(u.SpriteSlots));
-  std::memcpy(u.SpriteLine, f.SpriteLine, sizeof(u.SpriteLine));
-  u.AttributeQuadrant = f.AttributeQuadrant;
-  std::memcpy(u.LineColours, f.LineColours, sizeof(u.LineColours));
-  TNESPPURender& r = u.Render;
-  const TNESPPURender& g = f.Render;
-  r.LineDots = kLineTables[d.LineTable];
-  r.FetchTarget = FetchTarget(d.FetchTarget);
-  r.BGShift = g.BGShift;
-  r.SecondaryStep = g.SecondaryStep;
-  r.BGPatternAddress = g.BGPatternAddress;
-  r.SpritePatternAddress = g.SpritePatternAddress;
-  r.NTLatch = g.NTLatch;
-  r.ATLatch = g.ATLatch;
-  r.PTLowLatch = g.PTLowLatch;
-  r.PTHighLatch = g.PTHighLatch;
-  r.BGAttrQuadrant = g.BGAttrQuadrant;
-  r.SpriteHitMask = g.SpriteHitMask;
-  r.LeftColumnMask = g.LeftColumnMask;
-  r.LineIsRendered = g.LineIsRendered;
-  r.DotFollowUp = g.DotFollowUp;
+  // The record was unpacked over the unit as "2C02" left it: the values of
+  // "2C02" and those derived from them stay, the rest is the record's, and
+  // the routines go back by their numbers.
+  NESPPUState = d.Unit;
+  NESPPUState.Pending = kPendingEffects[d.Pending];
+  NESPPUState.Render.LineDots = kLineTables[d.LineTable];
+  NESPPUState.Render.FetchTarget = FetchTarget(d.FetchTarget);
   NESPPUBusAddress = d.BusAddress;
   NESPPUFetchFlag = d.FetchFlag;
   NESPPUWriteValue = d.WriteValue;

@@ -112,7 +112,9 @@ fi
 # its number once it is ready. The server runs in a session of its own, so
 # that Ctrl+C in the terminal does not reach it: Morvane must end through
 # its shut-down (which writes the battery files) while its display is still
-# there, and only then is the server stopped.
+# there, and only then is the server stopped. Nor does a hang-up of the
+# terminal reach it: HUP and QUIT are trapped as INT and TERM are, so the
+# way out stops the server whichever of them ends the script.
 READY=$(mktemp)
 setsid Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$READY" 2>/dev/null &
 XVFB_PID=$!
@@ -122,7 +124,7 @@ stop_xvfb() {
   rm -f "$READY"
 }
 trap stop_xvfb EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' HUP INT QUIT TERM
 tries=0
 while [ ! -s "$READY" ]; do
   if ! kill -0 "$XVFB_PID" 2>/dev/null || [ "$tries" -ge 100 ]; then
@@ -134,12 +136,13 @@ while [ ! -s "$READY" ]; do
 done
 NUMBER=$(head -n 1 "$READY")
 echo "Morvane runs on the virtual display :$NUMBER (1024 x 768); take a screenshot of display :$NUMBER, stop it with Ctrl+C."
-# Morvane runs in the background so that Ctrl+C or a kill of this script
-# reaches the trap, which ends Morvane (as File > Exit does), waits for its
-# shut-down, and then (on the way out) the server; the script ends with 130.
+# Morvane runs in the background so that Ctrl+C, Ctrl+\, a hang-up or a
+# kill of this script reaches the trap, which ends Morvane (as File > Exit
+# does), waits for its shut-down, and then (on the way out) the server; the
+# script ends with 130.
 DISPLAY=:$NUMBER MORVANE_UNATTENDED=1 "$MORVANE" "$IMAGE" &
 MORVANE_PID=$!
-trap 'kill "$MORVANE_PID" 2>/dev/null || true; wait "$MORVANE_PID" 2>/dev/null || true; exit 130' INT TERM
+trap 'kill "$MORVANE_PID" 2>/dev/null || true; wait "$MORVANE_PID" 2>/dev/null || true; exit 130' HUP INT QUIT TERM
 status=0
 wait "$MORVANE_PID" || status=$?
 exit "$status"

@@ -102,8 +102,7 @@ bool Cart_SaveBackupRAM() {
   // The battery RAM is never dropped: a copy goes into Super Brovel's own
   // folder, and what follows can go on without losing it.
   const std::string kept = Cart_KeptBatteryName(Cart.BatteryFileName);
-  if (kept != Cart.BatteryFileName && Host_CreateFolder(FolderOf(kept)) &&
-      Host_WriteFileAtomic(kept, data.data(), data.size())) {
+  if (Host_CreateFolder(FolderOf(kept)) && Host_WriteFileAtomic(kept, data.data(), data.size())) {
     Host_MessageBox("An error occured attempting to write BackupRAM to disk.  \r" + Cart.BatteryFileName + ": " +
                         reason + "\r\rIt was saved to " + kept + " instead.",
                     kSaveCaption, HOST_ICON_WARNING);

@@ -88,6 +88,14 @@ constexpr std::array<TDmaStep, 256> kUnits = UnitTable(std::make_index_sequence<
 
 void ResumeChannel();
 
+// The channel at work ends where it stands (its registers hold its
+// position): the work RAM guard drops and its MDMAEN bit clears.
+void EndChannel() {
+  WRAM.WramDmaGuard = 0;
+  DMAChip.ChannelEnd();
+  IO.MDMAEN &= static_cast<uint8_t>(~(1u << DMA.Channel));
+}
+
 // Moves one unit of the channel at work and writes its position back; true
 // when the channel has ended.
 bool MoveUnit() {
@@ -98,9 +106,7 @@ bool MoveUnit() {
   PutWord(regs, kDAS, DMA.Count);
   if (DMA.Count != 0) return false;
   LineClock += 4;
-  WRAM.WramDmaGuard = 0;
-  DMAChip.ChannelEnd();
-  IO.MDMAEN &= static_cast<uint8_t>(~(1u << DMA.Channel));
+  EndChannel();
   return true;
 }
 
@@ -246,13 +252,15 @@ void DMA_PowerOn() {
 void HDMA_FrameStart() {
   // HDMA takes its channels from general DMA: the channel at work ends
   // where it stands, and those still waiting never start.
-  if (DMA.DmaContinuation == ResumeChannel && ((IO.HDMAEN >> DMA.Channel) & 1)) {
-    WRAM.WramDmaGuard = 0;
-    DMAChip.ChannelEnd();
-    DMA.DmaContinuation = RunChannels;
-  }
+  const bool atWork = DMA.DmaContinuation == ResumeChannel && ((IO.HDMAEN >> DMA.Channel) & 1);
   IO.MDMAEN &= static_cast<uint8_t>(~IO.HDMAEN);
-  if (DMA.DmaContinuation == RunChannels && !IO.MDMAEN) EndTransfer();
+  if (atWork) {
+    EndChannel();
+    if (IO.MDMAEN)
+      DMA.DmaContinuation = RunChannels;
+    else
+      EndTransfer();
+  }
   for (uint32_t c = 0; c < 8; c++) {
     if (!((IO.HDMAEN >> c) & 1)) continue;
     uint8_t* regs = Channel(c);

@@ -57,6 +57,7 @@ uint32_t Mode7_Product() {
   return static_cast<uint32_t>(product) & 0xFFFFFF;
 }
 void Mode7_UpdateProduct() {
+  if (!Mode7.M7ProductStale) return;
   const uint32_t product = Mode7_Product();
   PPU.P1.MPYL = static_cast<uint8_t>(product);
   PPU.P1.MPYM = static_cast<uint8_t>(product >> 8);

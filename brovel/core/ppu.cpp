@@ -145,11 +145,11 @@ void PPU_LoadState(const uint8_t* p) {
   b.STAT78 = static_cast<uint8_t>((p[1127] & 0xC0) | (b.STAT78 & 0x30));
   // What "SRUN" and "SPPX" hold starts from the registers, or as at
   // power-on, for a file without them.
-  OAM.OamAddress = static_cast<uint16_t>((a.OAMADDH * 256 + a.OAMADDL) * 2);
+  // The address and the priority start as a write of OAMADDH sets them.
+  OAM_WriteOAMADDH(0, 0, a.OAMADDH);
   OAM.PreviousOAMADDL = 0;
   OAM.OamWriteLatch = 0;
   OAM.OamReloadPending = 0;
-  OAM.OamPriorityStart = (a.OAMADDH & 0x80) ? static_cast<uint16_t>(OAM.OamAddress * 4) : 0;
   PPU2.FlipFlopH = PPU2.FlipFlopV = 0;
   a.ScrollLatch = a.Mode7Latch = 0;
   PPU.VRAMPrefetch = 0;

@@ -656,16 +656,24 @@ void SA1_SaveExtra(uint8_t* out) {
   p[7] = SA1CPU.NmiPending;
 }
 
+namespace {
+// A NMI request of the SA-1 processor stands only with its CFR flag; CFR
+// comes from the file's "SAS1" body (nullptr: the unit's).
+bool NmiRequestWithoutFlag(uint8_t request, const uint8_t* sas1) {
+  const uint8_t cfr = sas1 ? sas1[kCPURegsSize + 1] : SA1.CfrFlags;
+  return request && !(cfr & 0x10);
+}
+}  // namespace
+
 const char* SA1_CheckExtra(const uint8_t* p, const uint8_t* sas1) {
   const uint8_t cdma = sas1 ? sas1[kCPURegsSize + 49] : SA1.CDMA;
-  const uint8_t cfr = sas1 ? sas1[kCPURegsSize + 1] : SA1.CfrFlags;
   if (p[0] > 1 || p[6] > 3 || p[7] > 1) return "flag not 0 or 1";
   // A change of CDMA may leave the tile index past the row (the next tile
   // starts a row), never past the widest row.
   if (Common_GetLE16(p + 1) >= TilesPerLineOf(0x1C) || Common_GetLE16(p + 3) >= TileBytesOf(cdma))
     return "conversion index out of range";
   if (p[5] > 16) return "bit position past 16";
-  if (p[7] && !(cfr & 0x10)) return "NMI request without its flag";
+  if (NmiRequestWithoutFlag(p[7], sas1)) return "NMI request without its flag";
   return nullptr;
 }
 
@@ -687,7 +695,11 @@ void SA1_SaveMore(uint8_t* out) {
   Common_PutLE16(p + 6, SA1.VLatch);
 }
 
-const char* SA1_CheckMore(const uint8_t* p) { return CPU_CheckDispatchCells(p); }
+const char* SA1_CheckMore(const uint8_t* p, const uint8_t* sas1) {
+  if (const char* why = CPU_CheckDispatchCells(p)) return why;
+  if (NmiRequestWithoutFlag(p[2], sas1)) return "NMI request without its flag";
+  return nullptr;
+}
 
 void SA1_LoadMore(const uint8_t* p, uint32_t) {
   CPU_SetDispatchCells(SA1CPU, p);

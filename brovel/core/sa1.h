@@ -115,9 +115,12 @@ void SA1_LoadExtra(const uint8_t* body, uint32_t length);
 // The "SAX2" chunk, what "SAS1" and "SAX1" leave out:
 //   0 the SA-1 processor's dispatch cells (CPU_PutDispatchCells, 4)
 //   4 the H counter latch (2)   6 the V counter latch (2)
+// The check refuses what CPU_CheckDispatchCells refuses and, as "SAX1"'s
+// does, a NMI request without its CFR flag (CFR from "SAS1", nullptr: the
+// unit's).
 constexpr uint32_t kSAX2ChunkBody = 8;
 void SA1_SaveMore(uint8_t* out);
-const char* SA1_CheckMore(const uint8_t* body);
+const char* SA1_CheckMore(const uint8_t* body, const uint8_t* sas1);
 void SA1_LoadMore(const uint8_t* body, uint32_t length);
 
 }  // namespace brovel

@@ -77,7 +77,9 @@ const char* CheckSa1(const uint8_t* body, uint32_t, const TTakenChunks&) { retur
 const char* CheckSa1Extra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
   return SA1_CheckExtra(body, file.Find("SAS1"));
 }
-const char* CheckSa1More(const uint8_t* body, uint32_t, const TTakenChunks&) { return SA1_CheckMore(body); }
+const char* CheckSa1More(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return SA1_CheckMore(body, file.Find("SAS1"));
+}
 const char* CheckGsu(const uint8_t* body, uint32_t, const TTakenChunks&) { return GSU_CheckState(body); }
 const char* CheckSdd1(const uint8_t* body, uint32_t, const TTakenChunks&) { return SDD1_CheckState(body); }
 

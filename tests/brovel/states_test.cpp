@@ -145,6 +145,8 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
       // A NMI request while the file's CFR holds the DMA flag alone.
       {"SAX1", "NMI request without its flag", {{"SAX1", 7, 1, 1}, {"SAS1", 17, 0x20, 1}}},
       {"SAX2", "dispatch step out of range", {{"SAX2", 1, 12, 1}}},
+      // "SAX2" carries the same request again, loaded after "SAX1".
+      {"SAX2", "NMI request without its flag", {{"SAX2", 2, 1, 1}, {"SAS1", 17, 0x20, 1}}},
       {"SRUX", "dispatch step out of range", {{"SRUX", 0, 12, 1}}},
       {"SRUX", "NMI request not 0 or 1", {{"SRUX", 2, 2, 1}}},
       {"SRUX", "IRQ sources out of range", {{"SRUX", 3, 4, 1}}},

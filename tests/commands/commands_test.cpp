@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -286,15 +287,18 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
 // whole foreground process group. Morvane ends through its shut-down while
 // its display is still there (the SA-1 demo's battery file is written: its
 // battery RAM is there from the load on), and the script ends with 130,
-// each time.
+// each time. A hang-up of the script alone (the last round) ends the same
+// way and leaves no virtual X server behind: it runs in a session of its
+// own, out of the hang-up's reach.
 TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
   testing_support::TempFolders temp;
   std::filesystem::create_directories(temp.Path("games"));
   std::filesystem::copy_file(kSource + "/demo/sfc-sa1/morvane-demo.sfc", temp.Path("games/demo.sfc"));
   const std::string battery = temp.Path("games/demo.srm");
   const std::string log = temp.Path("config/morvane/log.txt");
-  for (int round = 0; round < 3; round++) {
-    SCOPED_TRACE("round " + std::to_string(round));
+  for (int round = 0; round < 4; round++) {
+    const bool hangUp = round == 3;
+    SCOPED_TRACE("round " + std::to_string(round) + (hangUp ? ", SIGHUP" : ", SIGINT"));
     std::filesystem::remove(battery);
     std::filesystem::remove(log);
     const std::string out = temp.Path("out.txt"), err = temp.Path("err.txt");
@@ -324,7 +328,21 @@ TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
     }
     EXPECT_TRUE(loaded) << "Morvane never logged the load";
     usleep(1000000);
-    kill(-pid, SIGINT);
+    // The server's process: the script's child named Xvfb.
+    pid_t server = 0;
+    if (hangUp) {
+      for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::vector<uint8_t> stat = testing_support::ReadFile(entry.path().string() + "/stat");
+        const std::string line(stat.begin(), stat.end());
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || line.find("(Xvfb)") == std::string::npos) continue;
+        if (std::atoi(line.c_str() + close + 4) == pid) server = static_cast<pid_t>(std::atoi(line.c_str()));
+      }
+      EXPECT_GT(server, 0) << "no Xvfb started by the script";
+      kill(pid, SIGHUP);
+    } else {
+      kill(-pid, SIGINT);
+    }
     int status = 0;
     int code = -1;
     for (int i = 0; i < 600; i++) {
@@ -342,6 +360,10 @@ TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
     EXPECT_EQ(code, 130) << std::string(errText.begin(), errText.end());
     EXPECT_TRUE(testing_support::FileExists(battery)) << std::string(errText.begin(), errText.end());
     EXPECT_EQ(std::string(errText.begin(), errText.end()).find("X11 connection broke"), std::string::npos);
+    if (server > 0 && kill(server, 0) == 0) {
+      ADD_FAILURE() << "the virtual X server " << server << " outlived the script";
+      kill(server, SIGTERM);
+    }
   }
 }
 #endif

@@ -52,34 +52,37 @@ int main(int argc, char** argv) {
   // by them too).
   QuitSignals_Install(nullptr);
 
-  TfrmMain frmMain;
-  frmMain.setWindowTitle(MORVANE_PRODUCT);
-
-  TfrmInspector frmInspector;
-  TfrmConsole frmConsole;
-  // The viewer and tool windows, created hidden for the whole run.
-  std::vector<std::unique_ptr<TfrmViewer>> viewers;
-  for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
-  // Closing the main window ends the program, whatever else is open.
-  frmInspector.setAttribute(Qt::WA_QuitOnClose, false);
-  frmConsole.setAttribute(Qt::WA_QuitOnClose, false);
-  frmMain.SetDebuggerWindows(&frmInspector, &frmConsole);
-  // Created at start-up and kept for the whole run; Morvane's menu item
-  // "Transfer..." stays disabled, so it is never shown here.
-  TfrmTransfer frmTransfer(TTransferChoice(), &frmMain);
-
-  QuitSignals_SetTarget(&frmMain);
-  // An image named on the command line is loaded before the event loop
-  // runs, and its controller devices are bound like on every other load.
-  QStringList args = QApplication::arguments();
-  if (args.size() > 1 && !frmMain.Load_ROM(args.at(1).toStdString()) && unattended) {
-    QuitSignals_Remove();
-    return 1;
-  }
+  // The windows live in this block: their shut-down (the battery files, the
+  // settings) runs when it ends, with the quit signals still taken, so a
+  // second Ctrl+C or a script's SIGTERM during it cannot cut it short.
   int result = 0;
-  if (QuitSignals_Count() == 0) {
-    frmMain.show();
-    result = app.exec();
+  {
+    TfrmMain frmMain;
+    frmMain.setWindowTitle(MORVANE_PRODUCT);
+
+    TfrmInspector frmInspector;
+    TfrmConsole frmConsole;
+    // The viewer and tool windows, created hidden for the whole run.
+    std::vector<std::unique_ptr<TfrmViewer>> viewers;
+    for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
+    // Closing the main window ends the program, whatever else is open.
+    frmInspector.setAttribute(Qt::WA_QuitOnClose, false);
+    frmConsole.setAttribute(Qt::WA_QuitOnClose, false);
+    frmMain.SetDebuggerWindows(&frmInspector, &frmConsole);
+    // Created at start-up and kept for the whole run; Morvane's menu item
+    // "Transfer..." stays disabled, so it is never shown here.
+    TfrmTransfer frmTransfer(TTransferChoice(), &frmMain);
+
+    QuitSignals_SetTarget(&frmMain);
+    // An image named on the command line is loaded before the event loop
+    // runs, and its controller devices are bound like on every other load.
+    QStringList args = QApplication::arguments();
+    if (args.size() > 1 && !frmMain.Load_ROM(args.at(1).toStdString()) && unattended) {
+      result = 1;
+    } else if (QuitSignals_Count() == 0) {
+      frmMain.show();
+      result = app.exec();
+    }
   }
   QuitSignals_Remove();
   return result;

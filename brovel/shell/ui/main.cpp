@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   // ends the program through the same shut-down; one taken over before the
   // window is shown keeps it hidden.
   QuitSignals_Install(nullptr);
+  // The window's shut-down runs at the end of the block, with the quit
+  // signals still taken: a second one cannot cut it short.
   int result = 0;
   {
     brovel::TfrmMain window;
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
       window.show();
       result = QApplication::exec();
     }
-    QuitSignals_Remove();
   }
+  QuitSignals_Remove();
   return result;
 }

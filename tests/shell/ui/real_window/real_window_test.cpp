@@ -166,12 +166,24 @@ bool WaitForExit(pid_t pid, int milliseconds, int& status) {
   return false;
 }
 
+// Like WaitForExit, sending SIGTERM again every millisecond until the
+// program has ended: a second request reaches every step of the shut-down.
+bool WaitSignallingAgain(pid_t pid, int milliseconds, int& status) {
+  for (int waited = 0; waited <= milliseconds * 10; waited++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    kill(pid, SIGTERM);
+    usleep(100);
+  }
+  return false;
+}
+
 // Starts the real program on image with its own configuration and data
 // folders, waits until it is up (its log holds readyText) and settleMs more
-// and sends it sig; true when it ended within kShutDownMilliseconds (status
-// holds how).
+// and sends it sig (and, with again, SIGTERM over and over until it ends);
+// true when it ended within kShutDownMilliseconds (status holds how).
 bool RunAndSignal(const std::string& image, const std::string& config, const std::string& data,
-                  int sig, int& status, const char* readyText = "Keyboard device found", int settleMs = 500) {
+                  int sig, int& status, const char* readyText = "Keyboard device found", int settleMs = 500,
+                  bool again = false) {
   std::string log = config + "/morvane/log.txt";
   pid_t pid = fork();
   if (pid < 0) return false;
@@ -197,7 +209,9 @@ bool RunAndSignal(const std::string& image, const std::string& config, const std
   }
   usleep(settleMs * 1000);  // the event loop and the frame loop are running
   bool ended = false;
-  if (up && kill(pid, sig) == 0) ended = WaitForExit(pid, kShutDownMilliseconds, status);
+  if (up && kill(pid, sig) == 0)
+    ended = again ? WaitSignallingAgain(pid, kShutDownMilliseconds, status)
+                  : WaitForExit(pid, kShutDownMilliseconds, status);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -304,6 +318,19 @@ TEST_F(QuitOnSignalWithABatteryFile, DuringTheLoadMessageEndsCleanly) {
   EXPECT_EQ(testing_support::ReadFile(save), std::vector<uint8_t>(8192, 0x5A));
   EXPECT_NE(Log().find("Unable to write battery file (it could not be read, kept as it is): " + save),
             std::string::npos);
+  EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
+}
+
+// Signals that come while the shut-down runs (Ctrl+C pressed twice, a
+// script's trap sending SIGTERM after the terminal's SIGINT) cannot cut it
+// short: the battery file and the settings are written. (Once they are, the
+// last steps of leaving may end by such a signal.)
+TEST_F(QuitOnSignalWithABatteryFile, SignalsDuringTheShutDownDoNotCutItShort) {
+  std::filesystem::remove(save);
+  int status = 0;
+  ASSERT_TRUE(RunAndSignal(image, config, data, SIGINT, status, "Keyboard device found", 500, true))
+      << "did not start, or still running five seconds after the signal";
+  EXPECT_EQ(testing_support::ReadFile(save).size(), 8192u) << "the battery file";
   EXPECT_TRUE(testing_support::FileExists(config + "/morvane/morvane.cfg"));
 }
 

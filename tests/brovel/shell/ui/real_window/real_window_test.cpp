@@ -146,8 +146,10 @@ TEST_F(BrovelRealWindow, OpensInTheMiddleOfTheScreen) {
 
 // The program on its own: it starts (its trace file appears in its
 // settings folder), and a signal, settleMs after that, ends it through the
-// normal shut-down, which writes the settings file.
-void SignalOnceStarted(const testing_support::TempFolders& folders, int settleMs) {
+// normal shut-down, which writes the settings file. With again, SIGTERM
+// follows over and over until the program has ended: such signals cannot cut
+// the shut-down short (the last steps of leaving, after it, may end by one).
+void SignalOnceStarted(const testing_support::TempFolders& folders, int settleMs, bool again = false) {
   const std::string config = folders.Path("xdg");
   std::filesystem::create_directories(config);
   const pid_t pid = fork();
@@ -172,9 +174,10 @@ void SignalOnceStarted(const testing_support::TempFolders& folders, int settleMs
   int status = 0;
   bool ended = false;
   if (up && kill(pid, SIGTERM) == 0) {
-    for (int waited = 0; waited <= 10000 && !ended; waited += 10) {
+    for (int waited = 0; waited <= 100000 && !ended; waited++) {
       ended = waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) usleep(10000);
+      if (!ended && again) kill(pid, SIGTERM);
+      if (!ended) usleep(100);
     }
   }
   if (!ended) {
@@ -183,8 +186,10 @@ void SignalOnceStarted(const testing_support::TempFolders& folders, int settleMs
   }
   ASSERT_TRUE(up) << "brovel did not start";
   ASSERT_TRUE(ended) << "brovel did not end on SIGTERM";
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
-  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  if (!again) {
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal, not by the shut-down";
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  }
   EXPECT_TRUE(testing_support::FileExists(config + "/brovel/brovel.ini"));
 }
 
@@ -194,6 +199,10 @@ TEST_F(BrovelRealWindow, ProgramStartsAndEndsOnASignal) { SignalOnceStarted(fold
 // At once, while the window is still being made: the handlers are in place
 // before it.
 TEST_F(BrovelRealWindow, ASignalDuringTheStartEndsItThroughTheShutDown) { SignalOnceStarted(folders_, 0); }
+
+// A second Ctrl+C, or a script's SIGTERM after the terminal's SIGINT, while
+// the shut-down runs.
+TEST_F(BrovelRealWindow, SignalsDuringTheShutDownDoNotCutItShort) { SignalOnceStarted(folders_, 500, true); }
 
 // ---- measurement (figures only) ----
 

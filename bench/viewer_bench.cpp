@@ -20,7 +20,7 @@ bool Load(const char* image) {
 }
 
 void BM_NESFrame(benchmark::State& state) {
-  if (!Load("/demo/nes/morvane-demo.nes")) {
+  if (!Load("/demo/nes/nes-demo.nes")) {
     state.SkipWithError("demo did not load");
     return;
   }
@@ -37,7 +37,7 @@ void BM_NESFrame(benchmark::State& state) {
 BENCHMARK(BM_NESFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SFCFrame(benchmark::State& state) {
-  if (!Load("/demo/sfc/morvane-demo.sfc")) {
+  if (!Load("/demo/sfc/sfc-demo.sfc")) {
     state.SkipWithError("demo did not load");
     return;
   }

@@ -10,7 +10,7 @@
 # frames (five seconds of the machine's time): the runner's report follows,
 # then the paths of a PNG of the last frame and a WAV of the sound, written
 # to the build folder's "run/" and named after the image's folder and name
-# (demo/sfc-sa1/morvane-demo.sfc gives run/sfc-sa1-morvane-demo.png); a
+# (demo/sfc-sa1/sa1-demo.sfc gives run/sfc-sa1-sa1-demo.png); a
 # machine without a picture writes no PNG, and only files written are
 # named. --xvfb keeps the window instead and runs it
 # on a virtual X server whose display number is printed, so a screenshot
@@ -46,7 +46,7 @@ done
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "$IMAGE" ]; then
-  IMAGE=$ROOT/demo/nes/morvane-demo.nes
+  IMAGE=$ROOT/demo/nes/nes-demo.nes
 else
   case $IMAGE in
     /*) ;;
@@ -77,8 +77,7 @@ fi
 if [ "$HEADLESS" = 1 ]; then
   OUT=$BUILD/run
   mkdir -p "$OUT"
-  # The folder's name keeps apart images of one name in different folders
-  # (every demo is morvane-demo).
+  # The folder's name keeps apart images of one name in different folders.
   NAME=$(basename "$IMAGE")
   NAME=${NAME%.*}
   # The folder as the system names it ("./x.nes" and "a/../b/x.nes" too).

@@ -13,7 +13,7 @@ if ! command -v as >/dev/null 2>&1 || ! command -v ld >/dev/null 2>&1; then
   exit 0
 fi
 cmake --build "$BUILD" --target demo_ibmpc
-for f in morvane-bios.bin morvane-bios-stop.bin morvane-demo.286; do
+for f in morvane-bios.bin morvane-bios-stop.bin ibmpc-demo.286; do
   cp "$BUILD/demo/ibmpc/$f" "demo/ibmpc/$f"
   echo "built demo/ibmpc/$f"
 done

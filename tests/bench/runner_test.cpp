@@ -159,8 +159,8 @@ TEST(RunnerReset, EveryMachineStartsAgain) {
   const std::string stopping = temp.Path("stop.sfc");
   WriteFile(stopping, StoppingSFCImage());
   const std::string images[] = {
-      SourceFolder() + "/demo/nes/morvane-demo.nes", SourceFolder() + "/demo/sfc/morvane-demo.sfc",
-      SourceFolder() + "/demo/gb/morvane-demo.gb",   SourceFolder() + "/demo/spc/morvane-scale.spc",
+      SourceFolder() + "/demo/nes/nes-demo.nes", SourceFolder() + "/demo/sfc/sfc-demo.sfc",
+      SourceFolder() + "/demo/gb/gb-demo.gb",   SourceFolder() + "/demo/spc/morvane-scale.spc",
       stopping,
   };
   for (const std::string& image : images) {
@@ -263,8 +263,8 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
 // The system line names the machine the image runs on in Super Brovel: an
 // iNES image its NES mode.
 TEST(RunnerBrovel, SystemLineNamesTheMachineTheImageRunsOn) {
-  for (const auto& [image, system] : {std::pair{"/demo/nes/morvane-demo.nes", "system: 1 (NES / Famicom)\n"},
-                                      std::pair{"/demo/sfc/morvane-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
+  for (const auto& [image, system] : {std::pair{"/demo/nes/nes-demo.nes", "system: 1 (NES / Famicom)\n"},
+                                      std::pair{"/demo/sfc/sfc-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
     testing::internal::CaptureStdout();
     const int code = Runner_Main({"--brovel", "--frames", "1", SourceFolder() + image});
     const std::string out = testing::internal::GetCapturedStdout();
@@ -298,11 +298,11 @@ TEST(RunnerBrovel, RunDoesNotDependOnTheCartridgeBefore) {
   // The SA-1 cartridge's folder; the second one holds the folders in use.
   auto gone = std::make_unique<TempFolders>();
   TempFolders temp;
-  const std::string demo = SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  const std::string demo = SourceFolder() + "/demo/sfc/sfc-demo.sfc";
   const auto fresh = run(demo);
   ASSERT_EQ(fresh.first, 0);
   const std::string sa1 = gone->Path("sa1.sfc");
-  WriteFile(sa1, ReadFile(SourceFolder() + "/demo/sfc-sa1/morvane-demo.sfc"));
+  WriteFile(sa1, ReadFile(SourceFolder() + "/demo/sfc-sa1/sa1-demo.sfc"));
   ASSERT_EQ(run(sa1).first, 0);
   gone.reset();
   const auto after = run(demo);
@@ -341,7 +341,7 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
     SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
-    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
     std::vector<std::string> engine;
     if (brovel) engine.push_back("--brovel");
     auto args = [&](std::vector<std::string> a) {
@@ -365,7 +365,7 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
 TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
   TempFolders temp;
   const std::string nes = temp.Path("demo.nes");
-  WriteFile(nes, ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  WriteFile(nes, ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes"));
   const std::string state = temp.Path("data/morvane/Breakpoints/demo.bps");
   const std::string refused =
       "runner: The state could not be loaded: record \"WRAM\" holds 131072 bytes, this machine's 2048.\n" + state +
@@ -381,7 +381,7 @@ TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
       {"Super Brovel's slot missing", {"--brovel", "--load-state", "0", temp.Path("demo.sfc")},
        "runner: no state could be loaded from " + temp.Path("demo.S00") + "\n"},
   };
-  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     if (std::string(row.Name) == "another machine's") {

@@ -46,7 +46,7 @@ std::vector<uint32_t> Digests(int frames) {
   return out;
 }
 
-std::string Sa1Demo() { return testing_support::SourceFolder() + "/demo/sfc-sa1/morvane-demo.sfc"; }
+std::string Sa1Demo() { return testing_support::SourceFolder() + "/demo/sfc-sa1/sa1-demo.sfc"; }
 
 class BrovelCoprocMachine : public ChipMachine {
  protected:

@@ -328,7 +328,7 @@ class BrovelDSPStates : public ::testing::Test {
     Settings.ProgramFolder = temp_.Path("program");
     Host_CreateFolder(Settings.ProgramFolder);
     Brovel_StartUp();
-    Cart_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc");
+    Cart_Load(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc");
     ASSERT_EQ(Cart.GameLoaded, 1);
     // Our tune into the running machine's sound unit.
     ASSERT_TRUE(LoadSpc(Tune(), false));
@@ -361,7 +361,7 @@ TEST_F(BrovelDSPStates, TheRunnerWritesTheSoundAsWav) {
   const std::string wav = temp_.Path("demo.wav");
   testing::internal::CaptureStdout();
   const int code = Runner_Main(
-      {"--brovel", "--frames", "3", "--wav", wav, testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"});
+      {"--brovel", "--frames", "3", "--wav", wav, testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"});
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(code, 0);
   const std::vector<uint8_t> file = testing_support::ReadFile(wav);

@@ -21,7 +21,7 @@
 namespace brovel_test {
 namespace {
 
-std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 uint32_t FrameCRC() {
   uint32_t crc = 0;

@@ -427,7 +427,7 @@ TEST_F(BrovelNESPicture, StateLoadKeepsTheRegisterPages) {
 }
 
 TEST_F(BrovelNESPicture, OurNESDemoThroughTheRunner) {
-  const std::string demo = testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes";
+  const std::string demo = testing_support::SourceFolder() + "/demo/nes/nes-demo.nes";
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "--brovel");
     args.push_back(demo);

@@ -65,7 +65,7 @@ class BrovelStates : public ::testing::Test {
                                                           source.substr(0, source.rfind('/') + 1) + companion));
     ASSERT_TRUE(Cart_Load(image));
   }
-  void LoadSa1Demo() { LoadDemo("sfc-sa1/morvane-demo.sfc", "morvane-demo.srm"); }
+  void LoadSa1Demo() { LoadDemo("sfc-sa1/sa1-demo.sfc", "sa1-demo.srm"); }
   // The machine as a state file, its date cleared.
   std::vector<uint8_t> State() {
     EXPECT_TRUE(StateFile_Write(Path("now.S00")));
@@ -177,7 +177,7 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
 // step after the load, and one an emulation-mode entry acknowledged (its
 // flag still set) is not raised again.
 TEST_F(BrovelStates, TheInterruptCellsComeBack) {
-  LoadDemo("sfc/morvane-demo.sfc");
+  LoadDemo("sfc/sfc-demo.sfc");
   RunFrames(60);
   // Running (not waiting), interrupts enabled, the timer's request raised.
   SCPU.CpuWaiting = 0;
@@ -203,7 +203,7 @@ TEST_F(BrovelStates, TheInterruptCellsComeBack) {
 // as before: a row stays held until its row number changes, and a write to
 // video memory does not drop it.
 TEST_F(BrovelStates, TheHeldBackgroundRowsComeBack) {
-  LoadDemo("sfc/morvane-demo.sfc");
+  LoadDemo("sfc/sfc-demo.sfc");
   RunFrames(60);
   // Mode 1 at full brightness, BG1 alone, unscrolled: its map at word 0,
   // tile 1 (at word $1010) of colour 15, tile 0 empty.
@@ -250,7 +250,7 @@ TEST_F(BrovelStates, TheHeldBackgroundRowsComeBack) {
 // registers no longer say it (the Reset command clears OAMADDH and keeps
 // the rotation).
 TEST_F(BrovelStates, ThePriorityRotationComesBack) {
-  LoadDemo("sfc/morvane-demo.sfc");
+  LoadDemo("sfc/sfc-demo.sfc");
   RunFrames(60);
   W(0x02, 0x28);
   W(0x03, 0x80);
@@ -267,7 +267,7 @@ TEST_F(BrovelStates, ThePriorityRotationComesBack) {
 // A state keeps the frame skip's count (which of the next frames are
 // drawn) and a mouse's speed setting.
 TEST_F(BrovelStates, TheFrameSkipCountAndTheMouseSpeedComeBack) {
-  LoadDemo("sfc/morvane-demo.sfc");
+  LoadDemo("sfc/sfc-demo.sfc");
   Joypad.Joypad2.Device = kDeviceMouse;
   Input_BuildKeyTables();
   FrameLoop.FrameSkip = 2;

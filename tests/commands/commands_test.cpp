@@ -56,13 +56,13 @@ TEST(RunScript, WithoutADisplayRunsTheDemoHeadless) {
   ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   std::vector<std::string> lines = Lines(r.Out);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0].rfind(kFirstLine + "morvane-demo.nes headless", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind(kFirstLine + "nes-demo.nes headless", 0), 0u) << lines[0];
   EXPECT_EQ(LineAfter(r.Out, "system: "), "1 (NES / Famicom)");
   EXPECT_EQ(LineAfter(r.Out, "frames: "), "300");
   std::string png = LineAfter(r.Out, "picture: ");
   std::string wav = LineAfter(r.Out, "sound: ");
-  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.png");
-  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/nes-morvane-demo.wav");
+  EXPECT_EQ(png, std::string(MORVANE_BINARY_DIR) + "/run/nes-nes-demo.png");
+  EXPECT_EQ(wav, std::string(MORVANE_BINARY_DIR) + "/run/nes-nes-demo.wav");
   ASSERT_TRUE(testing_support::FileExists(png));
   EXPECT_GE(PngColours(png), 2u) << "the picture is one colour";
   // Five seconds of 44.1 kHz 16-bit stereo after the 44-byte header.
@@ -73,7 +73,7 @@ TEST(RunScript, WithoutADisplayRunsTheDemoHeadless) {
 TEST(RunScript, RelativePathFromAnotherFolder) {
   testing_support::TempFolders temp;
   std::filesystem::create_directories(temp.Path("games/gb"));
-  std::filesystem::copy_file(kSource + "/demo/gb/morvane-demo.gb", temp.Path("games/gb/relative-demo.gb"));
+  std::filesystem::copy_file(kSource + "/demo/gb/gb-demo.gb", temp.Path("games/gb/relative-demo.gb"));
   TCommandRun r = RunCommand({"sh", kRunScript, "gb/relative-demo.gb"}, temp.Path("games"), NoDisplay());
   ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   EXPECT_EQ(Lines(r.Out)[0].rfind(kFirstLine + "relative-demo.gb headless", 0), 0u) << r.Out;
@@ -92,9 +92,9 @@ TEST(RunScript, OutputsNamedAfterTheImagesFolderAndOnlyThoseWritten) {
     const char* Image;
     std::string Picture, Sound;
   } rows[] = {
-      {"demo/sfc-sa1/morvane-demo.sfc", out + "sfc-sa1-morvane-demo.png", out + "sfc-sa1-morvane-demo.wav"},
+      {"demo/sfc-sa1/sa1-demo.sfc", out + "sfc-sa1-sa1-demo.png", out + "sfc-sa1-sa1-demo.wav"},
       {"demo/spc/morvane-scale.spc", "", out + "spc-morvane-scale.wav"},
-      {"demo/nes/./morvane-demo.nes", out + "nes-morvane-demo.png", out + "nes-morvane-demo.wav"},
+      {"demo/nes/./nes-demo.nes", out + "nes-nes-demo.png", out + "nes-nes-demo.wav"},
   };
   std::filesystem::create_directories(out);
   testing_support::WriteFile(out + "spc-morvane-scale.png", std::vector<uint8_t>{1, 2, 3});
@@ -150,10 +150,10 @@ TEST(RunnerCommand, StateLoadedInANewProcessGivesTheRunAfterTheSave) {
     const char* Demo;
     const char* Engine;
   } rows[] = {
-      {"nes/morvane-demo.nes", ""},    {"sfc/morvane-demo.sfc", ""},      {"sfc-sa1/morvane-demo.sfc", ""},
-      {"sdd1/sdd1-demo.sfc", ""},      {"gb/morvane-demo.gb", ""},        {"sms/morvane-demo.sms", ""},
-      {"smd/morvane-demo.md", ""},     {"c64/morvane-demo.crt", ""},      {"ibmpc/morvane-demo.286", ""},
-      {"spc/morvane-scale.spc", ""},   {"sfc/morvane-demo.sfc", "--brovel"}, {"sfc-sa1/morvane-demo.sfc", "--brovel"},
+      {"nes/nes-demo.nes", ""},    {"sfc/sfc-demo.sfc", ""},      {"sfc-sa1/sa1-demo.sfc", ""},
+      {"sdd1/sdd1-demo.sfc", ""},      {"gb/gb-demo.gb", ""},        {"sms/sms-demo.sms", ""},
+      {"smd/smd-demo.md", ""},     {"c64/c64-demo.crt", ""},      {"ibmpc/ibmpc-demo.286", ""},
+      {"spc/morvane-scale.spc", ""},   {"sfc/sfc-demo.sfc", "--brovel"}, {"sfc-sa1/sa1-demo.sfc", "--brovel"},
   };
   auto samples = [](const std::string& wav) {
     const std::vector<uint8_t> bytes = testing_support::ReadFile(wav);
@@ -229,7 +229,7 @@ TEST(RunnerCommand, AnErrorIsPrintedOnce) {
 // are the user's are still reported, once each, where the user puts them.
 TEST(RunnerCommand, FindsTheProgramsOwnDataFilesAndReportsTheUsers) {
   testing_support::TempFolders temp;
-  TCommandRun r = RunCommand({MORVANE_RUNNER, "--frames", "2", kSource + "/demo/c64/morvane-demo.crt"}, temp.Root(), {});
+  TCommandRun r = RunCommand({MORVANE_RUNNER, "--frames", "2", kSource + "/demo/c64/c64-demo.crt"}, temp.Root(), {});
   ASSERT_EQ(r.Code, 0) << r.Err;
   std::vector<std::string> missing;
   for (const std::string& line : Lines(r.Err))
@@ -244,7 +244,7 @@ TEST(RunnerCommand, FindsTheProgramsOwnDataFilesAndReportsTheUsers) {
 // printable (a short title's zeros) reach neither output raw.
 TEST(RunnerCommand, SystemNameAndNoRawControlBytes) {
   testing_support::TempFolders temp;
-  std::vector<uint8_t> image = testing_support::ReadFile(kSource + "/demo/gb/morvane-demo.gb");
+  std::vector<uint8_t> image = testing_support::ReadFile(kSource + "/demo/gb/gb-demo.gb");
   ASSERT_GT(image.size(), 0x150u);
   std::memset(&image[0x134], 0, 16);  // an empty title: sixteen zero bytes
   std::memcpy(&image[0x134], "AB\x01", 3);
@@ -293,7 +293,7 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
 TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
   testing_support::TempFolders temp;
   std::filesystem::create_directories(temp.Path("games"));
-  std::filesystem::copy_file(kSource + "/demo/sfc-sa1/morvane-demo.sfc", temp.Path("games/demo.sfc"));
+  std::filesystem::copy_file(kSource + "/demo/sfc-sa1/sa1-demo.sfc", temp.Path("games/demo.sfc"));
   const std::string battery = temp.Path("games/demo.srm");
   const std::string log = temp.Path("config/morvane/log.txt");
   for (int round = 0; round < 4; round++) {

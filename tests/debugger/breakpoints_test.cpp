@@ -27,7 +27,7 @@ class BreakpointsTest : public ::testing::Test {
   }
   // Loads our NES demo; returns its NMI handler's address.
   uint16_t LoadDemo() {
-    EXPECT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+    EXPECT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
     return static_cast<uint16_t>(Bus_DebugRead(0xFFFA) | (Bus_DebugRead(0xFFFB) << 8));
   }
 };

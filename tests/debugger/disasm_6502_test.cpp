@@ -134,7 +134,7 @@ TEST_F(Disasm6502Test, LengthsOfAllOpcodes) {
 // up with the jump targets the demo uses.
 TEST_F(Disasm6502Test, WalkOverTheNESDemo) {
   const auto image =
-      testing_support::ReadFile(testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes");
+      testing_support::ReadFile(testing_support::SourceFolder() + "/demo/nes/nes-demo.nes");
   ASSERT_GT(image.size(), 16u + 0x4000u);
   const size_t prg = static_cast<size_t>(image[4]) * 0x4000;
   ASSERT_GE(image.size(), 16 + prg);

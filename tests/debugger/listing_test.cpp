@@ -25,7 +25,7 @@ std::string Line(uint32_t& address) {
 // lda #$1234 / ldx #$5678 in work RAM, listed with the processor in native
 // mode with 16-bit A and X, then with 8-bit A and X, then in emulation mode.
 TEST(SFCListing, ImmediatesFollowTheProcessorsCurrentFlags) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   const uint8_t code[] = {0xA9, 0x34, 0x12, 0xA2, 0x78, 0x56};
   for (size_t i = 0; i < sizeof(code); i++) WorkRAM[0x1000 + i] = code[i];
   struct {

@@ -35,7 +35,7 @@ uint32_t Transitions(int channel) {
 }
 
 TEST(DebuggerLogic, RecordsTheSuperFamicomsLinesAndStops) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int f = 0; f < 10; f++) Main_RunFrame();
   Logic_Start();
   Main_RunFrame();
@@ -60,7 +60,7 @@ TEST(DebuggerLogic, RecordsTheSuperFamicomsLinesAndStops) {
 }
 
 TEST(DebuggerLogic, RecordsTheNESFrameStart) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   Main_RunFrame();
   Logic_Start();
   RecordFrames(30);

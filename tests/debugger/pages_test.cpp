@@ -30,8 +30,8 @@ std::vector<std::string> Rows(const std::vector<TPageValue>& values) {
   return rows;
 }
 
-void LoadNES() { ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes")); }
-void LoadSFC() { ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc")); }
+void LoadNES() { ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes")); }
+void LoadSFC() { ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc")); }
 
 TEST(InspectorPages, RegisterRowsPerProcessor) {
   TCPURegisters r{};
@@ -99,7 +99,7 @@ TEST(NESInspectorPages, ListingSelectsRebuildsAndShowsBoxes) {
 // Step completes exactly one instruction; a refresh at an instruction start
 // changes nothing.
 TEST(InspectorPages, StepRunsExactlyOneInstruction) {
-  for (const char* demo : {"/demo/nes/morvane-demo.nes", "/demo/sfc/morvane-demo.sfc"}) {
+  for (const char* demo : {"/demo/nes/nes-demo.nes", "/demo/sfc/sfc-demo.sfc"}) {
     SCOPED_TRACE(demo);
     ASSERT_TRUE(GamePak_Load(SourceFolder() + demo));
     const TMachineProcessor& p = CurrentMachine->Processors[0];

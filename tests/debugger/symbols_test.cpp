@@ -222,7 +222,7 @@ TEST_F(SymbolsTest, MissingFileIsSkippedSilently) {
 // image's own file; its breakpoints come with it.
 TEST_F(SymbolsTest, EachImageLoadRollsBackToTheGlobalFile) {
   TempFolders folders;
-  const auto demo = ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes");
+  const auto demo = ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes");
   ASSERT_FALSE(demo.empty());
   WriteFile(folders.Path("program/morvane.sym"), std::string("[labels]\n8000 GlobalName\n9000 Shared\n"));
   Sym_Clear();

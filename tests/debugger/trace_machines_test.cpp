@@ -73,12 +73,12 @@ struct TGoldenCase {
 
 TEST_F(MachineTraceTest, RunnerTraceOfEachDemoGivesThePinnedLines) {
   const TGoldenCase cases[] = {
-      {"sfc/morvane-demo.sfc", "demo.sfc", "4", "[labels]\n00:8000 ClearBlock\n", "sfc_demo_trace.txt", 60, 89, 40,
+      {"sfc/sfc-demo.sfc", "demo.sfc", "4", "[labels]\n00:8000 ClearBlock\n", "sfc_demo_trace.txt", 60, 89, 40,
        "A:"},
-      {"gb/morvane-demo.gb", "demo.gb", "1", "[labels]\nFF44 LcdYCoordinate\n0150 Main\n", "gb_demo_trace.txt", 60,
+      {"gb/gb-demo.gb", "demo.gb", "1", "[labels]\nFF44 LcdYCoordinate\n0150 Main\n", "gb_demo_trace.txt", 60,
        79, 40, "af:"},
       {"spc/morvane-scale.spc", "scale.spc", "1", "", "spc_scale_trace.txt", 60, 65, 40, "A:"},
-      {"c64/morvane-demo.crt", "demo.crt", "1", "[labels]\nE000 Reset\nD020 Border\n", "c64_demo_trace.txt", 60,
+      {"c64/c64-demo.crt", "demo.crt", "1", "[labels]\nE000 Reset\nD020 Border\n", "c64_demo_trace.txt", 60,
        65, 40, "A:"},
   };
   for (const TGoldenCase& c : cases) {
@@ -138,9 +138,9 @@ TEST_F(MachineTraceTest, SwitchesChooseTheProcessors) {
     bool First, Second;
     TTraceHook Main, Sound;
   } cases[] = {
-      {"sfc/morvane-demo.sfc", true, false, TraceSFC, Dbg_NoTrace},
-      {"sfc/morvane-demo.sfc", false, true, Dbg_NoTrace, TraceSMP},
-      {"sfc/morvane-demo.sfc", true, true, TraceSFC, TraceSMP},
+      {"sfc/sfc-demo.sfc", true, false, TraceSFC, Dbg_NoTrace},
+      {"sfc/sfc-demo.sfc", false, true, Dbg_NoTrace, TraceSMP},
+      {"sfc/sfc-demo.sfc", true, true, TraceSFC, TraceSMP},
       {"spc/morvane-scale.spc", true, false, Dbg_NoTrace, TraceSMP},
       {"spc/morvane-scale.spc", false, true, Dbg_NoTrace, Dbg_NoTrace},
   };
@@ -155,7 +155,7 @@ TEST_F(MachineTraceTest, SwitchesChooseTheProcessors) {
   }
   // Tracing off installs nothing, whatever the processor switches say.
   TraceEnabled = 0;
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/gb/morvane-demo.gb"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/gb/gb-demo.gb"));
   EXPECT_EQ(DMG_TraceHook, Dbg_NoTrace);
   TraceEnabled = 0xFF;
   TraceFirstCPU = true;
@@ -170,7 +170,7 @@ TEST_F(MachineTraceTest, SecondProcessorOnlyTracesTheSPC700) {
   ASSERT_TRUE(Dbg_OpenTraceFile(file));
   TraceFirstCPU = false;
   TraceSecondCPU = true;
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   Main_RunFrame();
   Dbg_CloseTraceFile();
   const auto trace = ReadLines(file);
@@ -188,7 +188,7 @@ TEST_F(MachineTraceTest, SecondProcessorOnlyTracesTheSPC700) {
 // SPC700's through its own memory view without its read effects (a timer
 // counter stays).
 TEST_F(MachineTraceTest, TraceLinesLeaveTheMachineAsItWas) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   const std::string file = folders_.Path("side.trace");
   ASSERT_TRUE(Dbg_OpenTraceFile(file));
   // lda ($10) with D = $4200: the pointer is read at $4210-$4211.
@@ -245,9 +245,9 @@ uint32_t C64IRQHandler() { return Bus_DebugRead(0xFFFE) | (Bus_DebugRead(0xFFFF)
 uint32_t C64PC() { return C64CPU.Core.PC; }
 
 const TStopCase kStopCases[] = {
-    {"sfc/morvane-demo.sfc", &SFC_TraceHook, TraceSFC, SFCNMIHandler, SFCPC},
-    {"gb/morvane-demo.gb", &DMG_TraceHook, TraceDMG, DMGVBlankVector, DMGPC},
-    {"c64/morvane-demo.crt", &C64_TraceHook, TraceC64, C64IRQHandler, C64PC},
+    {"sfc/sfc-demo.sfc", &SFC_TraceHook, TraceSFC, SFCNMIHandler, SFCPC},
+    {"gb/gb-demo.gb", &DMG_TraceHook, TraceDMG, DMGVBlankVector, DMGPC},
+    {"c64/c64-demo.crt", &C64_TraceHook, TraceC64, C64IRQHandler, C64PC},
 };
 
 TEST_F(MachineTraceTest, EnabledAddressPausesTheFrameLoopAtThatInstruction) {
@@ -319,7 +319,7 @@ TEST_F(MachineTraceTest, DisabledAddressDoesNotPause) {
 // The Super Famicom stops inside a line and goes on from there: a run with a
 // stop reaches the same machine state as a run without one.
 TEST_F(MachineTraceTest, SuperFamicomGoesOnWhereItStopped) {
-  const std::string demo = SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  const std::string demo = SourceFolder() + "/demo/sfc/sfc-demo.sfc";
   ASSERT_TRUE(GamePak_Load(demo));
   uint32_t base = FramesBlitted;
   for (int i = 0; i < 6; i++) Main_RunFrame();

@@ -110,7 +110,7 @@ TEST_F(TraceTest, NestestRegistersMatchThePublishedLog) {
 // Our NES demo from power-on, with a label beside the image: the first
 // lines are pinned.
 TEST_F(TraceTest, NESDemoGoldenLines) {
-  const auto demo = ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes");
+  const auto demo = ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes");
   ASSERT_FALSE(demo.empty());
   const std::string image = folders_.Path("demo.nes");
   WriteFile(image, demo);
@@ -134,7 +134,7 @@ TEST_F(TraceTest, NESDemoGoldenLines) {
 }
 
 TEST_F(TraceTest, LinesGoToTheLogInGreyWithoutAFile) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   Sym_Add(Bus_DebugRead(0xFFFC) | (Bus_DebugRead(0xFFFD) << 8), 0xFFFFFF, 0, TShortStr("Start"));
   Sym_Activate(0);
   ConsoleColour = 12;
@@ -142,7 +142,7 @@ TEST_F(TraceTest, LinesGoToTheLogInGreyWithoutAFile) {
   TraceFirstCPU = true;
   Dbg_InstallTraceHooks();
   LogCapture log;
-  GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes");  // the symbols are rolled back
+  GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes");  // the symbols are rolled back
   Sym_Add(Bus_DebugRead(0xFFFC) | (Bus_DebugRead(0xFFFD) << 8), 0xFFFFFF, 0, TShortStr("Start"));
   Sym_Activate(0);
   log.Clear();
@@ -163,7 +163,7 @@ TEST_F(TraceTest, TraceFileCannotBeCreated) {
 
 // The runner's listing: N lines from an address with the image's symbols.
 TEST_F(TraceTest, ListingUsesTheImageSymbols) {
-  const auto demo = ReadFile(SourceFolder() + "/demo/nes/morvane-demo.nes");
+  const auto demo = ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes");
   const std::string image = folders_.Path("demo.nes");
   WriteFile(image, demo);
   ASSERT_TRUE(GamePak_Load(image));

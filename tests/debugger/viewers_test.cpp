@@ -61,7 +61,7 @@ void RunFrames(int count) {
 }
 
 TEST(NESViewers, PatternsAndNameTablesOfTheDemo) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   RunFrames(30);
   std::vector<uint32_t> chr(kNESCHRWidth * kNESCHRHeight);
   Viewer_NESPatterns(chr.data());
@@ -72,7 +72,7 @@ TEST(NESViewers, PatternsAndNameTablesOfTheDemo) {
 }
 
 TEST(SFCViewers, PaletteOfACGRAMRamp) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (uint32_t i = 0; i < 256; i++) {
     const uint32_t r = i & 31, g = (i >> 3) & 31, b = 31 - (i & 31);
     SFCPPU.P2.CGRAM[i] = static_cast<uint16_t>(r | (g << 5) | (b << 10));
@@ -91,7 +91,7 @@ TEST(SFCViewers, PaletteOfACGRAMRamp) {
 // starting at sprite 4, 40 small sprites on one line (32 listed) and 20
 // large ones on another (34 slivers of 40).
 TEST(SFCViewers, SpritesWithSizesFlipsRotationAndLimits) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   TSFCPPUState& s = SFCPPU;
   for (uint32_t w = 0; w < 0x2000; w++) {
     s.VRAM[w] = static_cast<uint8_t>(w * 7 + (w >> 4));
@@ -350,7 +350,7 @@ TEST(SegaViewers, PaletteSwatches) {
 // from the video chips before each picture.
 TEST(SegaViewers, RecordsComeFromTheRunningMachine) {
   TempFolders folders;  // the demo keeps a battery file beside the image
-  WriteFile(folders.Path("demo.sms"), ReadFile(SourceFolder() + "/demo/sms/morvane-demo.sms"));
+  WriteFile(folders.Path("demo.sms"), ReadFile(SourceFolder() + "/demo/sms/sms-demo.sms"));
   ASSERT_TRUE(GamePak_Load(folders.Path("demo.sms")));
   for (int f = 0; f < 30; f++) Main_RunFrame();
   std::vector<uint32_t> sms(kSMSPALWidth * kSMSPALHeight);
@@ -364,7 +364,7 @@ TEST(SegaViewers, RecordsComeFromTheRunningMachine) {
   }
   EXPECT_TRUE(coloured);
 
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/smd/morvane-demo.md"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/smd/smd-demo.md"));
   for (int f = 0; f < 30; f++) Main_RunFrame();
   std::vector<uint32_t> smd(kSMDPALWidth * kSMDPALHeight);
   Viewer_SMDPalette(smd.data());
@@ -379,7 +379,7 @@ TEST(SegaViewers, RecordsComeFromTheRunningMachine) {
 }
 
 TEST(C64Viewers, RecordComesFromTheRunningMachine) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/c64/morvane-demo.crt"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/c64/c64-demo.crt"));
   for (int f = 0; f < 60; f++) Main_RunFrame();
   std::vector<uint32_t> scr(kC64SCRWidth * kC64SCRHeight);
   Viewer_C64Screen(scr.data());
@@ -412,7 +412,7 @@ TEST(ViewerTools, MonitorShowsEverySixtiethCall) {
 }
 
 TEST(ViewerTools, ModulesAndCookiesOfTheNESDemo) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   const std::vector<std::string> modules = Viewer_Modules();
   ASSERT_FALSE(modules.empty());
   for (const std::string& m : modules) EXPECT_LE(m.size(), 16u);
@@ -433,11 +433,11 @@ TEST(ViewerTools, DrawingChangesNoFrame) {
   const std::vector<TDraw> nesAndSFC = {Viewer_NESPatterns, Viewer_NESNameTables, Viewer_SFCPalette,
                                         Viewer_SFCSprites, Viewer_DMGTiles};
   const TCase cases[] = {
-      {"/demo/nes/morvane-demo.nes", nesAndSFC},
-      {"/demo/sfc/morvane-demo.sfc", nesAndSFC},
-      {"/demo/sms/morvane-demo.sms", {Viewer_SMSPalette}},
-      {"/demo/smd/morvane-demo.md", {Viewer_SMDPalette, Viewer_SMDPlanes, Viewer_SMDSprites}},
-      {"/demo/c64/morvane-demo.crt", {Viewer_C64Characters, Viewer_C64Screen, Viewer_C64Sprites}},
+      {"/demo/nes/nes-demo.nes", nesAndSFC},
+      {"/demo/sfc/sfc-demo.sfc", nesAndSFC},
+      {"/demo/sms/sms-demo.sms", {Viewer_SMSPalette}},
+      {"/demo/smd/smd-demo.md", {Viewer_SMDPalette, Viewer_SMDPlanes, Viewer_SMDSprites}},
+      {"/demo/c64/c64-demo.crt", {Viewer_C64Characters, Viewer_C64Screen, Viewer_C64Sprites}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Demo);

@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <map>
 
 #include "frame/console.h"
 #include "frame/folders.h"
 #include "frame/rom.h"
 #include "frame/sched.h"
+#include "frame/state.h"
 #include "frame/sram.h"
 #include "nes/nes.h"
 #include "shell/frameloop.h"
@@ -137,6 +139,20 @@ TEST_P(Recognition, ReachesItsMachine) {
 INSTANTIATE_TEST_SUITE_P(Loader, Recognition, ::testing::ValuesIn(kCases));
 
 using LoaderBasics = LoaderTest;
+
+// Our demos each have a state file and a battery file of their own: a state
+// is named after the image's base name, so two demo images of one base name
+// would overwrite each other's states.
+TEST(DemoImages, NoTwoShareAStateFile) {
+  std::map<std::string, std::string> byState;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(testing_support::SourceFolder() + "/demo")) {
+    const std::string path = f.path().string();
+    if (!f.is_regular_file() || GamePak_MachineForName(path) == &NoMachine) continue;
+    const auto [at, added] = byState.emplace(State_FileName(path), path);
+    EXPECT_TRUE(added) << path << " and " << at->second << " share " << at->first;
+  }
+  EXPECT_GE(byState.size(), 10u) << "the demo images were not found";
+}
 
 TEST_F(LoaderBasics, ImageKindByFirstBytes) {
   uint8_t b[16] = {};

@@ -81,14 +81,14 @@ const TStateFixture kFixtures[] = {
     // The file holds neither the picture unit's position nor the sound unit:
     // both start from power-on, and the demo, which enables its channels
     // once at its start, stays silent.
-    {"NES", "demo/nes/morvane-demo.nes", "nes-demo.bps", WorkRAM, 0x800, 1, 0x0FF95756, 0x2CA9B2AA,
+    {"NES", "demo/nes/nes-demo.nes", "nes-demo.bps", WorkRAM, 0x800, 1, 0x0FF95756, 0x2CA9B2AA,
      0xFCF62A97},
-    {"SFC", "demo/sfc/morvane-demo.sfc", "sfc-demo.bps", WorkRAM, 0x20000, 2, 0x36F6D10D, 0x2CA9B2AA,
+    {"SFC", "demo/sfc/sfc-demo.sfc", "sfc-demo.bps", WorkRAM, 0x20000, 2, 0x36F6D10D, 0x2CA9B2AA,
      0x4099A4A4},
     // The SPC player has no picture: its frame is whatever the last machine left.
     {"SPC", "demo/spc/morvane-scale.spc", "spc-tune.bps", APURAM, kAPURAMSize, 29, 0, 0x1AE009A9,
      0x847DBB11},
-    {"GB", "demo/gb/morvane-demo.gb", "gb-demo.bps", WorkRAM, 0x2000, 6, 0x4259216D, 0x0536D631,
+    {"GB", "demo/gb/gb-demo.gb", "gb-demo.bps", WorkRAM, 0x2000, 6, 0x4259216D, 0x0536D631,
      0x884C3F66},
 };
 

@@ -235,18 +235,18 @@ TEST_P(MachineStates, EarlierBuildsFileGivesOneRunWhateverRanBefore) {
 }
 
 const TStateRow kRows[] = {
-    {"NES", "nes/morvane-demo.nes", nullptr, false, "nes-demo-f60.bps"},
-    {"SFC", "sfc/morvane-demo.sfc", nullptr, false, "sfc-demo-f60.bps"},
-    {"SA1", "sfc-sa1/morvane-demo.sfc", "morvane-demo.srm", false, "sfc-sa1-demo-f60.bps"},
+    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps"},
+    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps"},
+    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps"},
     {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps"},
-    {"GB", "gb/morvane-demo.gb", nullptr, false, "gb-demo-f60.bps"},
-    {"SMS", "sms/morvane-demo.sms", nullptr, false, "sms-demo-f60.bps"},
-    {"SMD", "smd/morvane-demo.md", nullptr, false, "smd-demo-f60.bps"},
-    {"C64", "c64/morvane-demo.crt", nullptr, false, "c64-demo-f60.bps"},
-    {"IBMPC", "ibmpc/morvane-demo.286", nullptr, false, "ibmpc-demo-f60.bps"},
+    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps"},
+    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps"},
+    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps"},
+    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps"},
+    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps"},
     {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps"},
-    {"BrovelSFC", "sfc/morvane-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00"},
-    {"BrovelSA1", "sfc-sa1/morvane-demo.sfc", "morvane-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00"},
+    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00"},
+    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),

@@ -165,7 +165,7 @@ class UserFileFaults : public LoaderTest {
                        return UserFolder + "ibm/rtc.bin";
                      },
                      Bytes(64, 0x21),
-                     [] { GamePak_Load(testing_support::SourceFolder() + "/demo/ibmpc/morvane-demo.286"); },
+                     [] { GamePak_Load(testing_support::SourceFolder() + "/demo/ibmpc/ibmpc-demo.286"); },
                      [] { IBMRTC.CMOS[0x30] ^= 0xFF; }, Chip_DetachAll, "Unable to read CMOS file",
                      "Unable to write CMOS file", readDefault, writeDefault});
     auto settingsPath = std::make_shared<std::string>();

@@ -1,4 +1,4 @@
-// Our Master System demo (demo/sms/morvane-demo.sms) through the loader,
+// Our Master System demo (demo/sms/sms-demo.sms) through the loader,
 // the machine and the runner's logic: golden frame and sound CRCs (the
 // picture was checked by eye against a screenshot of the same frame), the
 // batched timing against one event a T-state and a dot, both pads and the

@@ -81,14 +81,14 @@ inline void HoldPad2(uint8_t buttons) {
 // load starts with a fresh battery RAM (boot count 1).
 inline void ForgetDemoBattery(const testing_support::TempFolders& temp) {
   GamePak_Dismantle();
-  std::remove(temp.Path("morvane-demo.sav").c_str());
+  std::remove(temp.Path("sms-demo.sav").c_str());
 }
 
 inline std::string DemoImage(const testing_support::TempFolders& temp) {
-  const std::string path = temp.Path("morvane-demo.sms");
+  const std::string path = temp.Path("sms-demo.sms");
   if (!testing_support::FileExists(path))
     testing_support::WriteFile(path, testing_support::ReadFile(testing_support::SourceFolder() +
-                                                               "/demo/sms/morvane-demo.sms"));
+                                                               "/demo/sms/sms-demo.sms"));
   return path;
 }
 

@@ -38,7 +38,7 @@ THostAnswer RecordBox(const std::string& text, const std::string& caption, THost
   return answer;
 }
 
-std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 class BrovelMainCommands : public ::testing::Test {
  protected:

@@ -73,7 +73,7 @@ const TSoundQueue kFakeDevice = {FakeQueue, FakeQueued, FakeClear};
 
 THostAnswer SilentBox(const std::string&, const std::string&, THostIcon, THostButtons) { return HOST_ANSWER_OK; }
 
-std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 class BrovelPacing : public ::testing::Test {
  protected:

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     bool State;
   };
   const TSeed made[] = {
-      {"brovel_state/demo.S00", StateOf(demos + "sfc/morvane-demo.sfc", {}), true},
-      {"brovel_state/demo_sa1.S00", StateOf(demos + "sfc-sa1/morvane-demo.sfc", {0x03}), true},
+      {"brovel_state/demo.S00", StateOf(demos + "sfc/sfc-demo.sfc", {}), true},
+      {"brovel_state/demo_sa1.S00", StateOf(demos + "sfc-sa1/sa1-demo.sfc", {0x03}), true},
       {"quarne_sides/two_sides.fds", fds_image::Image({fds_image::KnownSide(), fds_image::SecondSide()}, true), false},
       {"tape_wav/recorded.wav", Recording(), false},
   };

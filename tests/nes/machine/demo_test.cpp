@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/nes/nes-demo.nes"; }
 
 // Golden values: the picture and sound of the demo after 120 frames with no
 // button held. A change here means the machine's output changed.

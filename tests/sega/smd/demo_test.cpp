@@ -1,4 +1,4 @@
-// Our Mega Drive demo (demo/smd/morvane-demo.md) through the loader, the
+// Our Mega Drive demo (demo/smd/smd-demo.md) through the loader, the
 // machine and the runner: its work-RAM record after a number of frames, its
 // answer to pad 1 and to the reset button, and the waiting processor
 // counted off in one go giving what step-by-step running gives.
@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/smd/morvane-demo.md"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/smd/smd-demo.md"; }
 
 // The first 40 bytes of work RAM (the demo's record, see its source).
 std::vector<uint8_t> Record() {

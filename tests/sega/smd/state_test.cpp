@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/smd/morvane-demo.md"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/smd/smd-demo.md"; }
 
 void LoadDemo() {
   TRunnerOptions o;

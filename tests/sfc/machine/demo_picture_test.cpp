@@ -23,7 +23,7 @@
 
 namespace {
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 uint16_t Word(uint32_t address) { return static_cast<uint16_t>(WorkRAM[address] | (WorkRAM[address + 1] << 8)); }
 

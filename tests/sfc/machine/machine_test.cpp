@@ -1000,7 +1000,7 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
       {"HVBJOY polling loops", polling, 6, false, 0x0400, true},
       // No pass fits between two events: none may be moved over.
       {"the same with an event every 40 clocks", polling, 1, true},
-      {"demo", testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc", 40},
+      {"demo", testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc", 40},
       // A DMA of 16 KB of decoded bytes through most of every frame.
       {"S-DD1 demo", testing_support::SourceFolder() + "/demo/sdd1/sdd1-demo.sfc", 4, false, 0, true},
   };
@@ -1054,7 +1054,7 @@ TEST_F(SFCMachine, ClockRunsMatchSingleClocks) {
 // one event and the sound unit ran behind the S-CPU, loads and continues
 // as the machine went on without the save.
 TEST_F(SFCMachine, StateSavedInsideABatchedFrameContinuesIdentically) {
-  const std::string demo = testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc";
+  const std::string demo = testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc";
   ASSERT_TRUE(GamePak_Load(demo));
   for (int i = 0; i < 20; i++) Main_RunFrame();
   SFCVCounter = 0;
@@ -1083,15 +1083,15 @@ TEST_F(SFCMachine, StateSavedInsideABatchedFrameContinuesIdentically) {
 }
 
 TEST_F(SFCMachine, DemoSaveLoadAndTheNextFramesAreIdentical) {
-  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int i = 0; i < 30; i++) Main_RunFrame();
-  ASSERT_TRUE(State_SaveFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(State_SaveFile(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int i = 0; i < 10; i++) Main_RunFrame();
   std::vector<uint8_t> expected = WorkRAMCopy();
   uint32_t expectedCRC = FrameCRC();
   T65816Registers before;
   SFC_CPU_GetRegisters(before);
-  ASSERT_TRUE(State_LoadFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(State_LoadFile(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int i = 0; i < 10; i++) Main_RunFrame();
   T65816Registers after;
   SFC_CPU_GetRegisters(after);
@@ -1143,7 +1143,7 @@ size_t BlockData(const std::vector<uint8_t>& file, const char* tag) {
   return 0;
 }
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 // The demo's state as saved now, its date cleared.
 std::vector<uint8_t> SavedDemoState() {
@@ -1452,7 +1452,7 @@ TEST_F(SFCMachine, StateSavedInsideAFrameGivesTheSameRunWhateverRanBefore) {
 }
 
 TEST_F(SFCMachine, UserResetRestartsTheDemo) {
-  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int i = 0; i < 20; i++) Main_RunFrame();
   Write(0x420B, 0x01);  // a DMA under way when the reset comes
   Chip_ResetAll();
@@ -1463,7 +1463,7 @@ TEST_F(SFCMachine, UserResetRestartsTheDemo) {
 }
 
 TEST_F(SFCMachine, DemoWorkRAMAfter60Frames) {
-  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   for (int i = 0; i < 60; i++) Main_RunFrame();
   // 57 NMIs but 56 IRQs: the reset, which also fills the mode 7 plane,
   // turns the interrupts on after line 100 of its last frame.

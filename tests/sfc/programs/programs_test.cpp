@@ -103,7 +103,7 @@ const TProgram kPrograms[] = {
     {Morvane, "peterlemon-gsutest/GSUIWT.sfc", 1200, TileMap, 14, nullptr}, // 30
     {Morvane, "peterlemon-gsutest/GSULMULT.sfc", 1200, TileMap, 16, nullptr},// 32
     // Our SA-1 cartridge: seven checks on one page.
-    {Morvane, "demo/sfc-sa1/morvane-demo.sfc", 120, TileMap, 7, nullptr},
+    {Morvane, "demo/sfc-sa1/sa1-demo.sfc", 120, TileMap, 7, nullptr},
     {Morvane, "blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Passed"},
     {Morvane, "blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Passed"},
     {Morvane, "blargg-snes-adc-sbc/test_sbc.smc", 1500, ScreenText, 0, "Passed"},
@@ -135,7 +135,7 @@ const TProgram kPrograms[] = {
     {Brovel,  "peterlemon-gsutest/GSUINC.sfc", 1200, TileMap, 14, nullptr}, // 30
     {Brovel,  "peterlemon-gsutest/GSUIWT.sfc", 1200, TileMap, 14, nullptr}, // 30
     {Brovel,  "peterlemon-gsutest/GSULMULT.sfc", 1200, TileMap, 16, nullptr},// 32
-    {Brovel,  "demo/sfc-sa1/morvane-demo.sfc", 120, TileMap, 7, nullptr},
+    {Brovel,  "demo/sfc-sa1/sa1-demo.sfc", 120, TileMap, 7, nullptr},
     // Its decimal mode corrects operands that are not decimal its own way.
     {Brovel,  "blargg-snes-adc-sbc/test_adc.smc", 1500, ScreenText, 0, "Takes 15 seconds 6146BA04 Decimal test_adc Failed #4", kDecimalWhy},
     {Brovel,  "blargg-snes-adc-sbc/test_adc_16.smc", 1500, ScreenText, 0, "Takes 10 seconds D07495BC Decimal test_adc_16 Failed #4", kDecimalWhy},

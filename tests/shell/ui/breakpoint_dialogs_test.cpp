@@ -134,7 +134,7 @@ TEST_F(BreakpointDialogs, AddDialogTakesHexAddressesAndDecimalCounts) {
 // clears the one breakpoint and both boxes follow. A disabled breakpoint
 // shows grayed.
 TEST_F(BreakpointDialogs, InterruptRowsOfOneTargetChangeTogether) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   TInterruptVector v[16];
   ASSERT_EQ(Int_ReadVectors(v), 16);
   ASSERT_EQ(v[4].Target, v[0].Target);
@@ -162,12 +162,12 @@ TEST_F(BreakpointDialogs, InterruptRowsOfOneTargetChangeTogether) {
 // vector table on the Super Famicom only.
 TEST_F(BreakpointDialogs, InspectorEnablesItsButtonsByMachine) {
   TfrmInspector w;
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   w.show();
   EXPECT_TRUE(w.btnBreakpoint->isEnabled());
   EXPECT_FALSE(w.btnInterrupt->isEnabled());
   w.hide();
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   EXPECT_FALSE(w.btnBreakpoint->isEnabled());  // no listing until shown
   w.show();
   EXPECT_TRUE(w.btnBreakpoint->isEnabled());

@@ -13,10 +13,10 @@ struct TDemoImage {
 };
 
 inline constexpr TDemoImage kDemoImages[] = {
-    {sysNES, "/demo/nes/morvane-demo.nes"},   {sysSFC, "/demo/sfc/morvane-demo.sfc"},
-    {sysDMG, "/demo/gb/morvane-demo.gb"},     {sysSMS, "/demo/sms/morvane-demo.sms"},
-    {sysSMD, "/demo/smd/morvane-demo.md"},    {sysC64, "/demo/c64/morvane-demo.crt"},
-    {sys286, "/demo/ibmpc/morvane-demo.286"}, {sysSPC, "/demo/spc/morvane-scale.spc"},
+    {sysNES, "/demo/nes/nes-demo.nes"},   {sysSFC, "/demo/sfc/sfc-demo.sfc"},
+    {sysDMG, "/demo/gb/gb-demo.gb"},     {sysSMS, "/demo/sms/sms-demo.sms"},
+    {sysSMD, "/demo/smd/smd-demo.md"},    {sysC64, "/demo/c64/c64-demo.crt"},
+    {sys286, "/demo/ibmpc/ibmpc-demo.286"}, {sysSPC, "/demo/spc/morvane-scale.spc"},
 };
 
 // The demo of a machine; nullptr when it has none.

@@ -72,8 +72,8 @@ TEST_F(Inspector, PagesAndStepPerMachine) {
     bool step;
   } cases[] = {
       {nullptr, sysNone, "CPU ", false},
-      {"/demo/nes/morvane-demo.nes", sysNES, "CPU PPU BUS ", true},
-      {"/demo/sfc/morvane-demo.sfc", sysSFC, "CPU SSMP SPPU 5A22 BUS ", true},
+      {"/demo/nes/nes-demo.nes", sysNES, "CPU PPU BUS ", true},
+      {"/demo/sfc/sfc-demo.sfc", sysSFC, "CPU SSMP SPPU 5A22 BUS ", true},
       {"/demo/spc/morvane-scale.spc", sysSPC, "SSMP BUS ", true},
       {nullptr, sysNDS, "", false},
   };
@@ -90,14 +90,14 @@ TEST_F(Inspector, PagesAndStepPerMachine) {
     EXPECT_FALSE(Find<QPushButton>(w, "btnStepOver")->isEnabled());
   }
   // The SFC register rows as a reset leaves them.
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   auto* regs = Find<QTableWidget>(w, "vleCPU1");
   ASSERT_EQ(regs->rowCount(), 8);
   EXPECT_EQ(regs->item(7, 0)->text() + "=" + regs->item(7, 1)->text(), "P=00 E+");
 }
 
 TEST_F(Inspector, ShowAndHideHoldThePause) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   TfrmInspector w;
   w.show();
   EXPECT_EQ(PauseCount, 1u);
@@ -171,7 +171,7 @@ TEST_F(Inspector, OpensOnTheScreenBesideASmallMainWindowInTheCorner) {
 // Stepping inside the 41 lines moves the selection; a jump elsewhere
 // rebuilds the listing from the new address. Box clicks add and delete.
 TEST_F(Inspector, NESStepMovesTheSelectionAndAJumpRebuilds) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   TfrmInspector w;
   w.show();
   auto* listing = Find<QListWidget>(w, "lsbCPU1");
@@ -206,7 +206,7 @@ TEST_F(Inspector, NESStepMovesTheSelectionAndAJumpRebuilds) {
 }
 
 TEST_F(Inspector, MemoryViewKeysAndJumpTo) {
-  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(GamePak_Load(SourceFolder() + "/demo/nes/nes-demo.nes"));
   TfrmInspector w;
   w.show();
   auto* pages = Find<QTabWidget>(w, "pgDebug");
@@ -243,7 +243,7 @@ TEST_F(Inspector, SFCBreakpointOpensTheInspectorOnItsLine) {
   TfrmInspector w;
   TfrmConsole console;
   main.SetDebuggerWindows(&w, &console);
-  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   TInterruptVector vectors[16];
   ASSERT_EQ(Int_ReadVectors(vectors), 16);
   const uint32_t nmi = vectors[10].Target;  // native-mode nmi

@@ -583,7 +583,7 @@ TEST_F(MainWindow, StateLoadedWhilePausedShowsItsPictureAtOnce) {
   TfrmMain& w = Open();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_TRUE(w.Load_ROM(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(w.Load_ROM(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   bool done = false;
   for (int i = 0; i < 30; i++) w.FormOnIdle(done);
   QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
@@ -758,7 +758,7 @@ TEST_F(MainWindow, IdleRunsFramesOnlyWhileLoadedAndNotPaused) {
 TEST_F(MainWindow, TheSA1CartridgeRunsInTheWindow) {
   const std::string path = folders_.Path("sa1.sfc");
   testing_support::WriteFile(path, testing_support::ReadFile(testing_support::SourceFolder() +
-                                                             "/demo/sfc-sa1/morvane-demo.sfc"));
+                                                             "/demo/sfc-sa1/sa1-demo.sfc"));
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(path));
   EXPECT_TRUE(Chip_IsAttached(SA1Chip));

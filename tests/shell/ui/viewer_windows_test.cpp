@@ -49,7 +49,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
   for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
   TfrmMain main;
   main.SetFrameLoopRunning(false);
-  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/nes/morvane-demo.nes"));
+  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/nes/nes-demo.nes"));
   emit main.mnuViewers->aboutToShow();
   EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "NES CHR", "NES SCR", "Logic Analyzer"}));
   QAction* chr = main.mnuViewers->findChild<QAction*>("mnuNES_CHR");
@@ -81,7 +81,7 @@ TEST(ViewerWindows, MenuListsTheMachinesViewersAndOnlyVisibleOnesDraw) {
   modules->hide();
   chrWindow->hide();
 
-  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/morvane-demo.sfc"));
+  ASSERT_TRUE(main.Load_ROM(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
   emit main.mnuViewers->aboutToShow();
   EXPECT_EQ(MenuTexts(main.mnuViewers), (QStringList{"Modules", "Cookie Jar", "Monitor", "SFC PAL", "SFC SPR", "Logic Analyzer"}));
   Chip_DetachAll();

@@ -19,7 +19,7 @@
 
 namespace c64test {
 
-inline std::string DemoImage() { return testing_support::SourceFolder() + "/demo/c64/morvane-demo.crt"; }
+inline std::string DemoImage() { return testing_support::SourceFolder() + "/demo/c64/c64-demo.crt"; }
 
 // ---- synthetic ".crt" images ----
 

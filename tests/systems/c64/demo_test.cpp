@@ -1,4 +1,4 @@
-// Our Commodore 64 demo (demo/c64/morvane-demo.crt, an Ultimax cartridge)
+// Our Commodore 64 demo (demo/c64/c64-demo.crt, an Ultimax cartridge)
 // through the loader, the machine and the runner's logic: golden frame and
 // sound CRCs (the picture was checked by eye against the runner's PNG of
 // the same frame), the joystick, RESTORE, and states: the frames after a

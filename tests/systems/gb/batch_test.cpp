@@ -98,7 +98,7 @@ TEST(DMGBatch, SpansAndRunsGiveWhatOneEventAStepGives) {
   // Our demo: a scrolled background, the window bar, sprites, OAM DMA
   // every frame, HALT between frames, music.
   ExpectBatchedAsOneEventAStep(
-      "demo.gb", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/gb/morvane-demo.gb"),
+      "demo.gb", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/gb/gb-demo.gb"),
       60);
 }
 

@@ -1,4 +1,4 @@
-// Our Game Boy demo (demo/gb/morvane-demo.gb) through the loader, the
+// Our Game Boy demo (demo/gb/gb-demo.gb) through the loader, the
 // machine and the runner's logic: golden frame and sound CRCs (the picture
 // was checked by eye against a screenshot of the same frame), a reaction to
 // the pad, and states: save -> load -> the next frames identical (also for
@@ -29,7 +29,7 @@
 
 namespace {
 
-std::string DemoImage() { return testing_support::SourceFolder() + "/demo/gb/morvane-demo.gb"; }
+std::string DemoImage() { return testing_support::SourceFolder() + "/demo/gb/gb-demo.gb"; }
 
 // The demo's frame counter (work RAM $C119) and the ship's position.
 uint8_t DemoFrame() { return Bus_DebugRead(0xC119); }

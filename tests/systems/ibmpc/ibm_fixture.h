@@ -36,7 +36,7 @@ inline void InstallBIOS(const testing_support::TempFolders& temp, bool stopVaria
 }
 
 // Loads our memory image; the machine is then reset at FFFF:0000.
-inline bool LoadDemo() { return GamePak_Load(DemoFile("morvane-demo.286")); }
+inline bool LoadDemo() { return GamePak_Load(DemoFile("ibmpc-demo.286")); }
 
 // Runs scheduler events until the processor is at a fetch of CS:IP (no
 // prefix pending) or limit events have run; true when it got there. Outside

@@ -411,7 +411,7 @@ class BrovelTransferDialog : public brovel_shell_test::TBrovelMachineTest {
 // choice; showing it prepares the loaded image's blocks and pauses the
 // machine until it closes.
 TEST_F(BrovelTransferDialog, SettingsSourceAndPause) {
-  Cart_Load(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc");
+  Cart_Load(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc");
   ASSERT_EQ(Cart.GameLoaded, 1);
   struct TCase {
     uint8_t Device, Port;

@@ -64,7 +64,7 @@ void FakeSleep(int64_t ticks) { fakeNow += ticks; }
 void FakeYield() { fakeNow += 1000; }
 const TTimerClock kFakeClock = {FakeNow, FakeSleep, FakeYield};
 
-std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 struct TBox {
   std::string Text, Caption;

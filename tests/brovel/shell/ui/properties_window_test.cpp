@@ -141,7 +141,7 @@ TEST_F(BrovelPropertiesWindow, EveryTextShowsWhole) {
     const char* Name;
     std::vector<uint8_t> Image;
   } cases[] = {
-      {"demo.sfc", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc")},
+      {"demo.sfc", testing_support::ReadFile(testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc")},
       {"wide.smc", WithCopierHeader(LoRom(0x300000, wide), true)},
   };
   for (const auto& c : cases) {

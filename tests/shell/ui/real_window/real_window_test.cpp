@@ -87,7 +87,7 @@ bool StartXvfb() {
 }
 
 std::string DemoImage() {
-  std::string path = testing_support::SourceFolder() + "/demo/nes/morvane-demo.nes";
+  std::string path = testing_support::SourceFolder() + "/demo/nes/nes-demo.nes";
   return testing_support::FileExists(path) ? path : std::string();
 }
 
@@ -96,10 +96,10 @@ class RealWindow : public ::testing::Test {
   void SetUp() override {
     if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb: the real-window test is skipped";
     demo_ = DemoImage();
-    if (demo_.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+    if (demo_.empty()) GTEST_SKIP() << "demo/nes/nes-demo.nes is missing";
     Host_SetMessageBoxProc(nullptr);
     // The screenshot goes beside the image: work on a copy.
-    image_ = folders_.Path("morvane-demo.nes");
+    image_ = folders_.Path("nes-demo.nes");
     std::filesystem::copy_file(demo_, image_);
   }
   testing_support::TempFolders folders_;
@@ -230,7 +230,7 @@ class SignalledDemo {
   // It ends within the time, through the normal shut-down (exit code 0,
   // the settings written).
   void ExpectEndsThroughTheShutDown(const std::string& demo, int sig, const char* readyText, int settleMs) {
-    const std::string data = folders_.Path("data"), image = folders_.Path("morvane-demo.nes");
+    const std::string data = folders_.Path("data"), image = folders_.Path("nes-demo.nes");
     std::filesystem::create_directories(Config);
     std::filesystem::create_directories(data);
     std::filesystem::copy_file(demo, image);
@@ -246,7 +246,7 @@ class SignalledDemo {
 TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
   if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
   const std::string demo = DemoImage();
-  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/nes-demo.nes is missing";
   SignalledDemo run;
   run.ExpectEndsThroughTheShutDown(demo, GetParam(), "Keyboard device found", 500);
   if (HasFatalFailure()) return;
@@ -260,7 +260,7 @@ TEST_P(QuitOnSignal, EndsThroughTheNormalShutDown) {
 TEST(QuitOnSignalAtStart, EndsThroughTheNormalShutDown) {
   if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
   const std::string demo = DemoImage();
-  if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+  if (demo.empty()) GTEST_SKIP() << "demo/nes/nes-demo.nes is missing";
   SignalledDemo().ExpectEndsThroughTheShutDown(demo, SIGTERM, "Keyboard device found", 0);
 }
 
@@ -272,7 +272,7 @@ class QuitOnSignalWithABatteryFile : public ::testing::Test {
   void SetUp() override {
     if (!haveDisplay) GTEST_SKIP() << "no X display and no Xvfb";
     std::string demo = DemoImage();
-    if (demo.empty()) GTEST_SKIP() << "demo/nes/morvane-demo.nes is missing";
+    if (demo.empty()) GTEST_SKIP() << "demo/nes/nes-demo.nes is missing";
     std::filesystem::create_directories(config);
     std::filesystem::create_directories(data);
     std::vector<uint8_t> bytes = testing_support::ReadFile(demo);

@@ -47,7 +47,7 @@ using namespace brovel;
 
 bool haveDisplay = false;
 
-std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/morvane-demo.sfc"; }
+std::string Demo() { return testing_support::SourceFolder() + "/demo/sfc/sfc-demo.sfc"; }
 
 class BrovelRealWindow : public ::testing::Test {
  protected:

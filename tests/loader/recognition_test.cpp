@@ -147,7 +147,10 @@ TEST(DemoImages, NoTwoShareAStateFile) {
   std::map<std::string, std::string> byState;
   for (const auto& f : std::filesystem::recursive_directory_iterator(testing_support::SourceFolder() + "/demo")) {
     const std::string path = f.path().string();
-    if (!f.is_regular_file() || GamePak_MachineForName(path) == &NoMachine) continue;
+    // Sources and build files are not images, whatever a name pattern says.
+    const std::string ext = f.path().extension().string();
+    const bool source = ext == ".s" || ext == ".cpp" || ext == ".h" || ext == ".sh" || ext == ".cfg" || ext == ".txt";
+    if (!f.is_regular_file() || source || GamePak_MachineForName(path) == &NoMachine) continue;
     const auto [at, added] = byState.emplace(State_FileName(path), path);
     EXPECT_TRUE(added) << path << " and " << at->second << " share " << at->first;
   }

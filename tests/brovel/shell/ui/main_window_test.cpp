@@ -176,7 +176,7 @@ TEST_F(BrovelMainWindow, DroppedDemoRunsToAPicture) {
     ASSERT_NE(reload, nullptr);
     EXPECT_TRUE(reload->menuAction()->isEnabled());
     ASSERT_EQ(reload->actions().size(), 1);
-    EXPECT_EQ(reload->actions()[0]->text(), "morvane-demo.sfc");
+    EXPECT_EQ(reload->actions()[0]->text(), "sfc-demo.sfc");
 
     // A pause stops the frames and the title says so.
     FrameLoop.PauseCount = 1;
@@ -249,7 +249,7 @@ TEST_F(BrovelMainWindow, TitleSaysStoppedWhileAModalWindowHoldsTheMachine) {
 // it, and the machine stays where the state left it.
 TEST_F(BrovelMainWindow, AStateLoadedWhileTheInspectorHoldsTheMachineShowsItsPicture) {
   // The slot files go beside the image: a copy.
-  const std::string image = temp_.Path("morvane-demo.sfc");
+  const std::string image = temp_.Path("sfc-demo.sfc");
   std::filesystem::copy_file(Demo(), image);
   TfrmMain window(settingsFile_);
   window.show();
@@ -519,10 +519,10 @@ TEST_F(BrovelMainWindow, OutOfRangeSettingsAndSavePng) {
   window.findChild<QAction*>("SavePNG1")->trigger();
   window.findChild<QAction*>("SavePNG1")->trigger();
   uint32_t width = 0, height = 0;
-  testing_support::CheckPng(testing_support::ReadFile(temp_.Path("shots/morvane-demo.png")), width, height);
+  testing_support::CheckPng(testing_support::ReadFile(temp_.Path("shots/sfc-demo.png")), width, height);
   EXPECT_EQ(width, 256u);
   EXPECT_EQ(height, 224u);
-  EXPECT_TRUE(Host_FileExists(temp_.Path("shots/morvane-demo (2).png")));
+  EXPECT_TRUE(Host_FileExists(temp_.Path("shots/sfc-demo (2).png")));
   EXPECT_TRUE(boxes.empty());
 }
 

@@ -135,7 +135,7 @@ TEST_F(RealWindow, DemoShowsAPictureAndF12WritesAValidPng) {
   EXPECT_GE(colours.size(), 2u);
 
   QTest::keyClick(&w, Qt::Key_F12);
-  std::string png = folders_.Path("morvane-demo.png");
+  std::string png = folders_.Path("nes-demo.png");
   ASSERT_TRUE(testing_support::FileExists(png));
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> raw = testing_support::CheckPng(testing_support::ReadFile(png), width, height);

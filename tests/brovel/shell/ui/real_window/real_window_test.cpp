@@ -81,7 +81,7 @@ class BrovelRealWindow : public ::testing::Test {
 
   TBrovelSettings saved_ = Settings;
   testing_support::TempFolders folders_;
-  std::string image_ = folders_.Path("morvane-demo.sfc");
+  std::string image_ = folders_.Path("sfc-demo.sfc");
   std::string settings_ = folders_.Path("config/brovel.ini");
 };
 
@@ -117,7 +117,7 @@ TEST_F(BrovelRealWindow, DroppedDemoShowsAPictureWritesAPngAndPlays) {
   EXPECT_GE(colours.size(), 3u);
 
   QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
-  const std::string png = folders_.Path("morvane-demo.png");
+  const std::string png = folders_.Path("sfc-demo.png");
   ASSERT_TRUE(testing_support::FileExists(png)) << "Ctrl+P wrote nothing";
   uint32_t width = 0, height = 0;
   const std::vector<uint8_t> raw = testing_support::CheckPng(testing_support::ReadFile(png), width, height);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -305,6 +306,14 @@ TEST(RunScript, CtrlCOnTheVirtualServerEndsMorvaneThroughItsShutDown) {
     const pid_t pid = fork();
     if (pid == 0) {
       setpgid(0, 0);  // the terminal's job: a process group of its own
+      // As a terminal starts a job: the signals this test sends take their
+      // default action, even where the test program itself was started with
+      // them ignored or blocked (nohup, a script's background job), which a
+      // shell could not undo with its traps.
+      for (int signal : {SIGINT, SIGHUP, SIGQUIT, SIGTERM}) std::signal(signal, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
       if (chdir(temp.Root().c_str()) != 0) _exit(126);
       setenv("MORVANE_BUILD_DIR", MORVANE_BINARY_DIR, 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);

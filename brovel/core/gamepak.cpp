@@ -229,24 +229,31 @@ void AddCrc(const uint8_t* data, uint32_t length) { Cart.RomCrc32 = CRC32_Update
 constexpr char kSpcSignature[] = "SNES-SPC700 Sound File Data";
 constexpr char kNotValid[] = "Not a valid Gamepak  ";
 
+constexpr char kInesSignature[] = "NES\x1A";
+
 // What makes the open file one the machine cannot run, found from its first
 // bytes before anything of the loaded cartridge changes; empty when it may
-// be loaded. The file is left at its start.
-std::string RefusalOf(FILE* file, uint64_t size, const std::string& upperExt) {
+// be loaded. header gets the bytes of its copier header (0 or 512): a file
+// 512 bytes past a multiple of 8 KB holds one, unless it starts with the
+// iNES signature, which no copier header does (an iNES image of that
+// length is one cut short or padded, never one behind a copier header).
+// The file is left at its start.
+std::string RefusalOf(FILE* file, uint64_t size, const std::string& upperExt, uint32_t& header) {
+  header = 0;
   if (size == 0) return "The specified file could not be loaded.\rThe file is empty.  ";
   uint8_t start[512 + 32];
   const size_t got = std::fread(start, 1, sizeof(start), file);
   std::rewind(file);
   // Bytes past the end read $FF, as RomImage holds them.
   Common_FillBytes(start + got, 0xFF, static_cast<uint32_t>(sizeof(start) - got));
-  const uint32_t header = size % 8192 == 512 ? 512 : 0;
+  if (size % 8192 == 512 && !Common_SameBytes(start, kInesSignature, 4)) header = 512;
   if (size <= header) return "The specified file could not be loaded.\rIt holds a copier header and no image.  ";
   if (header && Cart_CopierHeaderKind(start) == 2 && start[10] != 4) return kNotValid;
   // An SPC music file (66,048 bytes and more) begins with its signature.
   if (upperExt == ".SPC" || Common_SameBytes(start, kSpcSignature, sizeof(kSpcSignature) - 1))
     return "The specified file could not be loaded.\rIt is an SPC music file, not a Gamepak image.  ";
   const uint8_t* image = start + header;
-  if (Common_SameBytes(image, "NES\x1A", 4)) {
+  if (Common_SameBytes(image, kInesSignature, 4)) {
     const uint32_t prg = image[4] * 0x4000u, chr = image[5] * 0x2000u;
     if (prg == 0 || prg > kNesPrgLimit || chr > kNesChrLimit) return kNotValid;
     // An NES program runs from its ROM alone: one cut short is refused,
@@ -334,7 +341,7 @@ void ReadPlainHeader(bool& headerAtLoRom) {
     (void)std::fread(RomImage + kGameboyOffset, 1, 0x10000, Cart.ImageFile);
 
   Common_MoveBytes(NesCart.Header, RomImage, 16);
-  if (Common_SameBytes(RomImage, "NES\x1A", 4)) {
+  if (Common_SameBytes(RomImage, kInesSignature, 4)) {
     Cart.NesMode = 1;
     Common_ZeroBytes(Cart.CartHeader, 32);
     Common_MoveBytes(Cart.CartHeader, "NES Emulator", 12);
@@ -604,7 +611,8 @@ bool Cart_Load(const std::string& name) {
                     kLoadCaption, HOST_ICON_ERROR);
     return false;
   }
-  if (const std::string refusal = RefusalOf(file, fileSize, ext); !refusal.empty()) {
+  uint32_t copierHeader = 0;
+  if (const std::string refusal = RefusalOf(file, fileSize, ext, copierHeader); !refusal.empty()) {
     std::fclose(file);
     Host_MessageBox(refusal, kLoadCaption, HOST_ICON_ERROR);
     return false;
@@ -619,9 +627,10 @@ bool Cart_Load(const std::string& name) {
   Cart.GameLoaded = 0;
   Cart.CartGd3 = 0;
 
-  // 4. The copier header (one of another type was refused above).
+  // 4. The copier header as RefusalOf found it (one of another type was
+  // refused there).
   CartInfo.HeaderShown = false;
-  if (Cart.ImageSize % 8192 == 512) {
+  if (copierHeader) {
     if (std::fread(CopierHeader, 1, 512, Cart.ImageFile) != 512) Common_FillBytes(CopierHeader, 0, 512);
     Cart.HeaderBytes += 512;
     switch (Cart_CopierHeaderKind(CopierHeader)) {

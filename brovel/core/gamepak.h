@@ -194,7 +194,9 @@ extern TCartShell CartShell;
 // Loads the image; true when it now runs. Every failure is reported
 // through Host_MessageBox. A file that cannot be opened or that the machine
 // cannot run (empty, a copier header alone, an SPC music file, a copier
-// header of another type, an iNES image without program or too large), and
+// header of another type, an iNES image without program, too large or cut
+// short; a file that starts with the iNES signature is an iNES image
+// whatever its length, never a copier header and what follows), and
 // an outgoing battery file the user stops at, leave the loaded cartridge
 // running as it was; later failures leave the load where it stopped.
 bool Cart_Load(const std::string& name);

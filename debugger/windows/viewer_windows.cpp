@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -87,18 +88,22 @@ TfrmViewer::TfrmViewer(const TViewerRow& row, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
   }
-  // The stored place, unless no screen shows it now (a screen taken away
-  // or made smaller): then the nearest screen.
+  // The stored place; the screens decide where it opens only when it is
+  // shown (showEvent).
   const TWindowSlot& slot = SettingsRecord.Slot[row.Slot];
   move(slot.Left, slot.Top);
-  Fit_KeepOnAScreen(this);
   if (WindowCount < kMaxWindows) Windows[WindowCount++] = this;
 }
 
 TfrmViewer::~TfrmViewer() {
-  TWindowSlot& slot = SettingsRecord.Slot[row_.Slot];
-  slot.Left = x();
-  slot.Top = y();
+  // A window never shown in this run leaves the place it read as it was,
+  // though no screen of this run may show it: a run on a smaller screen
+  // does not move the windows it never opened.
+  if (shown_) {
+    TWindowSlot& slot = SettingsRecord.Slot[row_.Slot];
+    slot.Left = x();
+    slot.Top = y();
+  }
   TfrmViewer** end = std::remove(Windows, Windows + WindowCount, this);
   WindowCount = static_cast<int32_t>(end - Windows);
 }
@@ -118,6 +123,12 @@ void TfrmViewer::Refresh() {
 
 void TfrmViewer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Opened from the menu: at its place, unless no screen shows that place
+  // now (a screen taken away or made smaller); then on the nearest screen.
+  if (!event->spontaneous()) {
+    shown_ = true;
+    Fit_KeepOnAScreen(this);
+  }
   // The list tools fill their lists here; the monitor's line comes with
   // its refreshes.
   if (row_.Lines) {

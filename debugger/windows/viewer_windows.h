@@ -3,9 +3,10 @@
 // the routine that draws its picture or gives its lines). A graphics viewer
 // draws into its own 32-bit image only while it is visible; the list tools
 // fill their lists when shown. The program creates them all at start-up,
-// hidden; each restores its place from its settings slot (on the nearest
-// screen when no screen shows that place) and stores it back when
-// destroyed.
+// hidden, each at the place in its settings slot; shown, a window whose
+// place no screen shows comes onto the nearest screen. Only a window shown
+// in the run stores its place back when destroyed; the others leave their
+// slots as they were read.
 #pragma once
 
 #include <QImage>
@@ -58,6 +59,7 @@ class TfrmViewer : public QWidget {
   QImage image_;
   QListWidget* list_ = nullptr;
   uint32_t draws_ = 0;
+  bool shown_ = false;  // shown in this run: it stores its place
 };
 
 // The logic analyzer: the viewer window of its row with "Start" and the

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
+#include "debugger/windows/fit_text.h"
 #include "frame/gamedb.h"
 #include "loader/gamepak.h"
 #include "frame/header.h"
@@ -328,6 +329,9 @@ void TfrmInfo::FormCreate() {
 void TfrmInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
+  // At its stored place when a screen shows it, else on the nearest
+  // screen: modal, off every screen it would hold the program up unseen.
+  Fit_KeepOnAScreen(this);
   FormShow();
   // The page control takes the focus first when the dialog opens.
   PageControl1->setFocus();

@@ -236,12 +236,21 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
   Bytes headerOnly = NESImage({});
   headerOnly.resize(16);
   WriteFile(header, headerOnly);
+  // The NES demo cut to 512 bytes past a multiple of 8 KB, a copier-headed
+  // file's length: still an iNES image cut short.
+  const std::string cut8704 = temp.Path("cut8704.nes"), cut16896 = temp.Path("cut16896.nes");
+  const Bytes demo = ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes");
+  ASSERT_GT(demo.size(), 16896u);
+  WriteFile(cut8704, Bytes(demo.begin(), demo.begin() + 8704));
+  WriteFile(cut16896, Bytes(demo.begin(), demo.begin() + 16896));
   struct TRow {
     std::string Image;
     std::string Reason;
   } rows[] = {
       {empty, "The file is empty."},
       {header, "The iNES header announces 24576 bytes of ROM, the image holds 0."},
+      {cut8704, "The iNES header announces 24576 bytes of ROM, the image holds 8688."},
+      {cut16896, "The iNES header announces 24576 bytes of ROM, the image holds 16880."},
       {SourceFolder() + "/demo/spc/morvane-scale.spc", "It is an SPC music file, not a Gamepak image."},
       {temp.Path("missing.sfc"), "Make sure the path and filename are correct.\n\n" + temp.Path("missing.sfc") +
                                      ": not found"},
@@ -261,12 +270,22 @@ TEST(RunnerBrovel, FilesItCannotRunAreRefused) {
 }
 
 // The system line names the machine the image runs on in Super Brovel: an
-// iNES image its NES mode.
+// iNES image its NES mode; the Super Famicom demo behind a copier header
+// (512 bytes past a multiple of 8 KB) the Super Famicom.
 TEST(RunnerBrovel, SystemLineNamesTheMachineTheImageRunsOn) {
-  for (const auto& [image, system] : {std::pair{"/demo/nes/nes-demo.nes", "system: 1 (NES / Famicom)\n"},
-                                      std::pair{"/demo/sfc/sfc-demo.sfc", "system: 2 (Super Famicom)\n"}}) {
+  TempFolders temp;
+  const std::string headed = temp.Path("headed.smc");
+  Bytes withHeader(512, 0);
+  const Bytes demo = ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc");
+  withHeader.insert(withHeader.end(), demo.begin(), demo.end());
+  ASSERT_EQ(withHeader.size() % 8192, 512u);
+  WriteFile(headed, withHeader);
+  for (const auto& [image, system] : {std::pair{SourceFolder() + "/demo/nes/nes-demo.nes", "system: 1 (NES / Famicom)\n"},
+                                      std::pair{SourceFolder() + "/demo/sfc/sfc-demo.sfc", "system: 2 (Super Famicom)\n"},
+                                      std::pair{headed, "system: 2 (Super Famicom)\n"}}) {
+    SCOPED_TRACE(image);
     testing::internal::CaptureStdout();
-    const int code = Runner_Main({"--brovel", "--frames", "1", SourceFolder() + image});
+    const int code = Runner_Main({"--brovel", "--frames", "1", image});
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1), system) << out;

@@ -318,6 +318,51 @@ TEST_F(BrovelLoader, InesWithCopierHeader) {
   EXPECT_EQ(CartInfo.Checksum, "N/A");
 }
 
+// A file 512 bytes past a multiple of 8 KB that starts with the iNES
+// signature is an iNES image, not a copier header and a Super Famicom
+// image: cut short, it is refused with its reason and the running cartridge
+// goes on; padded past its ROM, it loads as an NES image. A Super Famicom
+// image with a copier header of the same length still loads with it.
+TEST_F(BrovelLoader, InesFileOfACopierHeaderLengthIsAnInesImage) {
+  const std::string game = Load("game.sfc", LoRom(0x40000));
+  struct TRow {
+    uint32_t Length, Holds;
+  };
+  for (const TRow& row : {TRow{8704, 8688}, TRow{16896, 16880}}) {
+    SCOPED_TRACE(row.Length);
+    Recorder().Messages.clear();
+    std::vector<uint8_t> cut = Ines(1, 1);
+    cut.resize(row.Length);
+    EXPECT_FALSE(Cart_Load(Write("cut.nes", cut)));
+    ASSERT_EQ(Recorder().Messages.size(), 1u) << Messages();
+    EXPECT_EQ(Recorder().Messages[0].Text,
+              "The specified file could not be loaded.\rThe iNES header announces 24576 bytes of ROM, the image holds " +
+                  std::to_string(row.Holds) + ".  ");
+    EXPECT_EQ(Cart.CartFileName, game);
+    EXPECT_EQ(Cart.NesMode, 0);
+    EXPECT_EQ(Peek(0x008000), PieceByte(0));
+
+    Recorder().Messages.clear();
+    Load("headed.smc", WithCopierHeader(PlainImage(row.Length - 512)));
+    EXPECT_EQ(Cart.NesMode, 0);
+    EXPECT_EQ(Cart.HeaderBytes, 512u);
+    EXPECT_EQ(Cart.ImageSize, row.Length - 512);
+    EXPECT_TRUE(CartInfo.HeaderShown);
+    EXPECT_EQ(Cart.GameLoaded, 1);
+    EXPECT_EQ(Peek(0x008000), PieceByte(0));
+    EXPECT_TRUE(Recorder().Messages.empty()) << Messages();
+    ASSERT_TRUE(Cart_Load(game));
+  }
+  std::vector<uint8_t> padded = Ines(1, 0);
+  padded.resize(16896, 0xEE);
+  Load("padded.nes", padded);
+  EXPECT_TRUE(Recorder().Messages.empty()) << Messages();
+  EXPECT_EQ(Cart.NesMode, 1);
+  EXPECT_EQ(Cart.HeaderBytes, 16u);
+  EXPECT_FALSE(CartInfo.HeaderShown);
+  EXPECT_EQ(Cart.RomCrc32, Crc(padded.data() + 16, 0x4000));
+}
+
 TEST_F(BrovelLoader, InesSizesOutsideTheirAreasAreRefused) {
   // No PRG, PRG above 2 MB (its area ends at the CHR area), CHR above 1 MB
   // (the Game Boy area follows): each would be read past its area.

@@ -146,6 +146,7 @@ TEST(ViewerWindows, PlaceComesFromAndGoesToTheSettingsSlot) {
   {
     TfrmViewer w(Viewer_Table()[3]);
     EXPECT_EQ(w.objectName(), "frmSFC_PAL");
+    w.show();
     EXPECT_EQ(w.pos(), QPoint(40, 50));
     w.move(70, 80);
   }
@@ -184,12 +185,58 @@ TEST(ViewerWindows, AStoredPlaceNoScreenShowsComesOntoTheNearestScreen) {
   const auto opened = [&logic](const QPoint& stored) {
     SettingsRecord.Slot[SLOT_LOGIC].Left = stored.x();
     SettingsRecord.Slot[SLOT_LOGIC].Top = stored.y();
-    return Viewer_Create(logic)->frameGeometry();
+    const std::unique_ptr<TfrmViewer> window = Viewer_Create(logic);
+    window->show();
+    return window->frameGeometry();
   };
   const QRect below = opened(QPoint(screen.left() + 20, screen.bottom() + 130));
   EXPECT_TRUE(screen.intersects(below));
   EXPECT_EQ(below.bottom(), screen.bottom());
   EXPECT_EQ(text(opened(screen.topLeft() + QPoint(20, 10)).topLeft()), text(screen.topLeft() + QPoint(20, 10)));
+}
+
+// A session on a screen that shows none of the stored places (they were
+// stored on a larger one): the windows it never opens write back exactly
+// the places they read, so the settings file keeps them for the larger
+// screen; the one it opens comes onto this screen when shown and stores
+// the place the user moved it to.
+TEST(ViewerWindows, OnlyAWindowShownInTheSessionStoresItsPlace) {
+  TempFolders temp;
+  const TWindowSettings kept = SettingsRecord;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  TWindowSettings stored = SettingsRecord;
+  for (const TViewerRow& row : Viewer_Table()) {
+    stored.Slot[row.Slot].Left = screen.right() + 200 + 10 * row.Slot;
+    stored.Slot[row.Slot].Top = screen.bottom() + 100 + row.Slot;
+  }
+  SettingsRecord = stored;
+  const std::string file = temp.Path("morvane.cfg");
+  ASSERT_TRUE(Settings_Save(file));
+  ASSERT_TRUE(Settings_Load(file));
+  const QPoint movedTo = screen.topLeft() + QPoint(30, 40);
+  {
+    std::vector<std::unique_ptr<TfrmViewer>> viewers;
+    for (const TViewerRow& row : Viewer_Table()) viewers.push_back(Viewer_Create(row));
+    TfrmViewer* monitor = WindowNamed("frmMonitor");
+    ASSERT_NE(monitor, nullptr);
+    monitor->show();
+    EXPECT_TRUE(screen.contains(monitor->frameGeometry()));
+    monitor->move(movedTo);
+    monitor->hide();
+  }
+  ASSERT_TRUE(Settings_Save(file));
+  SettingsRecord = TWindowSettings{};
+  ASSERT_TRUE(Settings_Load(file));
+  stored.Slot[SLOT_MONITOR].Left = movedTo.x();
+  stored.Slot[SLOT_MONITOR].Top = movedTo.y();
+  for (const TViewerRow& row : Viewer_Table()) {
+    const TWindowSlot& want = stored.Slot[row.Slot];
+    const TWindowSlot& got = SettingsRecord.Slot[row.Slot];
+    EXPECT_EQ(std::to_string(got.Left) + "," + std::to_string(got.Top),
+              std::to_string(want.Left) + "," + std::to_string(want.Top))
+        << row.Name;
+  }
+  SettingsRecord = kept;
 }
 
 }  // namespace

@@ -16,9 +16,18 @@ namespace {
 
 void AfterLoad();
 void BeforeSave();
+void ListAfterLoad();
+void ListBeforeSave();
 
 uint8_t stateData[kC64SIDStateSize];
 constinit TStateBlock stateBlock = State_Block("SID1", stateData, kC64SIDStateSize, AfterLoad, BeforeSave);
+
+// "SIDL": the samples made since the list was last read out, their count
+// (which goes on past the list's end) and the samples themselves, 0 past
+// the count.
+constexpr uint32_t kListBlockSize = 4 + 2 * kC64SIDMaxSamples;
+uint8_t listData[kListBlockSize];
+constinit TStateBlock listBlock = State_ExtraBlock("SIDL", listData, kListBlockSize, ListAfterLoad, ListBeforeSave);
 
 constexpr uint8_t kNoWrite = 0xFF;
 constexpr uint8_t kHold = 0xFF;
@@ -141,17 +150,35 @@ void Read(uint32_t address) {
 
 void BeforeSave() { State_RunPack(stateData, kC64SIDStateSize, false, C64_SID_PackState); }
 
-// The sample list belongs to the host frame: a loaded state starts a new
-// one (the resampler's place comes with the machine's block).
+// A file without "SIDL" starts an empty sample list (the resampler's place
+// comes with the machine's block).
 void AfterLoad() {
   State_RunPack(stateData, kC64SIDStateSize, true, C64_SID_PackState);
   C64SID.SampleCount = 0;
 }
 
+// A host frame reads the list out at its end, but cycles run between frames
+// (the inspector's run to the next opcode fetch) add to it: a state saved
+// then keeps them, so the first frame after a load sounds as the one after
+// the save did.
+void PackList(TStatePack& p) {
+  TC64SID& s = C64SID;
+  p.Field(s.SampleCount);
+  const uint32_t stored = s.SampleCount < kC64SIDMaxSamples ? s.SampleCount : kC64SIDMaxSamples;
+  for (uint32_t i = 0; i < kC64SIDMaxSamples; i++) {
+    int16_t sample = i < stored ? s.Samples[i] : int16_t{0};
+    p.Field(sample);
+    if (p.Unpacking()) s.Samples[i] = sample;
+  }
+}
+void ListBeforeSave() { State_RunPack(listData, kListBlockSize, false, PackList); }
+void ListAfterLoad() { State_RunPack(listData, kListBlockSize, true, PackList); }
+
 void Attach() {
   C64SID = TC64SID{};
   C64_InstallIO(4, 7, Read, Read, Write);
   State_RegisterBlock(stateBlock);
+  State_RegisterBlock(listBlock);
 }
 
 void Reset() {

@@ -16,7 +16,9 @@
 // and compare, envelope level, gate as last seen, attack, release,
 // envelope-step and rate-match flags, frequency, pulse width (16-bit),
 // phase accumulator, noise register (32-bit), waveform output (16-bit),
-// control register; multi-byte fields low byte first.
+// control register; multi-byte fields low byte first. Extra block "SIDL"
+// (65540 bytes): the count of samples not yet read out (32-bit), then the
+// list's 32768 samples (16-bit), 0 past the count.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,7 @@ struct TC64SID {
   uint8_t PaddleX, PaddleY;
   uint8_t PendingReg, PendingValue;  // $FF: no write pending
   TC64SIDVoice Voice[3];
-  // Not saved: the samples of the current host frame and the resampler.
+  // The samples not yet read out ("SIDL") and the resampler ("C64E").
   uint32_t SampleCount;  // keeps counting past the list's end
   uint32_t ResamplePos;
   int16_t Held;

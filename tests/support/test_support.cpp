@@ -214,6 +214,20 @@ size_t StateRecordData(const std::vector<uint8_t>& file, const char* tag) {
   return 0;
 }
 
+std::string StateDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t at = 0;
+  while (at + 8 <= a.size() && at + 8 <= b.size()) {
+    const std::string tag(reinterpret_cast<const char*>(&a[at]), 4);
+    const size_t size = Common_GetLE32(&a[at + 4]);
+    if (std::memcmp(&a[at], &b[at], 8) != 0) return "record heads at byte " + std::to_string(at);
+    if (at + 8 + size > a.size() || at + 8 + size > b.size()) return "record \"" + tag + "\" cut short";
+    for (size_t i = 0; i < size; i++)
+      if (a[at + 8 + i] != b[at + 8 + i]) return "record \"" + tag + "\", byte " + std::to_string(i);
+    at += 8 + size;
+  }
+  return a.size() == b.size() ? std::string() : "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+}
+
 bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions) {
   instructionsLeft = instructions;
   slot = StopAfterInstructions;

@@ -103,6 +103,11 @@ void ExpectSameRunOn(const TRunOn& a, const TRunOn& b);
 // test failure and 0 when the file has none).
 size_t StateRecordData(const std::vector<uint8_t>& file, const char* tag);
 
+// Where two state files first differ: "" when they are equal, else the
+// record and the byte in its data ("record \"NPIC\", byte 101924"), or
+// where their records stop matching.
+std::string StateDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
 // Runs one frame with a routine in the processor's trace slot that ends it
 // after the given number of instructions, as a breakpoint's stop would;
 // empties the slot after. False when the frame ended first.

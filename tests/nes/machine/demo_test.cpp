@@ -372,6 +372,121 @@ TEST(NESStates, SavedAtAnyPointTheRunGoesOnAsFromTheSave) {
   }
 }
 
+// ---- states saved at every step of a tile fetch and of an instruction ----
+
+// A step of a stretch: one dot of the picture unit, or one cycle of the
+// processor, with the events up to it run one at a time.
+enum class TStepBy { Dot, Cycle };
+
+void StepOnce(TStepBy by) {
+  NESOneEventAStep = true;
+  if (by == TStepBy::Dot) {
+    const uint32_t dot = NESPPUDot;
+    while (NESPPUDot == dot) Sched_RunNext();
+  } else {
+    bool cycle = false;
+    while (!cycle) {
+      cycle = EventList == &CPUEvent;
+      Sched_RunNext();
+    }
+  }
+  NESOneEventAStep = false;
+}
+
+// The palette the background tile of the picture unit's attribute latch
+// takes.
+int LatchedPalette() {
+  const TNESPPURender& r = NESPPUState.Render;
+  return (r.ATLatch >> (2 * r.BGAttrQuadrant)) & 3;
+}
+
+// The opcode just fetched: the processor's next step decodes it.
+bool AtDecodeOf(uint8_t opcode) {
+  return CPU_6502_AtDecode(NESCPU) && NESCPUCycleProc == NES_CPU_StepCore && DataBus == opcode;
+}
+
+// Consecutive save points: the first after the step that reaches Start,
+// then one after each further step. The run is compared Check steps after
+// the last point, then after whole frames.
+struct TStretch {
+  const char* Name;
+  TStepBy By;
+  bool (*Start)();
+  int Points, Check;
+};
+
+// States saved at each step of a stretch of one run of the demo, each
+// loaded into the machine as the run from the point before left it (the
+// first: after other frames with other buttons held): the events stand in
+// the saved order, and the state a few lines on, the frames after, their
+// sound and the state at the end are those of the run from the saves. The
+// stretches hold values that live only between two steps: the attribute
+// byte of a tile between its fetch and the shifters' reload (on a line
+// whose tiles take different palettes, so a lost latch draws a tile in the
+// wrong one), the target's low byte in a JSR, and the address and the byte
+// being changed in a read-modify-write. A tile drawn wrong shows in the
+// state a few lines on (the frame so far): the frame loop's next frame ends
+// after the line is drawn again.
+TEST(NESStates, SavedAtEachStepOfATileFetchOrAnInstructionTheRunGoesOnAsFromTheSave) {
+  const TStretch stretches[] = {
+      // The fetch of a tile whose attribute byte is not the one before's
+      // (coarse X a multiple of 4).
+      {"the dots of a tile's fetch on line 100", TStepBy::Dot,
+       [] { return NESPPULine == 100 && NESPPUDot >= 64 && NESPPUDot % 8 == 0 && (NESPPUAddr & 3) == 0; }, 8, 700},
+      {"the cycles of a JSR", TStepBy::Cycle, [] { return AtDecodeOf(0x20); }, 6, 250},
+      {"the cycles of an INC zero page", TStepBy::Cycle, [] { return AtDecodeOf(0xE6); }, 5, 250},
+  };
+  testing_support::TempFolders temp;
+  const std::string image = temp.Path("demo.nes");
+  testing_support::WriteFile(image, testing_support::ReadFile(DemoImage()));
+  constexpr int kFrames = 3;
+  for (const TStretch& s : stretches) {
+    SCOPED_TRACE(s.Name);
+    ASSERT_TRUE(GamePak_Load(image));
+    Runner_HoldButtons(0x81);
+    for (int i = 0; i < 10; i++) Main_RunFrame();
+    for (int i = 0; i < 200000 && !s.Start(); i++) StepOnce(s.By);
+    ASSERT_TRUE(s.Start());
+    std::vector<std::vector<uint8_t>> states;
+    std::vector<std::vector<std::pair<const TSchedEvent*, uint32_t>>> orders;
+    std::vector<int> palettes;
+    for (int i = 0; i < s.Points; i++) {
+      if (i) StepOnce(s.By);
+      states.push_back(SavedState(image));
+      orders.push_back(EventOrder());
+      palettes.push_back(LatchedPalette());
+    }
+    if (s.By == TStepBy::Dot) {
+      ASSERT_NE(palettes.front(), palettes.back()) << "the tile takes the palette of the one before";
+    }
+    for (int i = 0; i < s.Check; i++) StepOnce(s.By);
+    const std::vector<uint8_t> check = SavedState(image);
+    testing_support::TRunOn straight;
+    straight.Frames = testing_support::RunFrameCRCs(kFrames);
+    straight.RAM.assign(WorkRAM, WorkRAM + 2048);
+    const std::vector<uint8_t> end = SavedState(image);
+
+    ASSERT_TRUE(GamePak_Load(image));
+    Runner_HoldButtons(0x42);
+    for (int i = 0; i < 7; i++) Main_RunFrame();
+    Runner_HoldButtons(0x81);
+    for (int point = 0; point < s.Points; point++) {
+      SCOPED_TRACE("after step " + std::to_string(point + 1));
+      testing_support::WriteFile(State_FileName(image), states[point]);
+      ASSERT_TRUE(State_LoadFile(image));
+      EXPECT_EQ(EventOrder(), orders[point]);
+      for (int i = point + 1; i < s.Points + s.Check; i++) StepOnce(s.By);
+      EXPECT_EQ(testing_support::StateDifference(SavedState(image), check), "")
+          << "the state " << s.Check << " steps after the last point";
+      testing_support::TRunOn loaded;
+      loaded.Frames = testing_support::RunFrameCRCs(kFrames);
+      loaded.RAM.assign(WorkRAM, WorkRAM + 2048);
+      testing_support::ExpectSameRunOn(loaded, straight);
+      EXPECT_EQ(testing_support::StateDifference(SavedState(image), end), "") << "the state at the end";
+    }
+  }
+}
+
 // A file without the blocks that hold the machine between two cycles (as
 // an earlier build saved them) finds what they hold at power-on: loaded at
 // once or after a few hundred frames of other input, it gives one run, on

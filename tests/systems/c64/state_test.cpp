@@ -1,9 +1,11 @@
 // Commodore 64 states: a bank-switching cartridge's bank comes back with
-// the state and loads run the same frames; a file with values the machine
-// cannot take is refused; the machine's memory starts clear whatever
-// another machine left.
+// the state and loads run the same frames; a state saved between two cycles
+// of an instruction runs on as from the save; a file with values the
+// machine cannot take is refused; the machine's memory starts clear
+// whatever another machine left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +144,79 @@ TEST_F(C64State, ValuesTheMachineCannotTakeAreRefused) {
     EXPECT_EQ(after.Picture, straight.Picture);
     EXPECT_EQ(after.Sound, straight.Sound);
     EXPECT_TRUE(after.RAM == straight.RAM);
+  }
+}
+
+// The state saved now, its date cleared.
+std::vector<uint8_t> SavedState() {
+  EXPECT_TRUE(State_SaveFile(ImageName));
+  std::vector<uint8_t> file = testing_support::ReadFile(State_FileName(ImageName));
+  std::fill(file.begin() + 8 + 34, file.begin() + 8 + 38, 0);
+  return file;
+}
+
+// The opcode just fetched: the processor's next step decodes it.
+template <uint8_t Opcode>
+bool AtDecodeOf() {
+  return CPU_6502_AtDecode(C64CPU.Core) && DataBus == Opcode;
+}
+
+// States saved after each cycle of an instruction of the demo (a JSR in its
+// interrupt handler, the INC of its frame counter), each loaded into the
+// machine as the run from the point before left it (the first: after other
+// frames with fire held): the state 200 cycles after the instruction, the
+// frames after, their sound and the state at the end are those of the run
+// from the saves. Inside these instructions the processor holds values
+// between two cycles: the target's low byte of the JSR, the address and the
+// byte being changed of the INC. The cycles run outside a frame add to the
+// SID's samples that the next frame reads out.
+TEST_F(C64State, SavedAtEachCycleOfAnInstructionTheRunGoesOnAsFromTheSave) {
+  struct TStretch {
+    const char* Name;
+    bool (*Start)();
+    int Cycles;
+  };
+  const TStretch stretches[] = {
+      {"JSR", AtDecodeOf<0x20>, 6},
+      {"INC zero page", AtDecodeOf<0xE6>, 5},
+  };
+  constexpr int kCheck = 200;
+  constexpr int kFrames = 3;
+  const std::vector<uint8_t> demo = testing_support::ReadFile(c64test::DemoImage());
+  for (const TStretch& s : stretches) {
+    SCOPED_TRACE(s.Name);
+    ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", demo));
+    Runner_HoldButtons(0x20);  // down: the band moves
+    for (int i = 0; i < 10; i++) Main_RunFrame();
+    for (int i = 0; i < 100000 && !s.Start(); i++) c64test::RunCycles(1);
+    ASSERT_TRUE(s.Start());
+    std::vector<std::vector<uint8_t>> states;
+    for (int i = 0; i < s.Cycles; i++) {
+      if (i) c64test::RunCycles(1);
+      states.push_back(SavedState());
+    }
+    c64test::RunCycles(kCheck);
+    const std::vector<uint8_t> check = SavedState();
+    const TFrames straight = RunFrames(kFrames);
+    const std::vector<uint8_t> end = SavedState();
+
+    ASSERT_TRUE(c64test::LoadImage(temp, "demo.crt", demo));
+    Runner_HoldButtons(0x10);  // fire: the rainbow turns round
+    for (int i = 0; i < 7; i++) Main_RunFrame();
+    Runner_HoldButtons(0x20);
+    for (int point = 0; point < s.Cycles; point++) {
+      SCOPED_TRACE("after cycle " + std::to_string(point + 1));
+      testing_support::WriteFile(State_FileName(ImageName), states[point]);
+      ASSERT_TRUE(State_LoadFile(ImageName));
+      c64test::RunCycles(s.Cycles - 1 - point + kCheck);
+      EXPECT_EQ(testing_support::StateDifference(SavedState(), check), "")
+          << "the state " << kCheck << " cycles after the instruction";
+      const TFrames loaded = RunFrames(kFrames);
+      EXPECT_EQ(loaded.Picture, straight.Picture);
+      EXPECT_EQ(loaded.Sound, straight.Sound);
+      EXPECT_TRUE(loaded.RAM == straight.RAM);
+      EXPECT_EQ(testing_support::StateDifference(SavedState(), end), "") << "the state at the end";
+    }
   }
 }
 

@@ -21,10 +21,13 @@ extern TGamePakHook InspectorResetHook;
 // restarts its timer and frame count there.
 extern TGamePakHook GamePakLoadedHook;
 
-// Loads an image. False when the file could not be opened (a message box
-// said so and nothing changed), or when the machine's loader refused the
-// image (logged in colour 12; the previous machine is gone and no image is
-// loaded).
+// Loads an image. False when the file could not be opened or its machine
+// refuses it (a message box says why; the log has the same in colour 12).
+// A refusal that the file's size, its first bytes and the data files
+// decide comes before the running machine is ended, so that machine goes
+// on as if nothing had been opened. Only where a ".ips" patch beside the
+// image changes it is the refusal found after the running machine has
+// been ended: no image is loaded then.
 bool GamePak_Load(const std::string& fileName);
 // Takes the running machine apart: drops the state blocks, empties the
 // scheduler and detaches every module (the detach hooks write battery and

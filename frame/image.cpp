@@ -30,17 +30,19 @@ void GamePak_SetPowerOfTwoSpan() {
   CartImage.Mask = CartImage.Size - 1;
 }
 
-bool GamePak_HeaderPresent(const char* what, int32_t headerBytes) {
-  if (ImageSize >= headerBytes) return true;
+TImageProbe GamePak_LoadedImage() { return {ImageName, ImageBase, ImageSize, ImageSelector, ImageKind}; }
+
+bool GamePak_HeaderFits(const TImageProbe& image, const char* what, int32_t headerBytes) {
+  if (image.Size >= headerBytes) return true;
   TShortStr line(what);
   Common_PStrAppendPChar(line, " image refused: \"");
-  Common_PStrAppend(line, Common_FileNameOnly(ImageName));
+  Common_PStrAppend(line, Common_FileNameOnly(image.Name));
   Common_PStrAppendPChar(line, "\" is too short: ");
-  Common_PStrAppendDecimal(line, ImageSize);
+  Common_PStrAppendDecimal(line, image.Size);
   Common_PStrAppendPChar(line, " bytes, its header needs ");
   Common_PStrAppendDecimal(line, headerBytes);
   Common_PStrAppendPChar(line, ".");
-  Log_ColourLine(12, line);
+  Log_Refusal(line);
   return false;
 }
 

@@ -75,9 +75,27 @@ void GamePak_SkipHeader(uint32_t count);
 // CartImage.Size := the smallest power of two not below ImageSize,
 // Mask := Size - 1.
 void GamePak_SetPowerOfTwoSpan();
-// False, with a colour-12 line naming the file, when the image is shorter
-// than its own header ("iNES image refused: ... is too short ...").
-bool GamePak_HeaderPresent(const char* what, int32_t headerBytes);
+// An image as a machine's Check (frame/machine.h) sees it: the file's name,
+// its first bytes as the arena holds them (at least kImageProbeBytes; past
+// the file's end, the arena's fill), how many bytes of it the arena holds,
+// and how it was recognised. The loader makes one from the file before it
+// ends the running machine, and one from the arena (GamePak_LoadedImage)
+// before the machine's Load.
+constexpr uint32_t kImageProbeBytes = 1024;
+struct TImageProbe {
+  std::string Name;
+  const uint8_t* Bytes = nullptr;
+  int32_t Size = 0;
+  uint8_t Selector = SELECT_BY_KIND;
+  uint8_t Kind = 0;
+};
+// The image read into the arena: ImageName, ImageBase, ImageSize,
+// ImageSelector, ImageKind.
+TImageProbe GamePak_LoadedImage();
+// False, with the refusal logged (Log_Refusal) naming the file, when the
+// image is shorter than its own header ("iNES image refused: ... is too
+// short ...").
+bool GamePak_HeaderFits(const TImageProbe& image, const char* what, int32_t headerBytes);
 // The battery file: the image's name with the extension ext.
 void GamePak_SetBatteryFile(const char* ext);
 // Region codes 2-11 and 17 are PAL.

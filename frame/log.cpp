@@ -74,6 +74,13 @@ void Log_FileNotFound(bool found, const std::string& name) {
   Log_FileError("file not found: ", name);
 }
 
+std::string LogRefusal;
+
+void Log_Refusal(const TShortStr& line) {
+  LogRefusal = line.Str();
+  Log_ColourLine(12, line);
+}
+
 void Log_FileError(const char* what, const std::string& name) {
   TShortStr line(what);
   Common_PStrAppend(line, name);  // cut at 255 characters

@@ -111,6 +111,13 @@ struct TMachineRecord {
   uint8_t Kinds = 0;
 
   // ---- loading and running ----
+  // The refusals its Load makes that the file's size, its first bytes and
+  // the data files decide: false when the image is refused (logged through
+  // Log_Refusal, or Log_FileNotFound for a missing data file). The loader
+  // asks it before it ends the running machine, so a refused file leaves
+  // that machine running, and again on the image as read, before Load.
+  // nullptr: Load refuses nothing.
+  bool (*Check)(const TImageProbe& image) = nullptr;
   // The per-system loader: sets CurrentSystem, the battery-file name and the
   // machine's set-up from the image in the arena. False when it refused the
   // image (it logged why).

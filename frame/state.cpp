@@ -105,7 +105,8 @@ bool State_SaveFile(const std::string& imageName) {
   }
   if (Host_WriteFileAtomic(fileName, file.data(), file.size())) return true;
   Host_ReportFileFailure(HOST_FILE_WRITE, "Unable to write state file", fileName,
-                         "The state could not be saved.");
+                         "The state could not be saved.\r\r" + fileName + ": " +
+                             Host_FileErrorText(Host_LastFileError()));
   return false;
 }
 

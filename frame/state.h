@@ -148,8 +148,9 @@ void State_FillHeader();
 // The state file of an image: the Breakpoints folder (or the image's own
 // folder) + the image's file name with ".bps".
 std::string State_FileName(const std::string& imageName);
-// Writes through the file layer; false on failure (reported: log line and
-// "The state could not be saved."), the previous file then stays as it was.
+// Writes through the file layer; false on failure (reported: the log line
+// and a box, "The state could not be saved." then the file and the
+// reason), the previous file then stays as it was.
 bool State_SaveFile(const std::string& imageName);
 // False when the file is missing, cannot be read (logged) or fails a check,
 // a block's Check included (logged in colour 12 with what is wrong, and

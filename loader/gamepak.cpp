@@ -103,7 +103,7 @@ void ZeroShortImage(uint64_t announcedFileBytes) {
 // Opens the image; the kind of file is checked before it is opened, so a
 // named pipe or a device is refused at once instead of blocking. An empty
 // file is refused too. On failure reason says why.
-bool OpenForLoading(const std::string& name, FILE*& f, std::string& reason) {
+bool OpenForLoading(const std::string& name, FILE*& f, uint64_t& size, std::string& reason) {
   f = Host_OpenRegularFile(name);
   if (!f) {
     reason = Host_FileErrorText(Host_LastFileError());
@@ -116,6 +116,7 @@ bool OpenForLoading(const std::string& name, FILE*& f, std::string& reason) {
     reason = "empty";
     return false;
   }
+  size = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
@@ -140,6 +141,43 @@ void ShowMissingDataFile(const std::string& path) {
   for (const std::string& folder : folders) text += "\r" + folder;
   text += "\r\rFirmware is not part of morvane: put your own copy in one of these folders.";
   Host_MessageBox(text, "morvane", HOST_ICON_ERROR);
+}
+
+// The image's machine refused it: the box gives the reason the log has
+// (LogRefusal), or names the data file that was missing.
+void ShowRefusal(const std::string& name) {
+  if (!LogMissingFile.empty()) {
+    ShowMissingDataFile(LogMissingFile);
+    return;
+  }
+  std::string text = "The specified file could not be loaded.\r\r";
+  if (!LogRefusal.empty()) text += LogRefusal + "\r";
+  Host_MessageBox(text + name, "morvane", HOST_ICON_ERROR);
+}
+
+// Asks the machine the file belongs to whether it takes it, from the file's
+// first bytes and size, while the running machine still runs: the same
+// recognition and the same Check as after the read, on what the arena will
+// hold (the file's bytes over the copier fill, at most the arena's size).
+// A ".ips" patch beside the image changes the bytes only after the read, so
+// with one the machine is asked then; so it is when the first bytes cannot
+// be read here.
+bool MachineTakesFile(const std::string& name, uint64_t size, uint8_t selector) {
+  if (Host_FileExists(Common_ChangeExt(name, ".ips"))) return true;
+  static uint8_t head[kImageProbeBytes];
+  Copier_FillBlock(head, sizeof(head));
+  size_t got = 0;
+  if (Host_ReadFile(name, head, sizeof(head), got) != HOST_READ_OK) return true;
+  if (got < sizeof(head) && got < size) return true;
+  selector = GamePak_LogoSelector(head, selector);
+  const uint8_t kind = ImageKind_Detect(head);
+  const TMachineRecord* machine = GamePak_MachineFor(selector, kind);
+  if (!machine->Check) return true;
+  LogMissingFile.clear();
+  LogRefusal.clear();
+  if (machine->Check({name, head, static_cast<int32_t>(ArenaRoom(0, size)), selector, kind})) return true;
+  ShowRefusal(name);
+  return false;
 }
 
 // Entries are absolute paths with links and "." / ".." resolved, compared
@@ -271,9 +309,14 @@ bool GamePak_Load(const std::string& fileName) {
   uint8_t selector = GamePak_SelectorForName(fileName);
   ConsoleColour = 7;
   FILE* f = nullptr;
+  uint64_t fileSize = 0;
   std::string reason;
-  if (!OpenForLoading(fileName, f, reason)) {
+  if (!OpenForLoading(fileName, f, fileSize, reason)) {
     ShowLoadFailure(fileName, reason);
+    return false;
+  }
+  if (!MachineTakesFile(fileName, fileSize, selector)) {
+    std::fclose(f);
     return false;
   }
   ImageSelector = selector;
@@ -328,9 +371,10 @@ bool GamePak_Load(const std::string& fileName) {
                   fileName);
 
   LogMissingFile.clear();
+  LogRefusal.clear();
   if (!GamePak_RunSystemLoader()) {
     AbandonLoad();
-    if (!LogMissingFile.empty()) ShowMissingDataFile(LogMissingFile);
+    ShowRefusal(fileName);
     return false;
   }
 

@@ -21,10 +21,13 @@ extern TGamePakHook InspectorResetHook;
 // restarts its timer and frame count there.
 extern TGamePakHook GamePakLoadedHook;
 
-// Loads an image. False when the file could not be opened (a message box
-// said so and nothing changed), or when the machine's loader refused the
-// image (logged in colour 12; the previous machine is gone and no image is
-// loaded).
+// Loads an image. False when the file could not be opened or its machine
+// refuses it (a message box says why; the log has the same in colour 12).
+// A refusal that the file's size, its first bytes and the data files
+// decide comes before the running machine is ended, so that machine goes
+// on as if nothing had been opened. Only where a ".ips" patch beside the
+// image changes it is the refusal found after the running machine has
+// been ended: no image is loaded then.
 bool GamePak_Load(const std::string& fileName);
 // Takes the running machine apart: drops the state blocks, empties the
 // scheduler and detaches every module (the detach hooks write battery and
@@ -58,15 +61,20 @@ const TMachineRecord* GamePak_MachineForName(const std::string& fileName);
 // Every name pattern of the rows ("*.nes", "sf*" ...): what the open dialog
 // offers as the supported files.
 std::vector<std::string> GamePak_ImagePatterns();
-// The machine an image belongs to, by ImageSelector or, when the name did
-// not decide, by ImageKind; NoMachine when no row takes it.
+// The machine an image belongs to, by its selector or, when the name did
+// not decide (SELECT_BY_KIND), by its kind; NoMachine when no row takes it.
+const TMachineRecord* GamePak_MachineFor(uint8_t selector, uint8_t kind);
+// The same for the image read: by ImageSelector and ImageKind.
 const TMachineRecord* GamePak_MachineForImage();
-// The rows' logo tests on the image's first bytes, in table order: each
-// that passes sets ImageSelector to its row's selector.
+// The rows' logo tests on the image's first bytes, in table order: the
+// selector of the last row whose test passes, else selector.
+uint8_t GamePak_LogoSelector(const uint8_t* image, uint8_t selector);
+// The same for the image read: sets ImageSelector.
 void GamePak_RunLogoTests(const uint8_t* image);
-// Reads the rest of a split copier image (by ImageKind) and runs the
-// per-system loader of the image's machine; CurrentMachine becomes that
-// machine. False when the loader refused the image (it logged why).
+// Runs the machine's Check on the image read, reads the rest of a split
+// copier image (by ImageKind) and runs the per-system loader of the
+// image's machine; CurrentMachine becomes that machine. False when the
+// check or the loader refused the image (it logged why).
 bool GamePak_RunSystemLoader();
 // Applies the Format setting to PALMode and attaches the whole-machine module.
 void GamePak_AttachMachine();

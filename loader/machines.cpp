@@ -95,18 +95,20 @@ const TMachineName* PatternForName(const std::string& fileName, const TMachineRe
 
 }  // namespace
 
-const TMachineRecord* GamePak_MachineForImage() {
+const TMachineRecord* GamePak_MachineFor(uint8_t selector, uint8_t kind) {
   for (const TMachineRecord* m : MachineTable) {
-    if (ImageSelector == SELECT_BY_KIND) {
-      if (m->Kinds & (1u << ImageKind)) return m;
+    if (selector == SELECT_BY_KIND) {
+      if (m->Kinds & (1u << kind)) return m;
       continue;
     }
-    if (m->LogoTest && m->LogoSelector == ImageSelector) return m;
+    if (m->LogoTest && m->LogoSelector == selector) return m;
     for (const TMachineName& n : m->Names)
-      if (n.Pattern && n.Selector == ImageSelector) return m;
+      if (n.Pattern && n.Selector == selector) return m;
   }
   return &NoMachine;
 }
+
+const TMachineRecord* GamePak_MachineForImage() { return GamePak_MachineFor(ImageSelector, ImageKind); }
 
 uint8_t GamePak_SelectorForName(const std::string& fileName) {
   const TMachineName* n = PatternForName(fileName, nullptr);
@@ -133,18 +135,23 @@ std::vector<std::string> GamePak_ImagePatterns() {
   return patterns;
 }
 
-void GamePak_RunLogoTests(const uint8_t* image) {
+uint8_t GamePak_LogoSelector(const uint8_t* image, uint8_t selector) {
   for (const TMachineRecord* m : MachineTable)
-    if (m->LogoTest && m->LogoTest(image)) ImageSelector = m->LogoSelector;
+    if (m->LogoTest && m->LogoTest(image)) selector = m->LogoSelector;
+  return selector;
 }
+
+void GamePak_RunLogoTests(const uint8_t* image) { ImageSelector = GamePak_LogoSelector(image, ImageSelector); }
 
 bool GamePak_RunSystemLoader() {
   const TMachineRecord* machine = GamePak_MachineForImage();
   if (!machine->Load) return false;
+  // The same check the loader made on the file: it differs only when a
+  // patch changed the image.
+  if (machine->Check && !machine->Check(GamePak_LoadedImage())) return false;
   // Copier images come in parts: every part is read before the machine
   // sees the image.
   if (machine == &SFCMachineRecord && (ImageKind == KIND_GD3 || ImageKind == KIND_SWC)) {
-    if (!GamePak_HeaderPresent("Copier", static_cast<int32_t>(kCopierHeaderSize))) return false;
     if (ImageKind == KIND_GD3)
       GamePak_LoadGameDoctorParts();
     else

@@ -214,14 +214,15 @@ uint64_t ImageBytes() {
   return size < room ? size : room;
 }
 
-void LogRefusal(const char* what, uint64_t announced, uint64_t present) {
+bool RefuseSizes(const char* what, uint64_t announced, uint64_t present) {
   TShortStr line(what);
   Common_PStrAppendPChar(line, ": the header announces ");
   Common_PStrAppendDecimal(line, static_cast<int64_t>(announced));
   Common_PStrAppendPChar(line, " bytes of ROM, the image holds ");
   Common_PStrAppendDecimal(line, static_cast<int64_t>(present));
   Common_PStrAppendPChar(line, ".");
-  Log_ColourLine(12, line);
+  Log_Refusal(line);
+  return false;
 }
 
 // Leaves the machine without any cartridge mapping after a refused image.
@@ -343,22 +344,45 @@ void NES_DefaultIOHandlers() {
   Common_FillPointers<TBusHandler>(NESIOReadTable, Bus_DefaultRead, 256);
 }
 
+bool NES_INESFits(const uint8_t* header, uint64_t present) {
+  const uint64_t prgSize = header[4] * 16384ull;
+  const uint64_t chrSize = header[5] * 8192ull;
+  if (prgSize == 0) {
+    Log_Refusal(TShortStr("iNES image refused: the header gives no PRG ROM."));
+    return false;
+  }
+  if (prgSize + chrSize > present) return RefuseSizes("iNES image refused", prgSize + chrSize, present);
+  return true;
+}
+
+bool NES_NINAFits(const uint8_t* header, uint64_t present, uint64_t room) {
+  const uint32_t prgCode = header[39] & 15;
+  const uint32_t chrCode = header[39] >> 4;
+  const uint64_t prgSize = 1024ull << prgCode;
+  const uint64_t chrSize = chrCode ? (1024ull << chrCode) : 0;
+  if (prgSize + chrSize > present) return RefuseSizes("NINA image refused", prgSize + chrSize, present);
+  // A small CHR ROM is spread over a 32 KB space behind the PRG ROM.
+  if ((chrCode == 3 || chrCode == 4) && room < prgSize + 32768)
+    return RefuseSizes("NINA image refused", prgSize + 32768, room);
+  return true;
+}
+
+bool NES_DiskBIOSPresent() {
+  const std::string bios = Common_DataFile("nes/disksys.rom");
+  uint8_t probe;
+  if (Common_ReadFile(bios, 1, &probe) != 0) return true;
+  Log_FileNotFound(false, bios);
+  return false;
+}
+
 bool NES_LoadINES() {
   const uint8_t* h = INESHeader.Bytes;
   NES_ResetMapper();
   INESMapperNumber = -1;
+  if (!NES_INESFits(h, ImageBytes())) return Refuse();
 
   uint64_t prgSize = h[4] * 16384ull;
   uint64_t chrSize = h[5] * 8192ull;
-  uint64_t present = ImageBytes();
-  if (prgSize == 0) {
-    Log_ColourLine(12, TShortStr("iNES image refused: the header gives no PRG ROM."));
-    return Refuse();
-  }
-  if (prgSize + chrSize > present) {
-    LogRefusal("iNES image refused", prgSize + chrSize, present);
-    return Refuse();
-  }
 
   NESPRGBase = CartImage.Data;
   NESPRGSize = static_cast<uint32_t>(prgSize);
@@ -414,21 +438,11 @@ bool NES_LoadNINA() {
   NES_ResetMapper();
   INESMapperNumber = -1;
 
+  if (!NES_NINAFits(h, ImageBytes(), Rom_BytesFrom(CartImage.Data))) return Refuse();
   uint32_t prgCode = h[39] & 15;
   uint32_t chrCode = h[39] >> 4;
   uint64_t prgSize = 1024ull << prgCode;
   uint64_t chrSize = chrCode ? (1024ull << chrCode) : 0;
-  uint64_t present = ImageBytes();
-  if (prgSize + chrSize > present) {
-    LogRefusal("NINA image refused", prgSize + chrSize, present);
-    return Refuse();
-  }
-  // A small CHR ROM is spread over a 32 KB space behind the PRG ROM.
-  if ((chrCode == 3 || chrCode == 4) &&
-      Rom_BytesFrom(CartImage.Data) < prgSize + 32768) {
-    LogRefusal("NINA image refused", prgSize + 32768, Rom_BytesFrom(CartImage.Data));
-    return Refuse();
-  }
 
   NESPRGBase = CartImage.Data;
   NESPRGSize = static_cast<uint32_t>(prgSize);
@@ -474,12 +488,7 @@ bool NES_LoadNINA() {
 bool NES_LoadFDS() {
   NES_ResetMapper();
   INESMapperNumber = -1;
-  std::string bios = Common_DataFile("nes/disksys.rom");
-  uint8_t probe;
-  if (Common_ReadFile(bios, 1, &probe) == 0) {
-    Log_FileNotFound(false, bios);
-    return Refuse();
-  }
+  if (!NES_DiskBIOSPresent()) return Refuse();
   NESCHRBase = NES_InitCHRRAM();
   NESCHRSize = kNESCHRRAMSize;
   NESCHRMask = kNESCHRRAMSize - 1;

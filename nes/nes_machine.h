@@ -52,6 +52,16 @@ bool NES_LoadINES();
 bool NES_LoadNINA();
 bool NES_LoadFDS();
 
+// The loaders' refusals, which the machine record's Check also makes
+// before the running machine is ended; each is false, with the refusal
+// logged, when the image cannot run. An iNES header (16 bytes) or a NINA
+// header (the 48 bytes from file byte 8) against the present bytes of
+// image data behind the file header; room: the arena's bytes from there
+// on. The disk system needs its BIOS, "nes/disksys.rom".
+bool NES_INESFits(const uint8_t* header, uint64_t present);
+bool NES_NINAFits(const uint8_t* header, uint64_t present, uint64_t room);
+bool NES_DiskBIOSPresent();
+
 // Takes the disk out and puts side (0-3) in after delay scheduler ticks.
 // Does nothing unless the drive "NES-FDS" is attached (nes/nes_fds.cpp).
 void NES_FDS_InsertDisk(int side, int32_t delay);

@@ -21,10 +21,20 @@ TChipRecord NESMachineSlot;
 
 namespace {
 
-// The NES loaders refuse an image whose header announces more than the
-// file holds.
+// What the loaders refuse, asked before the running machine is ended and
+// again before Load: an image shorter than its header or than the ROM its
+// header announces, a disk image without the disk-system BIOS.
+bool Check(const TImageProbe& image) {
+  if (image.Selector == SELECT_FDS) return NES_DiskBIOSPresent();
+  if (image.Kind == KIND_NINA)
+    return GamePak_HeaderFits(image, "NINA", 56) &&
+           NES_NINAFits(image.Bytes + 8, static_cast<uint64_t>(image.Size - 56), Rom_BytesFrom(ImageBase + 56));
+  return GamePak_HeaderFits(image, "iNES", 16) &&
+         NES_INESFits(image.Bytes, static_cast<uint64_t>(image.Size - 16));
+}
+
+// The image has passed Check.
 bool LoadINES() {
-  if (!GamePak_HeaderPresent("iNES", 16)) return false;
   std::memcpy(INESHeader.Bytes, ImageBase, sizeof(INESHeader.Bytes));
   GamePak_SkipHeader(16);
   Common_ZeroBytes(SRAMBuffer, kSRAMBufferSize);
@@ -35,7 +45,6 @@ bool LoadINES() {
 }
 
 bool LoadNINA() {
-  if (!GamePak_HeaderPresent("NINA", 56)) return false;
   std::memcpy(NINAHeader.Bytes, ImageBase + 8, sizeof(NINAHeader.Bytes));
   GamePak_SkipHeader(56);
   GamePak_SetBatteryFile(".sav");
@@ -247,6 +256,7 @@ constinit const TMachineRecord NESMachineRecord = {
     .Init = NES_Init,
     .Names = {{"*.fds", SELECT_FDS}, {"*.nes", SELECT_BY_KIND}},
     .Kinds = (1 << KIND_INES) | (1 << KIND_NINA),
+    .Check = Check,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,

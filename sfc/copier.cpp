@@ -63,18 +63,21 @@ size_t NameStart(const std::string& name) {
 }
 }  // namespace
 
-void Copier_FillROMArena(uint32_t bytes) {
+void Copier_FillBlock(uint8_t* block, uint32_t bytes) {
   static const uint8_t kPattern[4] = {0xFF, 0xFF, 0x00, 0x00};
-  if (bytes > kCopierFillSize) bytes = kCopierFillSize;
-  bytes = (bytes + 3) & ~3u;
   if (bytes == 0) return;
   // One pattern, then copies of what is already filled, doubling each time.
-  std::memcpy(RomArena, kPattern, 4);
+  std::memcpy(block, kPattern, 4);
   for (uint32_t done = 4; done < bytes;) {
     uint32_t n = done < bytes - done ? done : bytes - done;
-    std::memcpy(RomArena + done, RomArena, n);
+    std::memcpy(block + done, block, n);
     done += n;
   }
+}
+
+void Copier_FillROMArena(uint32_t bytes) {
+  if (bytes > kCopierFillSize) bytes = kCopierFillSize;
+  Copier_FillBlock(RomArena, (bytes + 3) & ~3u);
 }
 
 bool Copier_NextPartName(std::string& name) {

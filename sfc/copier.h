@@ -32,6 +32,9 @@ extern TChipRecord MagicomChip;
 // Fills the first kCopierFillSize bytes of the ROM arena with FF FF 00 00;
 // a smaller count fills only that start of it (rounded up to whole patterns).
 void Copier_FillROMArena(uint32_t bytes = kCopierFillSize);
+// The same fill in a block that stands for the start of the arena (bytes: a
+// multiple of 4).
+void Copier_FillBlock(uint8_t* block, uint32_t bytes);
 // The next part of an extension-numbered split image: increments the
 // character after the first "." of the file name (after the last "/").
 // False, name unchanged, when there is no such character.

@@ -150,12 +150,17 @@ void SFC_APU_EndBlocks(uint32_t runStart, uint32_t pendingRunStart) {
 }
 
 
+bool SPC_FileFits(uint32_t size) {
+  if (size >= kSPCMinimumSize) return true;
+  TShortStr line("SPC file refused: it holds ");
+  Common_PStrAppendDecimal(line, size);
+  Common_PStrAppendPChar(line, " bytes, fewer than the 65920 that RAM and S-DSP registers need.");
+  Log_Refusal(line);
+  return false;
+}
+
 bool SPC_Player_SetFile(const uint8_t* data, uint32_t size) {
-  if (size < kSPCMinimumSize) {
-    TShortStr line("SPC file refused: it holds ");
-    Common_PStrAppendDecimal(line, size);
-    Common_PStrAppendPChar(line, " bytes, fewer than the 65920 that RAM and S-DSP registers need.");
-    Log_ColourLine(12, line);
+  if (!SPC_FileFits(size)) {
     SPCFile = nullptr;
     SPCFileSize = 0;
     return false;

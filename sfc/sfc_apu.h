@@ -54,8 +54,11 @@ inline void SFC_APU_Step() {
   SFC_SMP_Step();
 }
 
+// False, with the refusal logged (Log_Refusal), when an SPC file of size
+// bytes is too short to hold the RAM and the S-DSP registers.
+bool SPC_FileFits(uint32_t size);
 // The loaded SPC file the player takes its state from. False (logged) when
-// the file is too short to hold the RAM and the S-DSP registers.
+// SPC_FileFits refuses it.
 bool SPC_Player_SetFile(const uint8_t* data, uint32_t size);
 void SPC_Player_Start();
 // Loads RAM, registers, I/O and S-DSP registers from the file (the reset

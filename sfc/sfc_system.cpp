@@ -59,6 +59,13 @@ void LoadCopier(bool gameDoctor) {
   PALMode = Region_IsPAL(SFCHeaderCopy.Destination);
 }
 
+// A copier image shorter than its 512-byte header is refused; the loader
+// reads the other parts of a split image only after this check.
+bool Check(const TImageProbe& image) {
+  if (image.Kind != KIND_SWC && image.Kind != KIND_GD3) return true;
+  return GamePak_HeaderFits(image, "Copier", static_cast<int32_t>(kCopierHeaderSize));
+}
+
 bool Load() {
   CurrentSystem = sysSFC;
   if (ImageKind == KIND_SWC || ImageKind == KIND_GD3)
@@ -120,6 +127,8 @@ void PrintHeader() {
   GamePak_LogField("       Check Sum: ", SFCHeader_GetChecksumText);
   GamePak_LogEmptyLine();
 }
+
+bool CheckSPC(const TImageProbe& image) { return SPC_FileFits(static_cast<uint32_t>(image.Size)); }
 
 bool LoadSPC() {
   if (!SPC_Player_SetFile(ImageBase, static_cast<uint32_t>(ImageSize))) return false;
@@ -204,6 +213,7 @@ constinit const TMachineRecord SFCMachineRecord = {
               {"*.1", SELECT_BY_KIND},
               {"sf*", SELECT_BY_KIND}},
     .Kinds = (1 << KIND_PLAIN) | (1 << KIND_SWC) | (1 << KIND_GD3),
+    .Check = Check,
     .Load = Load,
     .Attach = Attach,
     .RunFrame = RunFrame,
@@ -236,6 +246,7 @@ constinit const TMachineRecord SPCMachineRecord = {
     .Name = "SPC music file",
     .Init = SFC_Init,
     .Names = {{"*.spc", SELECT_SPC}},
+    .Check = CheckSPC,
     .Load = LoadSPC,
     .Attach = AttachSPC,
     .RunFrame = RunSPCFrame,

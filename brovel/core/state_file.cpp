@@ -162,7 +162,7 @@ TStateFileInfo StateFile_GetInfo(const uint8_t* in) {
   return info;
 }
 
-bool StateFile_Write(const std::string& name) {
+bool StateFile_Write(const std::string& name, std::string* reason) {
   if (!Cart.GameLoaded) return false;
   StateInfo.VersionMinor = 2;
   StateInfo.VersionMajor = 1;
@@ -185,6 +185,7 @@ bool StateFile_Write(const std::string& name) {
   PutHeader(data, "SRST", 0);
   if (Host_WriteFileAtomic(name, data.data(), data.size())) return true;
   Host_LogFileFailure(HOST_FILE_WRITE, "Unable to write state file", name);
+  if (reason) *reason = Host_FileErrorText(Host_LastFileError());
   return false;
 }
 

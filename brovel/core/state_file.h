@@ -88,8 +88,9 @@ extern const TStateChunkRow kStateChunks[];
 extern const uint32_t kStateChunkCount;
 
 // Writes a state of the running machine; false when no image is loaded or
-// the file could not be written (the old file then stays).
-bool StateFile_Write(const std::string& name);
+// the file could not be written (the old file then stays; reason, when
+// given, is then the file layer's reason, and left as it is otherwise).
+bool StateFile_Write(const std::string& name, std::string* reason = nullptr);
 // Restores the machine from a state; false (nothing changed) when no image
 // is loaded, the file cannot be read, or it is not a whole "BPS2" file.
 bool StateFile_Read(const std::string& name);

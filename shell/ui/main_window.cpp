@@ -606,7 +606,8 @@ void TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ShiftModifier) {
     if (!ImageLoaded()) return;
     if (key == Qt::Key_F2) {
-      // A failed save is reported by the file layer ("The state could not be saved.").
+      // A failed save is reported by the file layer ("The state could not be
+      // saved.", the file and the reason).
       if (State_SaveFile(ImageName))
         Log_ColourLine(11, TShortStr(("State saved: " + State_FileName(ImageName)).c_str()));
     } else if (key == Qt::Key_F3) {

@@ -280,6 +280,16 @@ TEST(MorvaneUnattended, AFailedLoadEndsTheProgramWithTheReason) {
   EXPECT_EQ(disk.Code, 1) << disk.Err;
   EXPECT_NE(disk.Err.find("morvane: This image cannot run without \"nes/disksys.rom\""), std::string::npos)
       << disk.Err;
+  // An image its machine refuses: the reason the log gives, and the file.
+  const std::vector<uint8_t> demo = testing_support::ReadFile(kSource + "/demo/nes/nes-demo.nes");
+  ASSERT_GT(demo.size(), 20000u);
+  testing_support::WriteFile(temp.Path("cut.nes"), std::vector<uint8_t>(demo.begin(), demo.begin() + 20000));
+  TCommandRun cut = RunCommand({MORVANE_PROGRAM, "cut.nes"}, temp.Root(), offscreen, 60);
+  EXPECT_EQ(cut.Code, 1) << cut.Err;
+  EXPECT_NE(cut.Err.find("morvane: The specified file could not be loaded.\n\niNES image refused: the header "
+                         "announces 24576 bytes of ROM, the image holds 19984.\ncut.nes\n"),
+            std::string::npos)
+      << cut.Err;
 }
 #endif
 

@@ -117,21 +117,51 @@ TEST_F(CopierLoad, ShortFilesNeverShowTheImageBefore) {
 }
 
 // An iNES file shorter than its header announces is refused by the NES
-// loader; the load then leaves no machine and no image.
+// machine before the running one is ended: that one goes on, and the box
+// gives the log's reason. A patch beside an image is applied only after the
+// read, so an image its patch makes too short is refused then: the box
+// still says why, and no machine and no image are left.
 TEST_F(CopierLoad, ShortINESImageIsRefused) {
-  Load("game.sfc", SFCImage().Build());
+  MessageBoxCapture boxes;
+  const std::string game = Load("game.sfc", SFCImage().Build());
+  const int32_t gameSize = ImageSize;
   Bytes image = INESImage(2, 1, 0, 0, 0);
   image.resize(16 + 100);
-  std::string path = Write("short.nes", image);
-  log.Clear();
-  EXPECT_FALSE(GamePak_Load(path));
-  EXPECT_EQ(CurrentSystem, sysNone);
-  EXPECT_EQ(ImageSize, 0);
-  EXPECT_EQ(Chip_ActiveList(), nullptr);
-  EXPECT_FALSE(RAMFile.Enabled);
-  ASSERT_FALSE(log.Lines().empty());
-  EXPECT_EQ(log.Lines().back().first, 12);
-  EXPECT_TRUE(RecentFiles.empty() || RecentFiles[0] != path);
+  const std::string path = Write("short.nes", image);
+  const std::string patched = Write("patched.nes", INESImage(2, 1, 0, 0, 0));
+  // Byte 4: 4 x 16 KB of PRG ROM.
+  Write("patched.ips", Bytes{'P', 'A', 'T', 'C', 'H', 0, 0, 4, 0, 1, 4, 'E', 'O', 'F'});
+  const struct {
+    std::string Path;
+    const char* Reason;
+    bool GameGoesOn;
+  } rows[] = {
+      {path, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100.", true},
+      {patched, "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960.", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Path);
+    log.Clear();
+    MessageBoxCapture::Boxes().clear();
+    EXPECT_FALSE(GamePak_Load(row.Path));
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().back(), std::make_pair(uint8_t{12}, std::string(row.Reason)));
+    ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
+              "The specified file could not be loaded.\r\r" + std::string(row.Reason) + "\r" + row.Path);
+    EXPECT_TRUE(RecentFiles.empty() || RecentFiles[0] != row.Path);
+    if (row.GameGoesOn) {
+      EXPECT_EQ(CurrentSystem, sysSFC);
+      EXPECT_EQ(ImageName, game);
+      EXPECT_EQ(ImageSize, gameSize);
+      EXPECT_TRUE(IsAttached("SFC-EMU"));
+    } else {
+      EXPECT_EQ(CurrentSystem, sysNone);
+      EXPECT_EQ(ImageSize, 0);
+      EXPECT_EQ(Chip_ActiveList(), nullptr);
+      EXPECT_FALSE(RAMFile.Enabled);
+    }
+  }
 }
 
 // A file too short to hold its own header is refused as too short, naming
@@ -158,8 +188,9 @@ TEST_F(CopierLoad, HeaderNotAllThereIsTooShort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     log.Clear();
+    const TSystemCode before = CurrentSystem;
     EXPECT_FALSE(GamePak_Load(Write(c.Name, c.Data)));
-    EXPECT_EQ(CurrentSystem, sysNone);
+    EXPECT_EQ(CurrentSystem, before);
     ASSERT_FALSE(log.Lines().empty());
     EXPECT_EQ(log.Lines().back().first, 12);
     EXPECT_EQ(log.Lines().back().second, c.Line);

@@ -177,26 +177,19 @@ TEST_F(LoaderBasics, ImageKindByFirstBytes) {
 }
 
 // A ".fds" file is a disk whatever its first bytes; its disk file is named
-// in the Disks folder. The disk loader may refuse it (no disk-system BIOS):
-// then no machine is left.
+// in the Disks folder. (Without the disk-system BIOS it is refused before
+// anything changes: MissingFirmwareIsShownInABox.)
 TEST_F(LoaderBasics, DiskImageGoesToTheDisksFolder) {
+  testing_support::WriteFile(temp.Path("data/morvane/nes/disksys.rom"), Bytes(8192, 0));
   Bytes disk = INESImage(1, 0, 0, 0, 1);
   std::string path = Write("side.fds", disk);
-  bool loaded = GamePak_Load(path);
+  ASSERT_TRUE(GamePak_Load(path));
+  EXPECT_EQ(CurrentSystem, sysNES);
   EXPECT_EQ(ImageSelector, SELECT_FDS);
   EXPECT_EQ(ImageKind, KIND_INES);
   EXPECT_FALSE(PALMode);
   ASSERT_FALSE(DisksFolder.empty());
   EXPECT_EQ(FDSFile.Name, DisksFolder + "side.fds");
-  if (loaded) {
-    EXPECT_EQ(CurrentSystem, sysNES);
-  } else {
-    EXPECT_EQ(CurrentSystem, sysNone);
-    EXPECT_EQ(ImageSize, 0);
-    EXPECT_EQ(Chip_ActiveList(), nullptr);
-    ASSERT_FALSE(log.Lines().empty());
-    EXPECT_EQ(log.Lines().back().first, 12);
-  }
 }
 
 // Recent files hold absolute paths with "." and ".." resolved, compared
@@ -258,11 +251,14 @@ TEST_F(LoaderBasics, UnsupportedMapperIsReportedInRed) {
 
 // A machine that refuses an image for want of a data file it cannot run
 // without says so in a box naming the file and every folder looked in. A
-// refusal for another reason, or a missing file a machine does without,
-// shows no box.
+// refusal for another reason gives the log's reason in its box; a missing
+// file a machine does without shows no box.
 TEST_F(LoaderBasics, MissingFirmwareIsShownInABox) {
   MessageBoxCapture boxes;
+  const std::string game = Load("game.nes", INESImage(2, 1, 0, 0, 0));
   EXPECT_FALSE(GamePak_Load(Write("side.fds", Bytes(65500, 0))));
+  EXPECT_EQ(ImageName, game) << "the game before goes on";
+  EXPECT_TRUE(IsAttached("NES"));
   ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
   const MessageBoxCapture::Box& box = MessageBoxCapture::Boxes()[0];
   EXPECT_EQ(box.Text, "This image cannot run without \"nes/disksys.rom\", which was not found.\r\rLooked in:\r" +
@@ -275,7 +271,14 @@ TEST_F(LoaderBasics, MissingFirmwareIsShownInABox) {
   MessageBoxCapture::Boxes().clear();
   Bytes shortImage = INESImage(2, 1, 0, 0, 0);
   shortImage.resize(4000);
-  EXPECT_FALSE(GamePak_Load(Write("short.nes", shortImage)));
+  const std::string shortName = Write("short.nes", shortImage);
+  EXPECT_FALSE(GamePak_Load(shortName));
+  ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
+  EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
+            "The specified file could not be loaded.\r\riNES image refused: the header announces 40960 bytes of "
+            "ROM, the image holds 3984.\r" +
+                shortName);
+  MessageBoxCapture::Boxes().clear();
   Load("game.gb", GameBoyImage(0x8000, 0x00, 0x00, 0x00));
   EXPECT_TRUE(log.Contains("file not found: " + temp.Path("data/morvane/dmg/boot.rom")));
   EXPECT_TRUE(MessageBoxCapture::Boxes().empty());

@@ -313,4 +313,35 @@ TEST_F(UserFileFaults, EveryKindKeepsTheUsersFileAndReportsTheFailure) {
   }
 }
 
+// A state that cannot be saved: the box keeps its first line and adds the
+// file and the reason the log line gives.
+TEST_F(UserFileFaults, AStateThatCannotBeSavedSaysWhy) {
+  ASSERT_TRUE(Host_CreateFolder(Games()));
+  const std::string image = Write("games/why.nes", INESImage(2, 1, 0x00, 0x00, 0));
+  ASSERT_TRUE(GamePak_Load(image));
+  const std::string file = State_FileName(image);
+  const struct {
+    TFault Fault;
+    const char* Reason;
+  } rows[] = {{kFolder, "is a folder"}, {kReadOnlyFolder, "read-only folder"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Reason);
+    if (row.Fault == kFolder) {
+      ASSERT_TRUE(Host_CreateFolder(file));
+    } else {
+      ASSERT_EQ(chmod(Folder(file).c_str(), 0555), 0);
+    }
+    log.Clear();
+    MessageBoxCapture::Boxes().clear();
+    EXPECT_FALSE(State_SaveFile(image));
+    chmod(Folder(file).c_str(), 0755);
+    std::filesystem::remove_all(file);
+    EXPECT_TRUE(Logged(std::string("Unable to write state file (") + row.Reason + "): " + file));
+    ASSERT_EQ(MessageBoxCapture::Boxes().size(), 1u);
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
+              "The state could not be saved.\r\r" + file + ": " + row.Reason);
+    EXPECT_EQ(MessageBoxCapture::Boxes()[0].Icon, HOST_ICON_ERROR);
+  }
+}
+
 }  // namespace

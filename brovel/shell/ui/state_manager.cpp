@@ -337,10 +337,14 @@ void TfrmStateManager::SaveClicked() {
     StateInfo = TStateFileInfo{};
     PutField(StateInfo.Description, sizeof(StateInfo.Description), dialog.Description());
     PutField(StateInfo.Author, sizeof(StateInfo.Author), dialog.Author());
-    if (StateFile_Write(SlotFile(slot)))
+    // A failed write names the file and the reason.
+    std::string reason;
+    if (StateFile_Write(SlotFile(slot), &reason))
       SetSlot(slot, true, StateInfo);
     else
-      Host_MessageBox(kSaveFailed, kCaption, HOST_ICON_ERROR);
+      Host_MessageBox(reason.empty() ? std::string(kSaveFailed)
+                                     : kSaveFailed + std::string("\r\r") + SlotFile(slot) + ": " + reason,
+                      kCaption, HOST_ICON_ERROR);
     ShellSettings.Author = dialog.Author().left(static_cast<int>(kAuthorLength)).toStdString();
   }
   SlotClicked();

@@ -106,12 +106,14 @@ TEST(SPCTune, ShortFilesAreRefused) {
   testing_support::WriteFile(temp.Path("short.spc"), file);
   ASSERT_TRUE(GamePak_Load(temp.Path("short.spc")));
   EXPECT_EQ(APURAM[0xFFC0], 0xAB);
-  // One byte fewer and the S-DSP registers are incomplete.
+  // One byte fewer and the S-DSP registers are incomplete: refused, and
+  // the tune before plays on.
   file.resize(0x1017F);
   testing_support::WriteFile(temp.Path("shorter.spc"), file);
   testing_support::LogCapture log;
   EXPECT_FALSE(GamePak_Load(temp.Path("shorter.spc")));
-  EXPECT_EQ(CurrentSystem, sysNone);
+  EXPECT_EQ(CurrentSystem, sysSPC);
+  EXPECT_EQ(ImageName, temp.Path("short.spc"));
   EXPECT_TRUE(log.Contains(
       "SPC file refused: it holds 65919 bytes, fewer than the 65920 that RAM and S-DSP registers "
       "need."));

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +505,104 @@ TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
   EXPECT_NE(asked[0].text.find(folders_.Path("data/morvane/")), std::string::npos) << asked[0].text;
   EXPECT_NE(asked[0].text.find(folders_.Path("program/")), std::string::npos) << asked[0].text;
   EXPECT_EQ(CurrentSystem, sysNone);
+}
+
+// Every kind of image a machine's loader refuses, opened every way the
+// window opens a file: the box says why, and the game that ran before goes
+// on (same machine, frames still run, its battery file not written, which
+// ending it would do).
+TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
+  const std::string source = testing_support::SourceFolder();
+  const std::vector<uint8_t> nes = testing_support::ReadFile(source + "/demo/nes/nes-demo.nes");
+  const std::vector<uint8_t> spc = testing_support::ReadFile(source + "/demo/spc/morvane-scale.spc");
+  ASSERT_EQ(nes.size(), 24592u);
+  ASSERT_EQ(spc.size(), 66048u);
+  std::vector<uint8_t> nina(56 + 1000, 0);
+  std::copy_n("NINA", 4, nina.begin());
+  nina[8 + 39] = 0x05;  // 32 KB of PRG ROM, no CHR ROM
+  std::vector<uint8_t> copier(100, 0);
+  copier[8] = 0xAA;
+  copier[9] = 0xBB;
+  copier[10] = 0x04;
+  std::string missingBios = "This image cannot run without \"nes/disksys.rom\", which was not found.\r\rLooked in:";
+  for (const std::string& folder : Common_DataFolders()) missingBios += "\r" + folder;
+  missingBios += "\r\rFirmware is not part of morvane: put your own copy in one of these folders.";
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    std::string Reason;  // empty: the box is the missing firmware's
+  } rows[] = {
+      {"cut10.nes", {nes.begin(), nes.begin() + 10},
+       "iNES image refused: \"cut10.nes\" is too short: 10 bytes, its header needs 16."},
+      {"cut20000.nes", {nes.begin(), nes.begin() + 20000},
+       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984."},
+      {"cut.unf", nina, "NINA image refused: the header announces 32768 bytes of ROM, the image holds 1000."},
+      {"cut.swc", copier, "Copier image refused: \"cut.swc\" is too short: 100 bytes, its header needs 512."},
+      {"cut.spc", {spc.begin(), spc.begin() + 33024},
+       "SPC file refused: it holds 33024 bytes, fewer than the 65920 that RAM and S-DSP registers need."},
+      {"disk.fds", std::vector<uint8_t>(65500, 0), ""},
+  };
+
+  // The SA-1 demo runs; its battery file is written when it is ended.
+  const std::string game = folders_.Path("sa1.sfc");
+  testing_support::WriteFile(game, testing_support::ReadFile(source + "/demo/sfc-sa1/sa1-demo.sfc"));
+  const std::string battery = folders_.Path("sa1.srm");
+  TfrmMain& w = Open();
+  ASSERT_TRUE(w.Load_ROM(game));
+  const TMachineRecord* machine = CurrentMachine;
+  bool done = false;
+  w.FormOnIdle(done);
+
+  static std::string chosen;
+  const TfrmMain::TFileDialogProc savedDialog = TfrmMain::FileDialogProc;
+  TfrmMain::FileDialogProc = [](QWidget*, const QString&, const QString&) { return QString::fromStdString(chosen); };
+  const std::pair<const char*, std::function<void(const std::string&)>> ways[] = {
+      {"File > Open",
+       [&w](const std::string& path) {
+         chosen = path;
+         w.mnuOpen->trigger();
+       }},
+      {"Re-Open",
+       [&w](const std::string& path) {
+         RecentFiles.insert(RecentFiles.begin(), path);
+         emit w.mnuFile->aboutToShow();
+         w.mnuReOpen->actions().first()->trigger();
+         RecentFiles.erase(RecentFiles.begin());
+       }},
+      {"dropped",
+       [&w](const std::string& path) {
+         QMimeData mime;
+         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+         static_cast<QObject&>(w).event(&drop);
+       }},
+      {"command line", [&w](const std::string& path) { EXPECT_FALSE(w.Load_ROM(path)); }},
+  };
+  for (const auto& row : rows) {
+    const std::string path = folders_.Path(row.Name);
+    testing_support::WriteFile(path, row.Bytes);
+    const std::string box = row.Reason.empty()
+                                ? missingBios
+                                : "The specified file could not be loaded.\r\r" + row.Reason + "\r" + path;
+    for (const auto& [way, open] : ways) {
+      SCOPED_TRACE(std::string(row.Name) + ", " + way);
+      asked.clear();
+      open(path);
+      EXPECT_EQ(asked.size(), 1u);
+      const AskedBox shown = asked.empty() ? AskedBox{} : asked[0];
+      EXPECT_EQ(shown.text, box);
+      EXPECT_EQ(shown.caption, "morvane");
+      EXPECT_EQ(shown.icon, HOST_ICON_ERROR);
+      EXPECT_EQ(CurrentMachine, machine);
+      EXPECT_EQ(ImageName, game);
+      EXPECT_TRUE(Chip_IsAttached(SA1Chip));
+      EXPECT_FALSE(testing_support::FileExists(battery)) << "the game was ended";
+      const uint32_t frames = FrameCounter;
+      w.FormOnIdle(done);
+      EXPECT_EQ(FrameCounter, frames + 1) << "the game no longer runs";
+    }
+  }
+  TfrmMain::FileDialogProc = savedDialog;
 }
 
 TEST_F(MainWindow, DialogFilterBecomesQtsForm) {

@@ -213,8 +213,9 @@ TEST_F(BrovelStateManager, SaveWritesTheSlot) {
   EXPECT_EQ(ShellSettings.Author, "Dee");
 }
 
-// A failed save shows the message and leaves the slot's old file; the
-// author still becomes the default. Without an image the writer refuses.
+// A failed save shows the message, with the file and the reason when the
+// write failed, and leaves the slot's old file; the author still becomes
+// the default. Without an image the writer refuses.
 TEST_F(BrovelStateManager, FailedSaveKeepsTheOldFile) {
   const Bytes old = Cat({Info("Old save", "Ann"), Chunk("SRST", {})});
   testing_support::WriteFile(Slot("S02"), old);
@@ -222,7 +223,9 @@ TEST_F(BrovelStateManager, FailedSaveKeepsTheOldFile) {
     const char* Cause;
     bool Loaded;
     THostFileFault Fault;
-  } causes[] = {{"write fails", true, FailWrites}, {"no image", false, nullptr}};
+    std::string Box;
+  } causes[] = {{"write fails", true, FailWrites, kSaveFailed + std::string("\r\r") + Slot("S02") + ": input/output error"},
+                {"no image", false, nullptr, kSaveFailed}};
   for (const auto& cause : causes) {
     SCOPED_TRACE(cause.Cause);
     Boxes().clear();
@@ -239,7 +242,7 @@ TEST_F(BrovelStateManager, FailedSaveKeepsTheOldFile) {
     Host_SetFileFault(nullptr);
     Cart.GameLoaded = 1;
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].Text, kSaveFailed);
+    EXPECT_EQ(Boxes()[0].Text, cause.Box);
     EXPECT_EQ(Boxes()[0].Caption, "State Manager");
     EXPECT_EQ(Boxes()[0].Icon, HOST_ICON_ERROR);
     EXPECT_EQ(testing_support::ReadFile(Slot("S02")), old);

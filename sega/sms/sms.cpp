@@ -210,6 +210,12 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 void Registers(TCPURegisters& out) { SMS_CPU_GetRegisters(out.RZ80); }
 
 // Called at T2 of the opcode fetch, PC still on the opcode.
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = SMSVDP.V;
+  dot = SMSVDP.H;
+}
+
 uint32_t OpcodeAddress() { return SMSCPU.PC; }
 
 // The event has taken this T-state's clock, so the scheduler stops after it.
@@ -233,6 +239,7 @@ constinit const TMachineRecord SMSMachineRecord = {
         .Kind = PROCESSOR_Z80,
         .Slot = &SMS_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = SMS_CPU_StepInstruction,

@@ -113,6 +113,12 @@ void AttachC64() { Chip_Attach(C64Machine); }
 void Registers(TCPURegisters& out) { C64_CPU_GetRegisters(out.R6502); }
 
 // At the opcode's decode the core's PC still holds the opcode's address.
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = C64VIC.RasterLine;
+  dot = C64VIC.BeamPos;
+}
+
 uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
 
 // The processor event counts the budget down after the step, so the run
@@ -176,6 +182,7 @@ constinit const TMachineRecord C64MachineRecord = {
         .Kind = PROCESSOR_6502,
         .Slot = &C64_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Sync = C64_CPU_SyncInstruction,

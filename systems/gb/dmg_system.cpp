@@ -12,6 +12,7 @@
 #include "systems/gb/dmg_cart.h"
 #include "systems/gb/dmg_cpu.h"
 #include "systems/gb/dmg_header.h"
+#include "systems/gb/dmg_ppu.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ void PrintHeader() {
 // ---- the processor as the debugger sees it ----
 
 void Registers(TCPURegisters& out) { DMG_CPU_GetRegisters(out.RSM83); }
+
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = DMGPPU.LY;
+  dot = 0;
+}
 
 uint32_t OpcodeAddress() { return DMGCPU.PC; }
 
@@ -130,6 +137,7 @@ constinit const TMachineRecord DMGMachineRecord = {
         .Kind = PROCESSOR_SM83,
         .Slot = &DMG_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = DMG_CPU_StepInstruction,

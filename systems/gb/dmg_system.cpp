@@ -27,10 +27,14 @@ bool Load() {
 
 void Attach() { Chip_Attach(DMGMachine); }
 
+// A frame a stop ended early reads no sound out: its samples stay in the
+// buffer, and the call that ends the frame (its budget the clocks still
+// missing) reads the frame's samples whole.
 int32_t RunFrame(int16_t* samples, int32_t count) {
   DMG_PollJoypad();
   Sched_SetSoundFrameBudget(DMG_APU_ClocksForSamples(count));
   Sched_Run();
+  if (DMG_APU_ClocksForSamples(count) > 0) return 0;
   return DMG_APU_ReadSamples(samples, count);
 }
 

@@ -112,13 +112,13 @@ void AttachC64() { Chip_Attach(C64Machine); }
 
 void Registers(TCPURegisters& out) { C64_CPU_GetRegisters(out.R6502); }
 
-// At the opcode's decode the core's PC still holds the opcode's address.
 // The picture unit's line (and dot) as the debugger's stop at a line reads it.
 void Beam(int32_t& line, int32_t& dot) {
   line = C64VIC.RasterLine;
   dot = C64VIC.BeamPos;
 }
 
+// At the opcode's decode the core's PC still holds the opcode's address.
 uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
 
 // The processor event counts the budget down after the step, so the run

@@ -31,10 +31,9 @@ using testing_support::WriteFile;
 constexpr uint32_t kSaveAt = 60;
 constexpr uint32_t kAfter = 300;
 constexpr uint32_t kHistories[] = {0, 1, 250};
-// The state saved inside frame kSaveAt: where the main processor first
-// fetches an opcode on this line, loaded after fewer histories and compared
-// over fewer frames (the straight run's state after them included).
-constexpr int32_t kStopLine = 100;
+// The state saved inside frame kSaveAt (where the main processor first
+// fetches an opcode on the row's line) is loaded after fewer histories and
+// compared over fewer frames, the straight run's state after them included.
 constexpr uint32_t kInLineHistories[] = {0, 250};
 constexpr uint32_t kInLineAfter = 60;
 
@@ -44,7 +43,11 @@ struct TStateRow {
   const char* Companion;   // a file copied beside the image (its battery RAM), or nullptr
   bool Brovel;             // Super Brovel's machine
   const char* Fixture;     // below tests/fixtures/states/: saved at kSaveAt by an earlier build
-  bool InLine;             // a state saved inside frame kSaveAt at kStopLine too
+  // A state saved inside frame kSaveAt too, where a stop at this line left
+  // it (-1: none; the machine draws no picture). A visible line where the
+  // demo's processor runs; the Game Boy demo's halts through them all, so
+  // it stops at the first line of the vertical blank.
+  int32_t StopLine;
 };
 
 // Runner button bits: A 0, B 1, Select 2, Start 3, Up 4, Down 5, Left 6, Right 7, X 8.
@@ -208,8 +211,8 @@ class MachineStates : public testing::TestWithParam<TStateRow> {
   testing_support::TempFolders temp;
 };
 
-// The straight run saves at kSaveAt, and (InLine) again where a stop at
-// kStopLine left frame kSaveAt; the states loaded into a fresh machine after
+// The straight run saves at kSaveAt, and (StopLine) again where a stop at
+// the row's line left frame kSaveAt; the states loaded into a fresh machine after
 // 0, 1 or a few hundred frames of other input give the same run.
 TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
   const TStateRow& row = GetParam();
@@ -219,12 +222,12 @@ TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
   m.Load();
   for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
   state = m.SavedState();
-  if (row.InLine) {
-    m.StopAtLine(kSaveAt, kStopLine);
+  if (row.StopLine >= 0) {
+    m.StopAtLine(kSaveAt, row.StopLine);
     inLine = m.SavedState();
   }
   for (uint32_t f = kSaveAt; f < kSaveAt + kAfter; f++) {
-    if (row.InLine && f == kSaveAt + kInLineAfter) afterInLine = m.SavedState();
+    if (row.StopLine >= 0 && f == kSaveAt + kInLineAfter) afterInLine = m.SavedState();
     m.Step(Pressed(f), &straight);
   }
   straight.EndState = m.SavedState();
@@ -243,13 +246,13 @@ TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
     SCOPED_TRACE("loaded after " + std::to_string(history) + " frames");
     ExpectSameRun(m.RunFromState(state, history), straight);
   }
-  if (!row.InLine) return;
+  if (row.StopLine < 0) return;
   TRun first;
   first.Picture.assign(straight.Picture.begin(), straight.Picture.begin() + kInLineAfter);
   first.Sound.assign(straight.Sound.begin(), straight.Sound.begin() + kInLineAfter);
   first.EndState = afterInLine;
   for (uint32_t history : kInLineHistories) {
-    SCOPED_TRACE("saved at line " + std::to_string(kStopLine) + ", loaded after " + std::to_string(history) +
+    SCOPED_TRACE("saved at line " + std::to_string(row.StopLine) + ", loaded after " + std::to_string(history) +
                  " frames");
     ExpectSameRun(m.RunFromState(inLine, history, kInLineAfter), first);
   }
@@ -269,18 +272,18 @@ TEST_P(MachineStates, EarlierBuildsFileGivesOneRunWhateverRanBefore) {
 }
 
 const TStateRow kRows[] = {
-    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps", false},
-    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps", true},
-    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps", true},
-    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps", true},
-    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", false},
-    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", false},
-    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", false},
-    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", false},
-    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", false},
-    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", false},
-    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", false},
-    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", false},
+    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps", 100},
+    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps", 100},
+    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps", 100},
+    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps", 100},
+    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", 144},
+    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", 143},
+    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", -1},
+    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", -1},
+    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", -1},
+    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", -1},
+    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", -1},
+    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),

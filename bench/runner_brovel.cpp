@@ -57,14 +57,6 @@ void RunnerBrovel_Step(uint8_t buttons) {
   FrameLoop_RunFrame();
 }
 
-bool RunnerBrovel_StepSavingAtLine(uint8_t buttons, int32_t line, const std::string& file, std::string& error) {
-  (void)buttons;
-  (void)line;
-  (void)file;
-  error = "Super Brovel does not stop inside a frame";
-  return false;
-}
-
 void RunnerBrovel_Reset() { Brovel_Reset(); }
 
 uint32_t RunnerBrovel_FrameCRC() {

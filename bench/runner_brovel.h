@@ -22,12 +22,6 @@ bool RunnerBrovel_Load(const std::string& image);
 bool RunnerBrovel_NesMode();
 // One frame with these buttons of player 1 held (bits as TRunnerPress).
 void RunnerBrovel_Step(uint8_t buttons);
-// One frame with these buttons held, stopped where the S-CPU first steps on
-// the line, as the breakpoint stop does, for the state to be written to the
-// file (StateFile_Write) there; then the rest of the frame. False when the
-// frame did not reach the line or the state was not written (error says
-// why, empty for the first).
-bool RunnerBrovel_StepSavingAtLine(uint8_t buttons, int32_t line, const std::string& file, std::string& error);
 // The Reset command's machine part (Brovel_Reset).
 void RunnerBrovel_Reset();
 uint32_t RunnerBrovel_FrameCRC();

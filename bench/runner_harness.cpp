@@ -364,6 +364,10 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
     error = "--transfer-ram needs --transfer or --transfer-port";
     return false;
   }
+  if (o.Brovel && o.SaveStateLine >= 0) {
+    error = "--save-state FRAME:LINE needs Morvane's machine: Super Brovel's states stand between frames";
+    return false;
+  }
   return true;
 }
 
@@ -477,19 +481,9 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     else
       Chip_ResetAll();
   }
-  const std::string stopFailed =
-      "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
   if (o.Brovel) {
     // X (bit 8) names no button of Super Brovel's pad.
-    if (inFrame) {
-      if (!RunnerBrovel_StepSavingAtLine(static_cast<uint8_t>(ButtonsAt(o, frame)), o.SaveStateLine,
-                                         Runner_StateFile(o), r.StateError) &&
-          r.StateError.empty())
-        r.StateError = stopFailed;
-      if (!r.StateError.empty()) return true;
-    } else {
-      RunnerBrovel_Step(static_cast<uint8_t>(ButtonsAt(o, frame)));
-    }
+    RunnerBrovel_Step(static_cast<uint8_t>(ButtonsAt(o, frame)));
     r.Frames = frame + 1;
     size_t count = 0;
     const int16_t* sound = RunnerBrovel_FrameSound(count);
@@ -503,7 +497,7 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     // frame: the block of sound the stopped part gave is left out, since
     // the frame's sound comes whole with its end.
     if (!Runner_RunFrameToLine(o.SaveStateLine)) {
-      r.StateError = stopFailed;
+      r.StateError = "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
       return true;
     }
     r.StateError = Runner_SaveOrLoadState(o, true);

@@ -29,6 +29,51 @@ namespace {
 
 constinit TStateBlock ramBlock = State_Block("WRAM", WorkRAM, kC64WorkRAMSize);
 
+// ---- the host frame a stop ended early: "C64H" ----
+
+// The cycles of the host frame still to run after a stop ended it early (0
+// between host frames), while the frame's SID samples so far stay in the
+// sample list; the call that ends the frame runs them and reads the frame's
+// samples whole.
+int32_t frameLeft = 0;
+bool frameRunning = false;
+
+// Of varying length, no record between host frames: the cycles left, the
+// sample count, the samples.
+constexpr uint32_t kHostFrameMax = 8 + 2 * kC64SIDMaxSamples;
+uint8_t hostFrameData[kHostFrameMax];
+void HostFrameBeforeSave();
+void HostFrameAfterLoad();
+const char* CheckHostFrame(const uint8_t* data, uint32_t size);
+constinit TStateBlock hostFrameBlock = State_Checked(
+    State_VariableBlock(State_ExtraBlock("C64H", hostFrameData, kHostFrameMax, HostFrameAfterLoad, HostFrameBeforeSave)),
+    CheckHostFrame);
+
+void HostFrameBeforeSave() {
+  const uint32_t count = C64SID.SampleCount < kC64SIDMaxSamples ? C64SID.SampleCount : kC64SIDMaxSamples;
+  hostFrameBlock.Used = frameLeft > 0 ? 8 + 2 * count : 0;
+  if (frameLeft <= 0) return;
+  Common_PutLE32(hostFrameData, static_cast<uint32_t>(frameLeft));
+  Common_PutLE32(hostFrameData + 4, count);
+  for (uint32_t i = 0; i < count; i++)
+    Common_PutLE16(hostFrameData + 8 + 2 * i, static_cast<uint16_t>(C64SID.Samples[i]));
+}
+
+const char* CheckHostFrame(const uint8_t* data, uint32_t size) {
+  if (size < 8) return "host frame cut short";
+  const uint32_t left = Common_GetLE32(data), count = Common_GetLE32(data + 4);
+  if (left == 0 || left >= static_cast<uint32_t>(kC64FrameCycles)) return "host frame cycles out of range";
+  if (count > kC64SIDMaxSamples || size != 8 + 2 * count) return "sample count out of range";
+  return nullptr;
+}
+
+void HostFrameAfterLoad() {
+  frameLeft = static_cast<int32_t>(Common_GetLE32(hostFrameData));
+  C64SID.SampleCount = Common_GetLE32(hostFrameData + 4);
+  for (uint32_t i = 0; i < C64SID.SampleCount; i++)
+    C64SID.Samples[i] = static_cast<int16_t>(Common_GetLE16(hostFrameData + 8 + 2 * i));
+}
+
 // ---- the event-time block "C64E" ----
 
 void EventsAfterLoad();
@@ -84,6 +129,7 @@ void EventsBeforeSave() {
 // order.
 void EventsAfterLoad() {
   State_RunPack(eventData, kEventsSize, true, PackEvents);
+  frameLeft = 0;  // "C64H", when the file has it, comes after
   Sched_RequeueIn(C64CIATODEvent[0], Events.TOD1);
   Sched_RequeueIn(C64CIATODEvent[1], Events.TOD2);
   C64_VIC_RestartLineEvent(Events.Line);
@@ -122,13 +168,21 @@ void Beam(int32_t& line, int32_t& dot) {
 uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
 
 // The processor event counts the budget down after the step, so the run
-// ends with this event.
-void EndRun() { CycleBudget = 1; }
+// ends with this event; inside a host frame the cycles it leaves are kept.
+void EndRun() {
+  if (frameRunning && CycleBudget > 1) frameLeft = CycleBudget - 1;
+  CycleBudget = 1;
+}
 
 int32_t RunC64Frame(int16_t* samples, int32_t count) {
   C64_UpdateInput();
-  CycleBudget = kC64FrameCycles;
+  CycleBudget = frameLeft > 0 ? frameLeft : kC64FrameCycles;
+  frameLeft = 0;
+  frameRunning = true;
   Sched_Run();
+  frameRunning = false;
+  // A stop ended the frame early: no sound yet (see "C64H").
+  if (frameLeft > 0) return 0;
   C64_SID_ReadSamples(samples, count);
   return count;
 }
@@ -164,6 +218,8 @@ void C64_AttachMachine() {
   Chip_Attach(C64CIA1Chip);
   Chip_Attach(C64CIA2Chip);
   State_RegisterBlock(eventBlock);
+  frameLeft = 0;
+  State_RegisterBlock(hostFrameBlock);
 }
 
 constinit const TMachineRecord C64MachineRecord = {

@@ -279,7 +279,7 @@ const TStateRow kRows[] = {
     {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", 144},
     {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", 143},
     {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", -1},
-    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", -1},
+    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", 100},
     {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", -1},
     {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", -1},
     {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", -1},

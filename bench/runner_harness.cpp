@@ -16,6 +16,7 @@
 #include "frame/crc32.h"
 #include "frame/sram.h"
 #include "frame/state.h"
+#include "frame/trace.h"
 #include "frame/video.h"
 #include "loader/gamepak.h"
 #include "frame/machine.h"
@@ -219,8 +220,12 @@ const char kRunnerUsage[] =
     "  --cart-ram                   8 KB of RAM at $6000-$7FFF for NES boards without any\n"
     "  --until-status               run until a test program reports its result (at most\n"
     "                               --frames frames) and print status and text\n"
-    "  --save-state FRAME           save the image's state (as Shift+F2) before frame FRAME\n"
-    "  --load-state FRAME           load the image's state (as Shift+F3) before frame FRAME\n"
+    "  --save-state FRAME[:LINE]    save the image's state (as Shift+F2) before frame FRAME;\n"
+    "                               with LINE, inside frame FRAME where its picture reaches\n"
+    "                               line LINE, as a debugger stopped there would\n"
+    "  --load-state FRAME           load the image's state (as Shift+F3) before frame FRAME;\n"
+    "                               the next frame run takes the machine on from where the\n"
+    "                               state stands (the rest of a frame it was saved in)\n"
     "  --transfer swc:FOLDER        write the image's copier files into FOLDER\n"
     "  --transfer gd3:FOLDER        (Super Wildcard or Game Doctor); no frames run\n"
     "  --transfer-port N            send it to a Super Wildcard on /dev/parportN\n"
@@ -300,10 +305,15 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
       o.TraceFile = v;
     } else if (a == "--save-state" || a == "--load-state") {
       const bool save = a == "--save-state";
-      if (!value(v) || !ParseNumber(v, save ? o.SaveStateAt : o.LoadStateAt)) {
-        error = a + " needs a frame number";
+      if (!value(v)) return false;
+      const size_t colon = save ? v.find(':') : std::string::npos;
+      uint32_t line = 0;
+      if (!ParseNumber(v.substr(0, colon), save ? o.SaveStateAt : o.LoadStateAt) ||
+          (colon != std::string::npos && (!ParseNumber(v.substr(colon + 1), line) || line > 0xFFFF))) {
+        error = save ? "--save-state wants FRAME or FRAME:LINE" : "--load-state needs a frame number";
         return false;
       }
+      if (save) o.SaveStateLine = colon == std::string::npos ? -1 : static_cast<int32_t>(line);
       (save ? o.SaveState : o.LoadState) = true;
     } else if (a == "--cart-ram") {
       o.CartRAM = true;
@@ -352,6 +362,10 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
   }
   if (o.TransferRAM && !o.Transfer) {
     error = "--transfer-ram needs --transfer or --transfer-port";
+    return false;
+  }
+  if (o.Brovel && o.SaveStateLine >= 0) {
+    error = "--save-state FRAME:LINE needs Morvane's machine: Super Brovel's states stand between frames";
     return false;
   }
   return true;
@@ -415,8 +429,48 @@ std::string Runner_SaveOrLoadState(const TRunnerOptions& o, bool save) {
   return LoadFailure(file);
 }
 
+namespace {
+
+// ---- a stop at a line, as a breakpoint stops the machine ----
+
+const TMachineProcessor* StopProcessor = nullptr;
+TTraceHook StopChained = Dbg_NoTrace;
+int32_t StopLine = 0;
+bool Stopped = false;
+
+// In the main processor's trace slot while the stop is armed: at every
+// opcode fetch, after the trace writer that was there.
+void StopAtLine() {
+  if (StopChained != Dbg_NoTrace) StopChained();
+  if (Stopped) return;
+  int32_t line = 0, dot = 0;
+  StopProcessor->Beam(line, dot);
+  if (line != StopLine) return;
+  Stopped = true;
+  StopProcessor->EndRun();
+}
+
+}  // namespace
+
+bool Runner_RunFrameToLine(int32_t line) {
+  const TMachineProcessor& p = CurrentMachine->Processors[0];
+  if (!p.Slot || !p.Beam || !p.EndRun) return false;
+  StopProcessor = &p;
+  StopChained = *p.Slot;
+  StopLine = line;
+  Stopped = false;
+  const bool armed = p.StopArmed && *p.StopArmed;
+  *p.Slot = StopAtLine;
+  if (p.StopArmed) *p.StopArmed = true;
+  Main_RunFrame();
+  *p.Slot = StopChained;
+  if (p.StopArmed) *p.StopArmed = armed;
+  return Stopped;
+}
+
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
-  if (o.SaveState && o.SaveStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, true);
+  const bool inFrame = o.SaveState && o.SaveStateAt == frame && o.SaveStateLine >= 0;
+  if (o.SaveState && o.SaveStateAt == frame && !inFrame) r.StateError = Runner_SaveOrLoadState(o, true);
   if (r.StateError.empty() && o.LoadState && o.LoadStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, false);
   if (!r.StateError.empty()) return true;
   // The machine's Reset, as the window's command presses it.
@@ -438,6 +492,17 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     return false;
   }
   Runner_HoldButtons(ButtonsAt(o, frame));
+  if (inFrame) {
+    // The frame stopped at the line, the state saved, and the rest of the
+    // frame: the block of sound the stopped part gave is left out, since
+    // the frame's sound comes whole with its end.
+    if (!Runner_RunFrameToLine(o.SaveStateLine)) {
+      r.StateError = "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
+      return true;
+    }
+    r.StateError = Runner_SaveOrLoadState(o, true);
+    if (!r.StateError.empty()) return true;
+  }
   Main_RunFrame();
   r.Frames = frame + 1;
   r.SoundCRC = Runner_SoundBlockCRC(r.SoundCRC);

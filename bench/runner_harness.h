@@ -34,11 +34,20 @@
 //                           cartridge RAM, or serial text (the byte in SB at
 //                           each $81 written to SC): "Passed" is status 00,
 //                           "Failed" status 01
-//   --save-state FRAME      write the image's state file (as Shift+F2 does)
-//                           before frame FRAME runs; with --brovel, Super
-//                           Brovel's slot 0 (the image's ".S00")
+//   --save-state FRAME[:LINE]
+//                           write the image's state file (as Shift+F2 does)
+//                           before frame FRAME runs; with LINE, inside frame
+//                           FRAME where the main processor first fetches an
+//                           opcode on the picture unit's line LINE: the run
+//                           stops there as at a breakpoint, saves and goes
+//                           on with the rest of the frame (not with
+//                           --brovel); with --brovel, Super Brovel's slot 0
+//                           (the image's ".S00")
 //   --load-state FRAME      load it (as Shift+F3 does) before frame FRAME; a
-//                           state that is missing or refused ends the run
+//                           state that is missing or refused ends the run.
+//                           The frame the runner runs next takes the machine
+//                           on from where the state stands: after a state
+//                           saved inside a frame, the rest of that frame
 //   --transfer swc:FOLDER | gd3:FOLDER
 //                           instead of running frames, write the image's
 //                           copier files into FOLDER (Auto Detect volume)
@@ -82,6 +91,7 @@ struct TRunnerOptions {
   bool UntilStatus = false;
   bool SaveState = false;  // --save-state: before frame SaveStateAt
   uint32_t SaveStateAt = 0;
+  int32_t SaveStateLine = -1;  // FRAME:LINE: inside the frame, at this line
   bool LoadState = false;  // --load-state: before frame LoadStateAt
   uint32_t LoadStateAt = 0;
   bool Brovel = false;  // --brovel: Super Brovel's machine
@@ -134,6 +144,14 @@ bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& sample
 // The state file --save-state and --load-state use for the loaded image:
 // Morvane's (State_FileName), or with --brovel Super Brovel's slot 0.
 std::string Runner_StateFile(const TRunnerOptions& o);
+// Runs the current frame of the loaded machine (Morvane's) until its main
+// processor, at an opcode fetch, finds the picture unit on the line, and
+// ends the run there through the machine's own stop, as a breakpoint does:
+// the frame stays open and the next frame run goes on from there. The stop
+// is armed only for this call (the processor's trace slot, chained to a
+// trace writer in it). False when the machine has no such stop, or when the
+// frame ended without reaching the line (the frame is then whole).
+bool Runner_RunFrameToLine(int32_t line);
 // Saves (or loads) that file as the windows' commands do. Empty when it
 // worked, else why not (the box the window would show, else the log's error
 // lines); the log's lines reach standard error only when it worked.

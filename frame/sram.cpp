@@ -11,7 +11,10 @@ uint32_t SRAMMask = 0;
 TBusHandler SRAMReadHandler = Bus_OpenBusRead;
 TBusHandler SRAMWriteHandler = Bus_NoWrite;
 TRAMFILE RAMFile{"sram", false, 0};
-// A state without the battery RAM keeps what the battery file brought.
+// An extra block without an after-load: a state without it leaves the
+// battery RAM as it stands (what the battery file brought at the image's
+// load and what the game wrote since), as the reader leaves every block a
+// file lacks.
 constinit TStateBlock SRAMStateBlock = State_ExtraBlock("SRAM", SRAMBuffer, 1);
 
 namespace {

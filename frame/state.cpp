@@ -50,6 +50,8 @@ void State_InitBlock(TStateBlock& block, const char* tag, void* data, uint32_t s
   block.BeforeSave = beforeSave;
   block.Extra = false;
   block.Check = nullptr;
+  block.Variable = false;
+  block.Used = 0;
 }
 
 void State_InitExtraBlock(TStateBlock& block, const char* tag, void* data, uint32_t size,
@@ -94,13 +96,15 @@ bool State_SaveFile(const std::string& imageName) {
     if (b->BeforeSave) b->BeforeSave();
   std::vector<uint8_t> file;
   for (TStateBlock* b = &StateHeader; b; b = b->Next) {
+    const uint32_t size = b->Variable ? std::min(b->Used, b->Size) : b->Size;
+    if (b->Variable && size == 0) continue;
     uint8_t head[8];
     std::memcpy(head, b->Tag, 4);
-    Common_PutLE32(head + 4, b->Size);
+    Common_PutLE32(head + 4, size);
     file.insert(file.end(), head, head + 8);
-    if (b->Size) {
+    if (size) {
       const uint8_t* data = static_cast<const uint8_t*>(b->Data);
-      file.insert(file.end(), data, data + b->Size);
+      file.insert(file.end(), data, data + size);
     }
   }
   if (Host_WriteFileAtomic(fileName, file.data(), file.size())) return true;
@@ -163,9 +167,9 @@ std::string CheckStateFile(const std::vector<uint8_t>& file, std::vector<TStateR
         break;
       }
     }
-    if (block && length != block->Size)
+    if (block && (block->Variable ? length > block->Size : length != block->Size))
       return "record " + TagText(last) + " holds " + std::to_string(length) + " bytes, this machine's " +
-             std::to_string(block->Size);
+             (block->Variable ? "at most " : "") + std::to_string(block->Size);
     if (block && block->Check)
       if (const char* wrong = block->Check(head + 8, length)) return "record " + TagText(last) + ": " + wrong;
     records.push_back({at + 8, length, block, order});

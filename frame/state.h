@@ -4,7 +4,8 @@
 //
 // A file is checked whole before anything of it is applied: every record
 // head complete with a printable tag, every length within the file, each
-// record a block takes of that block's size and of values its unit can take
+// record a block takes of that block's size (at most that size for a block
+// of varying length) and of values its unit can take
 // (the block's Check), and a record for every block the machine needs (all but the extra blocks, which units added later to
 // their state: a file written before them still loads). The n-th record of
 // a tag goes to the n-th registered block of that tag; records no block
@@ -32,6 +33,13 @@ struct TStateBlock {
   TStateHook BeforeSave;  // before any block of a file is written
   bool Extra = false;     // a file without it still loads
   TStateCheck Check = nullptr;  // nullptr: every value is taken
+  // A block of varying length (an extra block): Size is the most a record
+  // of it holds; a save writes the first Used bytes of Data, and no record
+  // at all while Used is 0 (its before-save hook sets Used). A record of
+  // any length up to Size is taken; StateRecordSize tells the after-load
+  // how many bytes it brought.
+  bool Variable = false;
+  uint32_t Used = 0;
 };
 
 // Data of the "BPS3" block: 38 bytes.
@@ -56,7 +64,7 @@ extern uint32_t StateRecordSize;
 constexpr TStateBlock State_Block(const char* tag, void* data, uint32_t size,
                                   TStateHook afterLoad = nullptr,
                                   TStateHook beforeSave = nullptr) {
-  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave, false, nullptr};
+  TStateBlock b{nullptr, {' ', ' ', ' ', ' '}, size, data, afterLoad, beforeSave, false, nullptr, false, 0};
   for (int i = 0; i < 4 && tag[i] != 0; i++) b.Tag[i] = tag[i];
   return b;
 }
@@ -69,6 +77,14 @@ constexpr TStateBlock State_ExtraBlock(const char* tag, void* data, uint32_t siz
   TStateBlock b = State_Block(tag, data, size, afterLoad, beforeSave);
   b.Extra = true;
   return b;
+}
+
+// An extra block of varying length, at most size bytes (TStateBlock's
+// Variable): `State_VariableBlock(State_ExtraBlock(...))`.
+constexpr TStateBlock State_VariableBlock(TStateBlock block) {
+  block.Extra = true;
+  block.Variable = true;
+  return block;
 }
 
 // The block with the check of its records' values:

@@ -657,7 +657,9 @@ void NESAPU_SetVolume(double v) {
   channelSynths[APU_DMC]->volume(0.42545 * v);
 }
 
-int32_t NES_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
+int32_t NES_APU_ClocksForSamples(int32_t samples) {
+  return SoundBuffer.count_clocks(samples) - NESAPUElapsed - static_cast<int32_t>(NESAPUState.Owed);
+}
 
 int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
   NESAPU_CatchUp();

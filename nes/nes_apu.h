@@ -165,7 +165,8 @@ void NESAPU_Reset();
 void NESAPU_LoadDefaults();
 void NESAPU_SetVolume(double v);
 
-// CPU cycles that produce `samples` more host samples.
+// CPU cycles still to run for `samples` host samples in the buffer (the
+// cycles this sound frame has run so far count).
 int32_t NES_APU_ClocksForSamples(int32_t samples);
 // Ends the sound frame and reads up to maxSamples stereo samples.
 int32_t NES_APU_ReadSamples(int16_t* dest, int32_t maxSamples);

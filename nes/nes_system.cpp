@@ -74,9 +74,13 @@ void Attach() {
   Common_LoadFile(Common_DataFile("nes/keyboard.bin"), sizeof(KeyboardTable), KeyboardTable);
 }
 
+// A frame a stop ended early reads no sound out: its samples stay in the
+// buffer, and the call that ends the frame (its budget the cycles still
+// missing) reads the frame's samples whole.
 int32_t RunFrame(int16_t* samples, int32_t count) {
   Sched_SetSoundFrameBudget(NES_APU_ClocksForSamples(count));
   Sched_Run();
+  if (NES_APU_ClocksForSamples(count) > 0) return 0;
   return NES_APU_ReadSamples(samples, count);
 }
 

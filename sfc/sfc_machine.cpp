@@ -285,7 +285,7 @@ void SFC_RunLine() {
   if (blocks) SFC_APU_EndBlocks(SFCCPUDoneRunStart, SFCCPURunStart);
 }
 
-void SFC_RunFrame() {
+bool SFC_RunFrame() {
   SFCRunEnded = false;
   if (!placeKnown) TakePlaceFromCounters();
   // A state loaded while a frame stood open puts the counters elsewhere: a
@@ -303,7 +303,7 @@ void SFC_RunFrame() {
   }
   if (SFCRunStoppable) {
     while (SFCVCounter != SFCLinesPerFrame)
-      if (!ContinueLine<true>()) return;  // ended inside the frame: the next call goes on
+      if (!ContinueLine<true>()) return false;  // ended inside the frame: the next call goes on
   } else {
     const bool blocks = SoundInBlocks();
     if (blocks) SFC_APU_BeginBlocks();
@@ -313,6 +313,7 @@ void SFC_RunFrame() {
   frameOpen = false;
   STAT78 ^= 0x80;
   Video_BlitFrame();
+  return true;
 }
 
 void SFC_Init() {

@@ -35,8 +35,9 @@ void SFC_CDROM_Start();
 void SFC_InstallBBusStubs();
 // One frame: 262 lines, then the field bit toggles and the frame is shown.
 // When SFC_EndRun ended it inside a line, it returns at once and the next
-// call goes on from that point to the end of the frame.
-void SFC_RunFrame();
+// call goes on from that point to the end of the frame. True when the frame
+// ended.
+bool SFC_RunFrame();
 // One line: the picture unit's line steps, then scheduler events up to the
 // refresh point, H-blank at 548 and the end of the line at 682.
 void SFC_RunLine();

@@ -59,6 +59,7 @@ TStateBlock SFCPPU2StateBlock;
 TStateBlock SFCVRAMStateBlock;
 TStateBlock SFCPrefetchStateBlock;
 TStateBlock SFCPPULineStateBlock;
+TStateBlock SFCPPUPictureStateBlock;
 
 namespace {
 
@@ -694,8 +695,8 @@ void BeforeSave1() {
 }
 
 // A counter outside the frame would leave the line routine waiting for a
-// position it never reaches: such a record refuses the file. (States are
-// written between frames, where the line number is the frame's line count.)
+// position it never reaches: such a record refuses the file. (Between
+// frames the line number is the frame's line count.)
 const char* Check2(const uint8_t* data, uint32_t) {
   const uint16_t h = Common_GetLE16(data + offsetof(TSFCPPU2Block, HCounter));
   const uint16_t v = Common_GetLE16(data + offsetof(TSFCPPU2Block, VCounter));
@@ -703,12 +704,29 @@ const char* Check2(const uint8_t* data, uint32_t) {
   return nullptr;
 }
 
+// The output-row offset of the next line as an unbroken run has it at the
+// counters: lines 0-240 go on from the frame's first pair (56, or -16 with
+// overscan), line 240 puts the rows back (-112, -184) and the lines after
+// it count on. Between frames: the next frame's first pair.
+int32_t RowOffsetAtCounters() {
+  const bool overscan = P.P2.SETINI & 4;
+  const int32_t begun = P.P2.HCounter == 0 ? P.P2.VCounter : P.P2.VCounter + 1;  // lines whose start has run
+  if (begun <= 240) return (overscan ? -16 : 56) + 8 * begun;
+  return (overscan ? -184 : -112) + 8 * (begun - 241);
+}
+
 void AfterLoad2() {
   Restore2();
-  // What "PPUL" restores, as a file without it left it: between frames,
-  // where such files were written, with the rows of the next frame's lines
-  // where line 240 put them by SETINI, no sprite listed or fetched.
-  P.OutputLineOffset = (P.P2.SETINI & 4) ? -16 : 56;
+  // The frame's rows start cleared: a file holds the rows of the frame in
+  // progress ("PPUF", applied after this), never what the machine drew
+  // before the load.
+  for (int32_t row = 0; row < FrameHeight; row++)
+    if (FrameLines[row]) std::memset(FrameLines[row], 0, sizeof(uint32_t) * static_cast<size_t>(FrameWidth));
+  // What "PPUL" restores, as a file without it left it: the rows of the
+  // next line where the counters put them by SETINI (between frames, where
+  // such files were written, where line 240 put them), no sprite listed or
+  // fetched.
+  P.OutputLineOffset = RowOffsetAtCounters();
   P.FieldOffset = (P.P2.STAT78 & 0x80) ? 4 : 0;
   P.VBlankStart = 0;
   P.OBJEvalState = 0;
@@ -731,11 +749,92 @@ const char* CheckLine(const uint8_t* data, uint32_t size) {
       data, size, SFC_PPU_PackLineBlock,
       []() -> const char* {
         if ((P.VBlankFlag | P.VBlankStart) & 0x7F || P.OBJEvalState > 1) return "line flag out of range";
+        if (P.OutputLineOffset % 8 != 0 || P.OutputLineOffset < kSFCPPUOffsetMin ||
+            P.OutputLineOffset > kSFCPPUOffsetMax)
+          return "output row out of range";
         if (P.OBJListCount > 32 || P.OBJLineCount > 34) return "sprite count out of range";
         return nullptr;
       },
       P.OutputLineOffset, P.FieldOffset, P.MosaicCounter, P.VBlankFlag, P.VBlankStart, P.OBJEvalState,
       P.OBJEvalAt, P.OBJNextSprite, P.OBJFlags, P.OBJListCount, P.OBJList, P.OBJLineCount, P.OBJLineList);
+}
+
+// ---- the block "PPUF" ----
+
+uint8_t pictureData[kSFCPPUPictureMaxSize];
+
+// Rows 0 up to the end of the last row pair the frame in progress has
+// drawn: none between frames or before its first line has begun, all once
+// line 240 has begun.
+int32_t DrawnRows() {
+  if (P.P2.VCounter >= SFCLinesPerFrame) return 0;
+  const int32_t begun = P.P2.HCounter == 0 ? P.P2.VCounter : P.P2.VCounter + 1;
+  if (begun == 0) return 0;
+  if (begun > 240) return kSFCPPUPictureRows;
+  const int32_t pairs = P.OutputLineOffset / 8;  // the pair after the last line's
+  return pairs <= 0 ? 0 : pairs >= kSFCPPUPictureRows / 2 ? kSFCPPUPictureRows : 2 * pairs;
+}
+
+uint32_t RowBytes(uint8_t kind) { return kind == 0 ? 0 : kind == 1 ? 256 * 3 : 512 * 3; }
+
+void PackPicture() {
+  const int32_t rows = FrameWidth >= 512 && FrameHeight >= kSFCPPUPictureRows ? DrawnRows() : 0;
+  uint8_t* out = pictureData;
+  if (rows > 0) {
+    Common_PutLE16(out, static_cast<uint16_t>(rows));
+    out += 2;
+  }
+  for (int32_t r = 0; r < rows; r++) {
+    const uint32_t* row = FrameLines[r];
+    if (r > 0 && std::memcmp(row, FrameLines[r - 1], 512 * sizeof(uint32_t)) == 0) {
+      *out++ = 0;
+      continue;
+    }
+    bool doubled = true;
+    for (int x = 0; x < 512 && doubled; x += 2) doubled = row[x] == row[x + 1];
+    *out++ = doubled ? 1 : 2;
+    for (int x = 0; x < 512; x += doubled ? 2 : 1) {
+      out[0] = static_cast<uint8_t>(row[x]);
+      out[1] = static_cast<uint8_t>(row[x] >> 8);
+      out[2] = static_cast<uint8_t>(row[x] >> 16);
+      out += 3;
+    }
+  }
+  SFCPPUPictureStateBlock.Used = static_cast<uint32_t>(out - pictureData);
+}
+
+const char* CheckPicture(const uint8_t* data, uint32_t size) {
+  if (size < 2) return "picture cut short";
+  const uint32_t rows = Common_GetLE16(data);
+  if (rows == 0 || rows % 2 != 0 || rows > kSFCPPUPictureRows) return "row count out of range";
+  uint32_t at = 2;
+  for (uint32_t r = 0; r < rows; r++) {
+    if (at >= size) return "picture cut short";
+    const uint8_t kind = data[at++];
+    if (kind > 2 || (kind == 0 && r == 0)) return "row kind out of range";
+    if (size - at < RowBytes(kind)) return "picture cut short";
+    at += RowBytes(kind);
+  }
+  return at == size ? nullptr : "picture longer than its rows";
+}
+
+void AfterLoadPicture() {
+  const uint32_t rows = Common_GetLE16(pictureData);
+  if (FrameWidth < 512 || FrameHeight < static_cast<int32_t>(rows)) return;
+  const uint8_t* in = pictureData + 2;
+  for (uint32_t r = 0; r < rows; r++) {
+    uint32_t* row = FrameLines[r];
+    const uint8_t kind = *in++;
+    if (kind == 0) {
+      std::memcpy(row, FrameLines[r - 1], 512 * sizeof(uint32_t));
+      continue;
+    }
+    for (int x = 0; x < 512; x += kind == 1 ? 2 : 1) {
+      row[x] = static_cast<uint32_t>(in[0] | (in[1] << 8) | (in[2] << 16));
+      if (kind == 1) row[x + 1] = row[x];
+      in += 3;
+    }
+  }
 }
 
 void Attach1() {
@@ -794,6 +893,11 @@ void Attach2() {
   State_InitExtraBlock(SFCPPULineStateBlock, "PPUL", lineData, kSFCPPULineSize, AfterLoadLine, PackLine);
   SFCPPULineStateBlock.Check = CheckLine;
   State_RegisterBlock(SFCPPULineStateBlock);
+  State_InitExtraBlock(SFCPPUPictureStateBlock, "PPUF", pictureData, kSFCPPUPictureMaxSize, AfterLoadPicture,
+                       PackPicture);
+  SFCPPUPictureStateBlock.Variable = true;
+  SFCPPUPictureStateBlock.Check = CheckPicture;
+  State_RegisterBlock(SFCPPUPictureStateBlock);
 }
 
 }  // namespace

@@ -244,6 +244,21 @@ extern TStateBlock SFCPrefetchStateBlock;
 extern TStateBlock SFCPPULineStateBlock;
 constexpr uint32_t kSFCPPULineSize = 323;
 void SFC_PPU_PackLineBlock(TStatePack& p);
+// The frame rows the lines reach (row pairs 0-238), and the most a "PPUL"
+// output-row offset can be: the frame's first pair (7) and the pairs of
+// lines 0-239 after it, in eighths.
+constexpr int32_t kSFCPPUPictureRows = 478;
+constexpr int32_t kSFCPPUOffsetMin = -184;
+constexpr int32_t kSFCPPUOffsetMax = 56 + 8 * 240;
+// The extra block "PPUF", of varying length: the rows of the frame in
+// progress as they stand, from row 0 to the end of the last row pair the
+// frame's lines have drawn (every row once line 240 has begun); no record
+// between frames. A 16-bit row count, then per row a kind byte: 0 the row
+// above again, 1 256 pixels each shown twice, 2 512 pixels; the pixels as
+// 3 bytes (blue, green, red). A load clears the frame's rows first (in
+// "5C78"'s after-load), so the rows a file does not hold start cleared.
+extern TStateBlock SFCPPUPictureStateBlock;
+constexpr uint32_t kSFCPPUPictureMaxSize = 2 + kSFCPPUPictureRows * (1 + 512 * 3);
 
 // ---- machine start ----
 void SFC_VRAM_Attach();

@@ -96,9 +96,17 @@ int32_t FinishSound(int16_t* samples, int32_t count) {
   return count;
 }
 
+// A frame a stop ended early gives no sound yet: its samples stay in the
+// output ring, and the call that ends the frame gives the frame's block.
 int32_t RunFrame(int16_t* samples, int32_t count) {
-  SFC_RunFrame();
+  if (!SFC_RunFrame()) return 0;
   return FinishSound(samples, count);
+}
+
+// The picture unit's line and H position.
+void Beam(int32_t& line, int32_t& dot) {
+  line = SFCVCounter;
+  dot = SFCHCounter;
 }
 
 // The database's region and game code replace the header's (the report
@@ -230,6 +238,7 @@ constinit const TMachineRecord SFCMachineRecord = {
                        .Kind = PROCESSOR_65816,
                        .Slot = &SFC_TraceHook,
                        .Registers = CPURegisters,
+                       .Beam = Beam,
                        .OpcodeAddress = CPUOpcodeAddress,
                        .EndRun = SFC_EndRun,
                        .StopArmed = &SFCRunStoppable,

@@ -202,12 +202,22 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
   SMS_SetBatched(!SMSSingleEvents);
   Sched_Run();
   SMS_SetBatched(false);
+  // A frame a stop ended early reads no sound out: its samples stay in the
+  // buffer, and the call that ends the frame (its budget the clocks still
+  // missing) reads the frame's samples whole.
+  if (SMS_PSG_ClocksForSamples(count) > 0) return 0;
   return SMS_PSG_ReadSamples(samples, count);
 }
 
 // ---- the processor as the debugger sees it ----
 
 void Registers(TCPURegisters& out) { SMS_CPU_GetRegisters(out.RZ80); }
+
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = SMSVDP.V;
+  dot = SMSVDP.H;
+}
 
 // Called at T2 of the opcode fetch, PC still on the opcode.
 uint32_t OpcodeAddress() { return SMSCPU.PC; }
@@ -233,6 +243,7 @@ constinit const TMachineRecord SMSMachineRecord = {
         .Kind = PROCESSOR_Z80,
         .Slot = &SMS_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = SMS_CPU_StepInstruction,

@@ -206,7 +206,9 @@ void SMS_PSG_SetVolume(double v) {
   toneNoiseSynth->volume(v * 0.125);
 }
 
-int32_t SMS_PSG_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
+int32_t SMS_PSG_ClocksForSamples(int32_t samples) {
+  return SoundBuffer.count_clocks(samples) - SMSPSG.SoundClock - static_cast<int32_t>(SMSPSG.Owed);
+}
 
 int32_t SMS_PSG_ReadSamples(int16_t* dest, int32_t maxSamples) {
   SMS_PSG_CatchUp();

@@ -101,7 +101,8 @@ inline void SMS_PSG_Owe(uint32_t n) {
 }
 void SMS_PSG_CatchUp();
 
-// Processor clocks that produce that many host samples.
+// Processor clocks still to run for that many host samples in the buffer
+// (the clocks this sound frame has run so far count).
 int32_t SMS_PSG_ClocksForSamples(int32_t samples);
 // Ends the sound frame at SoundClock and reads up to maxSamples stereo
 // samples; SoundClock := 0.

@@ -29,6 +29,39 @@ namespace {
 
 constinit TStateBlock ramBlock = State_Block("WRAM", WorkRAM, kC64WorkRAMSize);
 
+// ---- the host frame a stop ended early: "C64H" ----
+
+// The cycles of the host frame still to run after a stop ended it early (0
+// between host frames), while the frame's SID samples so far stay in the
+// sample list ("SIDL"); the call that ends the frame runs them and reads the
+// frame's samples whole.
+int32_t frameLeft = 0;
+bool frameRunning = false;
+
+// Of varying length, no record between host frames: the cycles left.
+constexpr uint32_t kHostFrameMax = 4;
+uint8_t hostFrameData[kHostFrameMax];
+void HostFrameBeforeSave();
+void HostFrameAfterLoad();
+const char* CheckHostFrame(const uint8_t* data, uint32_t size);
+constinit TStateBlock hostFrameBlock = State_Checked(
+    State_VariableBlock(State_ExtraBlock("C64H", hostFrameData, kHostFrameMax, HostFrameAfterLoad, HostFrameBeforeSave)),
+    CheckHostFrame);
+
+void HostFrameBeforeSave() {
+  hostFrameBlock.Used = frameLeft > 0 ? kHostFrameMax : 0;
+  if (frameLeft > 0) Common_PutLE32(hostFrameData, static_cast<uint32_t>(frameLeft));
+}
+
+const char* CheckHostFrame(const uint8_t* data, uint32_t size) {
+  if (size != kHostFrameMax) return "host frame cut short";
+  const uint32_t left = Common_GetLE32(data);
+  if (left == 0 || left >= static_cast<uint32_t>(kC64FrameCycles)) return "host frame cycles out of range";
+  return nullptr;
+}
+
+void HostFrameAfterLoad() { frameLeft = static_cast<int32_t>(Common_GetLE32(hostFrameData)); }
+
 // ---- the event-time block "C64E" ----
 
 void EventsAfterLoad();
@@ -84,6 +117,7 @@ void EventsBeforeSave() {
 // order.
 void EventsAfterLoad() {
   State_RunPack(eventData, kEventsSize, true, PackEvents);
+  frameLeft = 0;  // "C64H", when the file has it, comes after
   Sched_RequeueIn(C64CIATODEvent[0], Events.TOD1);
   Sched_RequeueIn(C64CIATODEvent[1], Events.TOD2);
   C64_VIC_RestartLineEvent(Events.Line);
@@ -112,17 +146,31 @@ void AttachC64() { Chip_Attach(C64Machine); }
 
 void Registers(TCPURegisters& out) { C64_CPU_GetRegisters(out.R6502); }
 
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = C64VIC.RasterLine;
+  dot = C64VIC.BeamPos;
+}
+
 // At the opcode's decode the core's PC still holds the opcode's address.
 uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
 
 // The processor event counts the budget down after the step, so the run
-// ends with this event.
-void EndRun() { CycleBudget = 1; }
+// ends with this event; inside a host frame the cycles it leaves are kept.
+void EndRun() {
+  if (frameRunning && CycleBudget > 1) frameLeft = CycleBudget - 1;
+  CycleBudget = 1;
+}
 
 int32_t RunC64Frame(int16_t* samples, int32_t count) {
   C64_UpdateInput();
-  CycleBudget = kC64FrameCycles;
+  CycleBudget = frameLeft > 0 ? frameLeft : kC64FrameCycles;
+  frameLeft = 0;
+  frameRunning = true;
   Sched_Run();
+  frameRunning = false;
+  // A stop ended the frame early: no sound yet (see "C64H").
+  if (frameLeft > 0) return 0;
   C64_SID_ReadSamples(samples, count);
   return count;
 }
@@ -158,6 +206,8 @@ void C64_AttachMachine() {
   Chip_Attach(C64CIA1Chip);
   Chip_Attach(C64CIA2Chip);
   State_RegisterBlock(eventBlock);
+  frameLeft = 0;
+  State_RegisterBlock(hostFrameBlock);
 }
 
 constinit const TMachineRecord C64MachineRecord = {
@@ -176,6 +226,7 @@ constinit const TMachineRecord C64MachineRecord = {
         .Kind = PROCESSOR_6502,
         .Slot = &C64_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Sync = C64_CPU_SyncInstruction,

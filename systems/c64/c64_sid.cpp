@@ -22,12 +22,14 @@ void ListBeforeSave();
 uint8_t stateData[kC64SIDStateSize];
 constinit TStateBlock stateBlock = State_Block("SID1", stateData, kC64SIDStateSize, AfterLoad, BeforeSave);
 
-// "SIDL": the samples made since the list was last read out, their count
-// (which goes on past the list's end) and the samples themselves, 0 past
-// the count.
+// "SIDL": the samples made since the list was last read out: their count
+// (which goes on past the list's end), then the samples the list holds. Of
+// varying length: no record while the list is empty.
 constexpr uint32_t kListBlockSize = 4 + 2 * kC64SIDMaxSamples;
 uint8_t listData[kListBlockSize];
-constinit TStateBlock listBlock = State_ExtraBlock("SIDL", listData, kListBlockSize, ListAfterLoad, ListBeforeSave);
+const char* CheckList(const uint8_t* data, uint32_t size);
+constinit TStateBlock listBlock = State_Checked(
+    State_VariableBlock(State_ExtraBlock("SIDL", listData, kListBlockSize, ListAfterLoad, ListBeforeSave)), CheckList);
 
 constexpr uint8_t kNoWrite = 0xFF;
 constexpr uint8_t kHold = 0xFF;
@@ -157,22 +159,30 @@ void AfterLoad() {
   C64SID.SampleCount = 0;
 }
 
-// A host frame reads the list out at its end, but cycles run between frames
-// (the inspector's run to the next opcode fetch) add to it: a state saved
-// then keeps them, so the first frame after a load sounds as the one after
-// the save did.
-void PackList(TStatePack& p) {
-  TC64SID& s = C64SID;
-  p.Field(s.SampleCount);
-  const uint32_t stored = s.SampleCount < kC64SIDMaxSamples ? s.SampleCount : kC64SIDMaxSamples;
-  for (uint32_t i = 0; i < kC64SIDMaxSamples; i++) {
-    int16_t sample = i < stored ? s.Samples[i] : int16_t{0};
-    p.Field(sample);
-    if (p.Unpacking()) s.Samples[i] = sample;
-  }
+// A host frame reads the list out at its end, but cycles run before it ends
+// (a stop inside the frame, the inspector's run to the next opcode fetch)
+// add to it: a state saved then keeps them, so the first frame after a load
+// sounds as the one after the save did.
+uint32_t StoredSamples(uint32_t count) { return count < kC64SIDMaxSamples ? count : kC64SIDMaxSamples; }
+
+void ListBeforeSave() {
+  const uint32_t stored = StoredSamples(C64SID.SampleCount);
+  listBlock.Used = C64SID.SampleCount ? 4 + 2 * stored : 0;
+  if (!listBlock.Used) return;
+  Common_PutLE32(listData, C64SID.SampleCount);
+  for (uint32_t i = 0; i < stored; i++) Common_PutLE16(listData + 4 + 2 * i, static_cast<uint16_t>(C64SID.Samples[i]));
 }
-void ListBeforeSave() { State_RunPack(listData, kListBlockSize, false, PackList); }
-void ListAfterLoad() { State_RunPack(listData, kListBlockSize, true, PackList); }
+
+const char* CheckList(const uint8_t* data, uint32_t size) {
+  if (size < 4 || size != 4 + 2 * StoredSamples(Common_GetLE32(data))) return "sample count does not match the record";
+  return nullptr;
+}
+
+void ListAfterLoad() {
+  C64SID.SampleCount = Common_GetLE32(listData);
+  const uint32_t stored = StoredSamples(C64SID.SampleCount);
+  for (uint32_t i = 0; i < stored; i++) C64SID.Samples[i] = static_cast<int16_t>(Common_GetLE16(listData + 4 + 2 * i));
+}
 
 void Attach() {
   C64SID = TC64SID{};

@@ -17,8 +17,9 @@
 // envelope-step and rate-match flags, frequency, pulse width (16-bit),
 // phase accumulator, noise register (32-bit), waveform output (16-bit),
 // control register; multi-byte fields low byte first. Extra block "SIDL"
-// (65540 bytes): the count of samples not yet read out (32-bit), then the
-// list's 32768 samples (16-bit), 0 past the count.
+// (of varying length, no record while the list is empty): the count of
+// samples not yet read out (32-bit), then the samples the list holds of
+// them (16-bit, at most 32768).
 #pragma once
 
 #include <cstdint>

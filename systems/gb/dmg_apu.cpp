@@ -778,7 +778,7 @@ void DMG_APU_Attach() {
   State_RegisterBlock(bufferBlock);
 }
 
-int32_t DMG_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples); }
+int32_t DMG_APU_ClocksForSamples(int32_t samples) { return SoundBuffer.count_clocks(samples) - DMGSoundClock; }
 
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples) {
   DMG_APU_Sync();

@@ -138,6 +138,8 @@ inline void DMG_APU_Advance(int32_t clocks) {
   DMGSoundClock += clocks;
   CycleBudget -= clocks;
 }
+// Sound clocks still to run for that many host samples in the buffer (the
+// clocks this sound frame has run so far count).
 int32_t DMG_APU_ClocksForSamples(int32_t samples);
 int32_t DMG_APU_ReadSamples(int16_t* dest, int32_t maxSamples);
 // One step of the noise channel's shift register (narrow: the 7-bit form).

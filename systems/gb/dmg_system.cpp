@@ -12,6 +12,7 @@
 #include "systems/gb/dmg_cart.h"
 #include "systems/gb/dmg_cpu.h"
 #include "systems/gb/dmg_header.h"
+#include "systems/gb/dmg_ppu.h"
 
 namespace {
 
@@ -26,10 +27,14 @@ bool Load() {
 
 void Attach() { Chip_Attach(DMGMachine); }
 
+// A frame a stop ended early reads no sound out: its samples stay in the
+// buffer, and the call that ends the frame (its budget the clocks still
+// missing) reads the frame's samples whole.
 int32_t RunFrame(int16_t* samples, int32_t count) {
   DMG_PollJoypad();
   Sched_SetSoundFrameBudget(DMG_APU_ClocksForSamples(count));
   Sched_Run();
+  if (DMG_APU_ClocksForSamples(count) > 0) return 0;
   return DMG_APU_ReadSamples(samples, count);
 }
 
@@ -51,6 +56,12 @@ void PrintHeader() {
 // ---- the processor as the debugger sees it ----
 
 void Registers(TCPURegisters& out) { DMG_CPU_GetRegisters(out.RSM83); }
+
+// The picture unit's line (and dot) as the debugger's stop at a line reads it.
+void Beam(int32_t& line, int32_t& dot) {
+  line = DMGPPU.LY;
+  dot = 0;
+}
 
 uint32_t OpcodeAddress() { return DMGCPU.PC; }
 
@@ -130,6 +141,7 @@ constinit const TMachineRecord DMGMachineRecord = {
         .Kind = PROCESSOR_SM83,
         .Slot = &DMG_TraceHook,
         .Registers = Registers,
+        .Beam = Beam,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = DMG_CPU_StepInstruction,

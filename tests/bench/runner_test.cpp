@@ -379,6 +379,40 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
   }
 }
 
+// --save-state FRAME:LINE saves where frame FRAME reaches the line, as a
+// debugger stopped there would, and the run goes on as if it had not
+// stopped; --load-state K then runs the rest of frame FRAME first, so that
+// --frames K+1 ends on the straight run's picture of frame FRAME, whatever
+// K is. A line the frame never reaches ends the run; Super Brovel's states
+// stand between frames, so the option is refused with --brovel.
+TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
+  TempFolders temp;
+  const std::string image = temp.Path("demo.sfc");
+  WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+  const TRunnerRun straight = RunRunner({"--frames", "61", image});
+  ASSERT_EQ(straight.Code, 0) << straight.Err;
+  const TRunnerRun saved = RunRunner({"--frames", "61", "--save-state", "60:100", image});
+  ASSERT_EQ(saved.Code, 0) << saved.Err;
+  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), "frame_crc32: 88A79297");
+  EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
+  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
+  for (const char* k : {"0", "200"}) {
+    SCOPED_TRACE(std::string("loaded before frame ") + k);
+    const TRunnerRun loaded =
+        RunRunner({"--frames", std::to_string(std::stoi(k) + 1), "--load-state", k, image});
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), "frame_crc32: 88A79297");
+  }
+  const TRunnerRun never = RunRunner({"--frames", "61", "--save-state", "60:300", image});
+  EXPECT_EQ(never.Code, 1);
+  EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")), "runner: frame 60 did not reach line 300\n");
+  const TRunnerRun brovel = RunRunner({"--brovel", "--save-state", "60:100", image});
+  EXPECT_EQ(brovel.Code, 2);
+  EXPECT_EQ(brovel.Err,
+            "runner: --save-state FRAME:LINE needs Morvane's machine: Super Brovel's states stand between frames "
+            "(runner --help lists the options)\n");
+}
+
 // A state that is missing, or that the machine refuses, ends the run with
 // exit code 1 and the reason; the frames after it do not run.
 TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {

@@ -210,6 +210,53 @@ TEST_F(StateTest, DamagedFilesChangeNothing) {
   Host_SetMessageBoxProc(previous);
 }
 
+// A block of varying length writes the bytes its before-save says it uses,
+// and no record while it uses none; it takes a record of any length up to
+// its size (the after-load learns the length) and refuses a longer one.
+TEST_F(StateTest, BlockOfVaryingLengthWritesWhatItUses) {
+  static uint32_t loaded, saves;
+  static TStateBlock varying;
+  saves = 0;
+  uint8_t data[5] = {9, 8, 7, 6, 5};
+  State_InitExtraBlock(varying, "VARY", data, sizeof(data), [] { loaded = StateRecordSize; },
+                       [] { varying.Used = saves++ == 0 ? 0 : 3; });
+  varying.Variable = true;
+  State_RegisterBlock(stA);
+  State_RegisterBlock(varying);
+  std::memcpy(blockA, "\x01\x02\x03\x04", 4);
+  ASSERT_TRUE(State_SaveFile(image));
+  EXPECT_EQ(ReadFile(StatePath()).size(), 46u + 12u) << "no record while it uses nothing";
+  ASSERT_TRUE(State_SaveFile(image));
+  std::vector<uint8_t> file = ReadFile(StatePath());
+  const std::vector<uint8_t> record = Record("VARY", {9, 8, 7});
+  ASSERT_GE(file.size(), record.size());
+  EXPECT_EQ(std::vector<uint8_t>(file.end() - static_cast<long>(record.size()), file.end()), record);
+
+  WriteState({HeaderRecord(), Record("AAAA", {1, 2, 3, 4}), Record("VARY", {1, 2})});
+  loaded = 0;
+  ASSERT_TRUE(State_LoadFile(image));
+  EXPECT_EQ(loaded, 2u);
+  EXPECT_EQ(data[0], 1);
+  EXPECT_EQ(data[1], 2);
+  EXPECT_EQ(data[2], 7);
+
+  WriteState({HeaderRecord(), Record("AAAA", {1, 2, 3, 4}), Record("VARY", {1, 2, 3, 4, 5, 6})});
+  LogCapture log;
+  static int boxes;
+  boxes = 0;
+  const THostMessageBoxProc previous =
+      Host_SetMessageBoxProc([](const std::string&, const std::string&, THostIcon, THostButtons) {
+        boxes++;
+        return HOST_ANSWER_OK;
+      });
+  EXPECT_FALSE(State_LoadFile(image));
+  Host_SetMessageBoxProc(previous);
+  EXPECT_TRUE(log.Contains("State file not loaded, record \"VARY\" holds 6 bytes, this machine's at most 5: " +
+                           StatePath()));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(data[0], 1) << "nothing applied";
+}
+
 TEST_F(StateTest, FailedSaveKeepsPreviousFile) {
   State_RegisterBlock(stA);
   ASSERT_TRUE(State_SaveFile(image));

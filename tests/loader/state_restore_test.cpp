@@ -2,9 +2,11 @@
 // both engines: a state saved at frame kSaveAt and loaded into a freshly
 // loaded machine that ran K frames of other input first gives the very run
 // that followed the save (every frame's picture and sound, and a state saved
-// at the end, apart from its date); a run that saves equals one that does
-// not; and a state file saved by an earlier build (tests/fixtures/states/)
-// gives the same run whatever ran before it was loaded.
+// at the end, apart from its date); so does one saved inside frame kSaveAt,
+// where a stop at a visible line left it (the frame's rest first); a run
+// that stops and saves equals one that does not; and a state file saved by
+// an earlier build (tests/fixtures/states/) gives the same run whatever ran
+// before it was loaded.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,6 +31,11 @@ using testing_support::WriteFile;
 constexpr uint32_t kSaveAt = 60;
 constexpr uint32_t kAfter = 300;
 constexpr uint32_t kHistories[] = {0, 1, 250};
+// The state saved inside frame kSaveAt (where the main processor first
+// fetches an opcode on the row's line) is loaded after fewer histories and
+// compared over fewer frames, the straight run's state after them included.
+constexpr uint32_t kInLineHistories[] = {0, 250};
+constexpr uint32_t kInLineAfter = 60;
 
 struct TStateRow {
   const char* Name;
@@ -36,6 +43,11 @@ struct TStateRow {
   const char* Companion;   // a file copied beside the image (its battery RAM), or nullptr
   bool Brovel;             // Super Brovel's machine
   const char* Fixture;     // below tests/fixtures/states/: saved at kSaveAt by an earlier build
+  // A state saved inside frame kSaveAt too, where a stop at this line left
+  // it (-1: none; the machine draws no picture). A visible line where the
+  // demo's processor runs; the Game Boy demo's halts through them all, so
+  // it stops at the first line of the vertical blank.
+  int32_t StopLine;
 };
 
 // Runner button bits: A 0, B 1, Select 2, Start 3, Up 4, Down 5, Left 6, Right 7, X 8.
@@ -105,6 +117,12 @@ class Machine {
   }
   std::string StateFile() const { return Runner_StateFile(o_); }
   void Save() { ASSERT_EQ(Runner_SaveOrLoadState(o_, true), ""); }
+  // Frame `frame` with its buttons up to the stop at the line: the frame
+  // stays open and the next Step runs its rest.
+  void StopAtLine(uint32_t frame, int32_t line) {
+    Runner_HoldButtons(Pressed(frame));
+    ASSERT_TRUE(Runner_RunFrameToLine(line)) << "frame " << frame << " did not reach line " << line;
+  }
   void LoadState(const std::vector<uint8_t>& file) {
     WriteFile(StateFile(), file);
     ASSERT_EQ(Runner_SaveOrLoadState(o_, false), "");
@@ -121,13 +139,13 @@ class Machine {
   }
 
   // Loads the image, runs history frames of other input, loads the state and
-  // runs kAfter frames with the straight run's input from kSaveAt on.
-  TRun RunFromState(const std::vector<uint8_t>& state, uint32_t history) {
+  // runs `after` frames with the straight run's input from kSaveAt on.
+  TRun RunFromState(const std::vector<uint8_t>& state, uint32_t history, uint32_t after = kAfter) {
     TRun run;
     Load();
     for (uint32_t f = 0; f < history; f++) Step(PressedBefore(f), nullptr);
     LoadState(state);
-    for (uint32_t f = kSaveAt; f < kSaveAt + kAfter; f++) Step(Pressed(f), &run);
+    for (uint32_t f = kSaveAt; f < kSaveAt + after; f++) Step(Pressed(f), &run);
     run.EndState = SavedState();
     return run;
   }
@@ -193,16 +211,25 @@ class MachineStates : public testing::TestWithParam<TStateRow> {
   testing_support::TempFolders temp;
 };
 
-// The straight run saves at kSaveAt; the state loaded into a fresh machine
-// after 0, 1 or a few hundred frames of other input gives the same run.
+// The straight run saves at kSaveAt, and (StopLine) again where a stop at
+// the row's line left frame kSaveAt; the states loaded into a fresh machine after
+// 0, 1 or a few hundred frames of other input give the same run.
 TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
-  Machine m(temp, GetParam());
+  const TStateRow& row = GetParam();
+  Machine m(temp, row);
   TRun straight, unsaved;
-  std::vector<uint8_t> state;
+  std::vector<uint8_t> state, inLine, afterInLine;
   m.Load();
   for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
   state = m.SavedState();
-  for (uint32_t f = kSaveAt; f < kSaveAt + kAfter; f++) m.Step(Pressed(f), &straight);
+  if (row.StopLine >= 0) {
+    m.StopAtLine(kSaveAt, row.StopLine);
+    inLine = m.SavedState();
+  }
+  for (uint32_t f = kSaveAt; f < kSaveAt + kAfter; f++) {
+    if (row.StopLine >= 0 && f == kSaveAt + kInLineAfter) afterInLine = m.SavedState();
+    m.Step(Pressed(f), &straight);
+  }
   straight.EndState = m.SavedState();
 
   // Saving changes nothing: the same frames without the save.
@@ -218,6 +245,16 @@ TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
   for (uint32_t history : kHistories) {
     SCOPED_TRACE("loaded after " + std::to_string(history) + " frames");
     ExpectSameRun(m.RunFromState(state, history), straight);
+  }
+  if (row.StopLine < 0) return;
+  TRun first;
+  first.Picture.assign(straight.Picture.begin(), straight.Picture.begin() + kInLineAfter);
+  first.Sound.assign(straight.Sound.begin(), straight.Sound.begin() + kInLineAfter);
+  first.EndState = afterInLine;
+  for (uint32_t history : kInLineHistories) {
+    SCOPED_TRACE("saved at line " + std::to_string(row.StopLine) + ", loaded after " + std::to_string(history) +
+                 " frames");
+    ExpectSameRun(m.RunFromState(inLine, history, kInLineAfter), first);
   }
 }
 
@@ -235,18 +272,18 @@ TEST_P(MachineStates, EarlierBuildsFileGivesOneRunWhateverRanBefore) {
 }
 
 const TStateRow kRows[] = {
-    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps"},
-    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps"},
-    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps"},
-    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps"},
-    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps"},
-    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps"},
-    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps"},
-    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps"},
-    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps"},
-    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps"},
-    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00"},
-    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00"},
+    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps", 100},
+    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps", 100},
+    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps", 100},
+    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps", 100},
+    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", 144},
+    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", 143},
+    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", -1},
+    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", 100},
+    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", -1},
+    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", -1},
+    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", -1},
+    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", -1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),

@@ -10,6 +10,7 @@
 
 #include "frame/bus.h"
 #include "frame/chip.h"
+#include "frame/common.h"
 #include "frame/crc32.h"
 #include "loader/gamepak.h"
 #include "frame/sched.h"
@@ -1173,6 +1174,7 @@ TEST_F(SFCMachine, DemoStateWithAValueOutOfRangeIsRefused) {
   const char* const kStep = "65816 step or operation out of range";
   const char* const kDMA = "DMA state or channel out of range";
   const char* const kEvent = "event out of range";
+  const char* const kRow = "output row out of range";
   struct Patch {
     const char* what;
     const char* tag;
@@ -1203,6 +1205,12 @@ TEST_F(SFCMachine, DemoStateWithAValueOutOfRangeIsRefused) {
       {"odd S-DSP output count", "SDSO", {{12, {1, 0}}}, "output count out of range"},
       {"H counter 683", "5C78", {{528, {0xAB, 0x02}}}, "H or V counter outside the frame"},
       {"33 sprites listed", "PPUL", {{17, {33}}}, "sprite count out of range"},
+      // The next line's output-row offset (56 here): from -184 (overscan,
+      // after line 240) to 1976 (line 239's, in eighths of a row pair).
+      {"output row offset 65,336", "PPUL", {{0, {0x38, 0xFF, 0x00, 0x00}}}, kRow},
+      {"output row offset 1,984", "PPUL", {{0, {0xC0, 0x07, 0x00, 0x00}}}, kRow},
+      {"output row offset -192", "PPUL", {{0, {0x40, 0xFF, 0xFF, 0xFF}}}, kRow},
+      {"output row offset 57", "PPUL", {{0, {0x39, 0x00, 0x00, 0x00}}}, kRow},
   };
   ASSERT_TRUE(GamePak_Load(DemoImage()));
   for (int i = 0; i < 60; i++) Main_RunFrame();
@@ -1212,7 +1220,17 @@ TEST_F(SFCMachine, DemoStateWithAValueOutOfRangeIsRefused) {
     sfc_states::ExpectRecordRefused(DemoImage(), good, p.tag, p.edits, p.reason);
     EXPECT_TRUE(SavedDemoState() == good) << "the machine changed";
   }
+  // The offsets at the ends of the range load.
+  for (const std::vector<uint8_t>& offset :
+       {std::vector<uint8_t>{0x48, 0xFF, 0xFF, 0xFF}, std::vector<uint8_t>{0xB8, 0x07, 0x00, 0x00}}) {
+    std::vector<uint8_t> edge = good;
+    std::copy(offset.begin(), offset.end(), edge.begin() + static_cast<long>(BlockData(edge, "PPUL")));
+    testing_support::WriteFile(State_FileName(DemoImage()), edge);
+    EXPECT_TRUE(State_LoadFile(DemoImage())) << static_cast<int>(offset[0]);
+  }
   // It runs on as it does from the good file.
+  testing_support::WriteFile(State_FileName(DemoImage()), good);
+  ASSERT_TRUE(State_LoadFile(DemoImage()));
   const std::vector<uint32_t> after = RunFrames(30);
   testing_support::WriteFile(State_FileName(DemoImage()), good);
   ASSERT_TRUE(State_LoadFile(DemoImage()));
@@ -1417,10 +1435,21 @@ void StopAtOpcode() {
 
 // A state saved where a stop left the demo inside a frame, loaded into the
 // demo after other frames, gives the frames and sound that followed the
-// save: the frame routine's place, the S-CPU's timing, the line's sprite
-// work, the sound unit's output and the order of the events come from the
-// file. (The frame the load lands in keeps the rows drawn before it.)
+// save, the picture of the frame the load lands in too: the frame routine's
+// place, the S-CPU's timing, the line's sprite work, the sound unit's
+// output, the order of the events and the rows drawn so far ("PPUF") come
+// from the file.
 TEST_F(SFCMachine, StateSavedInsideAFrameGivesTheSameRunWhateverRanBefore) {
+  // The colours the window builds at start-up (without them every pixel is
+  // black), put back after the test.
+  struct TColours {
+    uint8_t Kept[16][256];
+    TColours() {
+      std::memcpy(Kept, BrightnessTable, sizeof(Kept));
+      BuildColourTable(1, 50);
+    }
+    ~TColours() { std::memcpy(BrightnessTable, Kept, sizeof(Kept)); }
+  } colours;
   ASSERT_TRUE(GamePak_Load(DemoImage()));
   for (int i = 0; i < 40; i++) Main_RunFrame();
   SFC_TraceHook = StopAtOpcode;
@@ -1433,11 +1462,8 @@ TEST_F(SFCMachine, StateSavedInsideAFrameGivesTheSameRunWhateverRanBefore) {
   ASSERT_LT(SFCVCounter, SFCLinesPerFrame);
   ASSERT_NE(SFCHCounter, 0);
   const std::vector<uint8_t> saved = SavedDemoState();
-  auto goOn = [] {
-    std::vector<uint32_t> crcs = RunFrames(40);
-    crcs.erase(crcs.begin());  // the picture of the frame the load lands in
-    return crcs;
-  };
+  ASSERT_NE(BlockData(saved, "PPUF"), 0u);
+  auto goOn = [] { return RunFrames(40); };
   const std::vector<uint32_t> straight = goOn();
   const std::vector<uint8_t> end = SavedDemoState();
   for (int history : {0, 7}) {
@@ -1449,6 +1475,45 @@ TEST_F(SFCMachine, StateSavedInsideAFrameGivesTheSameRunWhateverRanBefore) {
     EXPECT_EQ(goOn(), straight);
     EXPECT_TRUE(SavedDemoState() == end);
   }
+  EXPECT_EQ(BlockData(end, "PPUF"), 0u) << "a state between frames holds no rows";
+
+  // Rows the unit cannot have, or a row count the record does not match,
+  // refuse the file.
+  const uint16_t rows = static_cast<uint16_t>(Common_GetLE16(&saved[BlockData(saved, "PPUF")]));
+  ASSERT_GT(rows, 200u);
+  auto count = [](uint16_t n) { return std::vector<uint8_t>{static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)}; };
+  const struct {
+    const char* What;
+    std::vector<sfc_states::TEdit> Edits;
+    const char* Reason;
+  } refused[] = {
+      {"480 rows", {{0, count(480)}}, "row count out of range"},
+      {"an odd row count", {{0, count(7)}}, "row count out of range"},
+      {"row kind 3", {{2, {3}}}, "row kind out of range"},
+      {"the first row as the row above", {{2, {0}}}, "row kind out of range"},
+      {"two rows more than it holds", {{0, count(static_cast<uint16_t>(rows + 2))}}, "picture cut short"},
+      {"two rows fewer than it holds", {{0, count(static_cast<uint16_t>(rows - 2))}}, "picture longer than its rows"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.What);
+    sfc_states::ExpectRecordRefused(DemoImage(), saved, "PPUF", r.Edits, r.Reason);
+  }
+
+  // A file without "PPUF" (an earlier build's) gives one first frame
+  // whatever ran before: the rows it lacks start cleared.
+  std::vector<uint8_t> older = saved;
+  const size_t picture = BlockData(older, "PPUF");
+  older.erase(older.begin() + static_cast<long>(picture - 8),
+              older.begin() + static_cast<long>(picture + Common_GetLE32(&older[picture - 4])));
+  std::vector<std::vector<uint32_t>> firstFrames;
+  for (int history : {0, 60}) {
+    ASSERT_TRUE(GamePak_Load(DemoImage()));
+    for (int i = 0; i < history; i++) Main_RunFrame();
+    testing_support::WriteFile(State_FileName(DemoImage()), older);
+    ASSERT_TRUE(State_LoadFile(DemoImage()));
+    firstFrames.push_back(RunFrames(1));
+  }
+  EXPECT_EQ(firstFrames[0], firstFrames[1]);
 }
 
 TEST_F(SFCMachine, UserResetRestartsTheDemo) {

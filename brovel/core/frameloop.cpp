@@ -151,7 +151,7 @@ void ReadPointingDevices() {
 
 // V alone: at the start of line VTIME; H alone: at HTIME x 2 on every
 // line; both: at HTIME x 2 on line VTIME.
-void StartLine() {
+[[gnu::always_inline]] inline void StartLine() {
   TraceLog.TraceState |= 1;
   IO.IrqTarget = 0x7FFF;
   const bool vTimer = IO.NMITIMEN & 0x20;
@@ -162,13 +162,13 @@ void StartLine() {
 }
 
 // At 528: the sprites of the next line, the H-blank flag, HDMA.
-void AtHBlank() {
+[[gnu::always_inline]] inline void AtHBlank() {
   if (Bus.VCounter < FrameLoop.LastVisibleLine) OAM_EvaluateLine();
   IO.HVBJOY ^= 0x40;
   if (DMA.HdmaActive) HDMA_RunLine();
 }
 
-void EndLine() {
+[[gnu::always_inline]] inline void EndLine() {
   if (IO.IrqTarget <= kLineLength && IO.IrqTarget <= LineClock) RaiseTimer();
   LineUnits.ChipLineEnd();
   FrameLoop.ApuClock = static_cast<uint16_t>(FrameLoop.ApuClock - kLineLength);

@@ -127,7 +127,11 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // speed), written after the chips' chunks, whose loads derive the S-CPU's
 // chip request. The chips' chunks are written and read only for their own
 // cartridges: "SAS1", "SAX1" and "SAX2" the SA-1, "SGSU" the Super FX,
-// "SSDD" the S-DD1.
+// "SSDD" the S-DD1. Inside a frame (a breakpoint's stop, the runner's stop)
+// three more are written: "SDSO" the DSP's samples of the frame so far
+// (after "SDSX"), "SRUF" where the frame stands (after "SRUX" and the
+// chips') and "SROW" its rows drawn so far; the first and the last vary
+// in length.
 constinit const TStateChunkRow kStateChunks[] = {
     {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr, nullptr, nullptr},
     {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu, CheckCpu, nullptr},

@@ -98,6 +98,10 @@ uint8_t loadedMode = 0;                // the mode byte as a state file held it
 // something could see or change them (a register write, the end-of-line
 // event), up to the current time, exactly as one event per dot would have.
 bool lazyDrawing = false;
+// False while the dot event is surely not queued: its own run and every
+// cancel clear it, its queueing and a state's load (whose event record may
+// queue it) set it.
+bool dotEventMayBeQueued = false;
 // Drawing dot 0 came this many ticks before the line start event that
 // follows it, which is pending all through the drawing: its due time moves
 // with the frame loop's rebase of the scheduler's clock (Sched_Rebase
@@ -465,6 +469,10 @@ void EnterMode3() {
   DotMode3();
   dotsRun = 1;
   lazyDrawing = true;
+  // The line's drawing ends at the latest here: a dot event still queued
+  // (a drawing that ran on past its line, as one a state's drawing record
+  // sets ahead of its time does) goes, so the event is queued once.
+  if (dotEventMayBeQueued) Sched_CancelEvent(DMGDotEvent);
   InsertDotEvent();
 }
 
@@ -729,6 +737,7 @@ void InsertDotEvent() {
   DMGDotEvent.Delay = delay;
   Sched_InsertEvent(&DMGDotEvent);
   DMGDotEvent.Delay = 16;
+  dotEventMayBeQueued = true;
 }
 
 // Runs the drawing dots due by time (those at or before it).
@@ -755,12 +764,14 @@ inline void CatchUp() {
 // The dot event: runs the dots up to its time and comes again until the
 // line is drawn.
 void DotEvent() {
+  dotEventMayBeQueued = false;
   DrawTo(SchedTime);
   if (!dotStop) InsertDotEvent();
 }
 
 void CancelLineEvents() {
   lazyDrawing = false;
+  dotEventMayBeQueued = false;
   Sched_CancelEvent(DMGDotEvent);
   Sched_CancelEvent(DMGLineStartEvent);
   Sched_CancelEvent(DMGMode3Event);
@@ -776,6 +787,13 @@ void BlankFrame() {
 }
 
 void DisplayOn() {
+  // The lines start afresh. Their events are queued only while the display
+  // is on, but a state's event record may have queued them beside
+  // registers that have it off: they go first, so each is queued once.
+  for (TSchedEvent* e : {&DMGDotEvent, &DMGLineStartEvent, &DMGMode3Event, &DMGLinePhaseEvent, &DMGLine153Event})
+    Sched_CancelEvent(*e);
+  lazyDrawing = false;
+  dotEventMayBeQueued = false;
   spriteCount = 0;
   std::memset(spriteList, 0, sizeof(spriteList));
   Sched_InsertEvent(&DMGMode3Event);
@@ -1246,6 +1264,7 @@ const char* DMG_PPU_EventFault(const TDMGPictureEvents& e, const uint8_t work[8]
 }
 
 void DMG_PPU_LoadWork(const uint8_t in[8]) {
+  dotEventMayBeQueued = true;
   phaseRoutine = kPhaseRoutines[in[0]];
   dotRoutine = kDotRoutines[in[1]];
   line153Stage = in[2];

@@ -434,12 +434,16 @@ bool EventListWhole() {
 }
 
 // Runs frames' worth of events one at a time, the list checked after each:
-// false (a failure, not a hang) as soon as it breaks.
+// false (a failure, not a hang) as soon as it breaks, the list then emptied
+// so that nothing after the failure walks it.
 bool RunEventsKeepingTheListWhole(int frames) {
   for (int i = 0; i < frames * 40000; i++) {
     if (!EventList) return false;
     Sched_RunNext();
-    if (!EventListWhole()) return false;
+    if (!EventListWhole()) {
+      Sched_Clear();
+      return false;
+    }
   }
   return true;
 }
@@ -515,6 +519,35 @@ TEST(GBDemo, StateWithTheDotEventAtItsLongestWaitLoadsAndRuns) {
   testing_support::WriteFile(State_FileName(ImageName), Edited(good, "DMGE", {{TicksAt(kDotSlot), 736, 4}}));
   ASSERT_TRUE(State_LoadFile(ImageName));
   EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  EXPECT_FALSE(testing_support::RunFrameStoppedAfter(DMG_TraceHook, 100000)) << "the frame ran on";
+}
+
+// The records of a file are checked each on its own, so a file can hold a
+// drawing (in "DMGD") or registers (in "PPU1") that do not fit its events
+// in "DMGE". The picture unit's events are still queued once: a new line's
+// drawing drops a dot event left from a drawing that ran on past its line
+// (here one whose dots run so far are ahead of its time), and switching
+// the display on replaces the line's events a file left queued beside
+// registers that had it off. Either kept the frame from ever ending.
+TEST(GBDemo, StateWhoseDrawingOrRegistersDoNotFitItsEventsRunsOn) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> good = StateAfter(50);
+  const std::string file = State_FileName(ImageName);
+  {
+    SCOPED_TRACE("dots run 300");
+    testing_support::WriteFile(file, Edited(good, "DMGD", {{7, 300, 4}}));
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  }
+  {
+    SCOPED_TRACE("display off in the registers, switched on");
+    const size_t lcdc = RecordData(good, "PPU1") + 256;
+    ASSERT_TRUE(good[lcdc] & 0x80);
+    testing_support::WriteFile(file, Edited(good, "PPU1", {{256, good[lcdc] & 0x7Fu, 1}}));
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    DMG_BusWrite(0xFF40, good[lcdc]);
+    EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  }
   EXPECT_FALSE(testing_support::RunFrameStoppedAfter(DMG_TraceHook, 100000)) << "the frame ran on";
 }
 

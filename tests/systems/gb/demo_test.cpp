@@ -421,31 +421,9 @@ uint32_t TicksOf(const std::vector<uint8_t>& file, TEventSlot e) {
   return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
 }
 
-// Whether the scheduler's list is whole: it ends, and holds no event twice
-// (an event queued while it still is breaks it, and every later walk of
-// the list may go round for ever). Walked a bounded number of steps.
-bool EventListWhole() {
-  std::vector<const TSchedEvent*> seen;
-  for (const TSchedEvent* e = EventList; e; e = e->Next) {
-    if (seen.size() > 64 || std::find(seen.begin(), seen.end(), e) != seen.end()) return false;
-    seen.push_back(e);
-  }
-  return true;
-}
-
-// Runs frames' worth of events one at a time, the list checked after each:
-// false (a failure, not a hang) as soon as it breaks, the list then emptied
-// so that nothing after the failure walks it.
+// Frames' worth of events, the list kept whole (test_support.h).
 bool RunEventsKeepingTheListWhole(int frames) {
-  for (int i = 0; i < frames * 40000; i++) {
-    if (!EventList) return false;
-    Sched_RunNext();
-    if (!EventListWhole()) {
-      Sched_Clear();
-      return false;
-    }
-  }
-  return true;
+  return testing_support::RunEventsKeepingTheListWhole(static_cast<uint32_t>(frames) * 40000);
 }
 
 // A file whose events the picture unit never queues so is refused with the

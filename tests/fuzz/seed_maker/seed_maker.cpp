@@ -7,10 +7,13 @@
 //   tape_wav/recorded.wav      one second the tape recorded from the Family
 //                              BASIC keyboard's output
 //
-//   fuzz_seed_maker write <seeds folder>   writes them
+//   fuzz_seed_maker write <seeds folder>   writes them; a state that differs
+//                                          from the committed one only in
+//                                          the save's date is left as it is
 //   fuzz_seed_maker check <seeds folder>   checks that the committed ones are
 //                                          still what the writers make (the
 //                                          states: the same chunks and lengths)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +68,14 @@ std::string ChunkList(const Bytes& state) {
   return list;
 }
 
+// A state with the save's date cleared: Super Brovel's header is "BPS2",
+// length, versions[2], product[64], description[64], author[32], date[4].
+Bytes WithoutDate(Bytes state) {
+  const size_t date = 8 + 162;
+  if (state.size() >= date + 4) std::fill_n(state.begin() + static_cast<long>(date), 4, 0);
+  return state;
+}
+
 // One second of tape: the keyboard's output line set for runs of 11 and 22
 // samples, the long and short waves of the bits of a text.
 Bytes Recording() {
@@ -115,16 +126,18 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const TSeed& seed : made) {
     const std::string path = seeds + seed.Name;
+    const Bytes committed = ReadAll(path);
     if (seed.Data.empty()) {
       std::fprintf(stderr, "%s: our writer made nothing\n", seed.Name);
       status = 1;
     } else if (write) {
+      // A state saved again differs in its date alone: the committed file stays.
+      if (seed.State && WithoutDate(committed) == WithoutDate(seed.Data)) continue;
       if (!Host_WriteFileAtomic(path, seed.Data.data(), seed.Data.size())) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), Host_FileErrorText(Host_LastFileError()).c_str());
         status = 1;
       }
     } else {
-      const Bytes committed = ReadAll(path);
       const bool same = seed.State ? ChunkList(committed) == ChunkList(seed.Data) : committed == seed.Data;
       if (!same) {
         std::fprintf(stderr, "%s is no longer what our writer makes: fuzz_seed_maker write %s\n", path.c_str(),

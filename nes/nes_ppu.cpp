@@ -1187,6 +1187,9 @@ void IdleDots(uint32_t n, bool drawn) {
     if (line == 241) {
       NESNMIGate = 0;
       R.DotFollowUp = true;
+      // Queued once a frame and gone a few dots later; a state may hold it
+      // queued beside a line of its own choosing, so it goes first.
+      Sched_CancelEvent(NESNMIEvent);
       Sched_InsertEvent(&NESNMIEvent);
       NESPPUStatus |= kVBlank;
       Video_BlitFrame();
@@ -1195,6 +1198,7 @@ void IdleDots(uint32_t n, bool drawn) {
   if (line == NESPPULastLine) {
     NESPPUStatus &= 0xFF00;
     R.DotFollowUp = true;
+    Sched_CancelEvent(NESFrameEvent);  // the same
     Sched_InsertEvent(&NESFrameEvent);
     NES_PPU_StartPreRender();
   }

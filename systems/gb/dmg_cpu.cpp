@@ -564,20 +564,25 @@ void DMG_Events_BeforeSave() {
 }
 
 // The saved events' ranks (1 = first in the queue, 0 = not pending) must
-// be distinct and the processor's event pending; none is due later than a
-// frame from the save (the blank frame's event, the longest).
+// be distinct and the processor's event pending; the processor's event is
+// due within a cycle, a serial transfer within its time, and the picture
+// unit's events as the unit queues them (DMG_PPU_EventFault).
 const char* CheckEvents(const uint8_t* data, uint32_t) {
   if (data[0] != kEventBlockVersion || data[1] != kEventCount) return "unknown version";
   if (const char* fault = DMG_PPU_WorkFault(data + kWorkOffset)) return fault;
   if (data[2] == 0) return "processor event not pending";
+  TDMGEventTime times[kEventCount];
   for (int i = 0; i < kEventCount; i++) {
     const uint8_t rank = data[2 + 5 * i];
     if (rank > kEventCount) return "event order out of range";
-    if (rank != 0 && Common_GetLE32(data + 3 + 5 * i) > kDMGTicksPerFrame) return "event time out of range";
     for (int k = 0; k < i; k++)
       if (rank != 0 && data[2 + 5 * k] == rank) return "event order out of range";
+    times[i] = {rank != 0, Common_GetLE32(data + 3 + 5 * i)};
   }
-  return nullptr;
+  if (times[0].Ticks > kDMGTicksPerCycle || (times[1].Pending && times[1].Ticks > kDMGSerialTicks))
+    return "event time out of range";
+  return DMG_PPU_EventFault({times[2], times[3], times[4], times[5], times[6], times[7], times[8]},
+                            data + kWorkOffset);
 }
 
 void DMG_Events_AfterLoad() {

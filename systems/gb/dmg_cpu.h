@@ -21,7 +21,9 @@
 //   serial transfer).
 // Every block's check refuses a file with a value the unit cannot take
 // (a step counter outside the micro-step slots, TIMA past its pending
-// overflow, an unknown event order) before anything of it is applied.
+// overflow, an unknown event order, an event further off or queued beside
+// others otherwise than its unit queues it) before anything of it is
+// applied.
 #pragma once
 
 #include <cstdint>

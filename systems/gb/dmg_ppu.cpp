@@ -32,6 +32,25 @@ enum : uint8_t {
   kModeVBlankHeld = 0x91,
 };
 
+// The waits the unit queues its events with: the line phase 16 ticks after
+// the line start, mode 3 320 after the phase (the 80 dots of the OAM scan),
+// the next line start 1,808 after it; line 153's two steps 16 apart; an OAM
+// DMA's first byte 32 after its start, each further byte 16 after the last.
+constexpr uint32_t kPhaseTicks = 16;
+constexpr uint32_t kMode3Ticks = 320;
+constexpr uint32_t kLineStartTicks = 1808;
+constexpr uint32_t kLine153Ticks = 16;
+constexpr uint32_t kDMAStartTicks = 32;
+constexpr uint32_t kDMAByteTicks = 16;
+static_assert(kPhaseTicks + kLineStartTicks == kDMGTicksPerLine);
+// Drawing starts this long before the line start queued with it.
+constexpr uint32_t kDrawLead = kLineStartTicks - kMode3Ticks;
+// The dot event comes at the end of the line's pixels, on the 16-tick grid:
+// at most a discarded window fetch (7 dots), a tile fetch (7 after the
+// first dot), the 7 pixels the fine scroll drops and 160 pixels after the
+// dot that queues it.
+constexpr uint32_t kDotEventTicks = (kDMGTicksPerDot * (7 + 7 + 7 + 160) + 15) & ~15u;
+
 // Fetcher flags.
 enum : uint8_t {
   kFetched = 0x01,       // tile data fetched
@@ -79,6 +98,10 @@ uint8_t loadedMode = 0;                // the mode byte as a state file held it
 // something could see or change them (a register write, the end-of-line
 // event), up to the current time, exactly as one event per dot would have.
 bool lazyDrawing = false;
+// False while the dot event is surely not queued: its own run and every
+// cancel clear it, its queueing and a state's load (whose event record may
+// queue it) set it.
+bool dotEventMayBeQueued = false;
 // Drawing dot 0 came this many ticks before the line start event that
 // follows it, which is pending all through the drawing: its due time moves
 // with the frame loop's rebase of the scheduler's clock (Sched_Rebase
@@ -351,7 +374,7 @@ void RenderSprites() {
 void InsertLineStart(uint32_t delay) {
   DMGLineStartEvent.Delay = delay;
   Sched_InsertEvent(&DMGLineStartEvent);
-  DMGLineStartEvent.Delay = 1808;
+  DMGLineStartEvent.Delay = kLineStartTicks;
 }
 
 void BeginLine() {
@@ -409,7 +432,7 @@ void LineStart() {
 void LinePhase() {
   CompareLYC();
   phaseRoutine();
-  InsertLineStart(1808);
+  InsertLineStart(kLineStartTicks);
 }
 
 void Line153Event() {
@@ -446,6 +469,10 @@ void EnterMode3() {
   DotMode3();
   dotsRun = 1;
   lazyDrawing = true;
+  // The line's drawing ends at the latest here: a dot event still queued
+  // (a drawing that ran on past its line, as one a state's drawing record
+  // sets ahead of its time does) goes, so the event is queued once.
+  if (dotEventMayBeQueued) Sched_CancelEvent(DMGDotEvent);
   InsertDotEvent();
 }
 
@@ -710,6 +737,7 @@ void InsertDotEvent() {
   DMGDotEvent.Delay = delay;
   Sched_InsertEvent(&DMGDotEvent);
   DMGDotEvent.Delay = 16;
+  dotEventMayBeQueued = true;
 }
 
 // Runs the drawing dots due by time (those at or before it).
@@ -736,12 +764,14 @@ inline void CatchUp() {
 // The dot event: runs the dots up to its time and comes again until the
 // line is drawn.
 void DotEvent() {
+  dotEventMayBeQueued = false;
   DrawTo(SchedTime);
   if (!dotStop) InsertDotEvent();
 }
 
 void CancelLineEvents() {
   lazyDrawing = false;
+  dotEventMayBeQueued = false;
   Sched_CancelEvent(DMGDotEvent);
   Sched_CancelEvent(DMGLineStartEvent);
   Sched_CancelEvent(DMGMode3Event);
@@ -757,12 +787,19 @@ void BlankFrame() {
 }
 
 void DisplayOn() {
+  // The lines start afresh. Their events are queued only while the display
+  // is on, but a state's event record may have queued them beside
+  // registers that have it off: they go first, so each is queued once.
+  for (TSchedEvent* e : {&DMGDotEvent, &DMGLineStartEvent, &DMGMode3Event, &DMGLinePhaseEvent, &DMGLine153Event})
+    Sched_CancelEvent(*e);
+  lazyDrawing = false;
+  dotEventMayBeQueued = false;
   spriteCount = 0;
   std::memset(spriteList, 0, sizeof(spriteList));
   Sched_InsertEvent(&DMGMode3Event);
   windowLine = 0;
   CompareLYC();
-  InsertLineStart(1808);
+  InsertLineStart(kLineStartTicks);
   phaseRoutine = NoPhase;
 }
 
@@ -788,7 +825,7 @@ void DMAEvent() {
   DMGPPU.DMAIndex++;
   DMG_SetDMABus(TDMGDMABus{byte, AccessClass});
   dmaActive = true;
-  DMGDMAEvent.Delay = 16;
+  DMGDMAEvent.Delay = kDMAByteTicks;
   Sched_InsertEvent(&DMGDMAEvent);
 }
 
@@ -797,9 +834,9 @@ void StartDMA() {
   DMGPPU.DMAIndex = 0;
   DMG_SetDMABus(TDMGDMABus{0, 0});
   dmaActive = false;
-  DMGDMAEvent.Delay = 32;
+  DMGDMAEvent.Delay = kDMAStartTicks;
   Sched_InsertEvent(&DMGDMAEvent);
-  DMGDMAEvent.Delay = 16;
+  DMGDMAEvent.Delay = kDMAByteTicks;
 }
 
 // ---- register handlers ----
@@ -895,12 +932,12 @@ void ClearRegisters() {
 
 void SetupEvents() {
   Sched_SetupEvent(DMGDotEvent, "DMG-DOT", 16, DotEvent);
-  Sched_SetupEvent(DMGLineStartEvent, "DMG-LINE", 1808, LineStart);
-  Sched_SetupEvent(DMGLinePhaseEvent, "DMG-PHAS", 16, LinePhase);
-  Sched_SetupEvent(DMGMode3Event, "DMG-MOD3", 320, EnterMode3);
-  Sched_SetupEvent(DMGLine153Event, "DMG-153", 16, Line153Event);
+  Sched_SetupEvent(DMGLineStartEvent, "DMG-LINE", kLineStartTicks, LineStart);
+  Sched_SetupEvent(DMGLinePhaseEvent, "DMG-PHAS", kPhaseTicks, LinePhase);
+  Sched_SetupEvent(DMGMode3Event, "DMG-MOD3", kMode3Ticks, EnterMode3);
+  Sched_SetupEvent(DMGLine153Event, "DMG-153", kLine153Ticks, Line153Event);
   Sched_SetupEvent(DMGBlankFrameEvent, "DMG-BLNK", kDMGTicksPerFrame, BlankFrame);
-  Sched_SetupEvent(DMGDMAEvent, "DMG-DMA", 16, DMAEvent);
+  Sched_SetupEvent(DMGDMAEvent, "DMG-DMA", kDMAByteTicks, DMAEvent);
 }
 
 // ---- the registers, the drawing and the picture in a state ----
@@ -1198,7 +1235,36 @@ const char* DMG_PPU_WorkFault(const uint8_t in[8]) {
   return nullptr;
 }
 
+// Each event no further off than the wait the unit queues it with, and
+// together as the line's sequence queues them: the line phase alone (it
+// queues the line start, and mode 3 or line 153's step); mode 3 with the
+// line start queued by the same phase; line 153's step with the line start
+// of its phase, one step later at the second; the dot event, which the
+// next mode 3 queues again, before the line start that ends its line.
+// Otherwise an event would come to be queued while it still is, which
+// breaks the scheduler's list, or the drawing would outlast its line.
+const char* DMG_PPU_EventFault(const TDMGPictureEvents& e, const uint8_t work[8]) {
+  const struct {
+    const TDMGEventTime& Event;
+    uint32_t Longest;
+  } waits[] = {{e.Dot, kDotEventTicks},       {e.LineStart, kLineStartTicks},     {e.Phase, kPhaseTicks},
+               {e.Mode3, kMode3Ticks},        {e.Line153, kLine153Ticks},         {e.BlankFrame, kDMGTicksPerFrame},
+               {e.DMA, kDMAStartTicks}};
+  for (const auto& w : waits)
+    if (w.Event.Pending && w.Event.Ticks > w.Longest) return "event time out of range";
+  if (e.Phase.Pending && (e.LineStart.Pending || e.Mode3.Pending || e.Line153.Pending || e.Dot.Pending))
+    return "line phase event out of place";
+  if (e.Mode3.Pending && (!e.LineStart.Pending || e.LineStart.Ticks - e.Mode3.Ticks != kDrawLead))
+    return "mode 3 event out of place";
+  if (e.Line153.Pending &&
+      (!e.LineStart.Pending || e.LineStart.Ticks - e.Line153.Ticks != kLineStartTicks - kLine153Ticks * (1 + work[2])))
+    return "line 153 event out of place";
+  if (e.Dot.Pending && (!e.LineStart.Pending || e.Dot.Ticks >= e.LineStart.Ticks)) return "dot event past its line";
+  return nullptr;
+}
+
 void DMG_PPU_LoadWork(const uint8_t in[8]) {
+  dotEventMayBeQueued = true;
   phaseRoutine = kPhaseRoutines[in[0]];
   dotRoutine = kDotRoutines[in[1]];
   line153Stage = in[2];

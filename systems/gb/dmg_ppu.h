@@ -64,6 +64,20 @@ void DMG_VRAM_Write(uint16_t address, uint8_t value);
 void DMG_PPU_StoreWork(uint8_t out[8]);
 const char* DMG_PPU_WorkFault(const uint8_t in[8]);
 void DMG_PPU_LoadWork(const uint8_t in[8]);
+// An event as the event block holds it: queued or not, and the ticks from
+// the save to its time.
+struct TDMGEventTime {
+  bool Pending;
+  uint32_t Ticks;
+};
+struct TDMGPictureEvents {
+  TDMGEventTime Dot, LineStart, Phase, Mode3, Line153, BlankFrame, DMA;
+};
+// What the unit cannot take of its events' times in a state, with the
+// work bytes of the same block (nullptr: nothing): an event further off than
+// the unit ever queues it, or events queued together that its line's
+// sequence never queues so.
+const char* DMG_PPU_EventFault(const TDMGPictureEvents& e, const uint8_t work[8]);
 // True while a line is being drawn (the dot event is pending).
 bool DMG_PPU_Drawing();
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "frame/common.h"
 #include "frame/crc32.h"
 #include "frame/folders.h"
+#include "frame/sched.h"
 #include "shell/frameloop.h"
 
 namespace testing_support {
@@ -234,6 +236,29 @@ bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions) {
   Main_RunFrame();
   slot = Dbg_NoTrace;
   return instructionsLeft == 0;
+}
+
+namespace {
+bool EventListWhole() {
+  std::vector<const TSchedEvent*> seen;
+  for (const TSchedEvent* e = EventList; e; e = e->Next) {
+    if (seen.size() > 64 || std::find(seen.begin(), seen.end(), e) != seen.end()) return false;
+    seen.push_back(e);
+  }
+  return true;
+}
+}  // namespace
+
+bool RunEventsKeepingTheListWhole(uint32_t events) {
+  for (uint32_t i = 0; i < events; i++) {
+    if (!EventList) return false;
+    Sched_RunNext();
+    if (!EventListWhole()) {
+      Sched_Clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 TFrameCRCs RunFrameCRCs(int n) {

@@ -113,4 +113,11 @@ std::string StateDifference(const std::vector<uint8_t>& a, const std::vector<uin
 // empties the slot after. False when the frame ended first.
 bool RunFrameStoppedAfter(TTraceHook& slot, uint32_t instructions);
 
+// Runs a number of scheduler events one at a time, the event list checked
+// after each: it must end and hold no event twice (an event queued while it
+// still is breaks it, and a later walk of the list may go round for ever).
+// False, a failure instead of a hang, as soon as it breaks or runs empty;
+// a broken list is emptied, so that nothing after the failure walks it.
+bool RunEventsKeepingTheListWhole(uint32_t events);
+
 }  // namespace testing_support

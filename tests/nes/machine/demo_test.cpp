@@ -593,6 +593,44 @@ TEST(NESStates, ValueTheMachineCannotTakeIsRefusedAndChangesNothing) {
   testing_support::ExpectSameRunOn(after, fromGood);
 }
 
+// Records are checked each on its own, so a file may hold the NMI gate's
+// or the frame start's event queued ("NCPU") beside a line of the picture
+// unit ("NPPU") that reaches the line queuing it again before the event is
+// due. The event is still queued once and the frames go on; twice, it broke
+// the scheduler's list and the frame never ended.
+TEST(NESStates, EventQueuedBesideALineThatQueuesItAgainRunsOn) {
+  testing_support::TempFolders temp;
+  const std::string image = temp.Path("demo.nes");
+  testing_support::WriteFile(image, testing_support::ReadFile(DemoImage()));
+  ASSERT_TRUE(GamePak_Load(image));
+  for (int i = 0; i < 60; i++) Main_RunFrame();
+  const std::vector<uint8_t> good = SavedState(image);
+  // "NCPU": event i queued at 21 + 6i, its rank and ticks after it (2 the
+  // NMI gate's, 3 the frame start's); "NPPU": the dot at 41, the line at
+  // 45, the dots left at 47: the last dot of the line before the one that
+  // queues the event.
+  const struct {
+    const char* Name;
+    uint32_t Event, Ticks;
+    int16_t Line;
+  } cases[] = {{"the NMI gate's event", 2, 8, 240}, {"the frame start", 3, 1348, 260}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint8_t> file = good;
+    const size_t cpu = testing_support::StateRecordData(file, "NCPU") + 21 + 6 * c.Event;
+    const uint8_t event[6] = {1, 9, static_cast<uint8_t>(c.Ticks), static_cast<uint8_t>(c.Ticks >> 8), 0, 0};
+    std::copy(event, event + 6, file.begin() + static_cast<std::ptrdiff_t>(cpu));
+    const size_t dot = testing_support::StateRecordData(file, "NPPU") + 41;
+    const uint8_t place[10] = {0x54, 1, 0, 0, static_cast<uint8_t>(c.Line), static_cast<uint8_t>(c.Line >> 8),
+                               1, 0, 0, 0};
+    std::copy(place, place + 10, file.begin() + static_cast<std::ptrdiff_t>(dot));
+    testing_support::WriteFile(State_FileName(image), file);
+    ASSERT_TRUE(State_LoadFile(image));
+    EXPECT_TRUE(testing_support::RunEventsKeepingTheListWhole(1000));
+    EXPECT_FALSE(testing_support::RunFrameStoppedAfter(NES_TraceHook, 100000)) << "the frame ran on";
+  }
+}
+
 }  // namespace
 
 // ---- states of test programs on other boards ----

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "systems/gb/dmg_cpu.h"
 #include "systems/gb/dmg_ppu.h"
 #include "tests/support/test_support.h"
+#include "tests/support/testroms.h"
 
 namespace {
 
@@ -390,6 +392,180 @@ TEST(GBDemo, StateWithAValueItsUnitCannotTakeIsRefusedAndChangesNothing) {
     EXPECT_EQ(got.Picture, want.Picture);
     EXPECT_EQ(got.Sound, want.Sound);
   }
+}
+
+// ---- the event block's times ----
+
+// Offsets in "DMGE": event i's rank at 2 + 5i, its ticks at 3 + 5i, in the
+// order processor, serial, dot, line start, line phase, mode 3, line 153,
+// blank frame, DMA; the picture unit's work bytes from 47 (line 153's
+// stage at 49).
+enum TEventSlot { kCPUSlot, kSerialSlot, kDotSlot, kLineStartSlot, kPhaseSlot, kMode3Slot, kLine153Slot };
+constexpr uint32_t RankAt(TEventSlot e) { return 2 + 5 * e; }
+constexpr uint32_t TicksAt(TEventSlot e) { return 3 + 5 * e; }
+
+struct TEdit {
+  uint32_t Offset, Value, Bytes;
+};
+std::vector<uint8_t> Edited(std::vector<uint8_t> file, const char* tag, std::initializer_list<TEdit> edits) {
+  for (const TEdit& e : edits) {
+    const size_t at = RecordData(file, tag) + e.Offset;
+    EXPECT_LE(at + e.Bytes, file.size());
+    for (uint32_t i = 0; i < e.Bytes && at + i < file.size(); i++)
+      file[at + i] = static_cast<uint8_t>(e.Value >> (8 * i));
+  }
+  return file;
+}
+uint32_t TicksOf(const std::vector<uint8_t>& file, TEventSlot e) {
+  const size_t at = RecordData(file, "DMGE") + TicksAt(e);
+  return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t(file[at + 3]) << 24;
+}
+
+// Frames' worth of events, the list kept whole (test_support.h).
+bool RunEventsKeepingTheListWhole(int frames) {
+  return testing_support::RunEventsKeepingTheListWhole(static_cast<uint32_t>(frames) * 40000);
+}
+
+// A file whose events the picture unit never queues so is refused with the
+// reason before anything of it is applied. The saved state is between
+// frames, the dot event pending before the line start (both checked); each
+// case moves events where the unit never puts them. Dot events 1,500 and
+// 65,296 ticks ahead (past the next line's mode 3, which would queue the
+// dot event again while it still is) kept the frame from ever ending.
+TEST(GBDemo, StateWithEventsItsPictureUnitNeverQueuesIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::vector<TEdit> Edits;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"dot event 1,500 ticks ahead", {{TicksAt(kDotSlot), 1500, 4}}, "event time out of range"},
+      {"dot event 65,296 ticks ahead", {{TicksAt(kDotSlot), 65296, 4}}, "event time out of range"},
+      {"dot event past the end of the pixels", {{TicksAt(kDotSlot), 737, 4}}, "event time out of range"},
+      {"processor event beyond a cycle", {{TicksAt(kCPUSlot), 17, 4}}, "event time out of range"},
+      {"line start beyond a line", {{TicksAt(kLineStartSlot), 1809, 4}}, "event time out of range"},
+      {"line phase with the line start queued",
+       {{RankAt(kPhaseSlot), 9, 1}, {TicksAt(kPhaseSlot), 16, 4}},
+       "line phase event out of place"},
+      {"mode 3 not 1,488 ticks before the line start",
+       {{RankAt(kDotSlot), 0, 1}, {RankAt(kMode3Slot), 9, 1}, {TicksAt(kMode3Slot), 100, 4}},
+       "mode 3 event out of place"},
+      {"line 153's step not 1,792 ticks before the line start",
+       {{RankAt(kLine153Slot), 9, 1}, {TicksAt(kLine153Slot), 16, 4}},
+       "line 153 event out of place"},
+      {"dot event after the line start",
+       {{TicksAt(kLineStartSlot), 500, 4}, {TicksAt(kDotSlot), 600, 4}},
+       "dot event past its line"},
+      {"dot event without a line",
+       {{RankAt(kLineStartSlot), 0, 1}},
+       "dot event past its line"},
+  };
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> good = StateAfter(50);
+  const std::string file = State_FileName(ImageName);
+  const size_t events = RecordData(good, "DMGE");
+  ASSERT_NE(good[events + RankAt(kDotSlot)], 0) << "the dot event is pending";
+  ASSERT_LT(TicksOf(good, kDotSlot), TicksOf(good, kLineStartSlot));
+  const testing_support::TFrameCRCs want = testing_support::RunFrameCRCs(5);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::WriteFile(file, good);
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    std::vector<uint8_t> bad = good;
+    for (const TEdit& e : c.Edits) bad = Edited(bad, "DMGE", {e});
+    testing_support::WriteFile(file, bad);
+    testing_support::LogCapture log;
+    // Taken, such a file would run into a frame that never ends: the test
+    // stops here instead of running it.
+    ASSERT_FALSE(State_LoadFile(ImageName));
+    EXPECT_TRUE(log.Contains("State file not loaded, record \"DMGE\": " + std::string(c.Reason) + ": " + file))
+        << testing::PrintToString(log.Texts());
+    const testing_support::TFrameCRCs got = testing_support::RunFrameCRCs(5);
+    EXPECT_EQ(got.Picture, want.Picture);
+    EXPECT_EQ(got.Sound, want.Sound);
+  }
+}
+
+// The limit a save can hold, the dot event 736 ticks ahead (queued at
+// drawing dot 0 with a window fetch to discard at once and the fine scroll
+// dropping seven pixels: 181 dots to the end of the pixels, on the 16-tick
+// grid), is taken, and the frames after it end.
+TEST(GBDemo, StateWithTheDotEventAtItsLongestWaitLoadsAndRuns) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> good = StateAfter(50);
+  ASSERT_GT(TicksOf(good, kLineStartSlot), 736u);
+  testing_support::WriteFile(State_FileName(ImageName), Edited(good, "DMGE", {{TicksAt(kDotSlot), 736, 4}}));
+  ASSERT_TRUE(State_LoadFile(ImageName));
+  EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  EXPECT_FALSE(testing_support::RunFrameStoppedAfter(DMG_TraceHook, 100000)) << "the frame ran on";
+}
+
+// The records of a file are checked each on its own, so a file can hold a
+// drawing (in "DMGD") or registers (in "PPU1") that do not fit its events
+// in "DMGE". The picture unit's events are still queued once: a new line's
+// drawing drops a dot event left from a drawing that ran on past its line
+// (here one whose dots run so far are ahead of its time), and switching
+// the display on replaces the line's events a file left queued beside
+// registers that had it off. Either kept the frame from ever ending.
+TEST(GBDemo, StateWhoseDrawingOrRegistersDoNotFitItsEventsRunsOn) {
+  testing_support::TempFolders temp;
+  const std::vector<uint8_t> good = StateAfter(50);
+  const std::string file = State_FileName(ImageName);
+  {
+    SCOPED_TRACE("dots run 300");
+    testing_support::WriteFile(file, Edited(good, "DMGD", {{7, 300, 4}}));
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  }
+  {
+    SCOPED_TRACE("display off in the registers, switched on");
+    const size_t lcdc = RecordData(good, "PPU1") + 256;
+    ASSERT_TRUE(good[lcdc] & 0x80);
+    testing_support::WriteFile(file, Edited(good, "PPU1", {{256, good[lcdc] & 0x7Fu, 1}}));
+    ASSERT_TRUE(State_LoadFile(ImageName));
+    DMG_BusWrite(0xFF40, good[lcdc]);
+    EXPECT_TRUE(RunEventsKeepingTheListWhole(3));
+  }
+  EXPECT_FALSE(testing_support::RunFrameStoppedAfter(DMG_TraceHook, 100000)) << "the frame ran on";
+}
+
+// Every point a run passes gives an event block the check takes: the
+// demo with the window on and off (B), and the programs that switch the
+// display off and on in the middle of lines (the blank frame's event beside
+// the lines').
+TEST(GBDemo, EventsSavedAtEveryPointOfARunAreTaken) {
+  TStateBlock* block = nullptr;
+  const auto checkEveryEvent = [&block](int frames) {
+    for (int i = 0; i < frames * 30000 && EventList; i++) {
+      Sched_RunNext();
+      block->BeforeSave();
+      const char* fault = block->Check(static_cast<const uint8_t*>(block->Data), block->Size);
+      if (fault) return std::string(fault) + " after " + std::to_string(i) + " events";
+    }
+    return std::string();
+  };
+  testing_support::TempFolders temp;
+  std::string error;
+  ASSERT_TRUE(LoadDemo(error)) << error;
+  for (TStateBlock* b = State_BlockList(); b; b = b->Next)
+    if (std::string(b->Tag, 4) == "DMGE") block = b;
+  ASSERT_NE(block, nullptr);
+  RunWithUpHeld(20);
+  EXPECT_EQ(checkEveryEvent(3), "");
+  Runner_HoldButtons(0x02);  // B: the window on
+  Main_RunFrame();
+  Runner_HoldButtons(0);
+  EXPECT_EQ(checkEveryEvent(3), "");
+
+  const std::string root = testing_support::TestRomsFolder();
+  const std::string program = root + "/gb/oam_bug/rom_singles/1-lcd_sync.gb";
+  if (root.empty() || !testing_support::FileExists(program)) MORVANE_TESTROMS_MISSING(program);
+  TRunnerOptions o;
+  o.Image = program;
+  ASSERT_TRUE(Runner_Load(o, error)) << error;
+  for (TStateBlock* b = State_BlockList(); b; b = b->Next)
+    if (std::string(b->Tag, 4) == "DMGE") block = b;
+  EXPECT_EQ(checkEveryEvent(20), "");
 }
 
 }  // namespace

@@ -25,6 +25,20 @@ namespace {
 constexpr uint8_t kKeys[8] = {kKeyA, kKeyB, kKeySelect, kKeyStart, kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
 uint8_t Held = 0;
 
+void HoldButtons(uint8_t buttons) {
+  for (int b = 0; b < 8; b++) {
+    const uint8_t bit = static_cast<uint8_t>(1u << b);
+    if ((buttons ^ Held) & bit) {
+      const uint8_t key = Joypad.Joypad1.Keys[kKeys[b]];
+      if (buttons & bit)
+        Input_KeyDown(key);
+      else
+        Input_KeyUp(key);
+    }
+  }
+  Held = buttons;
+}
+
 }  // namespace
 
 void RunnerBrovel_StartUp() {
@@ -43,18 +57,13 @@ bool RunnerBrovel_Load(const std::string& image) {
 bool RunnerBrovel_NesMode() { return Cart.NesMode != 0; }
 
 void RunnerBrovel_Step(uint8_t buttons) {
-  for (int b = 0; b < 8; b++) {
-    const uint8_t bit = static_cast<uint8_t>(1u << b);
-    if ((buttons ^ Held) & bit) {
-      const uint8_t key = Joypad.Joypad1.Keys[kKeys[b]];
-      if (buttons & bit)
-        Input_KeyDown(key);
-      else
-        Input_KeyUp(key);
-    }
-  }
-  Held = buttons;
+  HoldButtons(buttons);
   FrameLoop_RunFrame();
+}
+
+bool RunnerBrovel_RunFrameToLine(uint8_t buttons, uint16_t line) {
+  HoldButtons(buttons);
+  return FrameLoop_RunFrameToLine(line);
 }
 
 void RunnerBrovel_Reset() { Brovel_Reset(); }

@@ -20,8 +20,14 @@ void RunnerBrovel_StartUp();
 bool RunnerBrovel_Load(const std::string& image);
 // True when the loaded image runs in the NES mode (an iNES image).
 bool RunnerBrovel_NesMode();
-// One frame with these buttons of player 1 held (bits as TRunnerPress).
+// One frame with these buttons of player 1 held (bits as TRunnerPress),
+// or the rest of the frame a stop or a loaded state left in progress.
 void RunnerBrovel_Step(uint8_t buttons);
+// The same up to where a breakpoint would stop before the first S-CPU
+// instruction of the line (FrameLoop_RunFrameToLine): true when it
+// stopped there, the frame in progress for the next RunnerBrovel_Step;
+// false when the frame ended without reaching it.
+bool RunnerBrovel_RunFrameToLine(uint8_t buttons, uint16_t line);
 // The Reset command's machine part (Brovel_Reset).
 void RunnerBrovel_Reset();
 uint32_t RunnerBrovel_FrameCRC();

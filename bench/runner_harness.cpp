@@ -222,7 +222,8 @@ const char kRunnerUsage[] =
     "                               --frames frames) and print status and text\n"
     "  --save-state FRAME[:LINE]    save the image's state (as Shift+F2) before frame FRAME;\n"
     "                               with LINE, inside frame FRAME where its picture reaches\n"
-    "                               line LINE, as a debugger stopped there would\n"
+    "                               line LINE, as a debugger stopped there would (with\n"
+    "                               --brovel too, before that line's first instruction)\n"
     "  --load-state FRAME           load the image's state (as Shift+F3) before frame FRAME;\n"
     "                               the next frame run takes the machine on from where the\n"
     "                               state stands (the rest of a frame it was saved in)\n"
@@ -364,10 +365,6 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
     error = "--transfer-ram needs --transfer or --transfer-port";
     return false;
   }
-  if (o.Brovel && o.SaveStateLine >= 0) {
-    error = "--save-state FRAME:LINE needs Morvane's machine: Super Brovel's states stand between frames";
-    return false;
-  }
   return true;
 }
 
@@ -483,7 +480,18 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   }
   if (o.Brovel) {
     // X (bit 8) names no button of Super Brovel's pad.
-    RunnerBrovel_Step(static_cast<uint8_t>(ButtonsAt(o, frame)));
+    const uint8_t buttons = static_cast<uint8_t>(ButtonsAt(o, frame));
+    if (inFrame) {
+      // The frame stopped before the line's first instruction, as at a
+      // breakpoint, the state saved there, and the rest of the frame.
+      if (!RunnerBrovel_RunFrameToLine(buttons, static_cast<uint16_t>(o.SaveStateLine))) {
+        r.StateError = "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
+        return true;
+      }
+      r.StateError = Runner_SaveOrLoadState(o, true);
+      if (!r.StateError.empty()) return true;
+    }
+    RunnerBrovel_Step(buttons);
     r.Frames = frame + 1;
     size_t count = 0;
     const int16_t* sound = RunnerBrovel_FrameSound(count);

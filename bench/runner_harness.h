@@ -40,9 +40,11 @@
 //                           FRAME where the main processor first fetches an
 //                           opcode on the picture unit's line LINE: the run
 //                           stops there as at a breakpoint, saves and goes
-//                           on with the rest of the frame (not with
-//                           --brovel); with --brovel, Super Brovel's slot 0
-//                           (the image's ".S00")
+//                           on with the rest of the frame; with --brovel,
+//                           Super Brovel's slot 0 (the image's ".S00"),
+//                           and its frame stops before the S-CPU's first
+//                           instruction of line LINE
+//                           (RunnerBrovel_RunFrameToLine)
 //   --load-state FRAME      load it (as Shift+F3 does) before frame FRAME; a
 //                           state that is missing or refused ends the run.
 //                           The frame the runner runs next takes the machine

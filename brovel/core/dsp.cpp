@@ -441,6 +441,7 @@ void DSP_LoadExtra(const uint8_t* p) {
   Dsp.EchoPosition = Common_GetLE16(p + 24);
   Dsp.DirectoryBase = Common_GetLE16(p + 26);
   Dsp.OutputPos = Common_GetLE32(p + 28);
+  Common_ZeroBytes(Dsp.Output, Dsp.OutputPos);
   for (int i = 0; i < 256; i++) {
     Dsp.EchoMemoryLeft[i] = static_cast<int32_t>(Common_GetLE32(p + 32 + 4 * i));
     Dsp.EchoMemoryRight[i] = static_cast<int32_t>(Common_GetLE32(p + 1056 + 4 * i));
@@ -468,6 +469,21 @@ void DSP_LoadExtra(const uint8_t* p) {
     v.SustainPeriod = Common_GetLE16(q + 102);
   }
 }
+
+uint32_t DSP_OutputBytes() { return Dsp.OutputPos; }
+
+void DSP_SaveOutput(uint8_t* out) {
+  Common_MoveBytes(out, "SDSO", 4);
+  Common_PutLE32(out + 4, Dsp.OutputPos);
+  Common_MoveBytes(out + 8, Dsp.Output, Dsp.OutputPos);
+}
+
+const char* DSP_CheckOutput(uint32_t length, const uint8_t* extra) {
+  if (!extra || length != Common_GetLE32(extra + 28)) return "sample count not the output position's";
+  return nullptr;
+}
+
+void DSP_LoadOutput(const uint8_t* body, uint32_t length) { Common_MoveBytes(Dsp.Output, body, length); }
 
 void DSP_Init() {
   Dsp = TDspState{};

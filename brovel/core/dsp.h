@@ -109,7 +109,21 @@ constexpr uint32_t kDspVoiceBytes = 104;
 constexpr uint32_t kSDSXChunkBody = 2080 + 8 * kDspVoiceBytes;
 void DSP_SaveExtra(uint8_t* out);
 const char* DSP_CheckExtra(const uint8_t* body);
+// Also clears the output's samples before the position it takes: a file
+// without "SDSO" keeps them silent.
 void DSP_LoadExtra(const uint8_t* body);
+
+// The "SDSO" chunk: the output's samples of the frame in progress, the
+// OutputPos bytes before the write position as they stand; written only
+// inside a frame (FrameLoop.InFrame) while the position is not 0, after
+// "SDSX". Its length
+// must be the position "SDSX" holds (DSP_CheckOutput, with that chunk's
+// body or nullptr).
+constexpr uint32_t kSDSOChunkLimit = kDspOutputPairs * 4;
+uint32_t DSP_OutputBytes();
+void DSP_SaveOutput(uint8_t* out);
+const char* DSP_CheckOutput(uint32_t length, const uint8_t* extra);
+void DSP_LoadOutput(const uint8_t* body, uint32_t length);
 
 // Program start: the line runner's DSP line and frame end.
 void DSP_Init();

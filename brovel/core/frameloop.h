@@ -13,6 +13,14 @@
 // whose routines do nothing until the window installs its own; the units
 // of other cores (sound CPU and DSP, SA-1, Super FX, NES picture) through
 // LineUnits, likewise.
+//
+// The frame can stop inside a step and go on later: its place is kept in
+// cells (the part of the frame, the line's run in progress, VCounter), so
+// a frame the runner's stop ended (FrameLoop_RunFrameToLine), or one a
+// state saved inside a frame brings back ("SRUF"), is run on from there by
+// the next FrameLoop_RunFrame instead of a new frame starting. A
+// breakpoint's stop is a call inside the step (the inspector, modal) while
+// the frame stays on the stack; a state saved then holds the same place.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +49,20 @@ struct TFrameLoopState {
   const char* Title;
   uint32_t FramesDrawn;
   uint32_t BreakpointStops;
+  // The frame in progress: InFrame is 1 from the frame start's work to the
+  // frame end; Stage is the part of the frame (the first line, the visible
+  // lines, the four lines of V-blank's start, the rest of V-blank) with
+  // StageLines the lines of V-blank's start run; LineRun the run of the
+  // line in progress: 1 to the refresh point, 2 to the H-blank point, 3 to
+  // the line end (0 between lines). A frame that is in progress between
+  // two calls stands inside a step of run LineRun, before its instruction.
+  uint8_t InFrame;
+  uint8_t Stage;
+  uint8_t StageLines;
+  uint8_t LineRun;
+  // The runner's stop, armed by FrameLoop_RunFrameToLine only.
+  uint8_t StopArmed;
+  uint16_t StopLine;
 };
 extern TFrameLoopState FrameLoop;
 
@@ -86,9 +108,20 @@ uint16_t FrameLoop_LinesPerFrame();
 uint16_t FrameLoop_SoundLineLimit();
 
 // One frame when a cartridge is loaded (Cart.GameLoaded) and nothing
-// pauses the machine;
-// true when a frame ran.
+// pauses the machine, or the rest of the frame in progress (FrameLoop.
+// InFrame); true when a frame ran to its end.
 bool FrameLoop_RunFrame();
+// The same, stopping where a breakpoint would stop before the first S-CPU
+// instruction of line `line` (of a line the run starts; a general DMA's
+// units run on up to it): the frame stays in progress and the next
+// FrameLoop_RunFrame runs its rest, which gives what the frame would have
+// given unstopped. True when it stopped; false when nothing ran or the
+// frame ended without stopping. Only the line started with the stop armed
+// takes the stop's test; every other step runs as in FrameLoop_RunFrame.
+bool FrameLoop_RunFrameToLine(uint16_t line);
+// The frame in progress is dropped: the next frame starts afresh (a
+// cartridge's power-on, the Reset command).
+void FrameLoop_DropFrame();
 // The line VCounter from the current LineClock to its end.
 void Main_RunLine();
 
@@ -117,18 +150,24 @@ void FrameLoop_Init();
 //  28 the sound CPU's clock (2)
 // A line clock of 680 or more, a sound CPU's clock of a line or more
 // either way, run-state bits other than 0-3 and flags other than 0 or 1 are
-// refused (FrameLoop_CheckState says why).
+// refused (FrameLoop_CheckState says why). In a state saved inside a frame
+// (inFrame: the file has "SRUF") the line clock is where the stopped step
+// began, which the H-blank's HDMA may have put past 680: there a clock of
+// two lines or more, and a sound CPU's clock a line or more from it, are
+// refused.
 constexpr uint32_t kSRUNChunkBody = 30;
 constexpr uint32_t kSRUNChunkSize = 8 + kSRUNChunkBody;
 void FrameLoop_SaveState(uint8_t* out);
-const char* FrameLoop_CheckState(const uint8_t* body);
+const char* FrameLoop_CheckState(const uint8_t* body, bool inFrame);
 void FrameLoop_LoadState(const uint8_t* body);
 // Before a state's chunks are applied: what "SRUN" and "SRUX" hold beyond
 // the picture unit's and the processor's cells (their chunks' loads start
 // those) as at power-on: the line and sound clocks 0, the frame skip count
 // 0 (the next frame drawn), the work-RAM port's guard, the A bus's open
-// bus, the serial ports and the mice's speed 0. A file without the chunks
-// then runs the same whatever ran before it.
+// bus, the serial ports and the mice's speed 0; and what "SRUF" holds as
+// between two frames: no frame in progress, line 0, the SA-1's clock 0 and
+// no HDMA channel active (the frame start takes them from HDMAEN). A file
+// without the chunks then runs the same whatever ran before it.
 void FrameLoop_ClearRunState();
 
 // The "SRUX" chunk, what "SRUN" leaves out:
@@ -143,5 +182,32 @@ constexpr int8_t kFrameSkipLimit = 4;
 void FrameLoop_SaveExtra(uint8_t* out);
 const char* FrameLoop_CheckExtra(const uint8_t* body);
 void FrameLoop_LoadExtra(const uint8_t* body);
+
+// The "SRUF" chunk, written only inside a frame (FrameLoop.InFrame): where
+// the frame stands, so that the next frame run after the load is the rest
+// of this one, and what the frame start and the line's runs set that no
+// other chunk holds.
+//   0 VCounter (2)              2 the part of the frame (Stage, 0-3)
+//   3 lines of V-blank's start run (0-3)
+//   4 the line's run the stopped step is in (1-3)
+//   5 the H/V timer's target on the line clock (2; $7FFF none)
+//   7 the SA-1's clock (2)      9 the HDMA channels still active
+//  10 the frame row: the next row pair of the frame bitmap (2)
+//  12 the field row (0 or 1)   13 sprites evaluated for the next line (0-32)
+//  14 their record numbers (32)
+// It is written after "SRUX" and the chips' chunks (whose loads would
+// otherwise set the SA-1's clock) and loaded as it stands; its load clears
+// the frame's rows before the frame row, which "SROW" (after it) brings
+// back. Refused (FrameLoop_CheckFrame, with "SRUN"'s body or nullptr): a
+// line at or past the region's last, a part or a count past its range, a
+// run other than 1-3, a frame row that is odd, past the bitmap's 478 rows
+// or past two rows a line so far, a field row other than 0 or 1, a sprite
+// list past 32 or naming a record past 127, and a SA-1 clock a line or
+// more from the line clock.
+constexpr uint32_t kSRUFSprites = 32;
+constexpr uint32_t kSRUFChunkBody = 14 + kSRUFSprites;
+void FrameLoop_SaveFrame(uint8_t* out);
+const char* FrameLoop_CheckFrame(const uint8_t* body, const uint8_t* run);
+void FrameLoop_LoadFrame(const uint8_t* body);
 
 }  // namespace brovel

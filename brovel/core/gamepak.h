@@ -163,7 +163,7 @@ struct TCartUnits {
   // NES mode after a state load: its register pages back in place of the
   // Super Famicom's the loaded chunks installed.
   void (*NesInstallPages)();
-  // The frame loop: FrameCounter := 0 at power-on.
+  // The frame loop: FrameCounter := 0 and no frame in progress at power-on.
   void (*ResetFrameCounter)();
   // The trace log: a load restarts tracing (TraceState := 1 when tracing
   // is on) and writes the image's description through these two.

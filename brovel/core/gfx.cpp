@@ -170,6 +170,35 @@ void GFX_SaveThumbnail(uint8_t* out) {
   }
 }
 
+void GFX_ClearRows(int32_t count) {
+  for (int32_t r = 0; r < count && r < kFrameRowCount; r++) Common_ZeroBytes(GFX.FrameRows[r], kFrameRowBytes);
+}
+
+uint32_t GFX_RowsBytes() {
+  if (!FrameLoop.InFrame || GFX.FrameRow <= 0) return 0;
+  return static_cast<uint32_t>(GFX.FrameRow < kFrameRowCount ? GFX.FrameRow : kFrameRowCount) * kFrameRowBytes;
+}
+
+void GFX_SaveRows(uint8_t* out) {
+  const uint32_t bytes = GFX_RowsBytes();
+  Common_MoveBytes(out, "SROW", 4);
+  Common_PutLE32(out + 4, bytes);
+  for (uint32_t r = 0; r < bytes / kFrameRowBytes; r++)
+    Common_MoveBytes(out + 8 + r * kFrameRowBytes, GFX.FrameRows[r], kFrameRowBytes);
+}
+
+const char* GFX_CheckRows(uint32_t length, const uint8_t* frame) {
+  if (!frame) return "rows without a frame in progress";
+  const uint32_t row = Common_GetLE16(frame + 10);
+  if (length != (row < kFrameRowCount ? row : kFrameRowCount) * kFrameRowBytes) return "row count not the frame's";
+  return nullptr;
+}
+
+void GFX_LoadRows(const uint8_t* body, uint32_t length) {
+  for (uint32_t r = 0; r < length / kFrameRowBytes && r < kFrameRowCount; r++)
+    Common_MoveBytes(GFX.FrameRows[r], body + r * kFrameRowBytes, kFrameRowBytes);
+}
+
 void GFX_Init() {
   for (int r = 0; r < kFrameRowCount; r++) GFX.FrameRows[r] = GFX.FrameBitmap[r];
   GFX.FrameRow = 0;

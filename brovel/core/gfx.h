@@ -56,6 +56,21 @@ constexpr uint32_t kSBMPChunkBody = 46088;
 constexpr uint32_t kSBMPChunkSize = 8 + kSBMPChunkBody;
 void GFX_SaveThumbnail(uint8_t* out);
 
+// Rows 0 to count - 1 (at most the bitmap's) cleared to 0.
+void GFX_ClearRows(int32_t count);
+
+// The "SROW" chunk: the rows of the frame in progress drawn before the
+// save, rows 0 to FrameRow - 1 (at most 478) of 1,536 bytes each, as they
+// stand; written only inside a frame that has drawn rows (GFX_RowsBytes
+// not 0), after "SRUF". A file without it keeps those rows cleared. Its
+// length must be the rows of the frame row "SRUF" holds (GFX_CheckRows,
+// with that chunk's body or nullptr).
+constexpr uint32_t kSROWChunkLimit = kFrameRowCount * kFrameRowBytes;
+uint32_t GFX_RowsBytes();
+void GFX_SaveRows(uint8_t* out);
+const char* GFX_CheckRows(uint32_t length, const uint8_t* frame);
+void GFX_LoadRows(const uint8_t* body, uint32_t length);
+
 // Program start: the row table, the frame cleared.
 void GFX_Init();
 

@@ -29,7 +29,10 @@ namespace brovel {
 namespace {
 
 void ClearIOImage() { Common_ZeroBytes(RTS.IOImage, 32); }
-void ResetFrameCounter() { FrameLoop.FrameCounter = 0; }
+void ResetFrameCounter() {
+  FrameLoop.FrameCounter = 0;
+  FrameLoop_DropFrame();
+}
 void TraceLine(const std::string& line) { TraceLog_WriteLine(TShortStr(line)); }
 void TraceText(const std::string& text) { TraceLog_WriteText(TShortStr(text)); }
 
@@ -88,6 +91,7 @@ void Brovel_Reset() {
   }
   CartUnits.ApuReset();
   CPU_Reset();
+  FrameLoop_DropFrame();
 }
 
 }  // namespace brovel

@@ -37,6 +37,10 @@ bool Thumbnail() { return Settings.BitmapTransfer; }
 bool SramTaken() { return Settings.SRAMTransfer || IsSa1(); }
 bool SramWritten() { return SramTaken() && Cart.CartBattery; }
 
+bool InFrame() { return FrameLoop.InFrame; }
+bool HasRows() { return GFX_RowsBytes() != 0; }
+bool HasOutput() { return FrameLoop.InFrame && DSP_OutputBytes() != 0; }
+
 void SaveSram(uint8_t* out) {
   Common_MoveBytes(out, "SRAM", 4);
   Common_PutLE32(out + 4, Cart.SramSize);
@@ -59,6 +63,7 @@ void LoadPpuExtra(const uint8_t* body, uint32_t) { PPU_LoadExtra(body); }
 void LoadVram(const uint8_t* body, uint32_t) { VRAM_LoadState(body); }
 void LoadRun(const uint8_t* body, uint32_t) { FrameLoop_LoadState(body); }
 void LoadRunExtra(const uint8_t* body, uint32_t) { FrameLoop_LoadExtra(body); }
+void LoadRunFrame(const uint8_t* body, uint32_t) { FrameLoop_LoadFrame(body); }
 void LoadApu(const uint8_t* body, uint32_t) { APU_LoadState(body); }
 void LoadApuExtra(const uint8_t* body, uint32_t) { APU_LoadExtra(body); }
 void LoadDsp(const uint8_t* body, uint32_t) { DSP_LoadState(body); }
@@ -66,7 +71,18 @@ void LoadDspExtra(const uint8_t* body, uint32_t) { DSP_LoadExtra(body); }
 
 const char* CheckCpu(const uint8_t* body, uint32_t, const TTakenChunks&) { return CPU_CheckState(body); }
 const char* CheckPpuExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return PPU_CheckExtra(body); }
-const char* CheckRun(const uint8_t* body, uint32_t, const TTakenChunks&) { return FrameLoop_CheckState(body); }
+const char* CheckRun(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return FrameLoop_CheckState(body, file.Find("SRUF") != nullptr);
+}
+const char* CheckRunFrame(const uint8_t* body, uint32_t, const TTakenChunks& file) {
+  return FrameLoop_CheckFrame(body, file.Find("SRUN"));
+}
+const char* CheckRows(const uint8_t*, uint32_t length, const TTakenChunks& file) {
+  return GFX_CheckRows(length, file.Find("SRUF"));
+}
+const char* CheckDspOutput(const uint8_t*, uint32_t length, const TTakenChunks& file) {
+  return DSP_CheckOutput(length, file.Find("SDSX"));
+}
 const char* CheckRunExtra(const uint8_t* body, uint32_t, const TTakenChunks&) { return FrameLoop_CheckExtra(body); }
 const char* CheckApuExtra(const uint8_t* body, uint32_t, const TTakenChunks& file) {
   return APU_CheckExtra(body, file.Find("SAPU"));
@@ -111,27 +127,34 @@ const TStateChunkRow* FindRow(const uint8_t* tag) {
 // speed), written after the chips' chunks, whose loads derive the S-CPU's
 // chip request. The chips' chunks are written and read only for their own
 // cartridges: "SAS1", "SAX1" and "SAX2" the SA-1, "SGSU" the Super FX,
-// "SSDD" the S-DD1.
+// "SSDD" the S-DD1. Inside a frame (a breakpoint's stop, the runner's stop)
+// three more are written: "SDSO" the DSP's samples of the frame so far
+// (after "SDSX"), "SRUF" where the frame stands (after "SRUX" and the
+// chips') and "SROW" its rows drawn so far; the first and the last vary
+// in length.
 constinit const TStateChunkRow kStateChunks[] = {
-    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr, nullptr},
-    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu, CheckCpu},
-    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma, nullptr},
-    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram, nullptr},
-    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu, nullptr},
-    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram, nullptr},
-    {"SPPX", kSPPXChunkBody, nullptr, nullptr, PPU_SaveExtra, LoadPpuExtra, CheckPpuExtra},
-    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun, CheckRun},
-    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu, nullptr},
-    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra, CheckApuExtra},
-    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp, CheckDsp},
-    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra, CheckDspExtra},
-    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState, CheckSa1},
-    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra, CheckSa1Extra},
-    {"SAX2", kSAX2ChunkBody, IsSa1, IsSa1, SA1_SaveMore, SA1_LoadMore, CheckSa1More},
-    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState, CheckGsu},
-    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState, CheckSdd1},
-    {"SRUX", kSRUXChunkBody, nullptr, nullptr, FrameLoop_SaveExtra, LoadRunExtra, CheckRunExtra},
-    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram, nullptr},
+    {"SBMP", kSBMPChunkBody, Thumbnail, nullptr, GFX_SaveThumbnail, nullptr, nullptr, nullptr},
+    {"SCPU", kSCPUChunkBody, nullptr, nullptr, CPU_SaveState, LoadCpu, CheckCpu, nullptr},
+    {"SDMA", kSDMAChunkBody, nullptr, nullptr, DMA_SaveState, LoadDma, nullptr, nullptr},
+    {"WRAM", kWRAMChunkBody, nullptr, nullptr, WRAM_SaveState, LoadWram, nullptr, nullptr},
+    {"SPPU", kSPPUChunkBody, nullptr, nullptr, PPU_SaveState, LoadPpu, nullptr, nullptr},
+    {"VRAM", kVRAMChunkBody, nullptr, nullptr, VRAM_SaveState, LoadVram, nullptr, nullptr},
+    {"SPPX", kSPPXChunkBody, nullptr, nullptr, PPU_SaveExtra, LoadPpuExtra, CheckPpuExtra, nullptr},
+    {"SRUN", kSRUNChunkBody, nullptr, nullptr, FrameLoop_SaveState, LoadRun, CheckRun, nullptr},
+    {"SAPU", kSAPUChunkBody, nullptr, nullptr, APU_SaveState, LoadApu, nullptr, nullptr},
+    {"SAPX", kSAPXChunkBody, nullptr, nullptr, APU_SaveExtra, LoadApuExtra, CheckApuExtra, nullptr},
+    {"SDSP", kSDSPChunkBody, nullptr, nullptr, DSP_SaveState, LoadDsp, CheckDsp, nullptr},
+    {"SDSX", kSDSXChunkBody, nullptr, nullptr, DSP_SaveExtra, LoadDspExtra, CheckDspExtra, nullptr},
+    {"SDSO", kSDSOChunkLimit, HasOutput, nullptr, DSP_SaveOutput, DSP_LoadOutput, CheckDspOutput, DSP_OutputBytes},
+    {"SAS1", kSAS1ChunkBody, IsSa1, IsSa1, SA1_SaveState, SA1_LoadState, CheckSa1, nullptr},
+    {"SAX1", kSAX1ChunkBody, IsSa1, IsSa1, SA1_SaveExtra, SA1_LoadExtra, CheckSa1Extra, nullptr},
+    {"SAX2", kSAX2ChunkBody, IsSa1, IsSa1, SA1_SaveMore, SA1_LoadMore, CheckSa1More, nullptr},
+    {"SGSU", kSGSUChunkBody, IsSuperFx, IsSuperFx, GSU_SaveState, GSU_LoadState, CheckGsu, nullptr},
+    {"SSDD", kSSDDChunkBody, IsSdd1, IsSdd1, SDD1_SaveState, SDD1_LoadState, CheckSdd1, nullptr},
+    {"SRUX", kSRUXChunkBody, nullptr, nullptr, FrameLoop_SaveExtra, LoadRunExtra, CheckRunExtra, nullptr},
+    {"SRUF", kSRUFChunkBody, InFrame, nullptr, FrameLoop_SaveFrame, LoadRunFrame, CheckRunFrame, nullptr},
+    {"SROW", kSROWChunkLimit, HasRows, nullptr, GFX_SaveRows, GFX_LoadRows, CheckRows, GFX_RowsBytes},
+    {"SRAM", kStateLengthSram, SramWritten, SramTaken, SaveSram, LoadSram, nullptr, nullptr},
 };
 constinit const uint32_t kStateChunkCount = sizeof(kStateChunks) / sizeof(kStateChunks[0]);
 
@@ -177,7 +200,7 @@ bool StateFile_Write(const std::string& name, std::string* reason) {
   for (uint32_t i = 0; i < kStateChunkCount; i++) {
     const TStateChunkRow& row = kStateChunks[i];
     if (!row.Save || (row.Written && !row.Written())) continue;
-    const uint32_t length = row.Length == kStateLengthSram ? Cart.SramSize : row.Length;
+    const uint32_t length = row.Size ? row.Size() : row.Length == kStateLengthSram ? Cart.SramSize : row.Length;
     const size_t at = data.size();
     data.resize(at + kStateChunkHeaderSize + length);
     row.Save(data.data() + at);
@@ -218,7 +241,7 @@ bool StateFile_Read(const std::string& name) {
     }
     const TStateChunkRow* row = FindRow(header);
     if (row && row->Load && (!row->Taken || row->Taken())) {
-      if (row->Length != kStateLengthSram && length != row->Length) {
+      if (row->Size ? length > row->Length : row->Length != kStateLengthSram && length != row->Length) {
         whole = false;
         break;
       }

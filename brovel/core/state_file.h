@@ -18,9 +18,9 @@
 // unit cannot take, changes nothing. The last is logged in colour 12 as
 // 'State file not loaded, record "TAG": <why>: <file>'. Unknown tags are
 // skipped by their length; the chunks may come in any order, though a
-// chunk that completes another ("SAPX", "SDSX", "SPPX", "SAX1", "SAX2",
-// "SRUX") is applied after it only when the file has them in that order,
-// as this writer does. Before any chunk is applied the values that only
+// chunk that completes another ("SAPX", "SDSX", "SDSO", "SPPX", "SAX1",
+// "SAX2", "SRUX", "SRUF", "SROW") is applied after it only when the file
+// has them in that order, as this writer does. Before any chunk is applied the values that only
 // the later chunks hold start as at power-on (FrameLoop_ClearRunState and
 // the fixed chunks' loads), so a file without them gives one run whatever
 // ran before.
@@ -83,6 +83,10 @@ struct TStateChunkRow {
   void (*Save)(uint8_t* out);    // chunk header and body
   void (*Load)(const uint8_t* body, uint32_t length);
   TChunkCheck Check;             // nullptr: every value is taken
+  // A chunk whose length varies: the body's length now (nullptr: Length).
+  // Length is then the most it holds; a longer one makes the file not
+  // whole, and its check says which lengths it takes.
+  uint32_t (*Size)();
 };
 extern const TStateChunkRow kStateChunks[];
 extern const uint32_t kStateChunkCount;

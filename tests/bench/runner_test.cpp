@@ -383,8 +383,7 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
 // debugger stopped there would, and the run goes on as if it had not
 // stopped; --load-state K then runs the rest of frame FRAME first, so that
 // --frames K+1 ends on the straight run's picture of frame FRAME, whatever
-// K is. A line the frame never reaches ends the run; Super Brovel's states
-// stand between frames, so the option is refused with --brovel.
+// K is. A line the frame never reaches ends the run.
 TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
   TempFolders temp;
   const std::string image = temp.Path("demo.sfc");
@@ -406,11 +405,38 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
   const TRunnerRun never = RunRunner({"--frames", "61", "--save-state", "60:300", image});
   EXPECT_EQ(never.Code, 1);
   EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")), "runner: frame 60 did not reach line 300\n");
-  const TRunnerRun brovel = RunRunner({"--brovel", "--save-state", "60:100", image});
-  EXPECT_EQ(brovel.Code, 2);
-  EXPECT_EQ(brovel.Err,
-            "runner: --save-state FRAME:LINE needs Morvane's machine: Super Brovel's states stand between frames "
-            "(runner --help lists the options)\n");
+}
+
+// The same with --brovel: Super Brovel's frame stops before the first
+// instruction of line 100, as at a breakpoint, saves slot 0 and runs on
+// unchanged; a load before frame 0 or 200 runs the rest of frame 60 first,
+// so the next frame ends on its picture and gives that frame's 732 stereo
+// pairs (a new frame from the stop would give the 300 before the stop
+// again and 732 more). The frame's lines end at 261.
+TEST(RunnerStates, SuperBrovelStateSavedAtALineLoadsIntoTheRestOfItsFrame) {
+  TempFolders temp;
+  const std::string image = temp.Path("demo.sfc");
+  WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+  const TRunnerRun straight = RunRunner({"--brovel", "--frames", "61", image});
+  ASSERT_EQ(straight.Code, 0) << straight.Err;
+  EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), "frame_crc32: 80FB0A66");
+  const TRunnerRun saved = RunRunner({"--brovel", "--frames", "61", "--save-state", "60:100", image});
+  ASSERT_EQ(saved.Code, 0) << saved.Err;
+  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
+  EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
+  ASSERT_TRUE(FileExists(temp.Path("demo.S00")));
+  for (const char* k : {"0", "200"}) {
+    SCOPED_TRACE(std::string("loaded before frame ") + k);
+    const std::string wav = temp.Path(std::string("loaded") + k + ".wav");
+    const TRunnerRun loaded = RunRunner(
+        {"--brovel", "--frames", std::to_string(std::stoi(k) + 1), "--load-state", k, "--wav", wav, image});
+    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), "frame_crc32: 80FB0A66");
+    EXPECT_EQ(ReadFile(wav).size(), 44 + (std::stoul(k) + 1) * 2928);
+  }
+  const TRunnerRun never = RunRunner({"--brovel", "--frames", "61", "--save-state", "60:262", image});
+  EXPECT_EQ(never.Code, 1);
+  EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")), "runner: frame 60 did not reach line 262\n");
 }
 
 // A state that is missing, or that the machine refuses, ends the run with

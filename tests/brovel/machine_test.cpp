@@ -286,7 +286,7 @@ TEST_F(BrovelMachine, TheRunningPositionComesBackWhole) {
   EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "SRUN");
   EXPECT_EQ(Common_GetLE32(&chunk[4]), kSRUNChunkBody);
   OAM.OamAddress = PPU2.CgramAddress = 0;
-  ASSERT_EQ(FrameLoop_CheckState(chunk.data() + 8), nullptr);
+  ASSERT_EQ(FrameLoop_CheckState(chunk.data() + 8, false), nullptr);
   FrameLoop_LoadState(chunk.data() + 8);
   EXPECT_EQ(OAM.OamAddress, 0x1234);
   EXPECT_EQ(PPU2.CgramAddress, 0x0345);

@@ -3,11 +3,13 @@
 // cells a state keeps beyond the units' fixed chunks come back; a file
 // without the chunks added since the first files gives one machine
 // whatever ran before it was loaded.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "brovel/core/apu.h"
+#include "brovel/core/breakpoints.h"
 #include "brovel/core/dsp.h"
 #include "brovel/core/gamepak.h"
 #include "brovel/core/joypad.h"
@@ -30,6 +32,18 @@ std::vector<std::string>& LoggedLines() {
   static std::vector<std::string> lines;
   return lines;
 }
+
+struct TEdit {
+  const char* Tag;
+  size_t At;
+  uint32_t Value;
+  int Bytes;
+};
+struct TBad {
+  const char* Tag;  // the record refused
+  const char* Why;
+  std::vector<TEdit> Edits;
+};
 
 class BrovelStates : public ::testing::Test {
  protected:
@@ -66,6 +80,11 @@ class BrovelStates : public ::testing::Test {
     ASSERT_TRUE(Cart_Load(image));
   }
   void LoadSa1Demo() { LoadDemo("sfc-sa1/sa1-demo.sfc", "sa1-demo.srm"); }
+  // Each edit of the good file is refused (ExpectRefused), the machine is
+  // left as the good file's load left it and runs on the same.
+  void ExpectEachRefused(const std::vector<uint8_t>& good, const std::vector<TBad>& bads);
+  // The file is refused with the one log line naming the record and why.
+  void ExpectRefused(const std::vector<uint8_t>& file, const char* tag, const char* why);
   // The machine as a state file, its date cleared.
   std::vector<uint8_t> State() {
     EXPECT_TRUE(StateFile_Write(Path("now.S00")));
@@ -93,66 +112,9 @@ class BrovelStates : public ::testing::Test {
 // One value out of its range in a real state of the demo: the file is
 // refused with the record and the reason, nothing of it is applied, and
 // the machine runs on as it would have.
-TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
-  LoadSa1Demo();
-  RunFrames(60);
-  const std::vector<uint8_t> good = State();
+void BrovelStates::ExpectEachRefused(const std::vector<uint8_t>& good, const std::vector<TBad>& bads) {
   ASSERT_TRUE(Read(good));
   const std::vector<uint32_t> next = Frames(4);
-  struct TEdit {
-    const char* Tag;
-    size_t At;
-    uint32_t Value;
-    int Bytes;
-  };
-  struct TBad {
-    const char* Tag;  // the record refused
-    const char* Why;
-    std::vector<TEdit> Edits;
-  };
-  const TBad bads[] = {
-      // X's high byte with the index 8 bits wide (Y's high byte 0).
-      {"SCPU",
-       "index high byte with an 8-bit index",
-       {{"SCPU", 2, 0x1234, 2}, {"SCPU", 4, 0, 2}, {"SCPU", 14, 0x30, 1}}},
-      {"SPPX", "map row out of range", {{"SPPX", 2, 64, 2}}},
-      {"SRUN", "line position past the line", {{"SRUN", 0, 680, 2}}},
-      {"SRUN", "S-CPU run state out of range", {{"SRUN", 2, 4, 1}}},
-      {"SRUN", "flag not 0 or 1", {{"SRUN", 7, 2, 1}}},
-      {"SRUN", "sound CPU more than a line away", {{"SRUN", 28, 0xFD58, 2}}},  // -680
-      {"SAPX", "timer count past its period", {{"SAPX", 0, 0xFFFFFFFF, 4}}},
-      // Timer 1 at the period of the file's target for it, 1 (timer 0's
-      // target, 0, gives a longer one).
-      {"SAPX",
-       "timer count past its period",
-       {{"SAPX", 4, 1280, 4}, {"SAPU", 11 + 0xA, 0, 1}, {"SAPU", 11 + 0xB, 1, 1}}},
-      {"SDSP", "pitch past 14 bits", {{"SDSP", 0x13, 0x40, 1}}},
-      {"SDSX", "volume out of range", {{"SDSX", 2, 129, 4}}},
-      {"SDSX", "echo length or position out of range", {{"SDSX", 22, 1056, 2}}},
-      {"SDSX", "echo length or position out of range", {{"SDSX", 24, 2, 2}}},
-      {"SDSX", "output position out of range", {{"SDSX", 28, 2, 4}}},
-      {"SDSX", "voice volume out of range", {{"SDSX", 2080 + 104 + 4, 0xFFFFFF7F, 4}}},  // voice 1, -129
-      {"SDSX", "sample past 16 bits", {{"SDSX", 2080 + 16 + 60, 0x8000, 4}}},
-      {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 15, 6, 1}}},
-      {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 80, 128, 2}}},
-      {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 90, 0x8000, 4}}},
-      {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 94, 8, 1}}},
-      {"SAS1", "interrupt flag that has no source", {{"SAS1", 16, 0x01, 1}}},
-      {"SAX1", "flag not 0 or 1", {{"SAX1", 0, 2, 1}}},
-      {"SAX1", "conversion index out of range", {{"SAX1", 1, 128, 2}}},
-      {"SAX1", "conversion index out of range", {{"SAX1", 3, 64, 2}}},
-      {"SAX1", "bit position past 16", {{"SAX1", 5, 17, 1}}},
-      // A NMI request while the file's CFR holds the DMA flag alone.
-      {"SAX1", "NMI request without its flag", {{"SAX1", 7, 1, 1}, {"SAS1", 17, 0x20, 1}}},
-      {"SAX2", "dispatch step out of range", {{"SAX2", 1, 12, 1}}},
-      // "SAX2" carries the same request again, loaded after "SAX1".
-      {"SAX2", "NMI request without its flag", {{"SAX2", 2, 1, 1}, {"SAS1", 17, 0x20, 1}}},
-      {"SRUX", "dispatch step out of range", {{"SRUX", 0, 12, 1}}},
-      {"SRUX", "NMI request not 0 or 1", {{"SRUX", 2, 2, 1}}},
-      {"SRUX", "IRQ sources out of range", {{"SRUX", 3, 4, 1}}},
-      {"SRUX", "frame skip count out of range", {{"SRUX", 4, 5, 1}}},
-      {"SRUX", "mouse speed out of range", {{"SRUX", 6, 3, 1}}},
-  };
   for (const TBad& bad : bads) {
     SCOPED_TRACE(std::string(bad.Tag) + ": " + bad.Why);
     ASSERT_TRUE(Read(good));
@@ -163,14 +125,103 @@ TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
       ASSERT_NE(body, 0u);
       for (int k = 0; k < edit.Bytes; k++) file[body + edit.At + k] = static_cast<uint8_t>(edit.Value >> (8 * k));
     }
-    LoggedLines().clear();
-    EXPECT_FALSE(Read(file));
-    ASSERT_EQ(LoggedLines().size(), 1u);
-    EXPECT_EQ(LoggedLines()[0], std::string("12 State file not loaded, record \"") + bad.Tag + "\": " + bad.Why + ": " +
-                                    Path("read.S00"));
+    ExpectRefused(file, bad.Tag, bad.Why);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Frames(4), next);
   }
+}
+
+void BrovelStates::ExpectRefused(const std::vector<uint8_t>& file, const char* tag, const char* why) {
+  LoggedLines().clear();
+  EXPECT_FALSE(Read(file));
+  ASSERT_EQ(LoggedLines().size(), 1u);
+  EXPECT_EQ(LoggedLines()[0],
+            std::string("12 State file not loaded, record \"") + tag + "\": " + why + ": " + Path("read.S00"));
+}
+
+TEST_F(BrovelStates, ValuesAUnitCannotTakeAreRefusedWhole) {
+  LoadSa1Demo();
+  RunFrames(60);
+  ExpectEachRefused(
+      State(),
+      {
+          // X's high byte with the index 8 bits wide (Y's high byte 0).
+          {"SCPU",
+           "index high byte with an 8-bit index",
+           {{"SCPU", 2, 0x1234, 2}, {"SCPU", 4, 0, 2}, {"SCPU", 14, 0x30, 1}}},
+          {"SPPX", "map row out of range", {{"SPPX", 2, 64, 2}}},
+          {"SRUN", "line position past the line", {{"SRUN", 0, 680, 2}}},
+          {"SRUN", "S-CPU run state out of range", {{"SRUN", 2, 4, 1}}},
+          {"SRUN", "flag not 0 or 1", {{"SRUN", 7, 2, 1}}},
+          {"SRUN", "sound CPU more than a line away", {{"SRUN", 28, 0xFD58, 2}}},  // -680
+          {"SAPX", "timer count past its period", {{"SAPX", 0, 0xFFFFFFFF, 4}}},
+          // Timer 1 at the period of the file's target for it, 1 (timer 0's
+          // target, 0, gives a longer one).
+          {"SAPX",
+           "timer count past its period",
+           {{"SAPX", 4, 1280, 4}, {"SAPU", 11 + 0xA, 0, 1}, {"SAPU", 11 + 0xB, 1, 1}}},
+          {"SDSP", "pitch past 14 bits", {{"SDSP", 0x13, 0x40, 1}}},
+          {"SDSX", "volume out of range", {{"SDSX", 2, 129, 4}}},
+          {"SDSX", "echo length or position out of range", {{"SDSX", 22, 1056, 2}}},
+          {"SDSX", "echo length or position out of range", {{"SDSX", 24, 2, 2}}},
+          {"SDSX", "output position out of range", {{"SDSX", 28, 2, 4}}},
+          {"SDSX", "voice volume out of range", {{"SDSX", 2080 + 104 + 4, 0xFFFFFF7F, 4}}},  // voice 1, -129
+          {"SDSX", "sample past 16 bits", {{"SDSX", 2080 + 16 + 60, 0x8000, 4}}},
+          {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 15, 6, 1}}},
+          {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 80, 128, 2}}},
+          {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 90, 0x8000, 4}}},
+          {"SDSX", "voice envelope or position out of range", {{"SDSX", 2080 + 94, 8, 1}}},
+          {"SAS1", "interrupt flag that has no source", {{"SAS1", 16, 0x01, 1}}},
+          {"SAX1", "flag not 0 or 1", {{"SAX1", 0, 2, 1}}},
+          {"SAX1", "conversion index out of range", {{"SAX1", 1, 128, 2}}},
+          {"SAX1", "conversion index out of range", {{"SAX1", 3, 64, 2}}},
+          {"SAX1", "bit position past 16", {{"SAX1", 5, 17, 1}}},
+          // A NMI request while the file's CFR holds the DMA flag alone.
+          {"SAX1", "NMI request without its flag", {{"SAX1", 7, 1, 1}, {"SAS1", 17, 0x20, 1}}},
+          {"SAX2", "dispatch step out of range", {{"SAX2", 1, 12, 1}}},
+          // "SAX2" carries the same request again, loaded after "SAX1".
+          {"SAX2", "NMI request without its flag", {{"SAX2", 2, 1, 1}, {"SAS1", 17, 0x20, 1}}},
+          {"SRUX", "dispatch step out of range", {{"SRUX", 0, 12, 1}}},
+          {"SRUX", "NMI request not 0 or 1", {{"SRUX", 2, 2, 1}}},
+          {"SRUX", "IRQ sources out of range", {{"SRUX", 3, 4, 1}}},
+          {"SRUX", "frame skip count out of range", {{"SRUX", 4, 5, 1}}},
+          {"SRUX", "mouse speed out of range", {{"SRUX", 6, 3, 1}}},
+      });
+}
+
+// The same for a state saved inside a frame, where the stop before line
+// 100's first instruction left frame 60: 200 rows drawn, 300 stereo pairs
+// mixed. Its place, rows and samples are checked against the frame and
+// the other chunks; the line clock may stand past the line's end there
+// (after the H-blank's HDMA), but not two lines on.
+TEST_F(BrovelStates, ValuesAFrameInProgressCannotHaveAreRefusedWhole) {
+  LoadSa1Demo();
+  RunFrames(60);
+  ASSERT_TRUE(FrameLoop_RunFrameToLine(100));
+  const std::vector<uint8_t> good = State();
+  ASSERT_EQ(Common_GetLE32(good.data() + StateChunkBody(good, "SROW") - 4), 200u * kFrameRowBytes);
+  ASSERT_EQ(Common_GetLE32(good.data() + StateChunkBody(good, "SDSO") - 4), 1200u);
+  ExpectEachRefused(good,
+                    {
+                        {"SRUN", "line position past the line", {{"SRUN", 0, 1360, 2}}},
+                        {"SRUN", "sound CPU more than a line away", {{"SRUN", 0, 100, 2}, {"SRUN", 28, 780, 2}}},
+                        {"SRUF", "line past the frame", {{"SRUF", 0, 262, 2}}},
+                        {"SRUF", "frame stage out of range", {{"SRUF", 2, 4, 1}}},
+                        {"SRUF", "frame stage out of range", {{"SRUF", 3, 4, 1}}},
+                        {"SRUF", "line run out of range", {{"SRUF", 4, 0, 1}}},
+                        {"SRUF", "line run out of range", {{"SRUF", 4, 4, 1}}},
+                        {"SRUF", "frame row past the lines drawn", {{"SRUF", 10, 199, 2}}},
+                        {"SRUF", "frame row past the lines drawn", {{"SRUF", 10, 202, 2}}},
+                        {"SRUF", "flag not 0 or 1", {{"SRUF", 12, 2, 1}}},
+                        {"SRUF", "sprite list out of range", {{"SRUF", 13, 33, 1}}},
+                        {"SRUF", "sprite list out of range", {{"SRUF", 14 + 31, 128, 1}}},
+                        {"SRUF", "SA-1 clock more than a line away", {{"SRUN", 0, 100, 2}, {"SRUF", 7, 780, 2}}},
+                        {"SROW", "row count not the frame's", {{"SRUF", 10, 198, 2}}},
+                        {"SDSO", "sample count not the output position's", {{"SDSX", 28, 1196, 4}}},
+                    });
+  // The rows and samples without the chunks they belong to.
+  ExpectRefused(WithoutStateChunks(good, {"SRUF"}), "SROW", "rows without a frame in progress");
+  ExpectRefused(WithoutStateChunks(good, {"SDSX"}), "SDSO", "sample count not the output position's");
 }
 
 // A request the S-CPU's dispatch has already chosen is entered at the very
@@ -337,6 +388,76 @@ TEST_F(BrovelStates, AFileWithoutTheLaterChunksGivesOneMachine) {
   SA1CPU.CpuWaiting = 1;
   ASSERT_TRUE(Read(older));
   EXPECT_EQ(State(), once);
+}
+
+// A state the State Manager writes while a breakpoint's stop holds the
+// machine inside a frame (the inspector, called from inside the step)
+// stands where the stop stands: it is the state the frame loop's own stop
+// before line 100's first instruction gives, and loaded into another
+// machine its next frames are those of the run that stopped.
+TEST_F(BrovelStates, AStateSavedAtABreakpointStopLoadsIntoTheRestOfItsFrame) {
+  LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(60);
+  ASSERT_TRUE(FrameLoop_RunFrameToLine(100));
+  const uint32_t first = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
+  const std::vector<uint8_t> atLine = State();
+
+  LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(60);
+  static std::string name;
+  static bool saved;
+  name = Path("stop.S00");
+  saved = false;
+  FrameShell.BreakpointStop = [] {
+    if (!saved && Bus.VCounter >= 100) saved = StateFile_Write(name);
+  };
+  ASSERT_TRUE(Debug_AddBreakpoint(first));
+  std::vector<uint32_t> run = Frames(1);
+  BreakpointTable.Count = 0;
+  ASSERT_TRUE(saved);
+  for (uint32_t crc : Frames(3)) run.push_back(crc);
+  std::vector<uint8_t> atStop = testing_support::ReadFile(name);
+  std::memset(atStop.data() + 8 + 162, 0, 4);
+  EXPECT_TRUE(atStop == atLine);
+
+  LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(7);
+  ASSERT_TRUE(Read(atStop));
+  EXPECT_EQ(Frames(4), run);
+}
+
+// A state saved inside a frame without its rows and samples (a writer that
+// left the chunks out): the rows drawn and the samples mixed before the
+// save start cleared, not as the machine had them before the load; the
+// rest of the frame draws the rows below.
+TEST_F(BrovelStates, AFrameInProgressWithoutItsRowsAndSamplesStartsThemCleared) {
+  LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(60);
+  ASSERT_TRUE(FrameLoop_RunFrameToLine(100));
+  const std::vector<uint8_t> whole = State();
+  ASSERT_TRUE(FrameLoop_RunFrame());
+  std::vector<std::vector<uint8_t>> rows;
+  for (int r = 0; r < kFrameRowCount; r++) rows.emplace_back(GFX.FrameRows[r], GFX.FrameRows[r] + kFrameRowBytes);
+  const std::vector<uint8_t> cleared(kFrameRowBytes, 0);
+  ASSERT_NE(rows[0], cleared);
+
+  Common_FillBytes(GFX.FrameBitmap, 0x55, sizeof(GFX.FrameBitmap));
+  Common_FillBytes(Dsp.Output, 0x55, sizeof(Dsp.Output));
+  ASSERT_TRUE(Read(WithoutStateChunks(whole, {"SROW", "SDSO"})));
+  EXPECT_EQ(GFX.FrameRow, 200);
+  EXPECT_EQ(Dsp.OutputPos, 1200u);
+  auto clearedSamples = [] {
+    return std::all_of(Dsp.Output, Dsp.Output + 600, [](int16_t v) { return v == 0; });
+  };
+  EXPECT_TRUE(clearedSamples());
+  ASSERT_TRUE(FrameLoop_RunFrame());
+  EXPECT_EQ(Dsp.FrameBytes, 2928u);
+  EXPECT_TRUE(clearedSamples());
+  for (int r = 0; r < kFrameRowCount; r++) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    EXPECT_TRUE(std::vector<uint8_t>(GFX.FrameRows[r], GFX.FrameRows[r] + kFrameRowBytes) ==
+                (r < 200 ? cleared : rows[r]));
+  }
 }
 
 }  // namespace

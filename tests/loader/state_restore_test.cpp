@@ -120,8 +120,14 @@ class Machine {
   // Frame `frame` with its buttons up to the stop at the line: the frame
   // stays open and the next Step runs its rest.
   void StopAtLine(uint32_t frame, int32_t line) {
-    Runner_HoldButtons(Pressed(frame));
-    ASSERT_TRUE(Runner_RunFrameToLine(line)) << "frame " << frame << " did not reach line " << line;
+    bool stopped = false;
+    if (o_.Brovel) {
+      stopped = RunnerBrovel_RunFrameToLine(static_cast<uint8_t>(Pressed(frame)), static_cast<uint16_t>(line));
+    } else {
+      Runner_HoldButtons(Pressed(frame));
+      stopped = Runner_RunFrameToLine(line);
+    }
+    ASSERT_TRUE(stopped) << "frame " << frame << " did not reach line " << line;
   }
   void LoadState(const std::vector<uint8_t>& file) {
     WriteFile(StateFile(), file);
@@ -282,8 +288,8 @@ const TStateRow kRows[] = {
     {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", 100},
     {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", -1},
     {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", -1},
-    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", -1},
-    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", -1},
+    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", 100},
+    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", 100},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),

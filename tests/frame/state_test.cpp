@@ -180,19 +180,14 @@ TEST_F(StateTest, DamagedFilesChangeNothing) {
       {"a value its unit cannot take", {HeaderRecord(), a, Record("BBBB", {1, 2, 3, 4, 5, 10})},
        "record \"BBBB\": a value out of range"},
   };
-  static std::vector<std::string> boxes;
-  const THostMessageBoxProc previous = Host_SetMessageBoxProc(
-      [](const std::string& text, const std::string&, THostIcon, THostButtons) {
-        boxes.push_back(text);
-        return HOST_ANSWER_OK;
-      });
+  BoxCapture boxes;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(blockA, 0x55, 4);
     std::memset(blockB, 0x55, 6);
     std::memset(&StateFileHeader, 0x55, sizeof(StateFileHeader));
     afterA = afterB = 0;
-    boxes.clear();
+    boxes.Clear();
     WriteState(c.records);
     LogCapture log;
     EXPECT_FALSE(State_LoadFile(image));
@@ -200,14 +195,13 @@ TEST_F(StateTest, DamagedFilesChangeNothing) {
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0], std::make_pair(uint8_t(12), "State file not loaded, " + std::string(c.reason) +
                                                                ": " + StatePath()));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "The state could not be loaded: " + std::string(c.reason) + ".\r" + StatePath());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "The state could not be loaded: " + std::string(c.reason) + ".\r" + StatePath());
     EXPECT_EQ(std::vector<uint8_t>(blockA, blockA + 4), std::vector<uint8_t>(4, 0x55));
     EXPECT_EQ(std::vector<uint8_t>(blockB, blockB + 6), std::vector<uint8_t>(6, 0x55));
     EXPECT_EQ(StateFileHeader.Version, 0x55);
     EXPECT_EQ(afterA + afterB, 0);
   }
-  Host_SetMessageBoxProc(previous);
 }
 
 // A block of varying length writes the bytes its before-save says it uses,
@@ -242,18 +236,11 @@ TEST_F(StateTest, BlockOfVaryingLengthWritesWhatItUses) {
 
   WriteState({HeaderRecord(), Record("AAAA", {1, 2, 3, 4}), Record("VARY", {1, 2, 3, 4, 5, 6})});
   LogCapture log;
-  static int boxes;
-  boxes = 0;
-  const THostMessageBoxProc previous =
-      Host_SetMessageBoxProc([](const std::string&, const std::string&, THostIcon, THostButtons) {
-        boxes++;
-        return HOST_ANSWER_OK;
-      });
+  BoxCapture boxes;
   EXPECT_FALSE(State_LoadFile(image));
-  Host_SetMessageBoxProc(previous);
   EXPECT_TRUE(log.Contains("State file not loaded, record \"VARY\" holds 6 bytes, this machine's at most 5: " +
                            StatePath()));
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes.Texts().size(), 1u);
   EXPECT_EQ(data[0], 1) << "nothing applied";
 }
 

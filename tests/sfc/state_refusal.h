@@ -32,17 +32,10 @@ inline size_t RecordData(const std::vector<uint8_t>& file, const char* tag) {
 // record and the reason (and in a box), and never "State loaded.".
 inline void ExpectStateRefused(const std::string& image, const char* tag, const char* reason) {
   SCOPED_TRACE(std::string(tag) + ": " + reason);
-  static int boxes;
-  boxes = 0;
-  const THostMessageBoxProc previous =
-      Host_SetMessageBoxProc([](const std::string&, const std::string&, THostIcon, THostButtons) {
-        boxes++;
-        return HOST_ANSWER_OK;
-      });
+  testing_support::BoxCapture boxes;
   testing_support::LogCapture log;
   EXPECT_FALSE(State_LoadFile(image));
-  Host_SetMessageBoxProc(previous);
-  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(boxes.Texts().size(), 1u);
   EXPECT_FALSE(log.Contains("State loaded."));
   const std::string line =
       "State file not loaded, record \"" + std::string(tag) + "\": " + reason + ": " + State_FileName(image);

@@ -76,6 +76,22 @@ void LogCapture::Clear() {
   pending.clear();
 }
 
+namespace {
+std::vector<std::string> boxTexts;
+THostAnswer RecordBox(const std::string& text, const std::string&, THostIcon, THostButtons) {
+  boxTexts.push_back(text);
+  return HOST_ANSWER_OK;
+}
+}  // namespace
+
+BoxCapture::BoxCapture() : previous_(Host_SetMessageBoxProc(RecordBox)) { boxTexts.clear(); }
+
+BoxCapture::~BoxCapture() { Host_SetMessageBoxProc(previous_); }
+
+const std::vector<std::string>& BoxCapture::Texts() const { return boxTexts; }
+
+void BoxCapture::Clear() { boxTexts.clear(); }
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   FILE* f = std::fopen(path.c_str(), "wb");

@@ -12,6 +12,7 @@
 #include "bench/runner_harness.h"
 #include "frame/machine.h"
 #include "frame/trace.h"
+#include "platform/host.h"
 #include "tests/support/testroms.h"
 
 namespace testing_support {
@@ -45,6 +46,19 @@ class LogCapture {
   std::vector<std::string> Texts() const;
   bool Contains(const std::string& text) const;
   void Clear();
+};
+
+// Answers every message box with OK while it lives and records each box's
+// text; the previous box routine is put back on destruction.
+class BoxCapture {
+ public:
+  BoxCapture();
+  ~BoxCapture();
+  const std::vector<std::string>& Texts() const;
+  void Clear();
+
+ private:
+  THostMessageBoxProc previous_;
 };
 
 // CurrentSystem := system and CurrentMachine := its record, as a load of an

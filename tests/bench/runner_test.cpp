@@ -383,60 +383,57 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
 // debugger stopped there would, and the run goes on as if it had not
 // stopped; --load-state K then runs the rest of frame FRAME first, so that
 // --frames K+1 ends on the straight run's picture of frame FRAME, whatever
-// K is. A line the frame never reaches ends the run.
+// K is. A line the frame never reaches ends the run. With --brovel, Super
+// Brovel's frame stops before the first instruction of line 100, as at a
+// breakpoint, and saves slot 0; the rest of frame 60 after a load gives
+// that frame's 732 stereo pairs (a new frame from the stop would give the
+// 300 before the stop again and 732 more), and its lines end at 261.
 TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
-  TempFolders temp;
-  const std::string image = temp.Path("demo.sfc");
-  WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-  const TRunnerRun straight = RunRunner({"--frames", "61", image});
-  ASSERT_EQ(straight.Code, 0) << straight.Err;
-  const TRunnerRun saved = RunRunner({"--frames", "61", "--save-state", "60:100", image});
-  ASSERT_EQ(saved.Code, 0) << saved.Err;
-  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), "frame_crc32: 88A79297");
-  EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
-  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
-  for (const char* k : {"0", "200"}) {
-    SCOPED_TRACE(std::string("loaded before frame ") + k);
-    const TRunnerRun loaded =
-        RunRunner({"--frames", std::to_string(std::stoi(k) + 1), "--load-state", k, image});
-    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
-    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), "frame_crc32: 88A79297");
+  struct TRow {
+    const char* Engine;        // "" or "--brovel"
+    const char* Frame60;       // the straight run's picture of frame 60
+    const char* StateFile;     // what the save writes, below the image's folder
+    const char* NeverReached;  // a line past the frame's last
+    uint32_t FrameSoundBytes;  // a frame's samples in a WAV file (0: not checked)
+  };
+  const TRow rows[] = {
+      {"", "88A79297", "data/morvane/Breakpoints/demo.bps", "300", 0},
+      {"--brovel", "80FB0A66", "demo.S00", "262", 2928},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(*row.Engine ? row.Engine : "Morvane");
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sfc");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+    auto run = [&](std::vector<std::string> args) {
+      if (*row.Engine) args.insert(args.begin(), row.Engine);
+      args.push_back(image);
+      return RunRunner(args);
+    };
+    const TRunnerRun straight = run({"--frames", "61"});
+    ASSERT_EQ(straight.Code, 0) << straight.Err;
+    EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
+    const TRunnerRun saved = run({"--frames", "61", "--save-state", "60:100"});
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
+    EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
+    ASSERT_TRUE(FileExists(temp.Path(row.StateFile)));
+    for (const int k : {0, 200}) {
+      SCOPED_TRACE("loaded before frame " + std::to_string(k));
+      const std::string wav = temp.Path("loaded" + std::to_string(k) + ".wav");
+      const TRunnerRun loaded =
+          run({"--frames", std::to_string(k + 1), "--load-state", std::to_string(k), "--wav", wav});
+      ASSERT_EQ(loaded.Code, 0) << loaded.Err;
+      EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
+      if (row.FrameSoundBytes) {
+        EXPECT_EQ(ReadFile(wav).size(), 44 + (k + 1) * row.FrameSoundBytes);
+      }
+    }
+    const TRunnerRun never = run({"--frames", "61", "--save-state", std::string("60:") + row.NeverReached});
+    EXPECT_EQ(never.Code, 1);
+    EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")),
+              std::string("runner: frame 60 did not reach line ") + row.NeverReached + "\n");
   }
-  const TRunnerRun never = RunRunner({"--frames", "61", "--save-state", "60:300", image});
-  EXPECT_EQ(never.Code, 1);
-  EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")), "runner: frame 60 did not reach line 300\n");
-}
-
-// The same with --brovel: Super Brovel's frame stops before the first
-// instruction of line 100, as at a breakpoint, saves slot 0 and runs on
-// unchanged; a load before frame 0 or 200 runs the rest of frame 60 first,
-// so the next frame ends on its picture and gives that frame's 732 stereo
-// pairs (a new frame from the stop would give the 300 before the stop
-// again and 732 more). The frame's lines end at 261.
-TEST(RunnerStates, SuperBrovelStateSavedAtALineLoadsIntoTheRestOfItsFrame) {
-  TempFolders temp;
-  const std::string image = temp.Path("demo.sfc");
-  WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-  const TRunnerRun straight = RunRunner({"--brovel", "--frames", "61", image});
-  ASSERT_EQ(straight.Code, 0) << straight.Err;
-  EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), "frame_crc32: 80FB0A66");
-  const TRunnerRun saved = RunRunner({"--brovel", "--frames", "61", "--save-state", "60:100", image});
-  ASSERT_EQ(saved.Code, 0) << saved.Err;
-  EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
-  EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
-  ASSERT_TRUE(FileExists(temp.Path("demo.S00")));
-  for (const char* k : {"0", "200"}) {
-    SCOPED_TRACE(std::string("loaded before frame ") + k);
-    const std::string wav = temp.Path(std::string("loaded") + k + ".wav");
-    const TRunnerRun loaded = RunRunner(
-        {"--brovel", "--frames", std::to_string(std::stoi(k) + 1), "--load-state", k, "--wav", wav, image});
-    ASSERT_EQ(loaded.Code, 0) << loaded.Err;
-    EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), "frame_crc32: 80FB0A66");
-    EXPECT_EQ(ReadFile(wav).size(), 44 + (std::stoul(k) + 1) * 2928);
-  }
-  const TRunnerRun never = RunRunner({"--brovel", "--frames", "61", "--save-state", "60:262", image});
-  EXPECT_EQ(never.Code, 1);
-  EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")), "runner: frame 60 did not reach line 262\n");
 }
 
 // A state that is missing, or that the machine refuses, ends the run with

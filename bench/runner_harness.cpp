@@ -470,6 +470,14 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   if (o.SaveState && o.SaveStateAt == frame && !inFrame) r.StateError = Runner_SaveOrLoadState(o, true);
   if (r.StateError.empty() && o.LoadState && o.LoadStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, false);
   if (!r.StateError.empty()) return true;
+  // --save-state FRAME:LINE: the frame has run to the stop at the line (or
+  // ended without reaching it); the state is saved there, and the frame's
+  // rest runs below. False when the run ends.
+  auto saveAtStop = [&](bool stopped) {
+    r.StateError = stopped ? Runner_SaveOrLoadState(o, true)
+                           : "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
+    return r.StateError.empty();
+  };
   // The machine's Reset, as the window's command presses it.
   for (uint32_t at : o.Resets) {
     if (at != frame) continue;
@@ -481,16 +489,10 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   if (o.Brovel) {
     // X (bit 8) names no button of Super Brovel's pad.
     const uint8_t buttons = static_cast<uint8_t>(ButtonsAt(o, frame));
-    if (inFrame) {
-      // The frame stopped before the line's first instruction, as at a
-      // breakpoint, the state saved there, and the rest of the frame.
-      if (!RunnerBrovel_RunFrameToLine(buttons, static_cast<uint16_t>(o.SaveStateLine))) {
-        r.StateError = "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
-        return true;
-      }
-      r.StateError = Runner_SaveOrLoadState(o, true);
-      if (!r.StateError.empty()) return true;
-    }
+    // Super Brovel's frame stops before the line's first instruction, as
+    // at a breakpoint.
+    const uint16_t line = static_cast<uint16_t>(o.SaveStateLine);
+    if (inFrame && !saveAtStop(RunnerBrovel_RunFrameToLine(buttons, line))) return true;
     RunnerBrovel_Step(buttons);
     r.Frames = frame + 1;
     size_t count = 0;
@@ -500,17 +502,9 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     return false;
   }
   Runner_HoldButtons(ButtonsAt(o, frame));
-  if (inFrame) {
-    // The frame stopped at the line, the state saved, and the rest of the
-    // frame: the block of sound the stopped part gave is left out, since
-    // the frame's sound comes whole with its end.
-    if (!Runner_RunFrameToLine(o.SaveStateLine)) {
-      r.StateError = "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
-      return true;
-    }
-    r.StateError = Runner_SaveOrLoadState(o, true);
-    if (!r.StateError.empty()) return true;
-  }
+  // The stopped part of the frame gives no block of sound: the frame's
+  // sound comes whole with its end.
+  if (inFrame && !saveAtStop(Runner_RunFrameToLine(o.SaveStateLine))) return true;
   Main_RunFrame();
   r.Frames = frame + 1;
   r.SoundCRC = Runner_SoundBlockCRC(r.SoundCRC);

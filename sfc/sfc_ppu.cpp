@@ -708,9 +708,12 @@ const char* Check2(const uint8_t* data, uint32_t) {
 // counters: lines 0-240 go on from the frame's first pair (56, or -16 with
 // overscan), line 240 puts the rows back (-112, -184) and the lines after
 // it count on. Between frames: the next frame's first pair.
+// The lines of the frame whose start has run.
+int32_t LinesBegun() { return P.P2.HCounter == 0 ? P.P2.VCounter : P.P2.VCounter + 1; }
+
 int32_t RowOffsetAtCounters() {
   const bool overscan = P.P2.SETINI & 4;
-  const int32_t begun = P.P2.HCounter == 0 ? P.P2.VCounter : P.P2.VCounter + 1;  // lines whose start has run
+  const int32_t begun = LinesBegun();
   if (begun <= 240) return (overscan ? -16 : 56) + 8 * begun;
   return (overscan ? -184 : -112) + 8 * (begun - 241);
 }
@@ -768,7 +771,7 @@ uint8_t pictureData[kSFCPPUPictureMaxSize];
 // line 240 has begun.
 int32_t DrawnRows() {
   if (P.P2.VCounter >= SFCLinesPerFrame) return 0;
-  const int32_t begun = P.P2.HCounter == 0 ? P.P2.VCounter : P.P2.VCounter + 1;
+  const int32_t begun = LinesBegun();
   if (begun == 0) return 0;
   if (begun > 240) return kSFCPPUPictureRows;
   const int32_t pairs = P.OutputLineOffset / 8;  // the pair after the last line's

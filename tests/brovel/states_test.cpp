@@ -80,6 +80,7 @@ class BrovelStates : public ::testing::Test {
     ASSERT_TRUE(Cart_Load(image));
   }
   void LoadSa1Demo() { LoadDemo("sfc-sa1/sa1-demo.sfc", "sa1-demo.srm"); }
+  std::vector<uint32_t> FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name);
   // Each edit of the good file is refused (ExpectRefused), the machine is
   // left as the good file's load left it and runs on the same.
   void ExpectEachRefused(const std::vector<uint8_t>& good, const std::vector<TBad>& bads);
@@ -390,6 +391,27 @@ TEST_F(BrovelStates, AFileWithoutTheLaterChunksGivesOneMachine) {
   EXPECT_EQ(State(), once);
 }
 
+// The next 4 frames, the first run with a breakpoint at `address` whose
+// stop, at its `hit`-th stop on line 100 (0 the first), saves the state
+// as the State Manager would while the inspector holds the machine there.
+std::vector<uint32_t> BrovelStates::FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name) {
+  static std::string file;
+  static int hitsLeft;
+  static bool saved;
+  file = name;
+  hitsLeft = hit;
+  saved = false;
+  FrameShell.BreakpointStop = [] {
+    if (!saved && Bus.VCounter == 100 && hitsLeft-- == 0) saved = StateFile_Write(file);
+  };
+  EXPECT_TRUE(Debug_AddBreakpoint(address));
+  std::vector<uint32_t> run = Frames(1);
+  BreakpointTable.Count = 0;
+  EXPECT_TRUE(saved);
+  for (uint32_t crc : Frames(3)) run.push_back(crc);
+  return run;
+}
+
 // A state the State Manager writes while a breakpoint's stop holds the
 // machine inside a frame (the inspector, called from inside the step)
 // stands where the stop stands: it is the state the frame loop's own stop
@@ -404,25 +426,39 @@ TEST_F(BrovelStates, AStateSavedAtABreakpointStopLoadsIntoTheRestOfItsFrame) {
 
   LoadDemo("sfc/sfc-demo.sfc");
   RunFrames(60);
-  static std::string name;
-  static bool saved;
-  name = Path("stop.S00");
-  saved = false;
-  FrameShell.BreakpointStop = [] {
-    if (!saved && Bus.VCounter >= 100) saved = StateFile_Write(name);
-  };
-  ASSERT_TRUE(Debug_AddBreakpoint(first));
-  std::vector<uint32_t> run = Frames(1);
-  BreakpointTable.Count = 0;
-  ASSERT_TRUE(saved);
-  for (uint32_t crc : Frames(3)) run.push_back(crc);
-  std::vector<uint8_t> atStop = testing_support::ReadFile(name);
+  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(first, 0, Path("stop.S00"));
+  std::vector<uint8_t> atStop = testing_support::ReadFile(Path("stop.S00"));
   std::memset(atStop.data() + 8 + 162, 0, 4);
   EXPECT_TRUE(atStop == atLine);
 
   LoadDemo("sfc/sfc-demo.sfc");
   RunFrames(7);
   ASSERT_TRUE(Read(atStop));
+  EXPECT_EQ(Frames(4), run);
+}
+
+// The same inside a line, with the SA-1 running: the S-CPU's wait loop on
+// line 100 stops at its fourth pass, 36 clocks into the line, the SA-1's
+// clock one past it. The load brings the SA-1's clock back (the demo's
+// SA-1 waits in a loop there, so its frames alone would not show one
+// lost), and the next frames are those of the run that stopped.
+TEST_F(BrovelStates, AStateSavedInsideALineKeepsTheSA1WhereItStood) {
+  LoadSa1Demo();
+  RunFrames(60);
+  ASSERT_TRUE(FrameLoop_RunFrameToLine(100));
+  const uint32_t loop = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
+
+  LoadSa1Demo();
+  RunFrames(60);
+  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(loop, 3, Path("stop.S00"));
+  const std::vector<uint8_t> atStop = testing_support::ReadFile(Path("stop.S00"));
+
+  LoadSa1Demo();
+  RunFrames(7);
+  ASSERT_TRUE(Read(atStop));
+  ASSERT_EQ(FrameLoop.Sa1Running, 1);
+  EXPECT_EQ(LineClock, 36);
+  EXPECT_EQ(Sa1Clock, 37);
   EXPECT_EQ(Frames(4), run);
 }
 

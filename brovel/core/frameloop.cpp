@@ -479,7 +479,15 @@ void FrameLoop_SaveFrame(uint8_t* out) {
 const char* FrameLoop_CheckFrame(const uint8_t* p, const uint8_t* run) {
   const uint16_t line = Common_GetLE16(p);
   if (line >= FrameLoop_LinesPerFrame()) return "line past the frame";
-  if (p[2] >= kStageCount || p[3] >= kVBlankStartLines) return "frame stage out of range";
+  // The count of V-blank's start lines run: 0 before V-blank, 0-3 through
+  // its start, 4 through the rest of it.
+  const uint8_t stage = p[2], startLines = p[3];
+  if (stage >= kStageCount) return "frame stage out of range";
+  const uint8_t least = stage == kStageVBlank ? kVBlankStartLines : 0;
+  const uint8_t most = stage == kStageVBlank        ? kVBlankStartLines
+                       : stage == kStageVBlankStart ? kVBlankStartLines - 1
+                                                    : 0;
+  if (startLines < least || startLines > most) return "frame stage out of range";
   if (p[4] < 1 || p[4] > 3) return "line run out of range";
   const uint16_t row = Common_GetLE16(p + 10);
   if (row % 2 || row > kFrameRowCount || row > 2 * line) return "frame row past the lines drawn";
@@ -487,9 +495,13 @@ const char* FrameLoop_CheckFrame(const uint8_t* p, const uint8_t* run) {
   if (p[13] > kSRUFSprites) return "sprite list out of range";
   for (uint32_t i = 0; i < kSRUFSprites; i++)
     if (p[14 + i] > 127) return "sprite list out of range";
+  // The SA-1's clock starts every line at 0 and only rises; after each step
+  // it has caught up with the line clock, unless no SA-1 runs (then it
+  // stays 0, however far the H-blank's HDMA took the line clock).
   const int32_t clock = run ? Common_GetLE16(run) : 0;
   const int32_t sa1 = static_cast<int16_t>(Common_GetLE16(p + 7));
-  if (sa1 <= clock - kLineLength || sa1 >= clock + kLineLength) return "SA-1 clock more than a line away";
+  if (sa1 < 0) return "SA-1 clock before the line's start";
+  if (sa1 >= clock + kLineLength) return "SA-1 clock more than a line away";
   return nullptr;
 }
 

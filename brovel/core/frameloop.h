@@ -188,7 +188,8 @@ void FrameLoop_LoadExtra(const uint8_t* body);
 // of this one, and what the frame start and the line's runs set that no
 // other chunk holds.
 //   0 VCounter (2)              2 the part of the frame (Stage, 0-3)
-//   3 lines of V-blank's start run (0-3)
+//   3 lines of V-blank's start run (0 before V-blank, 0-3 through its
+//     start, 4 through the rest of it)
 //   4 the line's run the stopped step is in (1-3)
 //   5 the H/V timer's target on the line clock (2; $7FFF none)
 //   7 the SA-1's clock (2)      9 the HDMA channels still active
@@ -199,11 +200,13 @@ void FrameLoop_LoadExtra(const uint8_t* body);
 // otherwise set the SA-1's clock) and loaded as it stands; its load clears
 // the frame's rows before the frame row, which "SROW" (after it) brings
 // back. Refused (FrameLoop_CheckFrame, with "SRUN"'s body or nullptr): a
-// line at or past the region's last, a part or a count past its range, a
-// run other than 1-3, a frame row that is odd, past the bitmap's 478 rows
-// or past two rows a line so far, a field row other than 0 or 1, a sprite
-// list past 32 or naming a record past 127, and a SA-1 clock a line or
-// more from the line clock.
+// line at or past the region's last, a part past its range or a count of
+// V-blank's start lines that part cannot have, a run other than 1-3, a
+// frame row that is odd, past the bitmap's 478 rows or past two rows a line
+// so far, a field row other than 0 or 1, a sprite list past 32 or naming a
+// record past 127, and a SA-1 clock below 0 or a line or more past the line
+// clock (it stays 0 while no SA-1 runs, where the H-blank's HDMA may have
+// taken the line clock past the line's end).
 constexpr uint32_t kSRUFSprites = 32;
 constexpr uint32_t kSRUFChunkBody = 14 + kSRUFSprites;
 void FrameLoop_SaveFrame(uint8_t* out);

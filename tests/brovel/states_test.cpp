@@ -46,7 +46,7 @@ struct TBad {
 };
 
 class BrovelStates : public ::testing::Test {
- protected:
+ public:
   testing_support::TempFolders temp_;
   TBrovelSettings saved_ = Settings;
   THostLogProc log_ = nullptr;
@@ -67,20 +67,34 @@ class BrovelStates : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return temp_.Path(name); }
   // A demo from a folder of its own (its battery RAM is written back there
-  // at the next load), on a machine started afresh.
-  void LoadDemo(const std::string& demo, const char* companion = nullptr) {
+  // at the next load), on a machine started afresh; `country` (when set)
+  // replaces its header's country byte ($7FD9 of a LoROM image).
+  void LoadDemo(const std::string& demo, const char* companion = nullptr, int country = -1) {
     Brovel_StartUp();
     const std::string source = testing_support::SourceFolder() + "/demo/" + demo;
     const std::string folder = Path("images/" + std::to_string(++loads_) + "/");
     const std::string image = folder + "demo.sfc";
-    testing_support::WriteFile(image, testing_support::ReadFile(source));
+    std::vector<uint8_t> bytes = testing_support::ReadFile(source);
+    if (country >= 0) bytes.at(0x7FD9) = static_cast<uint8_t>(country);
+    testing_support::WriteFile(image, bytes);
     if (companion)
       testing_support::WriteFile(folder + "demo.srm", testing_support::ReadFile(
                                                           source.substr(0, source.rfind('/') + 1) + companion));
     ASSERT_TRUE(Cart_Load(image));
   }
   void LoadSa1Demo() { LoadDemo("sfc-sa1/sa1-demo.sfc", "sa1-demo.srm"); }
-  std::vector<uint32_t> FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name);
+  std::vector<uint32_t> FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name,
+                                                  uint8_t lineRun = 0);
+  // What a load put in the cells a state saved inside a line holds.
+  struct TLoadedCells {
+    uint16_t LineClock, Sa1Clock, IrqTarget, LineSpriteCount;
+    uint8_t Sa1Running;
+  };
+  // The state saved at a stop after line 100's H-blank (the first step of
+  // the line's last run) of the frame after `setUp` (which loads the demo
+  // and runs it) loads into another machine and gives the next frames and
+  // state of the run that stopped; returns the cells right after the load.
+  TLoadedCells ExpectAStateSavedAfterTheHBlankToGoOn(void (*setUp)(BrovelStates&));
   // Each edit of the good file is refused (ExpectRefused), the machine is
   // left as the good file's load left it and runs on the same.
   void ExpectEachRefused(const std::vector<uint8_t>& good, const std::vector<TBad>& bads);
@@ -209,6 +223,9 @@ TEST_F(BrovelStates, ValuesAFrameInProgressCannotHaveAreRefusedWhole) {
                         {"SRUF", "line past the frame", {{"SRUF", 0, 262, 2}}},
                         {"SRUF", "frame stage out of range", {{"SRUF", 2, 4, 1}}},
                         {"SRUF", "frame stage out of range", {{"SRUF", 3, 4, 1}}},
+                        // The count of V-blank's start lines each part can have.
+                        {"SRUF", "frame stage out of range", {{"SRUF", 2, 2, 1}, {"SRUF", 3, 4, 1}}},
+                        {"SRUF", "frame stage out of range", {{"SRUF", 2, 3, 1}, {"SRUF", 3, 3, 1}}},
                         {"SRUF", "line run out of range", {{"SRUF", 4, 0, 1}}},
                         {"SRUF", "line run out of range", {{"SRUF", 4, 4, 1}}},
                         {"SRUF", "frame row past the lines drawn", {{"SRUF", 10, 199, 2}}},
@@ -217,6 +234,7 @@ TEST_F(BrovelStates, ValuesAFrameInProgressCannotHaveAreRefusedWhole) {
                         {"SRUF", "sprite list out of range", {{"SRUF", 13, 33, 1}}},
                         {"SRUF", "sprite list out of range", {{"SRUF", 14 + 31, 128, 1}}},
                         {"SRUF", "SA-1 clock more than a line away", {{"SRUN", 0, 100, 2}, {"SRUF", 7, 780, 2}}},
+                        {"SRUF", "SA-1 clock before the line's start", {{"SRUF", 7, 0xFFFF, 2}}},
                         {"SROW", "row count not the frame's", {{"SRUF", 10, 198, 2}}},
                         {"SDSO", "sample count not the output position's", {{"SDSX", 28, 1196, 4}}},
                     });
@@ -392,24 +410,52 @@ TEST_F(BrovelStates, AFileWithoutTheLaterChunksGivesOneMachine) {
 }
 
 // The next 4 frames, the first run with a breakpoint at `address` whose
-// stop, at its `hit`-th stop on line 100 (0 the first), saves the state
-// as the State Manager would while the inspector holds the machine there.
-std::vector<uint32_t> BrovelStates::FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name) {
+// stop, at its `hit`-th stop on line 100 (0 the first) in run `lineRun`
+// of the line (0: any), saves the state as the State Manager would while
+// the inspector holds the machine there.
+std::vector<uint32_t> BrovelStates::FramesSavingAtABreakpoint(uint32_t address, int hit, const std::string& name,
+                                                              uint8_t lineRun) {
   static std::string file;
   static int hitsLeft;
+  static uint8_t run;
   static bool saved;
   file = name;
   hitsLeft = hit;
+  run = lineRun;
   saved = false;
   FrameShell.BreakpointStop = [] {
-    if (!saved && Bus.VCounter == 100 && hitsLeft-- == 0) saved = StateFile_Write(file);
+    if (!saved && Bus.VCounter == 100 && (!run || FrameLoop.LineRun == run) && hitsLeft-- == 0)
+      saved = StateFile_Write(file);
   };
   EXPECT_TRUE(Debug_AddBreakpoint(address));
-  std::vector<uint32_t> run = Frames(1);
+  std::vector<uint32_t> frames = Frames(1);
   BreakpointTable.Count = 0;
   EXPECT_TRUE(saved);
-  for (uint32_t crc : Frames(3)) run.push_back(crc);
-  return run;
+  for (uint32_t crc : Frames(3)) frames.push_back(crc);
+  return frames;
+}
+
+BrovelStates::TLoadedCells BrovelStates::ExpectAStateSavedAfterTheHBlankToGoOn(void (*setUp)(BrovelStates&)) {
+  // Where the S-CPU waits for the next interrupt on line 100.
+  setUp(*this);
+  EXPECT_TRUE(FrameLoop_RunFrameToLine(100));
+  const uint32_t wait = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
+
+  setUp(*this);
+  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(wait, 0, Path("stop.S00"), 3);
+  const std::vector<uint8_t> end = State();
+  const std::vector<uint8_t> atStop = testing_support::ReadFile(Path("stop.S00"));
+
+  // Another machine, whose list of sprites for the next line is another.
+  LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(7);
+  OAM.LineSpriteCount = kSRUFSprites;
+  for (uint32_t i = 0; i < kSRUFSprites; i++) OAM.LineSprites[i] = static_cast<uint8_t>(127 - i);
+  EXPECT_TRUE(Read(atStop)) << (LoggedLines().empty() ? "" : LoggedLines().back());
+  const TLoadedCells loaded = {LineClock, Sa1Clock, IO.IrqTarget, OAM.LineSpriteCount, FrameLoop.Sa1Running};
+  EXPECT_EQ(Frames(4), run);
+  EXPECT_EQ(testing_support::StateDifference(State(), end), "");
+  return loaded;
 }
 
 // A state the State Manager writes while a breakpoint's stop holds the
@@ -460,6 +506,68 @@ TEST_F(BrovelStates, AStateSavedInsideALineKeepsTheSA1WhereItStood) {
   EXPECT_EQ(LineClock, 36);
   EXPECT_EQ(Sa1Clock, 37);
   EXPECT_EQ(Frames(4), run);
+}
+
+// A state saved where a stop left the frame, at lines of each of its parts
+// (the first line, the visible lines, the four lines of the vertical
+// blank's start and the rest of it), on a 262-line and a 312-line frame:
+// each loads and the frames after it are those of the run that stopped.
+TEST_F(BrovelStates, AStateSavedAtAStopInEachPartOfTheFrameLoadsAndGoesOn) {
+  struct TRegion {
+    const char* Name;
+    int Country;  // the header's country byte: 1 NTSC, 2 PAL
+    uint16_t Lines;
+    std::vector<uint16_t> Stops;
+  };
+  const TRegion regions[] = {
+      {"NTSC", 1, 262, {0, 1, 100, 224, 225, 228, 229, 240, 261}},
+      {"PAL", 2, 312, {0, 1, 100, 224, 225, 228, 229, 240, 300, 311}},
+  };
+  for (const TRegion& region : regions) {
+    SCOPED_TRACE(region.Name);
+    LoadDemo("sfc/sfc-demo.sfc", nullptr, region.Country);
+    ASSERT_EQ(FrameLoop_LinesPerFrame(), region.Lines);
+    RunFrames(60);
+    std::vector<std::vector<uint8_t>> saved;
+    for (uint16_t line : region.Stops) {
+      ASSERT_TRUE(FrameLoop_RunFrameToLine(line)) << "line " << line;
+      saved.push_back(State());
+    }
+    const std::vector<uint32_t> next = Frames(3);
+    const std::vector<uint8_t> end = State();
+    for (size_t i = 0; i < saved.size(); i++) {
+      SCOPED_TRACE("saved at line " + std::to_string(region.Stops[i]));
+      ASSERT_TRUE(Read(saved[i])) << (LoggedLines().empty() ? "" : LoggedLines().back());
+      EXPECT_EQ(Frames(3), next);
+      EXPECT_EQ(testing_support::StateDifference(State(), end), "");
+    }
+  }
+}
+
+// An H-blank whose HDMA takes the line clock past the line's end (seven
+// indirect channels reloading every line) with no SA-1 running: the state
+// saved at the first step after it holds a line clock past 680 and the
+// SA-1's clock at 0, and loads.
+TEST_F(BrovelStates, AStateSavedAfterAnHBlankPastTheLinesEndLoads) {
+  const TLoadedCells loaded = ExpectAStateSavedAfterTheHBlankToGoOn([](BrovelStates& t) {
+    t.LoadDemo("sfc/sfc-demo.sfc");
+    RunFrames(60);
+    // At $7E:8000 entries of one line each, their data at $7E:9000; the
+    // channels write $21FB-$21FE, where nothing answers.
+    for (uint32_t at = 0x8000; at < 0x8C00; at += 3) {
+      WorkRAM[at] = 1;
+      WorkRAM[at + 1] = 0x00;
+      WorkRAM[at + 2] = 0x90;
+    }
+    for (int c = 1; c < 8; c++) {
+      SetChannel(c, 0x44, 0xFB, 0x8000, 0x7E, 0);
+      BUS_WriteByte(0, static_cast<uint16_t>(0x4307 + 16 * c), 0x7E);
+    }
+    BUS_WriteByte(0, 0x420C, 0xFE);
+  });
+  EXPECT_GE(loaded.LineClock, 680);
+  EXPECT_EQ(loaded.Sa1Clock, 0);
+  EXPECT_EQ(loaded.Sa1Running, 0);
 }
 
 // A state saved inside a frame without its rows and samples (a writer that

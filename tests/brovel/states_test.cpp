@@ -544,6 +544,25 @@ TEST_F(BrovelStates, AStateSavedAtAStopInEachPartOfTheFrameLoadsAndGoesOn) {
   }
 }
 
+// After line 100's H-blank the state holds what the line set for the rest
+// of it: the sprites evaluated for line 101 (the demo's four sprites stand
+// there; the machine loaded into lists 32 others) and the H/V timer's
+// target, armed here for later in line 100 (the machine loaded into has
+// only the demo's V timer, spent at the line's start); a lost target
+// leaves the demo's IRQ count and main-loop passes behind.
+TEST_F(BrovelStates, AStateSavedAfterTheHBlankKeepsTheNextLinesSpritesAndTheTimer) {
+  const TLoadedCells loaded = ExpectAStateSavedAfterTheHBlankToGoOn([](BrovelStates& t) {
+    t.LoadDemo("sfc/sfc-demo.sfc");
+    RunFrames(60);
+    BUS_WriteByte(0, 0x4207, 300 & 0xFF);  // HTIME 300: line position 600
+    BUS_WriteByte(0, 0x4208, 300 >> 8);
+    BUS_WriteByte(0, 0x4200, 0xB1);  // NMI, H and V timer, pad read
+  });
+  EXPECT_EQ(loaded.LineSpriteCount, 4);
+  EXPECT_EQ(loaded.IrqTarget, 600);
+  EXPECT_LT(loaded.LineClock, 600);
+}
+
 // An H-blank whose HDMA takes the line clock past the line's end (seven
 // indirect channels reloading every line) with no SA-1 running: the state
 // saved at the first step after it holds a line clock past 680 and the

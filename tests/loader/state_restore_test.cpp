@@ -3,7 +3,9 @@
 // loaded machine that ran K frames of other input first gives the very run
 // that followed the save (every frame's picture and sound, and a state saved
 // at the end, apart from its date); so does one saved inside frame kSaveAt,
-// where a stop at a visible line left it (the frame's rest first); a run
+// where a stop at a visible line left it, and for Super Brovel one saved
+// later in that frame, where a stop in the vertical blank left it (the
+// frame's rest first); a run
 // that stops and saves equals one that does not; and a state file saved by
 // an earlier build (tests/fixtures/states/) gives the same run whatever ran
 // before it was loaded.
@@ -43,11 +45,13 @@ struct TStateRow {
   const char* Companion;   // a file copied beside the image (its battery RAM), or nullptr
   bool Brovel;             // Super Brovel's machine
   const char* Fixture;     // below tests/fixtures/states/: saved at kSaveAt by an earlier build
-  // A state saved inside frame kSaveAt too, where a stop at this line left
-  // it (-1: none; the machine draws no picture). A visible line where the
-  // demo's processor runs; the Game Boy demo's halts through them all, so
-  // it stops at the first line of the vertical blank.
-  int32_t StopLine;
+  // States saved inside frame kSaveAt too, where stops at these lines left
+  // it, in order (-1: none; the machine draws no picture). A visible line
+  // where the demo's processor runs; the Game Boy demo's halts through them
+  // all, so it stops at the first line of the vertical blank. Super Brovel
+  // stops again past the first four lines of the vertical blank, where its
+  // frame has moved on to the rest of it.
+  int32_t StopLines[2];
 };
 
 // Runner button bits: A 0, B 1, Select 2, Start 3, Up 4, Down 5, Left 6, Right 7, X 8.
@@ -217,23 +221,30 @@ class MachineStates : public testing::TestWithParam<TStateRow> {
   testing_support::TempFolders temp;
 };
 
-// The straight run saves at kSaveAt, and (StopLine) again where a stop at
-// the row's line left frame kSaveAt; the states loaded into a fresh machine after
-// 0, 1 or a few hundred frames of other input give the same run.
+// The straight run saves at kSaveAt, and (StopLines) again where stops at
+// the row's lines left frame kSaveAt; the states loaded into a fresh machine
+// after 0, 1 or a few hundred frames of other input give the same run.
 TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
   const TStateRow& row = GetParam();
   Machine m(temp, row);
   TRun straight, unsaved;
-  std::vector<uint8_t> state, inLine, afterInLine;
+  std::vector<uint8_t> state, afterInLine;
+  struct TInLine {
+    int32_t Line;
+    std::vector<uint8_t> State;
+  };
+  std::vector<TInLine> inLine;
+  for (int32_t line : row.StopLines)
+    if (line >= 0) inLine.push_back({line, {}});
   m.Load();
   for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
   state = m.SavedState();
-  if (row.StopLine >= 0) {
-    m.StopAtLine(kSaveAt, row.StopLine);
-    inLine = m.SavedState();
+  for (TInLine& stop : inLine) {
+    m.StopAtLine(kSaveAt, stop.Line);
+    stop.State = m.SavedState();
   }
   for (uint32_t f = kSaveAt; f < kSaveAt + kAfter; f++) {
-    if (row.StopLine >= 0 && f == kSaveAt + kInLineAfter) afterInLine = m.SavedState();
+    if (!inLine.empty() && f == kSaveAt + kInLineAfter) afterInLine = m.SavedState();
     m.Step(Pressed(f), &straight);
   }
   straight.EndState = m.SavedState();
@@ -252,16 +263,17 @@ TEST_P(MachineStates, RunAfterALoadIsTheRunAfterTheSave) {
     SCOPED_TRACE("loaded after " + std::to_string(history) + " frames");
     ExpectSameRun(m.RunFromState(state, history), straight);
   }
-  if (row.StopLine < 0) return;
+  if (inLine.empty()) return;
   TRun first;
   first.Picture.assign(straight.Picture.begin(), straight.Picture.begin() + kInLineAfter);
   first.Sound.assign(straight.Sound.begin(), straight.Sound.begin() + kInLineAfter);
   first.EndState = afterInLine;
-  for (uint32_t history : kInLineHistories) {
-    SCOPED_TRACE("saved at line " + std::to_string(row.StopLine) + ", loaded after " + std::to_string(history) +
-                 " frames");
-    ExpectSameRun(m.RunFromState(inLine, history, kInLineAfter), first);
-  }
+  for (const TInLine& stop : inLine)
+    for (uint32_t history : kInLineHistories) {
+      SCOPED_TRACE("saved at line " + std::to_string(stop.Line) + ", loaded after " + std::to_string(history) +
+                   " frames");
+      ExpectSameRun(m.RunFromState(stop.State, history, kInLineAfter), first);
+    }
 }
 
 // A file of an earlier build, without the values added since, still loads
@@ -278,18 +290,18 @@ TEST_P(MachineStates, EarlierBuildsFileGivesOneRunWhateverRanBefore) {
 }
 
 const TStateRow kRows[] = {
-    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps", 100},
-    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps", 100},
-    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps", 100},
-    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps", 100},
-    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", 144},
-    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", 143},
-    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", -1},
-    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", 100},
-    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", -1},
-    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", -1},
-    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", 100},
-    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", 100},
+    {"NES", "nes/nes-demo.nes", nullptr, false, "nes-demo-f60.bps", {100, -1}},
+    {"SFC", "sfc/sfc-demo.sfc", nullptr, false, "sfc-demo-f60.bps", {100, -1}},
+    {"SA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", false, "sfc-sa1-demo-f60.bps", {100, -1}},
+    {"SDD1", "sdd1/sdd1-demo.sfc", nullptr, false, "sdd1-demo-f60.bps", {100, -1}},
+    {"GB", "gb/gb-demo.gb", nullptr, false, "gb-demo-f60.bps", {144, -1}},
+    {"SMS", "sms/sms-demo.sms", nullptr, false, "sms-demo-f60.bps", {143, -1}},
+    {"SMD", "smd/smd-demo.md", nullptr, false, "smd-demo-f60.bps", {-1, -1}},
+    {"C64", "c64/c64-demo.crt", nullptr, false, "c64-demo-f60.bps", {100, -1}},
+    {"IBMPC", "ibmpc/ibmpc-demo.286", nullptr, false, "ibmpc-demo-f60.bps", {-1, -1}},
+    {"SPC", "spc/morvane-scale.spc", nullptr, false, "spc-scale-f60.bps", {-1, -1}},
+    {"BrovelSFC", "sfc/sfc-demo.sfc", nullptr, true, "brovel-sfc-demo-f60.S00", {100, 240}},
+    {"BrovelSA1", "sfc-sa1/sa1-demo.sfc", "sa1-demo.srm", true, "brovel-sfc-sa1-demo-f60.S00", {100, 240}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),

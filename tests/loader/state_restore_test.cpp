@@ -11,6 +11,7 @@
 // before it was loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "frame/chip.h"
 #include "frame/folders.h"
 #include "shell/frameloop.h"
+#include "shell/sound.h"
 #include "shell/video.h"
 #include "tests/support/test_support.h"
 
@@ -41,7 +43,7 @@ constexpr uint32_t kInLineAfter = 60;
 
 struct TStateRow {
   const char* Name;
-  const char* Demo;        // below demo/
+  const char* Demo;        // below demo/, or a path from the root
   const char* Companion;   // a file copied beside the image (its battery RAM), or nullptr
   bool Brovel;             // Super Brovel's machine
   const char* Fixture;     // below tests/fixtures/states/: saved at kSaveAt by an earlier build
@@ -75,7 +77,8 @@ struct TRun {
 class Machine {
  public:
   Machine(const testing_support::TempFolders& temp, const TStateRow& row) : temp_(temp) {
-    const std::filesystem::path demo = SourceFolder() + "/demo/" + row.Demo;
+    const std::filesystem::path demo =
+        row.Demo[0] == '/' ? std::string(row.Demo) : SourceFolder() + "/demo/" + row.Demo;
     imageName_ = demo.filename().string();
     image_ = ReadFile(demo.string());
     if (row.Companion) {
@@ -306,5 +309,46 @@ const TStateRow kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Demos, MachineStates, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<TStateRow>& info) { return std::string(info.param.Name); });
+
+// The demos are silent, so their rows show no frame's sound. A program
+// with sound (the shared SPC700ADC.sfc, sounding from frame 51): frame
+// kSaveAt stopped at line 100 hands its whole block over when it ends, and
+// a state saved at the stop, loaded into a fresh machine, gives the
+// frame's rest with the sound made before the save.
+TEST(SFCStates, AFrameStoppedInsideGivesItsWholeSound) {
+  const std::string roms = testing_support::TestRomsFolder();
+  if (roms.empty()) MORVANE_TESTROMS_MISSING("the shared test programs are not present");
+  const std::string image = roms + "/spc700/peterlemon-cputest-spc700/SPC700ADC.sfc";
+  if (!testing_support::FileExists(image)) MORVANE_TESTROMS_MISSING(image << " is not present");
+  BuildColourTable(1, 50);
+  testing_support::TempFolders temp;
+  const TStateRow row = {"SFCSound", image.c_str(), nullptr, false, nullptr, {100, -1}};
+  Machine m(temp, row);
+  constexpr uint32_t kFrames = 3;
+  TRun straight, stopped;
+  m.Load();
+  for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
+  for (uint32_t f = kSaveAt; f < kSaveAt + kFrames; f++) {
+    m.Step(Pressed(f), &straight);
+    if (f == kSaveAt)
+      ASSERT_TRUE(std::any_of(MixBuffer, MixBuffer + SamplesPerFrame * 2, [](int16_t v) { return v != 0; }))
+          << "frame " << f << " is silent";
+  }
+  straight.EndState = m.SavedState();
+
+  m.Load();
+  for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
+  m.StopAtLine(kSaveAt, 100);
+  const std::vector<uint8_t> inLine = m.SavedState();
+  for (uint32_t f = kSaveAt; f < kSaveAt + kFrames; f++) m.Step(Pressed(f), &stopped);
+  stopped.EndState = m.SavedState();
+  {
+    SCOPED_TRACE("a run stopped at line 100 against one that was not");
+    ExpectSameRun(stopped, straight);
+  }
+  SCOPED_TRACE("saved at line 100, loaded into a fresh machine");
+  ExpectSameRun(m.RunFromState(inLine, 0, kFrames), straight);
+  Chip_DetachAll();
+}
 
 }  // namespace

@@ -155,6 +155,12 @@ void ShowRefusal(const std::string& name) {
   Host_MessageBox(text + name, "morvane", HOST_ICON_ERROR);
 }
 
+// The image's size once its patch is applied: the bytes read, or up to the
+// end of the patch's highest record past them (those bytes are image data).
+uint32_t PatchedSize(uint64_t bytesRead, uint32_t highestWrite) {
+  return static_cast<uint32_t>(bytesRead > highestWrite ? bytesRead : highestWrite);
+}
+
 // Asks the machine the file belongs to whether it takes it, from the file's
 // first bytes and size, while the running machine still runs: the same
 // recognition and the same Check as after the read, on what the arena will
@@ -348,12 +354,11 @@ bool GamePak_Load(const std::string& fileName) {
   RestoreArena();
   GamePakDataEnd = static_cast<uint32_t>(ReadIntoArena(f, 0, kRomArenaSize));
   std::fclose(f);
-  ImageSize = static_cast<int32_t>(GamePakDataEnd);
 
   PatchApplied = IPS_Apply(Common_ChangeExt(ImageName, ".ips"));
   NoteArenaUse(ImageBase + IPSHighestWrite);
-  // Bytes a patch wrote past the file's end count as image data.
-  if (IPSHighestWrite > GamePakDataEnd) GamePakDataEnd = IPSHighestWrite;
+  GamePakDataEnd = PatchedSize(GamePakDataEnd, IPSHighestWrite);
+  ImageSize = static_cast<int32_t>(GamePakDataEnd);
   Rom_TakeBlock(static_cast<uint32_t>(ImageSize));
 
   Common_FillBytes(SRAMBuffer, 0xFF, kSRAMBufferSize);

@@ -18,9 +18,10 @@ struct FileCloser {
 
 bool ReadExact(FILE* f, uint8_t* dest, size_t n) { return std::fread(dest, 1, n, f) == n; }
 
-// One record's bytes at offset, as far as the arena and the window allow.
+// One record's bytes at offset, as far as the arena and the window allow. A
+// record of no bytes covers nothing.
 void Write(TIPSTarget& target, uint32_t offset, const uint8_t* data, uint32_t size) {
-  if (offset + size > kRomArenaSize) return;
+  if (size == 0 || offset + size > kRomArenaSize) return;
   if (offset + size > target.HighestWrite) target.HighestWrite = offset + size;
   if (offset >= target.Count) return;
   const uint32_t inside = target.Count - offset;

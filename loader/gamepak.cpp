@@ -155,27 +155,38 @@ void ShowRefusal(const std::string& name) {
   Host_MessageBox(text + name, "morvane", HOST_ICON_ERROR);
 }
 
+// The patch applied to an image: the ".ips" file of the same name beside
+// it. The check before the read and the load both take it from here.
+std::string PatchFor(const std::string& imageName) { return Common_ChangeExt(imageName, ".ips"); }
+
+// The image's size once its patch is applied: the bytes read, or up to the
+// end of the patch's highest record past them (those bytes are image data).
+uint32_t PatchedSize(uint64_t bytesRead, uint32_t highestWrite) {
+  return static_cast<uint32_t>(bytesRead > highestWrite ? bytesRead : highestWrite);
+}
+
 // Asks the machine the file belongs to whether it takes it, from the file's
 // first bytes and size, while the running machine still runs: the same
 // recognition and the same Check as after the read, on what the arena will
-// hold (the file's bytes over the copier fill, at most the arena's size).
-// A ".ips" patch beside the image changes the bytes only after the read, so
-// with one the machine is asked then; so it is when the first bytes cannot
-// be read here.
+// hold (the file's bytes over the copier fill, at most the arena's size,
+// with the file's patch applied to them and to the size). When the first
+// bytes cannot be read here the machine is asked after the read.
 bool MachineTakesFile(const std::string& name, uint64_t size, uint8_t selector) {
-  if (Host_FileExists(Common_ChangeExt(name, ".ips"))) return true;
   static uint8_t head[kImageProbeBytes];
   Copier_FillBlock(head, sizeof(head));
   size_t got = 0;
   if (Host_ReadFile(name, head, sizeof(head), got) != HOST_READ_OK) return true;
   if (got < sizeof(head) && got < size) return true;
+  TIPSTarget window{head, sizeof(head)};
+  IPS_ApplyTo(PatchFor(name), window);
+  const uint32_t imageSize = PatchedSize(ArenaRoom(0, size), window.HighestWrite);
   selector = GamePak_LogoSelector(head, selector);
   const uint8_t kind = ImageKind_Detect(head);
   const TMachineRecord* machine = GamePak_MachineFor(selector, kind);
   if (!machine->Check) return true;
   LogMissingFile.clear();
   LogRefusal.clear();
-  if (machine->Check({name, head, static_cast<int32_t>(ArenaRoom(0, size)), selector, kind})) return true;
+  if (machine->Check({name, head, static_cast<int32_t>(imageSize), selector, kind})) return true;
   ShowRefusal(name);
   return false;
 }
@@ -348,12 +359,12 @@ bool GamePak_Load(const std::string& fileName) {
   RestoreArena();
   GamePakDataEnd = static_cast<uint32_t>(ReadIntoArena(f, 0, kRomArenaSize));
   std::fclose(f);
-  ImageSize = static_cast<int32_t>(GamePakDataEnd);
 
-  PatchApplied = IPS_Apply(Common_ChangeExt(ImageName, ".ips"));
+  // The size and bytes the check before the read saw (MachineTakesFile).
+  PatchApplied = IPS_Apply(PatchFor(ImageName));
   NoteArenaUse(ImageBase + IPSHighestWrite);
-  // Bytes a patch wrote past the file's end count as image data.
-  if (IPSHighestWrite > GamePakDataEnd) GamePakDataEnd = IPSHighestWrite;
+  GamePakDataEnd = PatchedSize(GamePakDataEnd, IPSHighestWrite);
+  ImageSize = static_cast<int32_t>(GamePakDataEnd);
   Rom_TakeBlock(static_cast<uint32_t>(ImageSize));
 
   Common_FillBytes(SRAMBuffer, 0xFF, kSRAMBufferSize);

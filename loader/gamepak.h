@@ -25,9 +25,10 @@ extern TGamePakHook GamePakLoadedHook;
 // refuses it (a message box says why; the log has the same in colour 12).
 // A refusal that the file's size, its first bytes and the data files
 // decide comes before the running machine is ended, so that machine goes
-// on as if nothing had been opened. Only where a ".ips" patch beside the
-// image changes it is the refusal found after the running machine has
-// been ended: no image is loaded then.
+// on as if nothing had been opened; a ".ips" patch beside the image is
+// applied to that size and those bytes first, as the load applies it. Only
+// a refusal the check could not foresee, by the machine's loader on the
+// image read, leaves no machine and no image loaded.
 bool GamePak_Load(const std::string& fileName);
 // Takes the running machine apart: drops the state blocks, empties the
 // scheduler and detaches every module (the detach hooks write battery and

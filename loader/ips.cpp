@@ -17,10 +17,20 @@ struct FileCloser {
 };
 
 bool ReadExact(FILE* f, uint8_t* dest, size_t n) { return std::fread(dest, 1, n, f) == n; }
+
+// One record's bytes at offset, as far as the arena and the window allow. A
+// record of no bytes covers nothing.
+void Write(TIPSTarget& target, uint32_t offset, const uint8_t* data, uint32_t size) {
+  if (size == 0 || offset + size > kRomArenaSize) return;
+  if (offset + size > target.HighestWrite) target.HighestWrite = offset + size;
+  if (offset >= target.Count) return;
+  const uint32_t inside = target.Count - offset;
+  std::memcpy(target.Bytes + offset, data, size < inside ? size : inside);
+}
 }  // namespace
 
-bool IPS_Apply(const std::string& patchName) {
-  IPSHighestWrite = 0;
+bool IPS_ApplyTo(const std::string& patchName, TIPSTarget& target) {
+  target.HighestWrite = 0;
   FileCloser file{Host_OpenRegularFile(patchName)};
   if (!file.f) return false;
   uint8_t magic[5];
@@ -41,10 +51,14 @@ bool IPS_Apply(const std::string& patchName) {
       size = (run[0] << 8) | run[1];
       std::memset(buffer, run[2], size);
     }
-    if (offset + size <= kRomArenaSize) {
-      std::memcpy(ImageBase + offset, buffer, size);
-      if (offset + size > IPSHighestWrite) IPSHighestWrite = offset + size;
-    }
+    Write(target, offset, buffer, size);
   }
   return true;
+}
+
+bool IPS_Apply(const std::string& patchName) {
+  TIPSTarget arena{ImageBase, kRomArenaSize};
+  bool applied = IPS_ApplyTo(patchName, arena);
+  IPSHighestWrite = arena.HighestWrite;
+  return applied;
 }

@@ -146,8 +146,9 @@ void GamePak_RunLogoTests(const uint8_t* image) { ImageSelector = GamePak_LogoSe
 bool GamePak_RunSystemLoader() {
   const TMachineRecord* machine = GamePak_MachineForImage();
   if (!machine->Load) return false;
-  // The same check the loader made on the file: it differs only when a
-  // patch changed the image.
+  // The check the loader made on the file's first bytes before it ended
+  // the running machine, now on the image read: the same bytes and size,
+  // its patch applied to both.
   if (machine->Check && !machine->Check(GamePak_LoadedImage())) return false;
   // Copier images come in parts: every part is read before the machine
   // sees the image.

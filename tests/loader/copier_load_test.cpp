@@ -118,9 +118,10 @@ TEST_F(CopierLoad, ShortFilesNeverShowTheImageBefore) {
 
 // An iNES file shorter than its header announces is refused by the NES
 // machine before the running one is ended: that one goes on, and the box
-// gives the log's reason. A patch beside an image is applied only after the
-// read, so an image its patch makes too short is refused then: the box
-// still says why, and no machine and no image are left.
+// gives the log's reason. A patch beside an image is applied to what that
+// check sees, so whatever the patch does to the image (nothing that
+// matters, a header that asks for more ROM, bytes past the file's end that
+// count in its size) the refusal still comes before the running game ends.
 TEST_F(CopierLoad, ShortINESImageIsRefused) {
   MessageBoxCapture boxes;
   const std::string game = Load("game.sfc", SFCImage().Build());
@@ -131,13 +132,19 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
   const std::string patched = Write("patched.nes", INESImage(2, 1, 0, 0, 0));
   // Byte 4: 4 x 16 KB of PRG ROM.
   Write("patched.ips", Bytes{'P', 'A', 'T', 'C', 'H', 0, 0, 4, 0, 1, 4, 'E', 'O', 'F'});
+  const std::string shortPatched = Write("shortpatched.nes", image);
+  Write("shortpatched.ips", Bytes{'P', 'A', 'T', 'C', 'H', 0, 0, 0x20, 0, 1, 0x60, 'E', 'O', 'F'});
+  const std::string longer = Write("longer.nes", image);
+  // 100 bytes of $EA at 30000: the image ends at 30100, 30084 behind the header.
+  Write("longer.ips", Bytes{'P', 'A', 'T', 'C', 'H', 0, 0x75, 0x30, 0, 0, 0, 100, 0xEA, 'E', 'O', 'F'});
   const struct {
     std::string Path;
     const char* Reason;
-    bool GameGoesOn;
   } rows[] = {
-      {path, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100.", true},
-      {patched, "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960.", false},
+      {path, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
+      {patched, "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960."},
+      {shortPatched, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
+      {longer, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 30084."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Path);
@@ -150,17 +157,10 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
     EXPECT_EQ(MessageBoxCapture::Boxes()[0].Text,
               "The specified file could not be loaded.\r\r" + std::string(row.Reason) + "\r" + row.Path);
     EXPECT_TRUE(RecentFiles.empty() || RecentFiles[0] != row.Path);
-    if (row.GameGoesOn) {
-      EXPECT_EQ(CurrentSystem, sysSFC);
-      EXPECT_EQ(ImageName, game);
-      EXPECT_EQ(ImageSize, gameSize);
-      EXPECT_TRUE(IsAttached("SFC-EMU"));
-    } else {
-      EXPECT_EQ(CurrentSystem, sysNone);
-      EXPECT_EQ(ImageSize, 0);
-      EXPECT_EQ(Chip_ActiveList(), nullptr);
-      EXPECT_FALSE(RAMFile.Enabled);
-    }
+    EXPECT_EQ(CurrentSystem, sysSFC);
+    EXPECT_EQ(ImageName, game);
+    EXPECT_EQ(ImageSize, gameSize);
+    EXPECT_TRUE(IsAttached("SFC-EMU"));
   }
 }
 

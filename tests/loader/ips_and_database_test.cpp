@@ -45,7 +45,23 @@ TEST_F(IPSPatch, RecordsAndRuns) {
   EXPECT_EQ(std::memcmp(ImageBase + 15, expected, 5), 0);
   EXPECT_EQ(ImageBase[0x20], 1);
   EXPECT_EQ(ImageBase[0x22], 3);
-  EXPECT_EQ(ImageSize, 0x100);  // a patch never changes the size
+  EXPECT_EQ(ImageSize, 0x100);  // records inside the image leave its size
+}
+
+// Bytes a patch writes past the file's end are image data: the image grows
+// to hold them, in the check before the running machine is ended as in the
+// load, so an iNES file cut short that its patch completes loads whole.
+TEST_F(IPSPatch, BytesPastTheFileEndMakeTheImageLonger) {
+  Bytes image = INESImage(2, 1, 0, 0, 0);
+  image.resize(20000);
+  Write("game.ips", Patch({RunRecord(20000, 40976 - 20000, 0x5A)}));
+  Load("game.nes", image);
+  EXPECT_TRUE(PatchApplied);
+  EXPECT_EQ(CurrentSystem, sysNES);
+  EXPECT_EQ(ImageSize, 40960);  // behind the 16-byte header
+  EXPECT_EQ(ImageBase[19999], 0xEA);
+  EXPECT_EQ(ImageBase[20000], 0x5A);
+  EXPECT_EQ(ImageBase[40975], 0x5A);
 }
 
 TEST_F(IPSPatch, EndsWithoutEOFOrCutShort) {

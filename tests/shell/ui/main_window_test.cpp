@@ -510,7 +510,8 @@ TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
 // Every kind of image a machine's loader refuses, opened every way the
 // window opens a file: the box says why, and the game that ran before goes
 // on (same machine, frames still run, its battery file not written, which
-// ending it would do).
+// ending it would do). So it does with a patch beside the image, whether
+// the patch leaves the refusal as it was or is the cause of it.
 TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   const std::string source = testing_support::SourceFolder();
   const std::vector<uint8_t> nes = testing_support::ReadFile(source + "/demo/nes/nes-demo.nes");
@@ -531,6 +532,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
     const char* Name;
     std::vector<uint8_t> Bytes;
     std::string Reason;  // empty: the box is the missing firmware's
+    std::vector<uint8_t> Patch = {};  // when not empty, the ".ips" beside the image
   } rows[] = {
       {"cut10.nes", {nes.begin(), nes.begin() + 10},
        "iNES image refused: \"cut10.nes\" is too short: 10 bytes, its header needs 16."},
@@ -541,6 +543,12 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
       {"cut.spc", {spc.begin(), spc.begin() + 33024},
        "SPC file refused: it holds 33024 bytes, fewer than the 65920 that RAM and S-DSP registers need."},
       {"disk.fds", std::vector<uint8_t>(65500, 0), ""},
+      {"patched20000.nes", {nes.begin(), nes.begin() + 20000},
+       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984.",
+       {'P', 'A', 'T', 'C', 'H', 0, 0x01, 0x00, 0, 1, 0x60, 'E', 'O', 'F'}},
+      {"bigger.nes", nes,
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 24576.",
+       {'P', 'A', 'T', 'C', 'H', 0, 0, 4, 0, 1, 2, 'E', 'O', 'F'}},  // two 16 KB banks of PRG ROM
   };
 
   // The SA-1 demo runs; its battery file is written when it is ended.
@@ -581,6 +589,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   for (const auto& row : rows) {
     const std::string path = folders_.Path(row.Name);
     testing_support::WriteFile(path, row.Bytes);
+    if (!row.Patch.empty()) testing_support::WriteFile(Common_ChangeExt(path, ".ips"), row.Patch);
     const std::string box = row.Reason.empty()
                                 ? missingBios
                                 : "The specified file could not be loaded.\r\r" + row.Reason + "\r" + path;

@@ -1,6 +1,7 @@
 #include "shell/ui/console_window.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 
-#include "debugger/windows/fit_text.h"
 #include "frame/console.h"
 #include "shell/settings.h"
 
@@ -86,17 +86,17 @@ void TfrmConsole::PlaceBeside(const QWidget* mainWindow, const QWidget* mainMenu
   adjustSize();
   // Until this window has been shown its frame is unknown: the main
   // window's frame stands in for it.
-  const QWidget* framed = frameGeometry().size() == size() ? mainWindow : this;
-  const QSize frame = size() + framed->frameGeometry().size() - framed->size();
+  QSize frame = frameGeometry().size();
+  if (frame == size()) frame += mainWindow->frameGeometry().size() - mainWindow->size();
   QRect bar;
   if (mainMenuBar && mainMenuBar->isVisible())
     bar = QRect(mainMenuBar->mapToGlobal(QPoint(0, 0)), mainMenuBar->size());
+  auto onAScreen = [](const QRect& r) {
+    QScreen* screen = QGuiApplication::screenAt(r.topLeft());
+    return screen && screen->availableGeometry().contains(r);
+  };
 
-  // The stored place, where the screens show the title bar there and the
-  // menu bar stays clear.
-  const QRect stored(pos(), frame);
-  if (placed_ && Fit_TitleBarOnScreens(stored, Fit_TitleBarHeight(framed), Fit_Screens()) && !stored.intersects(bar))
-    return;
+  if (placed_ && onAScreen(QRect(pos(), frame)) && !QRect(pos(), frame).intersects(bar)) return;
   placed_ = true;
 
   QScreen* screen = mainWindow->screen();

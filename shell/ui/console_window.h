@@ -17,10 +17,10 @@ class TfrmConsole : public QMainWindow {
   // Redraws the screen when it changed since the last redraw.
   void Update();
   // Chooses where the window opens, before it is shown: where it was left,
-  // when the screens show its title bar there (Fit_TitleBarOnScreens) and
-  // it leaves the main window's menu bar clear; else beside the main
-  // window (to its right, below it, to its left), and when none of these
-  // fits on the screen, inside the screen under the menu bar.
+  // when that place lies on a screen and clear of the main window's menu
+  // bar; else beside the main window (to its right, below it, to its left),
+  // and when none of these fits on the screen, inside the screen under the
+  // menu bar.
   void PlaceBeside(const QWidget* mainWindow, const QWidget* mainMenuBar);
 
   QMenu* mnuFile;

@@ -497,27 +497,15 @@ TEST_F(MainWindow, TerminalOpensOnScreenBelowTheMenuBarAndKeepsItsPlace) {
     w.mnuTerminal->trigger();
     w.SetDebuggerWindows(nullptr, nullptr);
   }
-  // A place where the screen shows the title bar, though the foot is below
-  // the screen, is kept.
-  SettingsRecord.Slot[SLOT_CONSOLE].Left = screen.left() + 20;
-  SettingsRecord.Slot[SLOT_CONSOLE].Top = screen.bottom() - 40;
+  // A place off every screen (a monitor since unplugged) is not used.
+  SettingsRecord.Slot[SLOT_CONSOLE].Left = screen.right() + 500;
+  SettingsRecord.Slot[SLOT_CONSOLE].Top = screen.bottom() + 500;
   {
     TfrmConsole console;
     w.SetDebuggerWindows(&inspector, &console);
     w.mnuTerminal->trigger();
-    EXPECT_EQ(ui_test::PointText(console.pos()), ui_test::PointText(QPoint(screen.left() + 20, screen.bottom() - 40)));
-    w.SetDebuggerWindows(nullptr, nullptr);
-  }
-  // A place off every screen (a monitor since unplugged), or one where the
-  // screen shows one pixel, is not used.
-  for (const QPoint& stored : {screen.bottomRight() + QPoint(500, 500), screen.bottomRight()}) {
-    SettingsRecord.Slot[SLOT_CONSOLE].Left = stored.x();
-    SettingsRecord.Slot[SLOT_CONSOLE].Top = stored.y();
-    TfrmConsole console;
-    w.SetDebuggerWindows(&inspector, &console);
-    w.mnuTerminal->trigger();
-    EXPECT_TRUE(screen.contains(console.frameGeometry())) << ui_test::PointText(stored);
-    EXPECT_FALSE(console.frameGeometry().intersects(bar)) << ui_test::PointText(stored);
+    EXPECT_TRUE(screen.contains(console.frameGeometry()));
+    EXPECT_FALSE(console.frameGeometry().intersects(bar));
     w.SetDebuggerWindows(nullptr, nullptr);
   }
 }

@@ -497,15 +497,16 @@ TEST_F(MainWindow, TerminalOpensOnScreenBelowTheMenuBarAndKeepsItsPlace) {
     w.mnuTerminal->trigger();
     w.SetDebuggerWindows(nullptr, nullptr);
   }
-  // A place off every screen (a monitor since unplugged) is not used.
-  SettingsRecord.Slot[SLOT_CONSOLE].Left = screen.right() + 500;
-  SettingsRecord.Slot[SLOT_CONSOLE].Top = screen.bottom() + 500;
-  {
+  // A place off every screen (a monitor since unplugged), or one where the
+  // screen shows one pixel, is not used.
+  for (const QPoint& stored : {screen.bottomRight() + QPoint(500, 500), screen.bottomRight()}) {
+    SettingsRecord.Slot[SLOT_CONSOLE].Left = stored.x();
+    SettingsRecord.Slot[SLOT_CONSOLE].Top = stored.y();
     TfrmConsole console;
     w.SetDebuggerWindows(&inspector, &console);
     w.mnuTerminal->trigger();
-    EXPECT_TRUE(screen.contains(console.frameGeometry()));
-    EXPECT_FALSE(console.frameGeometry().intersects(bar));
+    EXPECT_TRUE(screen.contains(console.frameGeometry())) << ui_test::PointText(stored);
+    EXPECT_FALSE(console.frameGeometry().intersects(bar)) << ui_test::PointText(stored);
     w.SetDebuggerWindows(nullptr, nullptr);
   }
 }

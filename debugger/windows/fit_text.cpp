@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -75,33 +76,59 @@ int64_t Gap(int firstLow, int firstHigh, int secondLow, int secondHigh) {
   return std::max<int64_t>({0, int64_t{secondLow} - firstHigh, int64_t{firstLow} - secondHigh});
 }
 
+// The title bar of a frame: its top rows (at least one, at most all).
+QRect TitleBar(const QRect& frame, int titleHeight) {
+  return {frame.topLeft(), QSize(frame.width(), std::clamp(titleHeight, 1, std::max(1, frame.height())))};
+}
+
 }  // namespace
 
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at) {
   window->move(Within(window->screen()->availableGeometry(), at, window->frameGeometry().size()));
 }
 
-QPoint Fit_PlaceOnScreens(const QRect& frame, const std::vector<TFitScreen>& screens) {
-  const TFitScreen* nearest = nullptr;
-  int64_t nearestDistance = 0;
-  for (const TFitScreen& screen : screens) {
-    if (screen.Area.intersects(frame)) return frame.topLeft();
-    const int64_t dx = Gap(frame.left(), frame.right(), screen.Area.left(), screen.Area.right());
-    const int64_t dy = Gap(frame.top(), frame.bottom(), screen.Area.top(), screen.Area.bottom());
+std::vector<QRect> Fit_Screens() {
+  std::vector<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  return screens;
+}
+
+int Fit_TitleBarHeight(const QWidget* window) {
+  const int drawn = window->geometry().top() - window->frameGeometry().top();
+  return std::max(drawn, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+}
+
+bool Fit_TitleBarOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
+  QRegion outside(TitleBar(frame, titleHeight));
+  for (const QRect& screen : screens) outside -= screen;
+  return outside.isEmpty();
+}
+
+QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
+  if (Fit_TitleBarOnScreens(frame, titleHeight, screens)) return frame.topLeft();
+  const QRect bar = TitleBar(frame, titleHeight);
+  const QRect* nearest = nullptr;
+  int64_t nearestDistance = 0, nearestShown = 0;
+  for (const QRect& screen : screens) {
+    const int64_t dx = Gap(bar.left(), bar.right(), screen.left(), screen.right());
+    const int64_t dy = Gap(bar.top(), bar.bottom(), screen.top(), screen.bottom());
     const int64_t distance = dx * dx + dy * dy;
-    if (!nearest || distance < nearestDistance) {
+    const QRect shown = bar.intersected(screen);
+    const int64_t shownArea = int64_t{shown.width()} * shown.height();
+    if (!nearest || distance < nearestDistance || (distance == nearestDistance && shownArea > nearestShown)) {
       nearest = &screen;
       nearestDistance = distance;
+      nearestShown = shownArea;
     }
   }
-  return nearest ? Within(nearest->Available, frame.topLeft(), frame.size()) : frame.topLeft();
+  return nearest ? Within(*nearest, frame.topLeft(), frame.size()) : frame.topLeft();
 }
 
 void Fit_KeepOnAScreen(QWidget* window) {
-  std::vector<TFitScreen> screens;
-  for (const QScreen* screen : QGuiApplication::screens())
-    screens.push_back({screen->geometry(), screen->availableGeometry()});
-  const QRect frame = window->frameGeometry();
-  const QPoint at = Fit_PlaceOnScreens(frame, screens);
+  // The frame's place is pos(): while a window is being shown the frame
+  // can already be known but not yet put around the stored place, and
+  // frameGeometry() then still places it around the client area there.
+  const QRect frame(window->pos(), window->frameGeometry().size());
+  const QPoint at = Fit_PlaceOnScreens(frame, Fit_TitleBarHeight(window), Fit_Screens());
   if (at != frame.topLeft()) window->move(at);
 }

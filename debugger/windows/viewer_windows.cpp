@@ -123,8 +123,9 @@ void TfrmViewer::Refresh() {
 
 void TfrmViewer::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // Opened from the menu: at its place, unless no screen shows that place
-  // now (a screen taken away or made smaller); then on the nearest screen.
+  // Opened from the menu: at its place, unless the screens do not show its
+  // title bar there now (a screen taken away or made smaller); then on the
+  // nearest screen.
   if (!event->spontaneous()) {
     shown_ = true;
     Fit_KeepOnAScreen(this);

@@ -329,8 +329,8 @@ void TfrmInfo::FormCreate() {
 void TfrmInfo::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  // At its stored place when a screen shows it, else on the nearest
-  // screen: modal, off every screen it would hold the program up unseen.
+  // At its stored place when the screens show its title bar there, else on
+  // the nearest screen: modal, out of reach it would hold the program up.
   Fit_KeepOnAScreen(this);
   FormShow();
   // The page control takes the focus first when the dialog opens.

@@ -16,7 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -272,10 +272,10 @@ void TfrmMain::FormCreate() {
   // Apply the stored size even when no value was stored (the default 640 x 480).
   SetWindowSize(WindowSizeIndex);
 
-  // Left and Top of slot 0, where that point lies on a screen.
+  // Left and Top of slot 0; the screens decide where it opens when it is
+  // shown (showEvent).
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_MAIN];
-  QPoint stored(slot.Left, slot.Top);
-  if (QGuiApplication::screenAt(stored)) move(stored);
+  move(slot.Left, slot.Top);
 
   BuildColourTable(1, DisplayBrightness);
 
@@ -683,6 +683,13 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// At the place read from slot 0 when the screens show its title bar there,
+// else on the nearest screen.
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) Fit_KeepOnAScreen(this);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -1143,8 +1150,14 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(btnOK, 0, Qt::AlignRight);
   const TWindowSlot& slot = SettingsRecord.Slot[SLOT_ABOUT];
-  QPoint stored(slot.Left, slot.Top);
-  if (QGuiApplication::screenAt(stored)) move(stored);
+  move(slot.Left, slot.Top);
+}
+
+// At its stored place when the screens show its title bar there, else on
+// the nearest screen: modal, out of reach it would hold the program up.
+void TfrmAbout::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) Fit_KeepOnAScreen(this);
 }
 
 TfrmAbout::~TfrmAbout() {

@@ -13,6 +13,7 @@
 class QAction;
 class QActionGroup;
 class QKeyEvent;
+class QShowEvent;
 class QMenu;
 class TVideoWidget;
 class TfrmConsole;
@@ -96,6 +97,7 @@ class TfrmMain : public QMainWindow {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -145,6 +147,9 @@ class TfrmAbout : public QDialog {
  public:
   explicit TfrmAbout(QWidget* parent = nullptr);
   ~TfrmAbout() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 };
 
 // The tape file for a name chosen in the dialog: ".wav" is added to a name

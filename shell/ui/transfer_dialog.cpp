@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "debugger/windows/fit_text.h"
 #include "frame/log.h"
 #include "platform/host.h"
 #include "platform/parport.h"
@@ -297,7 +298,11 @@ void TfrmTransfer::cboDeviceChange(int index) {
 
 void TfrmTransfer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  // At its stored place when the screens show its title bar there, else
+  // on the nearest screen: modal, out of reach it would hold the program up.
+  if (useWindowSlot_) Fit_KeepOnAScreen(this);
+  FormShow();
 }
 
 // Each showing prepares the blocks afresh; the emulation stops while the

@@ -19,6 +19,7 @@
 #include "sfc/sfc_header.h"
 #include "shell/settings.h"
 #include "shell/ui/line.h"
+#include "tests/shell/ui/stored_places.h"
 #include "tests/support/test_support.h"
 
 using testing_support::SelectMachine;
@@ -170,30 +171,14 @@ TEST_F(InfoDialogTest, UnknownImageLeavesTheDatabasePageEmpty) {
   EXPECT_EQ(SettingsRecord.Slot[SLOT_INFO].Top, 66);
 }
 
-// The dialog opens at its stored place where a screen shows it; stored
-// where no screen is now (right of this one, as 3000,100 is of a
-// 1920 x 1080 screen), it opens whole on the screen, against its right
-// edge. Being modal, off every screen it would leave a program that answers
-// nothing.
+// The dialog opens at its stored place where the screen shows its title
+// bar; anywhere else (a monitor since removed, one pixel on the screen's
+// corner) it opens whole on the screen. Being modal, with its title bar
+// out of reach it would leave a program that answers nothing.
 TEST_F(InfoDialogTest, OpensOnTheScreenWhateverPlaceWasStored) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  ASSERT_LT(screen.right(), 3000);
   ASSERT_GE(screen.bottom() + 1 - screen.top(), 100 + 448);
-  const auto text = [](const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
-  const QPoint onScreen = screen.topLeft() + QPoint(33, 44);
-  for (const QPoint& stored : {onScreen, QPoint(3000, screen.top() + 100)}) {
-    SCOPED_TRACE(text(stored));
-    SettingsRecord.Slot[SLOT_INFO].Left = stored.x();
-    SettingsRecord.Slot[SLOT_INFO].Top = stored.y();
-    TfrmInfo info;
-    info.show();
-    const QRect frame = info.frameGeometry();
-    EXPECT_TRUE(screen.contains(frame)) << text(frame.topLeft());
-    if (stored == onScreen)
-      EXPECT_EQ(text(info.pos()), text(onScreen));
-    else
-      EXPECT_EQ(frame.right(), screen.right());
-  }
+  ui_test::ExpectOpensWithItsTitleBarOnTheScreen(SLOT_INFO, [] { return std::make_unique<TfrmInfo>(); });
 }
 
 TEST_F(InfoDialogTest, SizeAndDateTexts) {

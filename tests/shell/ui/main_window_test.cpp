@@ -49,6 +49,7 @@
 #include "shell/video.h"
 #include "sfc/chips/sa1.h"
 #include "sfc/sfc_ppu.h"
+#include "tests/shell/ui/stored_places.h"
 #include "tests/support/sound_notice.h"
 #include "tests/support/test_support.h"
 
@@ -255,6 +256,24 @@ TEST_F(MainWindow, ShortSettingsFileFillsOnlyItsFirstSlots) {
   EXPECT_EQ(w.pos(), QPoint(25, 35));
   EXPECT_EQ(SettingsRecord.Slot[SLOT_MAIN].Width, 640);  // not in the file: kept
   EXPECT_EQ(SettingsRecord.Slot[SLOT_CONSOLE].Left, 123);
+}
+
+// The main window and the About box come back from their slots with the
+// title bar on the screen (the About box is modal: out of reach it would
+// hold the program up unseen).
+TEST_F(MainWindow, WindowsRestoredFromTheirSlotsOpenWithTheTitleBarOnTheScreen) {
+  {
+    SCOPED_TRACE("main window");
+    ui_test::ExpectOpensWithItsTitleBarOnTheScreen(SLOT_MAIN, [] {
+      // No settings file (the last window wrote one): the record stands.
+      std::filesystem::remove(ConfigFolder + "morvane.cfg");
+      auto w = std::make_unique<TfrmMain>();
+      w->SetFrameLoopRunning(false);
+      return w;
+    });
+  }
+  SCOPED_TRACE("About box");
+  ui_test::ExpectOpensWithItsTitleBarOnTheScreen(SLOT_ABOUT, [] { return std::make_unique<TfrmAbout>(); });
 }
 
 TEST_F(MainWindow, UnwritableLogWarns) {
@@ -478,15 +497,16 @@ TEST_F(MainWindow, TerminalOpensOnScreenBelowTheMenuBarAndKeepsItsPlace) {
     w.mnuTerminal->trigger();
     w.SetDebuggerWindows(nullptr, nullptr);
   }
-  // A place off every screen (a monitor since unplugged) is not used.
-  SettingsRecord.Slot[SLOT_CONSOLE].Left = screen.right() + 500;
-  SettingsRecord.Slot[SLOT_CONSOLE].Top = screen.bottom() + 500;
-  {
+  // A place off every screen (a monitor since unplugged), or one where the
+  // screen shows one pixel, is not used.
+  for (const QPoint& stored : {screen.bottomRight() + QPoint(500, 500), screen.bottomRight()}) {
+    SettingsRecord.Slot[SLOT_CONSOLE].Left = stored.x();
+    SettingsRecord.Slot[SLOT_CONSOLE].Top = stored.y();
     TfrmConsole console;
     w.SetDebuggerWindows(&inspector, &console);
     w.mnuTerminal->trigger();
-    EXPECT_TRUE(screen.contains(console.frameGeometry()));
-    EXPECT_FALSE(console.frameGeometry().intersects(bar));
+    EXPECT_TRUE(screen.contains(console.frameGeometry())) << ui_test::PointText(stored);
+    EXPECT_FALSE(console.frameGeometry().intersects(bar)) << ui_test::PointText(stored);
     w.SetDebuggerWindows(nullptr, nullptr);
   }
 }

@@ -30,6 +30,7 @@
 #include "tests/loader/image_builders.h"
 #include "tests/shell/transfer_fixture.h"
 #include "tests/shell/ui/clipped_texts.h"
+#include "tests/shell/ui/stored_places.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -316,6 +317,13 @@ TEST_F(CopierTransferDialog, ShowPreparesAndPauses) {
   EXPECT_EQ(Boxes[0].Text, "The image is larger than the copier's 8 MB; nothing is transferred.");
   EXPECT_EQ(Boxes[0].Caption, "Transfer");
   dialog.close();
+}
+
+// The dialog is modal: it comes back from its slot with its title bar on
+// the screen.
+TEST_F(CopierTransferDialog, OpensFromItsSlotWithTheTitleBarOnTheScreen) {
+  ui_test::ExpectOpensWithItsTitleBarOnTheScreen(
+      SLOT_TRANSFER, [] { return std::make_unique<TfrmTransfer>(TTransferChoice{COPIER_SWC, 0, "", false}); });
 }
 
 // To the copier on LPT1: Run, the blocks, "done", and Run again sends

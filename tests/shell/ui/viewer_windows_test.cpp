@@ -24,6 +24,7 @@
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/clipped_texts.h"
 #include "tests/shell/ui/demo_images.h"
+#include "tests/shell/ui/stored_places.h"
 #include "tests/support/test_support.h"
 #include "tests/systems/ibmpc/ibm_fixture.h"
 
@@ -155,44 +156,51 @@ TEST(ViewerWindows, PlaceComesFromAndGoesToTheSettingsSlot) {
   EXPECT_TRUE(Viewer_Windows().empty());
 }
 
-// A stored place that no screen shows now reopens on the nearest screen,
-// whole where it fits; one that a screen shows, even in part, is kept.
-TEST(ViewerWindows, AStoredPlaceNoScreenShowsComesOntoTheNearestScreen) {
-  // Two screens side by side, the right one with a panel along its top.
-  const std::vector<TFitScreen> screens = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)},
-                                           {QRect(1920, 0, 1280, 1024), QRect(1920, 30, 1280, 994)}};
+// Where a window with a 400 x 300 frame and a 24-row title bar comes back
+// among two screens side by side, the right one with a panel along its
+// top: kept where the screens show its whole title bar, else whole on the
+// screen nearest its title bar (of two it reaches, the one showing more of
+// it), as near the stored place as that allows.
+TEST(WindowPlacement, ATitleBarOnTheScreensStaysElseTheWindowComesWholeOntoTheNearest) {
+  const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 30, 1280, 994)};
   struct Case {
+    const char* What;
     QPoint Stored, Placed;
   };
   const Case cases[] = {
-      {{660, 1210}, {660, 1080 - 300}},       // below the left screen
-      {{3300, 500}, {3200 - 400, 500}},       // right of the right screen
-      {{2500, 1500}, {2500, 1024 - 300}},     // below the right one, which is nearer
-      {{-900, -900}, {0, 0}},                 // beyond the left top corner
-      {{3000, -350}, {2800, 30}},             // above the right one: below its panel
-      {{1900, 1050}, {1900, 1050}},           // shown in part: kept
-      {{-399, 40}, {-399, 40}},               // one column shown: kept
+      {"wholly on the left screen", {100, 200}, {100, 200}},
+      {"the title bar on the screen, the foot below it", {600, 900}, {600, 900}},
+      {"the title bar across both screens", {1700, 100}, {1700, 100}},
+      {"one pixel on the left screen's far corner", {1919, 1079}, {1920 - 400, 1080 - 300}},
+      {"one column on the left screen", {-399, 40}, {0, 40}},
+      {"the title bar half above the top edge", {500, -12}, {500, 0}},
+      {"the title bar under the right screen's panel", {2500, 10}, {2500, 30}},
+      {"the title bar partly below the right screen", {1900, 1050}, {1920 - 400, 1080 - 300}},
+      {"mostly on the right screen, partly under its panel", {1880, 20}, {1920, 30}},
+      {"below the left screen", {660, 1210}, {660, 1080 - 300}},
+      {"right of the right screen (a monitor since removed)", {3300, 500}, {3200 - 400, 500}},
+      {"below the right one, which is nearer", {2500, 1500}, {2500, 1024 - 300}},
+      {"beyond the left top corner", {-900, -900}, {0, 0}},
+      {"above the right one: below its panel", {3000, -350}, {2800, 30}},
   };
-  const auto text = [](const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); };
   for (const Case& c : cases)
-    EXPECT_EQ(text(Fit_PlaceOnScreens(QRect(c.Stored, QSize(400, 300)), screens)), text(c.Placed)) << text(c.Stored);
+    EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(c.Stored, QSize(400, 300)), 24, screens)),
+              ui_test::PointText(c.Placed))
+        << c.What;
+  // A window wider than the two screens together cannot show its whole
+  // title bar: it comes against the left edge of the screen showing most
+  // of that, the left end of its title bar shown.
+  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(100, 200, 3400, 300), 24, screens)), "0,200");
+  // With no screen known the window stays where it is.
+  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(3300, 500, 400, 300), 24, {})), "3300,500");
+}
 
-  // The windows themselves, on the screen there is: the logic analyzer
-  // stored wholly below it opens along its foot, one stored on it stays.
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  const TViewerRow& logic = Viewer_Table().back();
-  ASSERT_STREQ(logic.Name, "frmLOGIC");
-  const auto opened = [&logic](const QPoint& stored) {
-    SettingsRecord.Slot[SLOT_LOGIC].Left = stored.x();
-    SettingsRecord.Slot[SLOT_LOGIC].Top = stored.y();
-    const std::unique_ptr<TfrmViewer> window = Viewer_Create(logic);
-    window->show();
-    return window->frameGeometry();
-  };
-  const QRect below = opened(QPoint(screen.left() + 20, screen.bottom() + 130));
-  EXPECT_TRUE(screen.intersects(below));
-  EXPECT_EQ(below.bottom(), screen.bottom());
-  EXPECT_EQ(text(opened(screen.topLeft() + QPoint(20, 10)).topLeft()), text(screen.topLeft() + QPoint(20, 10)));
+// The viewer windows come back from their slots with the title bar on the
+// screen (the palette viewer stands for them all).
+TEST(ViewerWindows, AStoredPlaceOpensWithTheTitleBarOnTheScreen) {
+  const TViewerRow& palette = Viewer_Table()[3];
+  ASSERT_STREQ(palette.Name, "frmSFC_PAL");
+  ui_test::ExpectOpensWithItsTitleBarOnTheScreen(SLOT_SFC_PAL, [&palette] { return Viewer_Create(palette); });
 }
 
 // A session on a screen that shows none of the stored places (they were

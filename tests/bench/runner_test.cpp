@@ -436,6 +436,33 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
   }
 }
 
+// The Master System's video chip runs behind its processor while a frame
+// runs; the stop reads its line brought up to the processor's time, so it
+// stops on any line the demo's processor runs through (it polls in a loop;
+// from frame 14 on, only its interrupts reach the chip's ports on most
+// lines), the V counter past its jump too, and the run goes on as without
+// the stop.
+TEST(RunnerStates, MasterSystemStopsOnEveryLineItsProcessorRuns) {
+  // Each run in folders of its own: the demo counts its starts in its
+  // battery RAM.
+  auto run = [](std::vector<std::string> args) {
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sms");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sms/sms-demo.sms"));
+    args.push_back(image);
+    return RunRunner(args);
+  };
+  const TRunnerRun straight = run({"--frames", "15"});
+  ASSERT_EQ(straight.Code, 0) << straight.Err;
+  for (const char* line : {"0", "100", "200", "470"}) {
+    SCOPED_TRACE(std::string("line ") + line);
+    const TRunnerRun saved = run({"--frames", "15", "--save-state", std::string("14:") + line});
+    EXPECT_EQ(saved.Code, 0) << saved.Err;
+    EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
+    EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
+  }
+}
+
 // A state that is missing, or that the machine refuses, ends the run with
 // exit code 1 and the reason; the frames after it do not run.
 TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {

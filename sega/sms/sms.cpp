@@ -247,6 +247,7 @@ constinit const TMachineRecord SMSMachineRecord = {
         .Slot = &SMS_TraceHook,
         .Registers = Registers,
         .Beam = Beam,
+        .BeamHasLine = SMS_VDP_HasLine,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = SMS_CPU_StepInstruction,

@@ -492,6 +492,32 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
   }
 }
 
+// A frame that a state saved inside it resumes holds the lines from the
+// state's line on; on that line it stops at once, where the state stands.
+// Both engines.
+TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
+  for (const bool brovel : {false, true}) {
+    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sfc");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+    auto run = [&](std::vector<std::string> args) {
+      if (brovel) args.insert(args.begin(), "--brovel");
+      args.push_back(image);
+      return RunRunner(args);
+    };
+    const TRunnerRun saved = run({"--frames", "5", "--save-state", "4:100"});
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    const TRunnerRun before = run({"--frames", "1", "--load-state", "0", "--save-state", "0:50"});
+    EXPECT_EQ(before.Code, 1);
+    EXPECT_EQ(before.Err.substr(before.Err.find("runner: ")),
+              "runner: frame 0 does not hold line 50 (its lines run from 100 to 261)\n");
+    const TRunnerRun at = run({"--frames", "1", "--load-state", "0", "--save-state", "0:100"});
+    EXPECT_EQ(at.Code, 0) << at.Err;
+    EXPECT_EQ(OutputLine(at.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+  }
+}
+
 // The Master System's video chip runs behind its processor while a frame
 // runs; the stop reads its line brought up to the processor's time, so it
 // stops on any line the demo's processor runs through (it polls in a loop;

@@ -345,6 +345,14 @@ TRunnerRun RunRunner(const std::vector<std::string>& args) {
   return {code, testing::internal::GetCapturedStdout(), err};
 }
 
+// The runner on the image with the options, on Super Brovel's machine when
+// brovel.
+TRunnerRun RunOn(const std::string& image, bool brovel, std::vector<std::string> args) {
+  if (brovel) args.insert(args.begin(), "--brovel");
+  args.push_back(image);
+  return RunRunner(args);
+}
+
 std::string OutputLine(const std::string& out, const std::string& key) {
   const size_t at = out.find(key + ": ");
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
@@ -361,20 +369,13 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    std::vector<std::string> engine;
-    if (brovel) engine.push_back("--brovel");
-    auto args = [&](std::vector<std::string> a) {
-      a.insert(a.begin(), engine.begin(), engine.end());
-      a.push_back(image);
-      return a;
-    };
-    const TRunnerRun saved = RunRunner(args({"--frames", "50", "--press", "10:R:30", "--save-state", "20"}));
+    const TRunnerRun saved = RunOn(image, brovel, {"--frames", "50", "--press", "10:R:30", "--save-state", "20"});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     EXPECT_TRUE(FileExists(brovel ? temp.Path("demo.S00") : temp.Path("data/morvane/Breakpoints/demo.bps")));
-    const TRunnerRun loaded = RunRunner(args({"--frames", "30", "--press", "0:R:20", "--load-state", "0"}));
+    const TRunnerRun loaded = RunOn(image, brovel, {"--frames", "30", "--press", "0:R:20", "--load-state", "0"});
     ASSERT_EQ(loaded.Code, 0) << loaded.Err;
     EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
-    const TRunnerRun other = RunRunner(args({"--frames", "30", "--press", "0:R:20"}));
+    const TRunnerRun other = RunOn(image, brovel, {"--frames", "30", "--press", "0:R:20"});
     EXPECT_NE(OutputLine(other.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
   }
 }
@@ -405,11 +406,7 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    auto run = [&](std::vector<std::string> args) {
-      if (*row.Engine) args.insert(args.begin(), row.Engine);
-      args.push_back(image);
-      return RunRunner(args);
-    };
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, *row.Engine, args); };
     const TRunnerRun straight = run({"--frames", "61"});
     ASSERT_EQ(straight.Code, 0) << straight.Err;
     EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
@@ -482,10 +479,9 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
     SCOPED_TRACE(std::string(row.Engine) + " " + name + " at line " + row.Line);
     const std::string image = temp.Path(name);
     WriteFile(image, ReadFile(SourceFolder() + "/demo/" + row.Demo));
-    std::vector<std::string> args = {"--frames", std::to_string(row.Frame + 1), "--save-state",
-                                     std::to_string(row.Frame) + ":" + row.Line, image};
-    if (*row.Engine) args.insert(args.begin(), row.Engine);
-    const TRunnerRun r = RunRunner(args);
+    const TRunnerRun r = RunOn(image, *row.Engine,
+                               {"--frames", std::to_string(row.Frame + 1), "--save-state",
+                                std::to_string(row.Frame) + ":" + row.Line});
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), std::string("runner: ") + row.Err + "\n");
     EXPECT_EQ(r.Out, "");
@@ -501,11 +497,7 @@ TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    auto run = [&](std::vector<std::string> args) {
-      if (brovel) args.insert(args.begin(), "--brovel");
-      args.push_back(image);
-      return RunRunner(args);
-    };
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, brovel, args); };
     const TRunnerRun saved = run({"--frames", "5", "--save-state", "4:100"});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     const TRunnerRun before = run({"--frames", "1", "--load-state", "0", "--save-state", "0:50"});
@@ -527,12 +519,11 @@ TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
 TEST(RunnerStates, MasterSystemStopsOnEveryLineItsProcessorRuns) {
   // Each run in folders of its own: the demo counts its starts in its
   // battery RAM.
-  auto run = [](std::vector<std::string> args) {
+  auto run = [](const std::vector<std::string>& args) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sms");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sms/sms-demo.sms"));
-    args.push_back(image);
-    return RunRunner(args);
+    return RunOn(image, false, args);
   };
   const TRunnerRun straight = run({"--frames", "15"});
   ASSERT_EQ(straight.Code, 0) << straight.Err;

@@ -24,6 +24,8 @@ namespace {
 // pad's keys.
 constexpr uint8_t kKeys[8] = {kKeyA, kKeyB, kKeySelect, kKeyStart, kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
 uint8_t Held = 0;
+// The line the last frame run to a line began on.
+int32_t StopFrameFirst = 0;
 
 void HoldButtons(uint8_t buttons) {
   for (int b = 0; b < 8; b++) {
@@ -63,7 +65,14 @@ void RunnerBrovel_Step(uint8_t buttons) {
 
 bool RunnerBrovel_RunFrameToLine(uint8_t buttons, uint16_t line) {
   HoldButtons(buttons);
+  StopFrameFirst = FrameLoop.InFrame ? Bus.VCounter : 0;
+  if (FrameLoop.InFrame && Bus.VCounter == line) return true;
   return FrameLoop_RunFrameToLine(line);
+}
+
+void RunnerBrovel_StopFrameLines(int32_t& first, int32_t& last) {
+  first = StopFrameFirst;
+  last = FrameLoop_LinesPerFrame() - 1;
 }
 
 void RunnerBrovel_Reset() { Brovel_Reset(); }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "debugger/listing.h"
 #include "debugger/trace.h"
@@ -435,6 +436,30 @@ TTraceHook StopChained = Dbg_NoTrace;
 int32_t StopLine = 0;
 bool Stopped = false;
 
+// The beam's way through the frame the stop is armed in, read at the
+// frame's start, at every opcode fetch and at the frame's end: where it
+// began, the latest line, how often it went from a line to a lower one
+// (over the frame's last line to its first), and whether StopLine lay on
+// the way.
+int32_t WayStart = 0, WayLatest = 0;
+uint32_t WayWraps = 0;
+bool WayPassed = false;
+
+// The lines Beam gives lie within these.
+constexpr int32_t kLowestLine = -1, kHighestLine = 0xFFFF;
+
+bool HasLine(const TMachineProcessor& p, int32_t line) { return !p.BeamHasLine || p.BeamHasLine(line); }
+
+void WayTo(int32_t line) {
+  if (line >= WayLatest) {
+    WayPassed = WayPassed || (StopLine >= WayLatest && StopLine <= line);
+  } else {
+    WayWraps++;
+    WayPassed = WayPassed || StopLine >= WayLatest || StopLine <= line;
+  }
+  WayLatest = line;
+}
+
 // In the main processor's trace slot while the stop is armed: at every
 // opcode fetch, after the trace writer that was there.
 void StopAtLine() {
@@ -442,28 +467,121 @@ void StopAtLine() {
   if (Stopped) return;
   int32_t line = 0, dot = 0;
   StopProcessor->Beam(line, dot);
+  WayTo(line);
   if (line != StopLine) return;
   Stopped = true;
   StopProcessor->EndRun();
+}
+
+bool CanStopInFrame(const TMachineProcessor& p) { return p.Slot && p.Beam && p.EndRun; }
+
+// Runs of lines as "A to B" (one line alone: "A"), joined by commas and a
+// final "and".
+using TLineRun = std::pair<int32_t, int32_t>;
+std::string RunsText(const std::vector<TLineRun>& runs) {
+  std::string text;
+  for (size_t i = 0; i < runs.size(); i++) {
+    if (i) text += i + 1 == runs.size() ? " and " : ", ";
+    text += std::to_string(runs[i].first);
+    if (runs[i].second != runs[i].first) text += " to " + std::to_string(runs[i].second);
+  }
+  return text;
+}
+
+// The runs of the machine's lines along the beam's way through the frame
+// last run to a line: from its start up, over the last line to the first
+// one at each wrap, to its end.
+std::vector<TLineRun> WayRuns(const TMachineProcessor& p) {
+  std::vector<TLineRun> runs;
+  auto scan = [&](int32_t from, int32_t to) {
+    bool inRun = false;
+    for (int32_t line = from; line <= to; line++) {
+      const bool has = HasLine(p, line);
+      if (has && inRun) runs.back().second = line;
+      if (has && !inRun) runs.emplace_back(line, line);
+      inRun = has;
+    }
+  };
+  if (WayWraps == 0) {
+    scan(WayStart, WayLatest);
+  } else if (WayWraps == 1 && WayLatest < WayStart) {
+    scan(WayStart, kHighestLine);
+    scan(kLowestLine, WayLatest);
+  } else {
+    // Round the whole frame.
+    scan(WayStart, kHighestLine);
+    scan(kLowestLine, WayStart - 1);
+  }
+  return runs;
+}
+
+// Why frame `frame` did not stop at `line`: the machine has no stop inside
+// a frame, no instruction starts on the line though the frame passes it, or
+// the frame does not hold the line (its runs of lines say which it holds).
+std::string MissedLine(uint32_t frame, int32_t line, bool held, const std::vector<TLineRun>& runs) {
+  const std::string f = std::to_string(frame), l = std::to_string(line);
+  if (held) return "no instruction of frame " + f + " starts on line " + l;
+  std::string text = "frame " + f + " does not hold line " + l;
+  if (!runs.empty()) text += " (its lines run from " + RunsText(runs) + ")";
+  return text;
+}
+
+std::string NoStopInFrame(uint32_t frame) {
+  return std::string("the ") + CurrentMachine->Name +
+         " has no stop inside a frame; save at a frame's start with --save-state " + std::to_string(frame);
 }
 
 }  // namespace
 
 bool Runner_RunFrameToLine(int32_t line) {
   const TMachineProcessor& p = CurrentMachine->Processors[0];
-  if (!p.Slot || !p.Beam || !p.EndRun) return false;
+  if (!CanStopInFrame(p)) return false;
   StopProcessor = &p;
   StopChained = *p.Slot;
   StopLine = line;
   Stopped = false;
+  // A beam past the machine's lines (the Super Famicom's between two
+  // frames) goes on at its first line.
+  int32_t dot = 0;
+  p.Beam(WayStart, dot);
+  if (!HasLine(p, WayStart)) {
+    WayStart = kLowestLine;
+    while (WayStart < kHighestLine && !HasLine(p, WayStart)) WayStart++;
+  }
+  WayLatest = WayStart;
+  WayWraps = 0;
+  WayPassed = WayStart == line;
   const bool armed = p.StopArmed && *p.StopArmed;
   *p.Slot = StopAtLine;
   if (p.StopArmed) *p.StopArmed = true;
   Main_RunFrame();
   *p.Slot = StopChained;
   if (p.StopArmed) *p.StopArmed = armed;
+  if (!Stopped) {
+    int32_t end = 0;
+    p.Beam(end, dot);
+    WayTo(end);
+  }
   return Stopped;
 }
+
+namespace {
+
+// Why --save-state's frame did not stop at its line.
+std::string WhyNoStop(const TRunnerOptions& o, uint32_t frame) {
+  if (o.Brovel) {
+    int32_t first = 0, last = 0;
+    RunnerBrovel_StopFrameLines(first, last);
+    const int32_t line = o.SaveStateLine;
+    return MissedLine(frame, line, line >= first && line <= last, {{first, last}});
+  }
+  const TMachineProcessor& p = CurrentMachine->Processors[0];
+  if (!CanStopInFrame(p)) return NoStopInFrame(frame);
+  const bool held = WayPassed && HasLine(p, o.SaveStateLine);
+  return MissedLine(frame, o.SaveStateLine, held, held ? std::vector<TLineRun>() : WayRuns(p));
+}
+
+}  // namespace
 
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   const bool inFrame = o.SaveState && o.SaveStateAt == frame && o.SaveStateLine >= 0;
@@ -474,8 +592,7 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   // ended without reaching it); the state is saved there, and the frame's
   // rest runs below. False when the run ends.
   auto saveAtStop = [&](bool stopped) {
-    r.StateError = stopped ? Runner_SaveOrLoadState(o, true)
-                           : "frame " + std::to_string(frame) + " did not reach line " + std::to_string(o.SaveStateLine);
+    r.StateError = stopped ? Runner_SaveOrLoadState(o, true) : WhyNoStop(o, frame);
     return r.StateError.empty();
   };
   // The machine's Reset, as the window's command presses it.

@@ -44,7 +44,11 @@
 //                           Super Brovel's slot 0 (the image's ".S00"),
 //                           and its frame stops before the S-CPU's first
 //                           instruction of line LINE
-//                           (RunnerBrovel_RunFrameToLine)
+//                           (RunnerBrovel_RunFrameToLine). A frame that does
+//                           not stop ends the run and says why: no
+//                           instruction starts on the line, the frame does
+//                           not hold it (its runs of lines named), or the
+//                           machine has no stop inside a frame
 //   --load-state FRAME      load it (as Shift+F3 does) before frame FRAME; a
 //                           state that is missing or refused ends the run.
 //                           The frame the runner runs next takes the machine
@@ -152,7 +156,9 @@ std::string Runner_StateFile(const TRunnerOptions& o);
 // the frame stays open and the next frame run goes on from there. The stop
 // is armed only for this call (the processor's trace slot, chained to a
 // trace writer in it). False when the machine has no such stop, or when the
-// frame ended without reaching the line (the frame is then whole).
+// frame ended without reaching the line (the frame is then whole); the
+// runner then says why from the beam's way through the frame, which the
+// stop follows meanwhile (the lines it passed, and where it began).
 bool Runner_RunFrameToLine(int32_t line);
 // Saves (or loads) that file as the windows' commands do. Empty when it
 // worked, else why not (the box the window would show, else the log's error

@@ -44,6 +44,9 @@ struct TMachineProcessor {
   uint8_t (*Read)(uint32_t address) = nullptr;
   // The picture unit's line and dot that its trace line shows; nullptr: none.
   void (*Beam)(int32_t& line, int32_t& dot) = nullptr;
+  // Whether Beam's line takes this value (from -1 up) in a frame of the
+  // picture unit as it is set now; set wherever Beam is. nullptr: any.
+  bool (*BeamHasLine)(int32_t line) = nullptr;
   // The breakpoint stop: the full address of the opcode being fetched, and
   // how the machine's run ends after the current step. nullptr: it does not
   // stop at breakpoints.

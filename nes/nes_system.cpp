@@ -134,6 +134,9 @@ void Beam(int32_t& line, int32_t& dot) {
   dot = static_cast<int32_t>(NESPPUDot);
 }
 
+// The pre-render line counts as -1 from its frame start on.
+bool BeamHasLine(int32_t line) { return line >= -1 && line <= NESPPULastLine; }
+
 uint32_t OpcodeAddress() { return NESCPU.PC; }
 
 // The sound unit takes this cycle's clock after the step, so the budget runs
@@ -278,6 +281,7 @@ constinit const TMachineRecord NESMachineRecord = {
         .Slot = &NES_TraceHook,
         .Registers = Registers,
         .Beam = Beam,
+        .BeamHasLine = BeamHasLine,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Sync = NES_CPU_SyncInstruction,

@@ -109,6 +109,8 @@ void Beam(int32_t& line, int32_t& dot) {
   dot = SFCHCounter;
 }
 
+bool BeamHasLine(int32_t line) { return line >= 0 && line < SFCLinesPerFrame; }
+
 // The database's region and game code replace the header's (the report
 // shows them; the timing stays the loader's), and its board, when the board
 // table knows it, sets the memory map up.
@@ -239,6 +241,7 @@ constinit const TMachineRecord SFCMachineRecord = {
                        .Slot = &SFC_TraceHook,
                        .Registers = CPURegisters,
                        .Beam = Beam,
+                       .BeamHasLine = BeamHasLine,
                        .OpcodeAddress = CPUOpcodeAddress,
                        .EndRun = SFC_EndRun,
                        .StopArmed = &SFCRunStoppable,

@@ -214,7 +214,10 @@ int32_t RunSMSFrame(int16_t* samples, int32_t count) {
 void Registers(TCPURegisters& out) { SMS_CPU_GetRegisters(out.RZ80); }
 
 // The picture unit's line (and dot) as the debugger's stop at a line reads it.
+// While a frame runs the video chip's dots run behind the processor: they are
+// brought up to its time first, as a port access does.
 void Beam(int32_t& line, int32_t& dot) {
+  SMS_VDP_Sync();
   line = SMSVDP.V;
   dot = SMSVDP.H;
 }
@@ -244,6 +247,7 @@ constinit const TMachineRecord SMSMachineRecord = {
         .Slot = &SMS_TraceHook,
         .Registers = Registers,
         .Beam = Beam,
+        .BeamHasLine = SMS_VDP_HasLine,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = SMS_CPU_StepInstruction,

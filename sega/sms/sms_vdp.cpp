@@ -1257,6 +1257,12 @@ void SMS_VDP_Recompute() {
 
 int SMS_VDP_DisplayLines() { return kDisplayLines[SMSVDP.LinesKind]; }
 
+bool SMS_VDP_HasLine(int32_t line) {
+  const TSMSVDPState& s = SMSVDP;
+  const int32_t jump = kJumpLine[s.PAL][s.LinesKind];
+  return line >= 0 && (line < jump || (line >= ((jump - kFrameLines[s.PAL]) & 0x1FF) && line <= 0x1FF));
+}
+
 uint8_t SMS_VDP_ReadCRAM(uint8_t index) { return CRAMColour(SMSVDP, index); }
 
 void SMS_VDP_PaletteToRGB(int count, const uint8_t* colours, uint32_t* pixels) {

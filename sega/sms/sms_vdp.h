@@ -167,3 +167,7 @@ void SMS_VDP_BuildColorTable();
 void SMS_VDP_Recompute();
 // Lines of the display in the current mode (192, 224 or 240).
 int SMS_VDP_DisplayLines();
+// Whether the V counter takes this value in a frame of the current mode: up
+// to the mode's jump value, then from where the jump puts it (0x1D5 for
+// 192 lines NTSC) to 0x1FF.
+bool SMS_VDP_HasLine(int32_t line);

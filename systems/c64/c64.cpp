@@ -152,6 +152,8 @@ void Beam(int32_t& line, int32_t& dot) {
   dot = C64VIC.BeamPos;
 }
 
+bool BeamHasLine(int32_t line) { return line >= 0 && line < static_cast<int32_t>(kC64LinesPerFrame); }
+
 // At the opcode's decode the core's PC still holds the opcode's address.
 uint32_t OpcodeAddress() { return C64CPU.Core.PC; }
 
@@ -227,6 +229,7 @@ constinit const TMachineRecord C64MachineRecord = {
         .Slot = &C64_TraceHook,
         .Registers = Registers,
         .Beam = Beam,
+        .BeamHasLine = BeamHasLine,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Sync = C64_CPU_SyncInstruction,

@@ -63,6 +63,8 @@ void Beam(int32_t& line, int32_t& dot) {
   dot = 0;
 }
 
+bool BeamHasLine(int32_t line) { return line >= 0 && line <= 153; }
+
 uint32_t OpcodeAddress() { return DMGCPU.PC; }
 
 // The processor's event has already taken this cycle's sound clock, so the
@@ -142,6 +144,7 @@ constinit const TMachineRecord DMGMachineRecord = {
         .Slot = &DMG_TraceHook,
         .Registers = Registers,
         .Beam = Beam,
+        .BeamHasLine = BeamHasLine,
         .OpcodeAddress = OpcodeAddress,
         .EndRun = EndRun,
         .Step = DMG_CPU_StepInstruction,

@@ -345,6 +345,14 @@ TRunnerRun RunRunner(const std::vector<std::string>& args) {
   return {code, testing::internal::GetCapturedStdout(), err};
 }
 
+// The runner on the image with the options, on Super Brovel's machine when
+// brovel.
+TRunnerRun RunOn(const std::string& image, bool brovel, std::vector<std::string> args) {
+  if (brovel) args.insert(args.begin(), "--brovel");
+  args.push_back(image);
+  return RunRunner(args);
+}
+
 std::string OutputLine(const std::string& out, const std::string& key) {
   const size_t at = out.find(key + ": ");
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
@@ -361,20 +369,13 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    std::vector<std::string> engine;
-    if (brovel) engine.push_back("--brovel");
-    auto args = [&](std::vector<std::string> a) {
-      a.insert(a.begin(), engine.begin(), engine.end());
-      a.push_back(image);
-      return a;
-    };
-    const TRunnerRun saved = RunRunner(args({"--frames", "50", "--press", "10:R:30", "--save-state", "20"}));
+    const TRunnerRun saved = RunOn(image, brovel, {"--frames", "50", "--press", "10:R:30", "--save-state", "20"});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     EXPECT_TRUE(FileExists(brovel ? temp.Path("demo.S00") : temp.Path("data/morvane/Breakpoints/demo.bps")));
-    const TRunnerRun loaded = RunRunner(args({"--frames", "30", "--press", "0:R:20", "--load-state", "0"}));
+    const TRunnerRun loaded = RunOn(image, brovel, {"--frames", "30", "--press", "0:R:20", "--load-state", "0"});
     ASSERT_EQ(loaded.Code, 0) << loaded.Err;
     EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
-    const TRunnerRun other = RunRunner(args({"--frames", "30", "--press", "0:R:20"}));
+    const TRunnerRun other = RunOn(image, brovel, {"--frames", "30", "--press", "0:R:20"});
     EXPECT_NE(OutputLine(other.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
   }
 }
@@ -383,7 +384,7 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
 // debugger stopped there would, and the run goes on as if it had not
 // stopped; --load-state K then runs the rest of frame FRAME first, so that
 // --frames K+1 ends on the straight run's picture of frame FRAME, whatever
-// K is. A line the frame never reaches ends the run. With --brovel, Super
+// K is. A line the frame does not hold ends the run. With --brovel, Super
 // Brovel's frame stops before the first instruction of line 100, as at a
 // breakpoint, and saves slot 0; the rest of frame 60 after a load gives
 // that frame's 732 stereo pairs (a new frame from the stop would give the
@@ -393,7 +394,7 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
     const char* Engine;        // "" or "--brovel"
     const char* Frame60;       // the straight run's picture of frame 60
     const char* StateFile;     // what the save writes, below the image's folder
-    const char* NeverReached;  // a line past the frame's last
+    const char* NeverReached;  // a line past the frame's last (0 to 261)
     uint32_t FrameSoundBytes;  // a frame's samples in a WAV file (0: not checked)
   };
   const TRow rows[] = {
@@ -405,11 +406,7 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
     TempFolders temp;
     const std::string image = temp.Path("demo.sfc");
     WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    auto run = [&](std::vector<std::string> args) {
-      if (*row.Engine) args.insert(args.begin(), row.Engine);
-      args.push_back(image);
-      return RunRunner(args);
-    };
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, *row.Engine, args); };
     const TRunnerRun straight = run({"--frames", "61"});
     ASSERT_EQ(straight.Code, 0) << straight.Err;
     EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
@@ -432,7 +429,110 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
     const TRunnerRun never = run({"--frames", "61", "--save-state", std::string("60:") + row.NeverReached});
     EXPECT_EQ(never.Code, 1);
     EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")),
-              std::string("runner: frame 60 did not reach line ") + row.NeverReached + "\n");
+              std::string("runner: frame 60 does not hold line ") + row.NeverReached +
+                  " (its lines run from 0 to 261)\n");
+  }
+}
+
+// A frame that does not stop at --save-state's line ends the run with exit
+// code 1 and says why, one row a case:
+// - no instruction starts on the line though the frame passes it: the Game
+//   Boy demo halts through its visible lines, and after its vertical
+//   blank's work over the last line into the next; the Super Famicom demo
+//   waits through its third frame, whose beam starts past the last line;
+//   the S-DD1 demo's DMA runs from the vertical blank past the frame's end,
+//   in both engines;
+// - the frame does not hold the line, its runs of lines named: a Commodore
+//   64 frame of 16,421 cycles holds about 255 of the 312 raster lines; the
+//   NES frame ends on the pre-render line, -1 from the frame start on; the
+//   Master System's V counter jumps from 218 to 469; a line past the last;
+// - the machine has no stop inside a frame: the Mega Drive's video chip
+//   gives no line, the SPC player has no picture.
+TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
+  struct TRow {
+    const char* Demo;    // below demo/
+    const char* Engine;  // "" or "--brovel"
+    uint32_t Frame;
+    const char* Line;
+    const char* Err;
+  };
+  const TRow rows[] = {
+      {"gb/gb-demo.gb", "", 3, "100", "no instruction of frame 3 starts on line 100"},
+      {"gb/gb-demo.gb", "", 4, "153", "no instruction of frame 4 starts on line 153"},
+      {"sdd1/sdd1-demo.sfc", "", 2, "243", "no instruction of frame 2 starts on line 243"},
+      {"sdd1/sdd1-demo.sfc", "--brovel", 2, "243", "no instruction of frame 2 starts on line 243"},
+      {"c64/c64-demo.crt", "", 2, "150", "frame 2 does not hold line 150 (its lines run from 193 to 311 and 0 to 133)"},
+      {"nes/nes-demo.nes", "", 2, "300", "frame 2 does not hold line 300 (its lines run from 0 to 261 and -1)"},
+      {"sms/sms-demo.sms", "", 2, "300",
+       "frame 2 does not hold line 300 (its lines run from 153 to 218, 469 to 511 and 0 to 152)"},
+      {"sfc/sfc-demo.sfc", "", 2, "100", "no instruction of frame 2 starts on line 100"},
+      {"sfc/sfc-demo.sfc", "", 2, "300", "frame 2 does not hold line 300 (its lines run from 0 to 261)"},
+      {"sfc/sfc-demo.sfc", "--brovel", 2, "262", "frame 2 does not hold line 262 (its lines run from 0 to 261)"},
+      {"smd/smd-demo.md", "", 2, "100",
+       "the Mega Drive has no stop inside a frame; save at a frame's start with --save-state 2"},
+      {"spc/morvane-scale.spc", "", 2, "0",
+       "the SPC music file has no stop inside a frame; save at a frame's start with --save-state 2"},
+  };
+  TempFolders temp;
+  for (const TRow& row : rows) {
+    const std::string name = std::string(row.Demo).substr(std::string(row.Demo).find('/') + 1);
+    SCOPED_TRACE(std::string(row.Engine) + " " + name + " at line " + row.Line);
+    const std::string image = temp.Path(name);
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/" + row.Demo));
+    const TRunnerRun r = RunOn(image, *row.Engine,
+                               {"--frames", std::to_string(row.Frame + 1), "--save-state",
+                                std::to_string(row.Frame) + ":" + row.Line});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), std::string("runner: ") + row.Err + "\n");
+    EXPECT_EQ(r.Out, "");
+  }
+}
+
+// A frame that a state saved inside it resumes holds the lines from the
+// state's line on; on that line it stops at once, where the state stands.
+// Both engines.
+TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
+  for (const bool brovel : {false, true}) {
+    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sfc");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, brovel, args); };
+    const TRunnerRun saved = run({"--frames", "5", "--save-state", "4:100"});
+    ASSERT_EQ(saved.Code, 0) << saved.Err;
+    const TRunnerRun before = run({"--frames", "1", "--load-state", "0", "--save-state", "0:50"});
+    EXPECT_EQ(before.Code, 1);
+    EXPECT_EQ(before.Err.substr(before.Err.find("runner: ")),
+              "runner: frame 0 does not hold line 50 (its lines run from 100 to 261)\n");
+    const TRunnerRun at = run({"--frames", "1", "--load-state", "0", "--save-state", "0:100"});
+    EXPECT_EQ(at.Code, 0) << at.Err;
+    EXPECT_EQ(OutputLine(at.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
+  }
+}
+
+// The Master System's video chip runs behind its processor while a frame
+// runs; the stop reads its line brought up to the processor's time, so it
+// stops on any line the demo's processor runs through (it polls in a loop;
+// from frame 14 on, only its interrupts reach the chip's ports on most
+// lines), the V counter past its jump too, and the run goes on as without
+// the stop.
+TEST(RunnerStates, MasterSystemStopsOnEveryLineItsProcessorRuns) {
+  // Each run in folders of its own: the demo counts its starts in its
+  // battery RAM.
+  auto run = [](const std::vector<std::string>& args) {
+    TempFolders temp;
+    const std::string image = temp.Path("demo.sms");
+    WriteFile(image, ReadFile(SourceFolder() + "/demo/sms/sms-demo.sms"));
+    return RunOn(image, false, args);
+  };
+  const TRunnerRun straight = run({"--frames", "15"});
+  ASSERT_EQ(straight.Code, 0) << straight.Err;
+  for (const char* line : {"0", "100", "200", "470"}) {
+    SCOPED_TRACE(std::string("line ") + line);
+    const TRunnerRun saved = run({"--frames", "15", "--save-state", std::string("14:") + line});
+    EXPECT_EQ(saved.Code, 0) << saved.Err;
+    EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
+    EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
   }
 }
 

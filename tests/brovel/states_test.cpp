@@ -90,11 +90,15 @@ class BrovelStates : public ::testing::Test {
     uint16_t LineClock, Sa1Clock, IrqTarget, LineSpriteCount;
     uint8_t Sa1Running;
   };
-  // The state saved at a stop after line 100's H-blank (the first step of
-  // the line's last run) of the frame after `setUp` (which loads the demo
-  // and runs it) loads into another machine and gives the next frames and
-  // state of the run that stopped; returns the cells right after the load.
-  TLoadedCells ExpectAStateSavedAfterTheHBlankToGoOn(void (*setUp)(BrovelStates&));
+  using TMachineMaker = void (*)(BrovelStates&);
+  // In the frame after `setUp` (which loads a demo and runs it), a
+  // breakpoint where the frame loop's own stop before line 100 finds the
+  // S-CPU saves the state at its `hit`-th stop on line 100 in run `lineRun`
+  // (FramesSavingAtABreakpoint); loaded into the machine `other` makes, it
+  // gives the next frames and state of the run that stopped. Returns the
+  // cells right after the load.
+  TLoadedCells ExpectAStateSavedAtABreakpointToGoOn(TMachineMaker setUp, TMachineMaker other, int hit,
+                                                    uint8_t lineRun);
   // Each edit of the good file is refused (ExpectRefused), the machine is
   // left as the good file's load left it and runs on the same.
   void ExpectEachRefused(const std::vector<uint8_t>& good, const std::vector<TBad>& bads);
@@ -435,22 +439,19 @@ std::vector<uint32_t> BrovelStates::FramesSavingAtABreakpoint(uint32_t address, 
   return frames;
 }
 
-BrovelStates::TLoadedCells BrovelStates::ExpectAStateSavedAfterTheHBlankToGoOn(void (*setUp)(BrovelStates&)) {
-  // Where the S-CPU waits for the next interrupt on line 100.
+BrovelStates::TLoadedCells BrovelStates::ExpectAStateSavedAtABreakpointToGoOn(TMachineMaker setUp,
+                                                                              TMachineMaker other, int hit,
+                                                                              uint8_t lineRun) {
   setUp(*this);
   EXPECT_TRUE(FrameLoop_RunFrameToLine(100));
-  const uint32_t wait = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
+  const uint32_t address = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
 
   setUp(*this);
-  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(wait, 0, Path("stop.S00"), 3);
+  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(address, hit, Path("stop.S00"), lineRun);
   const std::vector<uint8_t> end = State();
   const std::vector<uint8_t> atStop = testing_support::ReadFile(Path("stop.S00"));
 
-  // Another machine, whose list of sprites for the next line is another.
-  LoadDemo("sfc/sfc-demo.sfc");
-  RunFrames(7);
-  OAM.LineSpriteCount = kSRUFSprites;
-  for (uint32_t i = 0; i < kSRUFSprites; i++) OAM.LineSprites[i] = static_cast<uint8_t>(127 - i);
+  other(*this);
   EXPECT_TRUE(Read(atStop)) << (LoggedLines().empty() ? "" : LoggedLines().back());
   const TLoadedCells loaded = {LineClock, Sa1Clock, IO.IrqTarget, OAM.LineSpriteCount, FrameLoop.Sa1Running};
   EXPECT_EQ(Frames(4), run);
@@ -487,25 +488,21 @@ TEST_F(BrovelStates, AStateSavedAtABreakpointStopLoadsIntoTheRestOfItsFrame) {
 // line 100 stops at its fourth pass, 36 clocks into the line, the SA-1's
 // clock one past it. The load brings the SA-1's clock back (the demo's
 // SA-1 waits in a loop there, so its frames alone would not show one
-// lost), and the next frames are those of the run that stopped.
+// lost), and the next frames and state are those of the run that stopped.
 TEST_F(BrovelStates, AStateSavedInsideALineKeepsTheSA1WhereItStood) {
-  LoadSa1Demo();
-  RunFrames(60);
-  ASSERT_TRUE(FrameLoop_RunFrameToLine(100));
-  const uint32_t loop = (static_cast<uint32_t>(SCPU.PB) << 16) | SCPU.PC;
-
-  LoadSa1Demo();
-  RunFrames(60);
-  const std::vector<uint32_t> run = FramesSavingAtABreakpoint(loop, 3, Path("stop.S00"));
-  const std::vector<uint8_t> atStop = testing_support::ReadFile(Path("stop.S00"));
-
-  LoadSa1Demo();
-  RunFrames(7);
-  ASSERT_TRUE(Read(atStop));
-  ASSERT_EQ(FrameLoop.Sa1Running, 1);
-  EXPECT_EQ(LineClock, 36);
-  EXPECT_EQ(Sa1Clock, 37);
-  EXPECT_EQ(Frames(4), run);
+  const TLoadedCells loaded = ExpectAStateSavedAtABreakpointToGoOn(
+      [](BrovelStates& t) {
+        t.LoadSa1Demo();
+        RunFrames(60);
+      },
+      [](BrovelStates& t) {
+        t.LoadSa1Demo();
+        RunFrames(7);
+      },
+      3, 0);
+  EXPECT_EQ(loaded.Sa1Running, 1);
+  EXPECT_EQ(loaded.LineClock, 36);
+  EXPECT_EQ(loaded.Sa1Clock, 37);
 }
 
 // A state saved where a stop left the frame, at lines of each of its parts
@@ -544,20 +541,32 @@ TEST_F(BrovelStates, AStateSavedAtAStopInEachPartOfTheFrameLoadsAndGoesOn) {
   }
 }
 
-// After line 100's H-blank the state holds what the line set for the rest
+// Another machine of the demo, whose list of sprites for the next line is
+// another: 32 records the demo's four are not among.
+void OtherSfcDemoMachine(BrovelStates& t) {
+  t.LoadDemo("sfc/sfc-demo.sfc");
+  RunFrames(7);
+  OAM.LineSpriteCount = kSRUFSprites;
+  for (uint32_t i = 0; i < kSRUFSprites; i++) OAM.LineSprites[i] = static_cast<uint8_t>(127 - i);
+}
+
+// After line 100's H-blank (a breakpoint's first stop in the line's last
+// run, where the S-CPU waits for the next interrupt) the state holds what the line set for the rest
 // of it: the sprites evaluated for line 101 (the demo's four sprites stand
 // there; the machine loaded into lists 32 others) and the H/V timer's
 // target, armed here for later in line 100 (the machine loaded into has
 // only the demo's V timer, spent at the line's start); a lost target
 // leaves the demo's IRQ count and main-loop passes behind.
 TEST_F(BrovelStates, AStateSavedAfterTheHBlankKeepsTheNextLinesSpritesAndTheTimer) {
-  const TLoadedCells loaded = ExpectAStateSavedAfterTheHBlankToGoOn([](BrovelStates& t) {
-    t.LoadDemo("sfc/sfc-demo.sfc");
-    RunFrames(60);
-    BUS_WriteByte(0, 0x4207, 300 & 0xFF);  // HTIME 300: line position 600
-    BUS_WriteByte(0, 0x4208, 300 >> 8);
-    BUS_WriteByte(0, 0x4200, 0xB1);  // NMI, H and V timer, pad read
-  });
+  const TLoadedCells loaded = ExpectAStateSavedAtABreakpointToGoOn(
+      [](BrovelStates& t) {
+        t.LoadDemo("sfc/sfc-demo.sfc");
+        RunFrames(60);
+        BUS_WriteByte(0, 0x4207, 300 & 0xFF);  // HTIME 300: line position 600
+        BUS_WriteByte(0, 0x4208, 300 >> 8);
+        BUS_WriteByte(0, 0x4200, 0xB1);  // NMI, H and V timer, pad read
+      },
+      OtherSfcDemoMachine, 0, 3);
   EXPECT_EQ(loaded.LineSpriteCount, 4);
   EXPECT_EQ(loaded.IrqTarget, 600);
   EXPECT_LT(loaded.LineClock, 600);
@@ -568,22 +577,24 @@ TEST_F(BrovelStates, AStateSavedAfterTheHBlankKeepsTheNextLinesSpritesAndTheTime
 // saved at the first step after it holds a line clock past 680 and the
 // SA-1's clock at 0, and loads.
 TEST_F(BrovelStates, AStateSavedAfterAnHBlankPastTheLinesEndLoads) {
-  const TLoadedCells loaded = ExpectAStateSavedAfterTheHBlankToGoOn([](BrovelStates& t) {
-    t.LoadDemo("sfc/sfc-demo.sfc");
-    RunFrames(60);
-    // At $7E:8000 entries of one line each, their data at $7E:9000; the
-    // channels write $21FB-$21FE, where nothing answers.
-    for (uint32_t at = 0x8000; at < 0x8C00; at += 3) {
-      WorkRAM[at] = 1;
-      WorkRAM[at + 1] = 0x00;
-      WorkRAM[at + 2] = 0x90;
-    }
-    for (int c = 1; c < 8; c++) {
-      SetChannel(c, 0x44, 0xFB, 0x8000, 0x7E, 0);
-      BUS_WriteByte(0, static_cast<uint16_t>(0x4307 + 16 * c), 0x7E);
-    }
-    BUS_WriteByte(0, 0x420C, 0xFE);
-  });
+  const TLoadedCells loaded = ExpectAStateSavedAtABreakpointToGoOn(
+      [](BrovelStates& t) {
+        t.LoadDemo("sfc/sfc-demo.sfc");
+        RunFrames(60);
+        // At $7E:8000 entries of one line each, their data at $7E:9000; the
+        // channels write $21FB-$21FE, where nothing answers.
+        for (uint32_t at = 0x8000; at < 0x8C00; at += 3) {
+          WorkRAM[at] = 1;
+          WorkRAM[at + 1] = 0x00;
+          WorkRAM[at + 2] = 0x90;
+        }
+        for (int c = 1; c < 8; c++) {
+          SetChannel(c, 0x44, 0xFB, 0x8000, 0x7E, 0);
+          BUS_WriteByte(0, static_cast<uint16_t>(0x4307 + 16 * c), 0x7E);
+        }
+        BUS_WriteByte(0, 0x420C, 0xFE);
+      },
+      OtherSfcDemoMachine, 0, 3);
   EXPECT_GE(loaded.LineClock, 680);
   EXPECT_EQ(loaded.Sa1Clock, 0);
   EXPECT_EQ(loaded.Sa1Running, 0);

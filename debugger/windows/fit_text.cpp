@@ -81,31 +81,34 @@ QRect TitleBar(const QRect& frame, int titleHeight) {
   return {frame.topLeft(), QSize(frame.width(), std::clamp(titleHeight, 1, std::max(1, frame.height())))};
 }
 
+// The screens' available areas now.
+std::vector<QRect> Screens() {
+  std::vector<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  return screens;
+}
+
+// The title bar's height: as drawn, at least the style's.
+int TitleBarHeight(const QWidget* window) {
+  const int drawn = window->geometry().top() - window->frameGeometry().top();
+  return std::max(drawn, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+}
+
+// Every part of the title bar on some screen.
+bool TitleBarOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
+  QRegion outside(TitleBar(frame, titleHeight));
+  for (const QRect& screen : screens) outside -= screen;
+  return outside.isEmpty();
+}
+
 }  // namespace
 
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at) {
   window->move(Within(window->screen()->availableGeometry(), at, window->frameGeometry().size()));
 }
 
-std::vector<QRect> Fit_Screens() {
-  std::vector<QRect> screens;
-  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-  return screens;
-}
-
-int Fit_TitleBarHeight(const QWidget* window) {
-  const int drawn = window->geometry().top() - window->frameGeometry().top();
-  return std::max(drawn, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-}
-
-bool Fit_TitleBarOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
-  QRegion outside(TitleBar(frame, titleHeight));
-  for (const QRect& screen : screens) outside -= screen;
-  return outside.isEmpty();
-}
-
 QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
-  if (Fit_TitleBarOnScreens(frame, titleHeight, screens)) return frame.topLeft();
+  if (TitleBarOnScreens(frame, titleHeight, screens)) return frame.topLeft();
   const QRect bar = TitleBar(frame, titleHeight);
   const QRect* nearest = nullptr;
   int64_t nearestDistance = 0, nearestShown = 0;
@@ -129,6 +132,6 @@ void Fit_KeepOnAScreen(QWidget* window) {
   // can already be known but not yet put around the stored place, and
   // frameGeometry() then still places it around the client area there.
   const QRect frame(window->pos(), window->frameGeometry().size());
-  const QPoint at = Fit_PlaceOnScreens(frame, Fit_TitleBarHeight(window), Fit_Screens());
+  const QPoint at = Fit_PlaceOnScreens(frame, TitleBarHeight(window), Screens());
   if (at != frame.topLeft()) window->move(at);
 }

@@ -28,21 +28,15 @@ void Fit_Field(QLineEdit* field);
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at);
 
 // Placement sees a screen as the part of it windows may take (its
-// available area: without panels). The screens there are now:
-std::vector<QRect> Fit_Screens();
-// The height of the strip along the top of the window's frame that has to
-// be on a screen for the window to be reachable: its title bar, from the
-// frame's top edge down to the client area, and never less than the
-// style's title bar height (before the window manager has framed the
-// window, or on a platform that draws no title bar, that strip is thin or
-// none, yet the window must still be left something to take hold of).
-int Fit_TitleBarHeight(const QWidget* window);
-// Whether the title bar of a window with this frame (the top titleHeight
-// rows of it, across its whole width) lies on the screens: every part of
-// it on some screen, so one that spans two screens side by side counts.
-bool Fit_TitleBarOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens);
+// available area: without panels), and a window's title bar as the strip
+// along the top of its frame, from the top edge down to the client area
+// and never less than the style's title bar height (before the window
+// manager has framed the window, or on a platform that draws no title bar,
+// that strip is thin or none, yet the window must still be left something
+// to take hold of). A title bar is on the screens when every part of it is
+// on some screen, so one that spans two screens side by side counts.
 // Where a window with this frame goes among the screens: where it is when
-// its title bar is on them (Fit_TitleBarOnScreens); else as near as keeps
+// its title bar (its top titleHeight rows) is on them; else as near as keeps
 // the window whole on the nearest screen (the one nearest its title bar;
 // of those the title bar reaches, the one showing most of it).
 QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens);

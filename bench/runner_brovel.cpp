@@ -66,7 +66,6 @@ void RunnerBrovel_Step(uint8_t buttons) {
 bool RunnerBrovel_RunFrameToLine(uint8_t buttons, uint16_t line) {
   HoldButtons(buttons);
   StopFrameFirst = FrameLoop.InFrame ? Bus.VCounter : 0;
-  if (FrameLoop.InFrame && Bus.VCounter == line) return true;
   return FrameLoop_RunFrameToLine(line);
 }
 

@@ -26,9 +26,8 @@ void RunnerBrovel_Step(uint8_t buttons);
 // The same up to where a breakpoint would stop before the first S-CPU
 // instruction of the line (FrameLoop_RunFrameToLine): true when it
 // stopped there, the frame in progress for the next RunnerBrovel_Step;
-// false when the frame ended without reaching it. A frame in progress that
-// stands on the line (a state saved inside it was loaded) stands before an
-// instruction there already: true at once.
+// false when the frame ended without reaching it (a frame in progress that
+// stands on the line stops at once: FrameLoop_RunFrameToLine).
 bool RunnerBrovel_RunFrameToLine(uint8_t buttons, uint16_t line);
 // The lines the last RunnerBrovel_RunFrameToLine ran through: from 0, or
 // the line the frame in progress stood on, to the region's last.

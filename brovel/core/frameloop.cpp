@@ -335,6 +335,7 @@ void Main_RunLine() { RunLine<false>(); }
 bool FrameLoop_RunFrame() { return RunFrame() == TFrameRun::Ended; }
 
 bool FrameLoop_RunFrameToLine(uint16_t line) {
+  if (FrameLoop.InFrame && Bus.VCounter == line) return true;
   FrameLoop.StopLine = line;
   FrameLoop.StopArmed = 1;
   const TFrameRun run = RunFrame();

@@ -117,7 +117,10 @@ bool FrameLoop_RunFrame();
 // FrameLoop_RunFrame runs its rest, which gives what the frame would have
 // given unstopped. True when it stopped; false when nothing ran or the
 // frame ended without stopping. Only the line started with the stop armed
-// takes the stop's test; every other step runs as in FrameLoop_RunFrame.
+// takes the stop's test; every other step runs as in FrameLoop_RunFrame. A
+// frame in progress that stands on the line (stopped there, or a state
+// saved inside it loaded) stands before an instruction of it already: true
+// at once, nothing run.
 bool FrameLoop_RunFrameToLine(uint16_t line);
 // The frame in progress is dropped: the next frame starts afresh (a
 // cartridge's power-on, the Reset command).

@@ -330,9 +330,10 @@ TEST(SFCStates, AFrameStoppedInsideGivesItsWholeSound) {
   for (uint32_t f = 0; f < kSaveAt; f++) m.Step(Pressed(f), nullptr);
   for (uint32_t f = kSaveAt; f < kSaveAt + kFrames; f++) {
     m.Step(Pressed(f), &straight);
-    if (f == kSaveAt)
+    if (f == kSaveAt) {
       ASSERT_TRUE(std::any_of(MixBuffer, MixBuffer + SamplesPerFrame * 2, [](int16_t v) { return v != 0; }))
           << "frame " << f << " is silent";
+    }
   }
   straight.EndState = m.SavedState();
 

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 
@@ -76,11 +77,6 @@ int64_t Gap(int firstLow, int firstHigh, int secondLow, int secondHigh) {
   return std::max<int64_t>({0, int64_t{secondLow} - firstHigh, int64_t{firstLow} - secondHigh});
 }
 
-// The title bar of a frame: its top rows (at least one, at most all).
-QRect TitleBar(const QRect& frame, int titleHeight) {
-  return {frame.topLeft(), QSize(frame.width(), std::clamp(titleHeight, 1, std::max(1, frame.height())))};
-}
-
 // The screens' available areas now.
 std::vector<QRect> Screens() {
   std::vector<QRect> screens;
@@ -88,35 +84,102 @@ std::vector<QRect> Screens() {
   return screens;
 }
 
-// The title bar's height: as drawn, at least the style's.
-int TitleBarHeight(const QWidget* window) {
-  const int drawn = window->geometry().top() - window->frameGeometry().top();
-  return std::max(drawn, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-}
-
 // Every part of the title bar on some screen.
-bool TitleBarOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
-  QRegion outside(TitleBar(frame, titleHeight));
+bool TitleBarOnScreens(const QRect& titleBar, const std::vector<QRect>& screens) {
+  QRegion outside(titleBar);
   for (const QRect& screen : screens) outside -= screen;
   return outside.isEmpty();
+}
+
+// Where a window with this frame and client area goes: kept on a screen
+// by its title bar, or whole on the screen it is on.
+using TPlacement = QPoint (*)(QWidget* window, const QRect& frame, const QRect& client);
+
+QPoint ByTitleBar(QWidget* window, const QRect& frame, const QRect& client) {
+  const int styleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  return Fit_PlaceOnScreens(frame, Fit_TitleBar(frame, client, styleHeight), Screens());
+}
+
+QPoint WholeOnItsScreen(QWidget* window, const QRect& frame, const QRect&) {
+  return Within(window->screen()->availableGeometry(), frame.topLeft(), frame.size());
+}
+
+// Moves the window's frame to where placement puts a frame of the size
+// drawn now at the place asked for.
+void Place(QWidget* window, const QPoint& asked, TPlacement placement) {
+  const QRect drawn = window->frameGeometry();
+  const QRect frame(asked, drawn.size());
+  const QPoint at = placement(window, frame, window->geometry().translated(asked - drawn.topLeft()));
+  if (at != drawn.topLeft()) window->move(at);
+}
+
+// A window being shown has no frame yet: a window manager puts one around
+// it, title bar and all, before the window is first exposed. Placed before
+// then, by a frame that is not there, the window would go by its client
+// area, the title bar above it. So placement waits for that exposure, and
+// then puts the frame where it was asked to be when the window was shown:
+// the window manager may have taken that place for the client area's (Qt
+// does for a window whose layout sizes it as it is shown).
+class TPlaceWhenExposed : public QObject {
+ public:
+  TPlaceWhenExposed(QWidget* window, TPlacement placement)
+      : QObject(window), window_(window), placement_(placement), asked_(window->pos()) {
+    window->windowHandle()->installEventFilter(this);
+  }
+  bool Places(TPlacement placement) const { return placement_ == placement; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      watched->removeEventFilter(this);
+      Place(window_, asked_, placement_);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  TPlacement placement_;
+  QPoint asked_;
+};
+
+// Places the window at its first exposure (at once when it has no native
+// window), once however often it is asked before then.
+void PlaceWhenExposed(QWidget* window, TPlacement placement) {
+  if (!window->windowHandle()) {
+    Place(window, window->pos(), placement);
+    return;
+  }
+  for (const TPlaceWhenExposed* waiting : window->findChildren<TPlaceWhenExposed*>(Qt::FindDirectChildrenOnly))
+    if (waiting->Places(placement)) return;
+  new TPlaceWhenExposed(window, placement);
 }
 
 }  // namespace
 
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at) {
   window->move(Within(window->screen()->availableGeometry(), at, window->frameGeometry().size()));
+  // Moved while being shown: the frame is known only once it is exposed.
+  if (window->windowHandle() && !window->windowHandle()->isExposed()) PlaceWhenExposed(window, WholeOnItsScreen);
 }
 
-QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens) {
-  if (TitleBarOnScreens(frame, titleHeight, screens)) return frame.topLeft();
-  const QRect bar = TitleBar(frame, titleHeight);
+QRect Fit_TitleBar(const QRect& frame, const QRect& client, int styleHeight) {
+  const int border = std::max(0, client.left() - frame.left());
+  const int top = std::min(frame.top() + border, client.top());
+  if (top < client.top()) return QRect(QPoint(client.left(), top), QPoint(client.right(), client.top() - 1));
+  return QRect(client.topLeft(), QSize(client.width(), std::max(1, styleHeight)));
+}
+
+QPoint Fit_PlaceOnScreens(const QRect& frame, const QRect& titleBar, const std::vector<QRect>& screens) {
+  if (TitleBarOnScreens(titleBar, screens)) return frame.topLeft();
   const QRect* nearest = nullptr;
   int64_t nearestDistance = 0, nearestShown = 0;
   for (const QRect& screen : screens) {
-    const int64_t dx = Gap(bar.left(), bar.right(), screen.left(), screen.right());
-    const int64_t dy = Gap(bar.top(), bar.bottom(), screen.top(), screen.bottom());
+    const int64_t dx = Gap(titleBar.left(), titleBar.right(), screen.left(), screen.right());
+    const int64_t dy = Gap(titleBar.top(), titleBar.bottom(), screen.top(), screen.bottom());
     const int64_t distance = dx * dx + dy * dy;
-    const QRect shown = bar.intersected(screen);
+    const QRect shown = titleBar.intersected(screen);
     const int64_t shownArea = int64_t{shown.width()} * shown.height();
     if (!nearest || distance < nearestDistance || (distance == nearestDistance && shownArea > nearestShown)) {
       nearest = &screen;
@@ -127,11 +190,4 @@ QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector
   return nearest ? Within(*nearest, frame.topLeft(), frame.size()) : frame.topLeft();
 }
 
-void Fit_KeepOnAScreen(QWidget* window) {
-  // The frame's place is pos(): while a window is being shown the frame
-  // can already be known but not yet put around the stored place, and
-  // frameGeometry() then still places it around the client area there.
-  const QRect frame(window->pos(), window->frameGeometry().size());
-  const QPoint at = Fit_PlaceOnScreens(frame, TitleBarHeight(window), Screens());
-  if (at != frame.topLeft()) window->move(at);
-}
+void Fit_KeepOnAScreen(QWidget* window) { PlaceWhenExposed(window, ByTitleBar); }

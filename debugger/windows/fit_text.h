@@ -24,24 +24,31 @@ void Fit_GridRows(QTableWidget* grid);
 // Keeps the field at least as wide as its text.
 void Fit_Field(QLineEdit* field);
 // Moves a window to at, or as near it as keeps the whole window on the
-// screen it is on.
+// screen it is on (for a window being shown, measured again once it is
+// exposed in the frame a window manager put around it).
 void Fit_MoveOnScreen(QWidget* window, const QPoint& at);
 
 // Placement sees a screen as the part of it windows may take (its
-// available area: without panels), and a window's title bar as the strip
-// along the top of its frame, from the top edge down to the client area
-// and never less than the style's title bar height (before the window
-// manager has framed the window, or on a platform that draws no title bar,
-// that strip is thin or none, yet the window must still be left something
-// to take hold of). A title bar is on the screens when every part of it is
-// on some screen, so one that spans two screens side by side counts.
-// Where a window with this frame goes among the screens: where it is when
-// its title bar (its top titleHeight rows) is on them; else as near as keeps
-// the window whole on the nearest screen (the one nearest its title bar;
-// of those the title bar reaches, the one showing most of it).
-QPoint Fit_PlaceOnScreens(const QRect& frame, int titleHeight, const std::vector<QRect>& screens);
+// available area: without panels), and a window's title bar as the window
+// manager draws it: the strip of the frame above the client area, between
+// the frame's borders. The borders are taken to be as wide all round as
+// the frame is left of the client area. Where no title bar is drawn (no
+// window manager, or a platform that draws frames without one) the window
+// must still be left something to take hold of: the style's title bar
+// height along the top of the client area. A title bar is on the screens
+// when every part of it is on some screen, so one that spans two screens
+// side by side counts.
+QRect Fit_TitleBar(const QRect& frame, const QRect& client, int styleHeight);
+// Where a window with this frame and title bar goes among the screens
+// (its frame's top left corner): where it is when its title bar is on
+// them; else as near as keeps the whole frame on the nearest screen (the
+// one nearest its title bar; of those the title bar reaches, the one
+// showing most of it).
+QPoint Fit_PlaceOnScreens(const QRect& frame, const QRect& titleBar, const std::vector<QRect>& screens);
 // A window put at a stored place: kept there when its title bar is on the
 // current screens, else moved onto the nearest one (Fit_PlaceOnScreens).
-// Every window that restores a stored place calls it once its frame is
-// known, when it is shown.
+// Every window that restores a stored place calls it when it is shown; the
+// check itself waits until the window is first exposed, when a window
+// manager has put its frame around it, so that the frame measured is the
+// one drawn.
 void Fit_KeepOnAScreen(QWidget* window);

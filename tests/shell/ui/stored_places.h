@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ inline void ExpectOpensWithItsTitleBarOnTheScreen(int slot, const std::function<
     SettingsRecord.Slot[slot].Top = c.Stored.y();
     const std::unique_ptr<QWidget> window = open();
     window->show();
+    // The place is checked once the window is exposed.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << c.What;
     const QRect frame = window->frameGeometry();
     EXPECT_EQ(PointText(frame.topLeft()), PointText(c.Opens(frame.size())))
         << c.What << " (stored at " << PointText(c.Stored) << ", frame " << frame.width() << "x" << frame.height()

@@ -156,43 +156,76 @@ TEST(ViewerWindows, PlaceComesFromAndGoesToTheSettingsSlot) {
   EXPECT_TRUE(Viewer_Windows().empty());
 }
 
-// Where a window with a 400 x 300 frame and a 24-row title bar comes back
-// among two screens side by side, the right one with a panel along its
-// top: kept where the screens show its whole title bar, else whole on the
-// screen nearest its title bar (of two it reaches, the one showing more of
-// it), as near the stored place as that allows.
+// The title bar of a window manager's frame lies between its borders (as
+// wide all round as the frame left of the client area); where none is
+// drawn, the style's title bar height along the top of the client area
+// stands for it.
+TEST(WindowPlacement, TheTitleBarIsTheFramesStripAboveTheClientAreaBetweenItsBorders) {
+  const QRect frame(100, 200, 402, 325);
+  EXPECT_EQ(Fit_TitleBar(frame, QRect(101, 220, 400, 300), 24), QRect(101, 201, 400, 19));
+  EXPECT_EQ(Fit_TitleBar(frame, QRect(100, 224, 402, 301), 20), QRect(100, 200, 402, 24));
+  EXPECT_EQ(Fit_TitleBar(QRect(100, 200, 400, 300), QRect(100, 200, 400, 300), 24), QRect(100, 200, 400, 24));
+  EXPECT_EQ(Fit_TitleBar(QRect(98, 198, 404, 304), QRect(100, 200, 400, 300), 24), QRect(100, 200, 400, 24));
+}
+
+// Where a window with a 400 x 300 frame comes back among the screens: kept
+// where the screens show its whole title bar, else whole on the screen
+// nearest its title bar (of two it reaches, the one showing more of it), as
+// near the stored place as that allows. The frame has a 24-row title bar
+// and no borders, or is a window manager's with one-pixel borders, a
+// 19-row title bar and a 5-row foot, whose borders may leave the screens.
 TEST(WindowPlacement, ATitleBarOnTheScreensStaysElseTheWindowComesWholeOntoTheNearest) {
-  const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 30, 1280, 994)};
+  // Two screens side by side, the right one with a panel along its top.
+  const std::vector<QRect> sideBySide = {QRect(0, 0, 1920, 1080), QRect(1920, 30, 1280, 994)};
+  // A small screen, and a large one right of it and lower.
+  const std::vector<QRect> smallAndLarge = {QRect(0, 0, 1000, 250), QRect(1200, 250, 1000, 800)};
   struct Case {
     const char* What;
+    const std::vector<QRect>& Screens;
+    bool Bordered;
     QPoint Stored, Placed;
   };
   const Case cases[] = {
-      {"wholly on the left screen", {100, 200}, {100, 200}},
-      {"the title bar on the screen, the foot below it", {600, 900}, {600, 900}},
-      {"the title bar across both screens", {1700, 100}, {1700, 100}},
-      {"one pixel on the left screen's far corner", {1919, 1079}, {1920 - 400, 1080 - 300}},
-      {"one column on the left screen", {-399, 40}, {0, 40}},
-      {"the title bar half above the top edge", {500, -12}, {500, 0}},
-      {"the title bar under the right screen's panel", {2500, 10}, {2500, 30}},
-      {"the title bar partly below the right screen", {1900, 1050}, {1920 - 400, 1080 - 300}},
-      {"mostly on the right screen, partly under its panel", {1880, 20}, {1920, 30}},
-      {"below the left screen", {660, 1210}, {660, 1080 - 300}},
-      {"right of the right screen (a monitor since removed)", {3300, 500}, {3200 - 400, 500}},
-      {"below the right one, which is nearer", {2500, 1500}, {2500, 1024 - 300}},
-      {"beyond the left top corner", {-900, -900}, {0, 0}},
-      {"above the right one: below its panel", {3000, -350}, {2800, 30}},
+      {"wholly on the left screen", sideBySide, false, {100, 200}, {100, 200}},
+      {"the title bar on the screen, the foot below it", sideBySide, false, {600, 900}, {600, 900}},
+      {"the title bar across both screens", sideBySide, false, {1700, 100}, {1700, 100}},
+      {"one pixel on the left screen's far corner", sideBySide, false, {1919, 1079}, {1920 - 400, 1080 - 300}},
+      {"one column on the left screen", sideBySide, false, {-399, 40}, {0, 40}},
+      {"the title bar half above the top edge", sideBySide, false, {500, -12}, {500, 0}},
+      {"the title bar under the right screen's panel", sideBySide, false, {2500, 10}, {2500, 30}},
+      {"the title bar partly below the right screen", sideBySide, false, {1900, 1050}, {1920 - 400, 1080 - 300}},
+      {"mostly on the right screen, partly under its panel", sideBySide, false, {1880, 20}, {1920, 30}},
+      {"below the left screen", sideBySide, false, {660, 1210}, {660, 1080 - 300}},
+      {"right of the right screen (a monitor since removed)", sideBySide, false, {3300, 500}, {3200 - 400, 500}},
+      {"below the right one, which is nearer", sideBySide, false, {2500, 1500}, {2500, 1024 - 300}},
+      {"beyond the left top corner", sideBySide, false, {-900, -900}, {0, 0}},
+      {"above the right one: below its panel", sideBySide, false, {3000, -350}, {2800, 30}},
+      {"the left border off the left edge", sideBySide, true, {-1, 380}, {-1, 380}},
+      {"the top border above the top edge", sideBySide, true, {500, -1}, {500, -1}},
+      {"the right border off the right screen", sideBySide, true, {3200 - 399, 500}, {3200 - 399, 500}},
+      {"the title bar's first column off the left edge", sideBySide, true, {-2, 380}, {0, 380}},
+      {"the title bar above the top edge", sideBySide, true, {200, -224}, {200, 0}},
+      {"off every screen", sideBySide, true, {-5000, -5000}, {0, 0}},
+      // The title bar is nearer the small screen, though most of the
+      // window is nearer the large one.
+      {"above the large screen, right of the small one", smallAndLarge, false, {1200, 0}, {600, 0}},
+      {"right of the small screen, in the gap", smallAndLarge, true, {1050, 100}, {600, 0}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(c.Stored, QSize(400, 300)), 24, screens)),
+  for (const Case& c : cases) {
+    const QRect frame(c.Stored, QSize(400, 300));
+    const QRect client = c.Bordered ? frame.adjusted(1, 20, -1, -5) : frame.adjusted(0, 24, 0, 0);
+    EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(frame, Fit_TitleBar(frame, client, 24), c.Screens)),
               ui_test::PointText(c.Placed))
         << c.What;
+  }
   // A window wider than the two screens together cannot show its whole
   // title bar: it comes against the left edge of the screen showing most
   // of that, the left end of its title bar shown.
-  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(100, 200, 3400, 300), 24, screens)), "0,200");
+  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(100, 200, 3400, 300), QRect(100, 200, 3400, 24), sideBySide)),
+            "0,200");
   // With no screen known the window stays where it is.
-  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(3300, 500, 400, 300), 24, {})), "3300,500");
+  EXPECT_EQ(ui_test::PointText(Fit_PlaceOnScreens(QRect(3300, 500, 400, 300), QRect(3300, 500, 400, 24), {})),
+            "3300,500");
 }
 
 // The viewer windows come back from their slots with the title bar on the
@@ -228,6 +261,7 @@ TEST(ViewerWindows, OnlyAWindowShownInTheSessionStoresItsPlace) {
     TfrmViewer* monitor = WindowNamed("frmMonitor");
     ASSERT_NE(monitor, nullptr);
     monitor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor));
     EXPECT_TRUE(screen.contains(monitor->frameGeometry()));
     monitor->move(movedTo);
     monitor->hide();

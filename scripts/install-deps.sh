@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake ninja-build ccache pkg-config \
   qt6-base-dev qt6-base-dev-tools libgl-dev \
   libsdl2-dev zlib1g-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  cc65 sdcc binutils-m68k-linux-gnu xvfb xauth \
+  cc65 sdcc binutils-m68k-linux-gnu xvfb xauth openbox \
   clang-14 libclang-rt-14-dev"
 
 SUDO=""

@@ -1,6 +1,7 @@
 // Morvane's main window on a real X server: the demo image must show a
-// picture and F12 must write a valid PNG. Without a display the test starts
-// its own Xvfb; without either it skips.
+// picture and F12 must write a valid PNG. The tests start their own Xvfb
+// with a window manager on it (x_display.h); without Xvfb they use the
+// display they were started on, and without either they skip.
 //
 // With MORVANE_MEASURE=1 a second test runs the demo for a minute (or
 // MORVANE_MEASURE_SECONDS) and prints the processor time used, the spacing
@@ -36,55 +37,12 @@
 #include "shell/ui/sdl_sound.h"
 #include "shell/ui/video_widget.h"
 #include "shell/video.h"
+#include "tests/shell/ui/real_window/x_display.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 bool haveDisplay = false;
-pid_t xvfbPid = 0;
-
-// Starts "Xvfb -displayfd" once; true when the server is up and serving the
-// display number it reported.
-bool TryStartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  // The server writes its display number and a newline once it is ready.
-  std::string reply;
-  char c;
-  while (reply.size() < 16 && read(fds[0], &c, 1) == 1 && c != '\n') reply += c;
-  close(fds[0]);
-  bool numeric = !reply.empty() && reply.find_first_not_of("0123456789") == std::string::npos;
-  std::string socket = "/tmp/.X11-unix/X" + reply;
-  bool up = numeric && waitpid(pid, nullptr, WNOHANG) == 0 && access(socket.c_str(), F_OK) == 0;
-  if (!up) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return false;
-  }
-  xvfbPid = pid;
-  setenv("DISPLAY", (":" + reply).c_str(), 1);
-  return true;
-}
-
-// Several servers starting at once (parallel test runs) can race for a
-// display number; try a few times before giving up.
-bool StartXvfb() {
-  for (int attempt = 0; attempt < 5; attempt++) {
-    if (TryStartXvfb()) return true;
-    usleep(200000);
-  }
-  return false;
-}
 
 std::string DemoImage() {
   std::string path = testing_support::SourceFolder() + "/demo/nes/nes-demo.nes";
@@ -457,20 +415,16 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   Shell_Init();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const char* display = std::getenv("DISPLAY");
-  haveDisplay = display && *display;
-  if (!haveDisplay) haveDisplay = StartXvfb();
+  haveDisplay = real_window::StartDisplay();
   int result = 0;
   if (haveDisplay) {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
+    real_window::WaitForWindowManager();
     result = RUN_ALL_TESTS();
   } else {
     result = RUN_ALL_TESTS();
   }
-  if (xvfbPid > 0) {
-    kill(xvfbPid, SIGTERM);
-    waitpid(xvfbPid, nullptr, 0);
-  }
+  real_window::StopDisplay();
   return result;
 }

@@ -529,9 +529,10 @@ TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
 
 // Every kind of image a machine's loader refuses, opened every way the
 // window opens a file: the box says why, and the game that ran before goes
-// on (same machine, frames still run, its battery file not written, which
-// ending it would do). So it does with a patch beside the image, whether
-// the patch leaves the refusal as it was or is the cause of it.
+// on (same machine, the same bytes of its image, frames still run, its
+// battery file not written, which ending it would do). So it does with a
+// patch beside the image, whether the patch leaves the refusal as it was or
+// is the cause of it.
 TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   const std::string source = testing_support::SourceFolder();
   const std::vector<uint8_t> nes = testing_support::ReadFile(source + "/demo/nes/nes-demo.nes");
@@ -578,6 +579,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(game));
   const TMachineRecord* machine = CurrentMachine;
+  const std::vector<uint8_t> gameImage(CartImage.Data, CartImage.Data + ImageSize);
   bool done = false;
   w.FormOnIdle(done);
 
@@ -624,6 +626,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
       EXPECT_EQ(shown.icon, HOST_ICON_ERROR);
       EXPECT_EQ(CurrentMachine, machine);
       EXPECT_EQ(ImageName, game);
+      EXPECT_TRUE(std::equal(gameImage.begin(), gameImage.end(), CartImage.Data)) << "the game's image changed";
       EXPECT_TRUE(Chip_IsAttached(SA1Chip));
       EXPECT_FALSE(testing_support::FileExists(battery)) << "the game was ended";
       const uint32_t frames = FrameCounter;

@@ -123,7 +123,8 @@ TEST_F(CopierLoad, ShortFilesNeverShowTheImageBefore) {
 // image is applied to what that check sees, never to the running game's
 // image, so whatever the patch does to the image (nothing that matters, a
 // header that asks for more ROM, bytes past the file's end that count in
-// its size) the refusal still comes before the running game ends.
+// its size) the refusal still comes before the running game ends, and
+// its reason names the patch.
 TEST_F(CopierLoad, ShortINESImageIsRefused) {
   MessageBoxCapture boxes;
   const std::string game = Load("game.sfc", SFCImage().Build());
@@ -145,9 +146,15 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
     const char* Reason;
   } rows[] = {
       {path, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
-      {patched, "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960."},
-      {shortPatched, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
-      {longer, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 30084."},
+      {patched,
+       "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960. The patch "
+       "\"patched.ips\" was applied first."},
+      {shortPatched,
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100. The patch "
+       "\"shortpatched.ips\" was applied first."},
+      {longer,
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 30084. The patch "
+       "\"longer.ips\" was applied first."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Path);

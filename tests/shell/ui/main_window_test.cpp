@@ -532,7 +532,7 @@ TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
 // on (same machine, the same bytes of its image, frames still run, its
 // battery file not written, which ending it would do). So it does with a
 // patch beside the image, whether the patch leaves the refusal as it was or
-// is the cause of it.
+// is the cause of it; the reason then names the patch.
 TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   const std::string source = testing_support::SourceFolder();
   const std::vector<uint8_t> nes = testing_support::ReadFile(source + "/demo/nes/nes-demo.nes");
@@ -565,10 +565,12 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
        "SPC file refused: it holds 33024 bytes, fewer than the 65920 that RAM and S-DSP registers need."},
       {"disk.fds", std::vector<uint8_t>(65500, 0), ""},
       {"patched20000.nes", {nes.begin(), nes.begin() + 20000},
-       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984.",
+       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984. The patch "
+       "\"patched20000.ips\" was applied first.",
        {'P', 'A', 'T', 'C', 'H', 0, 0x01, 0x00, 0, 1, 0x60, 'E', 'O', 'F'}},
       {"bigger.nes", nes,
-       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 24576.",
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 24576. The patch "
+       "\"bigger.ips\" was applied first.",
        {'P', 'A', 'T', 'C', 'H', 0, 0, 4, 0, 1, 2, 'E', 'O', 'F'}},  // two 16 KB banks of PRG ROM
   };
 

@@ -75,10 +75,14 @@ void Log_FileNotFound(bool found, const std::string& name) {
 }
 
 std::string LogRefusal;
+std::string LogRefusalNote;
 
 void Log_Refusal(const TShortStr& line) {
   LogRefusal = line.Str();
-  Log_ColourLine(12, line);
+  if (!LogRefusalNote.empty()) LogRefusal += " " + LogRefusalNote;
+  TShortStr logged;
+  Common_PStrAppend(logged, LogRefusal);  // cut at 255 characters
+  Log_ColourLine(12, logged);
 }
 
 void Log_FileError(const char* what, const std::string& name) {

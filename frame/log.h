@@ -24,11 +24,15 @@ void Log_FileNotFound(bool found, const std::string& name);
 // file the machine needs was not there.
 extern std::string LogMissingFile;
 // Logs why an image was refused, in colour 12, and keeps the line in
-// LogRefusal.
+// LogRefusal; LogRefusalNote, when there is one, follows the reason on that
+// line.
 void Log_Refusal(const TShortStr& line);
 // The last line Log_Refusal logged. The loader empties it before it asks a
 // machine about an image, and puts it in its box when the image is refused.
 extern std::string LogRefusal;
+// A sentence every refusal reason ends with while the loader asks a machine
+// about an image (the patch the image was read with); empty otherwise.
+extern std::string LogRefusalNote;
 // Logs what followed by the file name (cut at 255 characters) in colour 12.
 void Log_FileError(const char* what, const std::string& name);
 // Sends the file layer's failure reports (platform/host_file.h) into the

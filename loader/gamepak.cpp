@@ -159,6 +159,21 @@ void ShowRefusal(const std::string& name) {
 // it. The check before the read and the load both take it from here.
 std::string PatchFor(const std::string& imageName) { return Common_ChangeExt(imageName, ".ips"); }
 
+// While it lives a machine is asked about an image: no data file is missing
+// and no reason given yet, and when the image's patch took part every
+// reason ends by naming it.
+class TAskingMachine {
+ public:
+  TAskingMachine(const std::string& imageName, bool patched) {
+    LogMissingFile.clear();
+    LogRefusal.clear();
+    if (patched) LogRefusalNote = "The patch \"" + Common_FileNameOnly(PatchFor(imageName)) + "\" was applied first.";
+  }
+  ~TAskingMachine() { LogRefusalNote.clear(); }
+  TAskingMachine(const TAskingMachine&) = delete;
+  TAskingMachine& operator=(const TAskingMachine&) = delete;
+};
+
 // The image's size once its patch is applied: the bytes read, or up to the
 // end of the patch's highest record past them (those bytes are image data).
 uint32_t PatchedSize(uint64_t bytesRead, uint32_t highestWrite) {
@@ -178,14 +193,13 @@ bool MachineTakesFile(const std::string& name, uint64_t size, uint8_t selector) 
   if (Host_ReadFile(name, head, sizeof(head), got) != HOST_READ_OK) return true;
   if (got < sizeof(head) && got < size) return true;
   TIPSTarget window{head, sizeof(head)};
-  IPS_ApplyTo(PatchFor(name), window);
+  const bool patched = IPS_ApplyTo(PatchFor(name), window);
   const uint32_t imageSize = PatchedSize(ArenaRoom(0, size), window.HighestWrite);
   selector = GamePak_LogoSelector(head, selector);
   const uint8_t kind = ImageKind_Detect(head);
   const TMachineRecord* machine = GamePak_MachineFor(selector, kind);
   if (!machine->Check) return true;
-  LogMissingFile.clear();
-  LogRefusal.clear();
+  const TAskingMachine asking(name, patched);
   if (machine->Check({name, head, static_cast<int32_t>(imageSize), selector, kind})) return true;
   ShowRefusal(name);
   return false;
@@ -381,9 +395,12 @@ bool GamePak_Load(const std::string& fileName) {
     Log_FileError((std::string("Image not recognised; the ") + fallback->Name + " loader takes it: ").c_str(),
                   fileName);
 
-  LogMissingFile.clear();
-  LogRefusal.clear();
-  if (!GamePak_RunSystemLoader()) {
+  bool taken = false;
+  {
+    const TAskingMachine asking(fileName, PatchApplied);
+    taken = GamePak_RunSystemLoader();
+  }
+  if (!taken) {
     AbandonLoad();
     ShowRefusal(fileName);
     return false;

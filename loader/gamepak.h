@@ -22,7 +22,8 @@ extern TGamePakHook InspectorResetHook;
 extern TGamePakHook GamePakLoadedHook;
 
 // Loads an image. False when the file could not be opened or its machine
-// refuses it (a message box says why; the log has the same in colour 12).
+// refuses it (a message box says why; the log has the same in colour 12;
+// when the image's patch took part, the reason names it).
 // A refusal that the file's size, its first bytes and the data files
 // decide comes before the running machine is ended, so that machine goes
 // on as if nothing had been opened; a ".ips" patch beside the image is

@@ -1,5 +1,6 @@
 // Copier images: block-header and "GAME DOCTOR SF 3" sets, split parts,
 // short files and what the arena holds beyond them.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -117,15 +118,18 @@ TEST_F(CopierLoad, ShortFilesNeverShowTheImageBefore) {
 }
 
 // An iNES file shorter than its header announces is refused by the NES
-// machine before the running one is ended: that one goes on, and the box
-// gives the log's reason. A patch beside an image is applied to what that
-// check sees, so whatever the patch does to the image (nothing that
-// matters, a header that asks for more ROM, bytes past the file's end that
-// count in its size) the refusal still comes before the running game ends.
+// machine before the running one is ended: that one goes on, with the same
+// bytes of its image, and the box gives the log's reason. A patch beside an
+// image is applied to what that check sees, never to the running game's
+// image, so whatever the patch does to the image (nothing that matters, a
+// header that asks for more ROM, bytes past the file's end that count in
+// its size) the refusal still comes before the running game ends, and
+// its reason names the patch.
 TEST_F(CopierLoad, ShortINESImageIsRefused) {
   MessageBoxCapture boxes;
   const std::string game = Load("game.sfc", SFCImage().Build());
   const int32_t gameSize = ImageSize;
+  const Bytes gameImage(CartImage.Data, CartImage.Data + ImageSize);
   Bytes image = INESImage(2, 1, 0, 0, 0);
   image.resize(16 + 100);
   const std::string path = Write("short.nes", image);
@@ -142,9 +146,15 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
     const char* Reason;
   } rows[] = {
       {path, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
-      {patched, "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960."},
-      {shortPatched, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100."},
-      {longer, "iNES image refused: the header announces 40960 bytes of ROM, the image holds 30084."},
+      {patched,
+       "iNES image refused: the header announces 73728 bytes of ROM, the image holds 40960. The patch "
+       "\"patched.ips\" was applied first."},
+      {shortPatched,
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 100. The patch "
+       "\"shortpatched.ips\" was applied first."},
+      {longer,
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 30084. The patch "
+       "\"longer.ips\" was applied first."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Path);
@@ -160,6 +170,7 @@ TEST_F(CopierLoad, ShortINESImageIsRefused) {
     EXPECT_EQ(CurrentSystem, sysSFC);
     EXPECT_EQ(ImageName, game);
     EXPECT_EQ(ImageSize, gameSize);
+    EXPECT_TRUE(std::equal(gameImage.begin(), gameImage.end(), CartImage.Data)) << "the game's image changed";
     EXPECT_TRUE(IsAttached("SFC-EMU"));
   }
 }

@@ -1,6 +1,7 @@
 // Which machine an image reaches: extensions, logo tests and first bytes;
 // refused files; the recent-files list.
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <future>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/folders.h"
@@ -140,21 +143,74 @@ INSTANTIATE_TEST_SUITE_P(Loader, Recognition, ::testing::ValuesIn(kCases));
 
 using LoaderBasics = LoaderTest;
 
+// The demo images under a folder, as paths relative to it in order, and
+// each one whose state file an image before it already has ("<image> and
+// <image before> share <state file>"). A demo image carries one of the
+// machines' image extensions: a prefix pattern (the copier sets' "sf*")
+// matches whatever else lies beside a demo whose name begins so, its source
+// and the states, battery files, pictures and sound the programs write
+// beside it.
+struct DemoStateFiles {
+  std::vector<std::string> Images, Shared;
+};
+
+bool HasImageExtension(const std::filesystem::path& file) {
+  const std::string ext = file.extension().string();
+  for (const std::string& pattern : GamePak_ImagePatterns())
+    if (pattern[0] == '*' && strcasecmp(pattern.c_str() + 1, ext.c_str()) == 0) return true;
+  return false;
+}
+
+DemoStateFiles StateFilesOf(const std::string& folder) {
+  DemoStateFiles found;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
+    if (f.is_regular_file() && HasImageExtension(f.path()))
+      found.Images.push_back(f.path().lexically_relative(folder).string());
+  std::sort(found.Images.begin(), found.Images.end());
+  std::map<std::string, std::string> byState;
+  for (const std::string& image : found.Images) {
+    const std::string state = Common_FileNameOnly(State_FileName(folder + "/" + image));
+    const auto [at, added] = byState.emplace(state, image);
+    if (!added) found.Shared.push_back(image + " and " + at->second + " share " + state);
+  }
+  return found;
+}
+
+using DemoImages = LoaderTest;
+
 // Our demos each have a state file and a battery file of their own: a state
 // is named after the image's base name, so two demo images of one base name
-// would overwrite each other's states.
-TEST(DemoImages, NoTwoShareAStateFile) {
-  std::map<std::string, std::string> byState;
-  for (const auto& f : std::filesystem::recursive_directory_iterator(testing_support::SourceFolder() + "/demo")) {
-    const std::string path = f.path().string();
-    // Sources and build files are not images, whatever a name pattern says.
-    const std::string ext = f.path().extension().string();
-    const bool source = ext == ".s" || ext == ".cpp" || ext == ".h" || ext == ".sh" || ext == ".cfg" || ext == ".txt";
-    if (!f.is_regular_file() || source || GamePak_MachineForName(path) == &NoMachine) continue;
-    const auto [at, added] = byState.emplace(State_FileName(path), path);
-    EXPECT_TRUE(added) << path << " and " << at->second << " share " << at->first;
-  }
-  EXPECT_GE(byState.size(), 10u) << "the demo images were not found";
+// would overwrite each other's states. What the programs write beside a
+// demo (Super Brovel's state slots, battery files, screenshots, sound) are
+// no demo images: the demos with them beside get the same verdict.
+TEST_F(DemoImages, NoTwoShareAStateFile) {
+  const std::string demo = testing_support::SourceFolder() + "/demo";
+  const DemoStateFiles shipped = StateFilesOf(demo);
+  EXPECT_EQ(shipped.Shared, std::vector<std::string>{});
+  EXPECT_GE(shipped.Images.size(), 10u) << "the demo images were not found";
+
+  const std::string copy = temp.Path("demo");
+  std::filesystem::copy(demo, copy, std::filesystem::copy_options::recursive);
+  for (const std::string& image : shipped.Images)
+    for (const char* written : {".S00", ".S99", ".sav", ".srm", ".png", ".wav"})
+      Write(Common_ChangeExt("demo/" + image, written), Bytes(16, 0));
+  const DemoStateFiles besideThem = StateFilesOf(copy);
+  EXPECT_EQ(besideThem.Images, shipped.Images);
+  EXPECT_EQ(besideThem.Shared, shipped.Shared);
+}
+
+// Two images of one base name, in two folders or in one, are found.
+TEST_F(DemoImages, ImagesOfOneBaseNameShareAStateFile) {
+  const std::string demo = testing_support::SourceFolder() + "/demo";
+  const std::string copy = temp.Path("demo");
+  std::filesystem::copy(demo, copy, std::filesystem::copy_options::recursive);
+  const Bytes sfc = testing_support::ReadFile(demo + "/sfc/sfc-demo.sfc");
+  Write("demo/sfc/nes-demo.sfc", sfc);
+  Write("demo/sfc/sfc-demo.smc", sfc);
+  EXPECT_EQ(StateFilesOf(copy).Shared, (std::vector<std::string>{
+                                           "sfc/nes-demo.sfc and nes/nes-demo.nes share nes-demo.bps",
+                                           "sfc/sfc-demo.smc and sfc/sfc-demo.sfc share sfc-demo.bps",
+                                       }));
 }
 
 TEST_F(LoaderBasics, ImageKindByFirstBytes) {

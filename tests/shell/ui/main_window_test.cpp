@@ -529,9 +529,10 @@ TEST_F(MainWindow, DiskImageWithoutTheBiosShowsWhichFileIsMissing) {
 
 // Every kind of image a machine's loader refuses, opened every way the
 // window opens a file: the box says why, and the game that ran before goes
-// on (same machine, frames still run, its battery file not written, which
-// ending it would do). So it does with a patch beside the image, whether
-// the patch leaves the refusal as it was or is the cause of it.
+// on (same machine, the same bytes of its image, frames still run, its
+// battery file not written, which ending it would do). So it does with a
+// patch beside the image, whether the patch leaves the refusal as it was or
+// is the cause of it; the reason then names the patch.
 TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   const std::string source = testing_support::SourceFolder();
   const std::vector<uint8_t> nes = testing_support::ReadFile(source + "/demo/nes/nes-demo.nes");
@@ -564,10 +565,12 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
        "SPC file refused: it holds 33024 bytes, fewer than the 65920 that RAM and S-DSP registers need."},
       {"disk.fds", std::vector<uint8_t>(65500, 0), ""},
       {"patched20000.nes", {nes.begin(), nes.begin() + 20000},
-       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984.",
+       "iNES image refused: the header announces 24576 bytes of ROM, the image holds 19984. The patch "
+       "\"patched20000.ips\" was applied first.",
        {'P', 'A', 'T', 'C', 'H', 0, 0x01, 0x00, 0, 1, 0x60, 'E', 'O', 'F'}},
       {"bigger.nes", nes,
-       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 24576.",
+       "iNES image refused: the header announces 40960 bytes of ROM, the image holds 24576. The patch "
+       "\"bigger.ips\" was applied first.",
        {'P', 'A', 'T', 'C', 'H', 0, 0, 4, 0, 1, 2, 'E', 'O', 'F'}},  // two 16 KB banks of PRG ROM
   };
 
@@ -578,6 +581,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
   TfrmMain& w = Open();
   ASSERT_TRUE(w.Load_ROM(game));
   const TMachineRecord* machine = CurrentMachine;
+  const std::vector<uint8_t> gameImage(CartImage.Data, CartImage.Data + ImageSize);
   bool done = false;
   w.FormOnIdle(done);
 
@@ -624,6 +628,7 @@ TEST_F(MainWindow, RefusedImagesSayWhyAndTheRunningGameGoesOn) {
       EXPECT_EQ(shown.icon, HOST_ICON_ERROR);
       EXPECT_EQ(CurrentMachine, machine);
       EXPECT_EQ(ImageName, game);
+      EXPECT_TRUE(std::equal(gameImage.begin(), gameImage.end(), CartImage.Data)) << "the game's image changed";
       EXPECT_TRUE(Chip_IsAttached(SA1Chip));
       EXPECT_FALSE(testing_support::FileExists(battery)) << "the game was ended";
       const uint32_t frames = FrameCounter;

@@ -151,8 +151,10 @@ void PlaceWhenExposed(QWidget* window, TPlacement placement) {
     Place(window, window->pos(), placement);
     return;
   }
-  for (const TPlaceWhenExposed* waiting : window->findChildren<TPlaceWhenExposed*>(Qt::FindDirectChildrenOnly))
-    if (waiting->Places(placement)) return;
+  for (const QObject* child : window->children()) {
+    const auto* waiting = dynamic_cast<const TPlaceWhenExposed*>(child);
+    if (waiting && waiting->Places(placement)) return;
+  }
   new TPlaceWhenExposed(window, placement);
 }
 

@@ -630,6 +630,22 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   return PollReport(frame, r);
 }
 
+namespace {
+
+// Why the state asked for was neither saved nor loaded when the run, of
+// `ran` frames, never came to the frame before which it was asked for;
+// empty when it did.
+std::string StateFrameNotReached(const TRunnerOptions& o, uint32_t ran) {
+  const bool save = o.SaveState && o.SaveStateAt >= ran;
+  if (!save && !(o.LoadState && o.LoadStateAt >= ran)) return std::string();
+  std::string text = "the run of " + std::to_string(ran) + (ran == 1 ? " frame" : " frames");
+  if (ran) text += ran == 1 ? " (0)" : " (0 to " + std::to_string(ran - 1) + ")";
+  text += " never reaches frame " + std::to_string(save ? o.SaveStateAt : o.LoadStateAt);
+  return text + (save ? "; no state was saved" : "; no state was loaded");
+}
+
+}  // namespace
+
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
   r.System = o.Brovel ? static_cast<uint8_t>(RunnerBrovel_NesMode() ? sysNES : sysSFC) : CurrentSystem;
   r.Frames = 0;
@@ -639,6 +655,7 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
     if (Runner_Step(o, frame, r) && (o.UntilStatus || !r.StateError.empty())) break;
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.FrameCRC = o.Brovel ? RunnerBrovel_FrameCRC() : Runner_FrameCRC();
+  if (r.StateError.empty()) r.StateError = StateFrameNotReached(o, r.Frames);
 }
 
 namespace {

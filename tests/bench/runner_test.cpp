@@ -353,6 +353,13 @@ TRunnerRun RunOn(const std::string& image, bool brovel, std::vector<std::string>
   return RunRunner(args);
 }
 
+// The runner's own message on standard error, from "runner: " on (the log's
+// lines come before it); empty when it gave none.
+std::string RunnerMessage(const std::string& err) {
+  const size_t at = err.find("runner: ");
+  return at == std::string::npos ? std::string() : err.substr(at);
+}
+
 std::string OutputLine(const std::string& out, const std::string& key) {
   const size_t at = out.find(key + ": ");
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
@@ -570,5 +577,55 @@ TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), row.Err);
     EXPECT_EQ(r.Out, "");
+  }
+}
+
+// A state asked for before a frame the run never reaches (--frames ends it
+// first, or --until-status does) is neither saved nor loaded: the run ends
+// with exit code 1 and says so, prints no report and writes no state file.
+// Both engines; the run's frames are named (one alone, none at all too).
+TEST(RunnerStates, FrameTheRunNeverReachesEndsTheRun) {
+  TempFolders temp;
+  WriteFile(temp.Path("demo.nes"), ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes"));
+  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+  // Reports status 00 in its first frame.
+  WriteFile(temp.Path("passes.nes"), NESImage(Program({
+                                         0xA9, 0x00, 0x8D, 0x00, 0x60,  // C01A status 0: passed
+                                         0x4C, 0x1F, 0xC0,              // C01F jmp *
+                                     })));
+  struct TRow {
+    const char* Image;  // in the temporary folder
+    std::vector<std::string> Args;
+    const char* Err;
+  } rows[] = {
+      {"demo.nes", {"--save-state", "600"},
+       "the run of 600 frames (0 to 599) never reaches frame 600; no state was saved"},
+      {"demo.nes", {"--frames", "10", "--save-state", "60:100"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was saved"},
+      {"demo.nes", {"--frames", "10", "--load-state", "60"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was loaded"},
+      {"demo.nes", {"--frames", "0", "--save-state", "0"}, "the run of 0 frames never reaches frame 0; no state was saved"},
+      {"demo.sfc", {"--brovel", "--save-state", "600"},
+       "the run of 600 frames (0 to 599) never reaches frame 600; no state was saved"},
+      {"demo.sfc", {"--brovel", "--frames", "10", "--save-state", "60:100"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was saved"},
+      {"demo.sfc", {"--brovel", "--frames", "10", "--load-state", "60"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was loaded"},
+      {"passes.nes", {"--until-status", "--cart-ram", "--frames", "200", "--save-state", "100"},
+       "the run of 1 frame (0) never reaches frame 100; no state was saved"},
+  };
+  for (const TRow& row : rows) {
+    std::vector<std::string> args = row.Args;
+    std::string options;
+    for (const std::string& a : args) options += a + " ";
+    SCOPED_TRACE(options + row.Image);
+    args.push_back(temp.Path(row.Image));
+    const TRunnerRun r = RunRunner(args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(RunnerMessage(r.Err), std::string("runner: ") + row.Err + "\n");
+    EXPECT_EQ(r.Out, "");
+    const std::string stem = std::string(row.Image).substr(0, std::string(row.Image).find('.'));
+    EXPECT_FALSE(FileExists(temp.Path("data/morvane/Breakpoints/" + stem + ".bps")));
+    EXPECT_FALSE(FileExists(temp.Path(stem + ".S00")));
   }
 }

@@ -99,7 +99,8 @@ struct TRunnerOptions {
   bool UntilStatus = false;
   bool SaveState = false;  // --save-state: before frame SaveStateAt
   uint32_t SaveStateAt = 0;
-  int32_t SaveStateLine = -1;  // FRAME:LINE: inside the frame, at this line
+  bool SaveStateInFrame = false;  // FRAME:LINE: inside the frame, at SaveStateLine
+  int32_t SaveStateLine = 0;  // from -1 (the NES pre-render line's end) to 65535
   bool LoadState = false;  // --load-state: before frame LoadStateAt
   uint32_t LoadStateAt = 0;
   bool Brovel = false;  // --brovel: Super Brovel's machine

@@ -551,21 +551,32 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
 }
 
 // A frame that a state saved inside it resumes holds the lines from the
-// state's line on; on that line it stops at once, where the state stands.
-// Both engines.
+// state's line on (the NES frame on over its last line to -1, the
+// pre-render line's end, and on from 0); on that line it stops at once,
+// where the state stands. Both engines.
 TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
-  for (const bool brovel : {false, true}) {
-    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+  struct TRow {
+    const char* Demo;        // below demo/
+    const char* Engine;      // "" or "--brovel"
+    uint32_t Frame;          // the state is saved at this frame's line 100
+    const char* FrameLines;  // the lines the frame resumed from it holds
+  } rows[] = {
+      {"sfc/sfc-demo.sfc", "", 4, "100 to 261"},
+      {"sfc/sfc-demo.sfc", "--brovel", 4, "100 to 261"},
+      {"nes/nes-demo.nes", "", 60, "100 to 261 and -1 to 24"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(*row.Engine ? row.Engine : "Morvane") + " " + row.Demo);
     TempFolders temp;
-    const std::string image = temp.Path("demo.sfc");
-    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, brovel, args); };
-    const TRunnerRun saved = run({"--frames", "5", "--save-state", "4:100"});
+    const std::string image = CopyDemo(temp, row.Demo);
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, *row.Engine, args); };
+    const TRunnerRun saved =
+        run({"--frames", std::to_string(row.Frame + 1), "--save-state", std::to_string(row.Frame) + ":100"});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     const TRunnerRun before = run({"--frames", "1", "--load-state", "0", "--save-state", "0:50"});
     EXPECT_EQ(before.Code, 1);
-    EXPECT_EQ(before.Err.substr(before.Err.find("runner: ")),
-              "runner: frame 0 does not hold line 50 (its lines run from 100 to 261)\n");
+    EXPECT_EQ(RunnerMessage(before.Err),
+              std::string("runner: frame 0 does not hold line 50 (its lines run from ") + row.FrameLines + ")\n");
     const TRunnerRun at = run({"--frames", "1", "--load-state", "0", "--save-state", "0:100"});
     EXPECT_EQ(at.Code, 0) << at.Err;
     EXPECT_EQ(OutputLine(at.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));

@@ -38,11 +38,22 @@ namespace {
 
 // ---- options ----
 
-bool ParseNumber(const std::string& text, uint32_t& out) {
+// The lines Beam gives lie within these (the NES pre-render line's end is
+// -1), and so do the lines --save-state takes.
+constexpr int32_t kLowestLine = -1, kHighestLine = 0xFFFF;
+
+// A whole number from lowest to highest, decimal, hex after "0x" or octal
+// after "0".
+bool ParseInteger(const std::string& text, long long lowest, long long highest, long long& out) {
   if (text.empty()) return false;
   char* end = nullptr;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (*end != '\0' || v > 0xFFFFFFFFull) return false;
+  out = std::strtoll(text.c_str(), &end, 0);  // beyond long long: LLONG_MIN or LLONG_MAX, out of range
+  return *end == '\0' && out >= lowest && out <= highest;
+}
+
+bool ParseNumber(const std::string& text, uint32_t& out) {
+  long long v = 0;
+  if (!ParseInteger(text, 0, 0xFFFFFFFFll, v)) return false;
   out = static_cast<uint32_t>(v);
   return true;
 }
@@ -309,13 +320,16 @@ bool Runner_ParseOptions(const std::vector<std::string>& args, TRunnerOptions& o
       const bool save = a == "--save-state";
       if (!value(v)) return false;
       const size_t colon = save ? v.find(':') : std::string::npos;
-      uint32_t line = 0;
+      long long line = 0;
       if (!ParseNumber(v.substr(0, colon), save ? o.SaveStateAt : o.LoadStateAt) ||
-          (colon != std::string::npos && (!ParseNumber(v.substr(colon + 1), line) || line > 0xFFFF))) {
+          (colon != std::string::npos && !ParseInteger(v.substr(colon + 1), kLowestLine, kHighestLine, line))) {
         error = save ? "--save-state wants FRAME or FRAME:LINE" : "--load-state needs a frame number";
         return false;
       }
-      if (save) o.SaveStateLine = colon == std::string::npos ? -1 : static_cast<int32_t>(line);
+      if (save) {
+        o.SaveStateInFrame = colon != std::string::npos;
+        o.SaveStateLine = static_cast<int32_t>(line);
+      }
       (save ? o.SaveState : o.LoadState) = true;
     } else if (a == "--cart-ram") {
       o.CartRAM = true;
@@ -444,9 +458,6 @@ bool Stopped = false;
 int32_t WayStart = 0, WayLatest = 0;
 uint32_t WayWraps = 0;
 bool WayPassed = false;
-
-// The lines Beam gives lie within these.
-constexpr int32_t kLowestLine = -1, kHighestLine = 0xFFFF;
 
 bool HasLine(const TMachineProcessor& p, int32_t line) { return !p.BeamHasLine || p.BeamHasLine(line); }
 
@@ -584,7 +595,7 @@ std::string WhyNoStop(const TRunnerOptions& o, uint32_t frame) {
 }  // namespace
 
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
-  const bool inFrame = o.SaveState && o.SaveStateAt == frame && o.SaveStateLine >= 0;
+  const bool inFrame = o.SaveState && o.SaveStateAt == frame && o.SaveStateInFrame;
   if (o.SaveState && o.SaveStateAt == frame && !inFrame) r.StateError = Runner_SaveOrLoadState(o, true);
   if (r.StateError.empty() && o.LoadState && o.LoadStateAt == frame) r.StateError = Runner_SaveOrLoadState(o, false);
   if (!r.StateError.empty()) return true;
@@ -607,7 +618,8 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
     // X (bit 8) names no button of Super Brovel's pad.
     const uint8_t buttons = static_cast<uint8_t>(ButtonsAt(o, frame));
     // Super Brovel's frame stops before the line's first instruction, as
-    // at a breakpoint.
+    // at a breakpoint. Its lines start at 0: line -1 goes as 65535, which
+    // no frame reaches either.
     const uint16_t line = static_cast<uint16_t>(o.SaveStateLine);
     if (inFrame && !saveAtStop(RunnerBrovel_RunFrameToLine(buttons, line))) return true;
     RunnerBrovel_Step(buttons);
@@ -630,6 +642,22 @@ bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r) {
   return PollReport(frame, r);
 }
 
+namespace {
+
+// Why the state asked for was neither saved nor loaded when the run, of
+// `ran` frames, never came to the frame before which it was asked for;
+// empty when it did.
+std::string StateFrameNotReached(const TRunnerOptions& o, uint32_t ran) {
+  const bool save = o.SaveState && o.SaveStateAt >= ran;
+  if (!save && !(o.LoadState && o.LoadStateAt >= ran)) return std::string();
+  std::string text = "the run of " + std::to_string(ran) + (ran == 1 ? " frame" : " frames");
+  if (ran) text += ran == 1 ? " (0)" : " (0 to " + std::to_string(ran - 1) + ")";
+  text += " never reaches frame " + std::to_string(save ? o.SaveStateAt : o.LoadStateAt);
+  return text + (save ? "; no state was saved" : "; no state was loaded");
+}
+
+}  // namespace
+
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
   r.System = o.Brovel ? static_cast<uint8_t>(RunnerBrovel_NesMode() ? sysNES : sysSFC) : CurrentSystem;
   r.Frames = 0;
@@ -639,6 +667,7 @@ void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r) {
     if (Runner_Step(o, frame, r) && (o.UntilStatus || !r.StateError.empty())) break;
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.FrameCRC = o.Brovel ? RunnerBrovel_FrameCRC() : Runner_FrameCRC();
+  if (r.StateError.empty()) r.StateError = StateFrameNotReached(o, r.Frames);
 }
 
 namespace {

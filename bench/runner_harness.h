@@ -48,9 +48,11 @@
 //                           not stop ends the run and says why: no
 //                           instruction starts on the line, the frame does
 //                           not hold it (its runs of lines named), or the
-//                           machine has no stop inside a frame
+//                           machine has no stop inside a frame. A FRAME
+//                           the run never comes to is said after the run
 //   --load-state FRAME      load it (as Shift+F3 does) before frame FRAME; a
-//                           state that is missing or refused ends the run.
+//                           state that is missing or refused ends the run,
+//                           and a FRAME it never comes to is said after it.
 //                           The frame the runner runs next takes the machine
 //                           on from where the state stands: after a state
 //                           saved inside a frame, the rest of that frame
@@ -97,7 +99,8 @@ struct TRunnerOptions {
   bool UntilStatus = false;
   bool SaveState = false;  // --save-state: before frame SaveStateAt
   uint32_t SaveStateAt = 0;
-  int32_t SaveStateLine = -1;  // FRAME:LINE: inside the frame, at this line
+  bool SaveStateInFrame = false;  // FRAME:LINE: inside the frame, at SaveStateLine
+  int32_t SaveStateLine = 0;  // from -1 (the NES pre-render line's end) to 65535
   bool LoadState = false;  // --load-state: before frame LoadStateAt
   uint32_t LoadStateAt = 0;
   bool Brovel = false;  // --brovel: Super Brovel's machine
@@ -120,7 +123,7 @@ struct TRunnerResult {
   bool StatusFound = false;    // a final status was reported
   uint8_t Status = 0;
   std::string Text;            // the program's text so far
-  std::string StateError;      // why a state was not saved or loaded; the run ended there
+  std::string StateError;      // why a state was not saved or loaded (the run ended there, or never came to it)
 };
 
 // What --help prints.
@@ -143,7 +146,8 @@ bool Runner_Load(const TRunnerOptions& o, std::string& error);
 bool Runner_Step(const TRunnerOptions& o, uint32_t frame, TRunnerResult& r);
 // Runs the frames of the options on the loaded machine (stopping at a final
 // status with --until-status, or at a state that could not be saved or
-// loaded) and fills the result.
+// loaded) and fills the result. A state asked for before a frame the run
+// never came to was neither saved nor loaded: r.StateError says so.
 void Runner_RunFrames(const TRunnerOptions& o, TRunnerResult& r);
 // A plain RIFF / WAVE file: 44100 Hz, 16-bit, stereo.
 bool Runner_WriteWav(const std::string& name, const std::vector<int16_t>& samples);

@@ -353,6 +353,21 @@ TRunnerRun RunOn(const std::string& image, bool brovel, std::vector<std::string>
   return RunRunner(args);
 }
 
+// The runner's own message on standard error, from "runner: " on (the log's
+// lines come before it); empty when it gave none.
+std::string RunnerMessage(const std::string& err) {
+  const size_t at = err.find("runner: ");
+  return at == std::string::npos ? std::string() : err.substr(at);
+}
+
+// A copy of the demo image (below demo/) in the folder, named "demo" with
+// the image's extension.
+std::string CopyDemo(const TempFolders& temp, const std::string& demo) {
+  const std::string image = temp.Path("demo" + demo.substr(demo.rfind('.')));
+  WriteFile(image, ReadFile(SourceFolder() + "/demo/" + demo));
+  return image;
+}
+
 std::string OutputLine(const std::string& out, const std::string& key) {
   const size_t at = out.find(key + ": ");
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
@@ -388,29 +403,38 @@ TEST(RunnerStates, LoadedStateRunsOnAsTheSavedRun) {
 // Brovel's frame stops before the first instruction of line 100, as at a
 // breakpoint, and saves slot 0; the rest of frame 60 after a load gives
 // that frame's 732 stereo pairs (a new frame from the stop would give the
-// 300 before the stop again and 732 more), and its lines end at 261.
+// 300 before the stop again and 732 more), and its lines end at 261. The NES
+// stops at the end of its pre-render line too, line -1 from the frame's
+// start: its last few dots, in which an instruction starts in frame 61
+// (not in frame 60).
 TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
   struct TRow {
+    const char* Demo;          // below demo/
     const char* Engine;        // "" or "--brovel"
-    const char* Frame60;       // the straight run's picture of frame 60
+    uint32_t Frame;            // saved inside this frame
+    const char* Line;          // at this line
+    const char* Picture;       // the straight run's picture of the frame
     const char* StateFile;     // what the save writes, below the image's folder
-    const char* NeverReached;  // a line past the frame's last (0 to 261)
+    const char* NeverReached;  // a line the frame does not hold
+    const char* FrameLines;    // the lines the frame holds
     uint32_t FrameSoundBytes;  // a frame's samples in a WAV file (0: not checked)
   };
   const TRow rows[] = {
-      {"", "88A79297", "data/morvane/Breakpoints/demo.bps", "300", 0},
-      {"--brovel", "80FB0A66", "demo.S00", "262", 2928},
+      {"sfc/sfc-demo.sfc", "", 60, "100", "88A79297", "data/morvane/Breakpoints/demo.bps", "300", "0 to 261", 0},
+      {"sfc/sfc-demo.sfc", "--brovel", 60, "100", "80FB0A66", "demo.S00", "262", "0 to 261", 2928},
+      {"nes/nes-demo.nes", "", 61, "-1", "B3CC794F", "data/morvane/Breakpoints/demo.bps", "300",
+       "24 to 261 and -1 to 23", 0},
   };
   for (const TRow& row : rows) {
-    SCOPED_TRACE(*row.Engine ? row.Engine : "Morvane");
+    const std::string frame = std::to_string(row.Frame), frames = std::to_string(row.Frame + 1);
+    SCOPED_TRACE(std::string(*row.Engine ? row.Engine : "Morvane") + " " + row.Demo + " at " + frame + ":" + row.Line);
     TempFolders temp;
-    const std::string image = temp.Path("demo.sfc");
-    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+    const std::string image = CopyDemo(temp, row.Demo);
     auto run = [&](const std::vector<std::string>& args) { return RunOn(image, *row.Engine, args); };
-    const TRunnerRun straight = run({"--frames", "61"});
+    const TRunnerRun straight = run({"--frames", frames});
     ASSERT_EQ(straight.Code, 0) << straight.Err;
-    EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
-    const TRunnerRun saved = run({"--frames", "61", "--save-state", "60:100"});
+    EXPECT_EQ(OutputLine(straight.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Picture);
+    const TRunnerRun saved = run({"--frames", frames, "--save-state", frame + ":" + row.Line});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     EXPECT_EQ(OutputLine(saved.Out, "frame_crc32"), OutputLine(straight.Out, "frame_crc32"));
     EXPECT_EQ(OutputLine(saved.Out, "sound_crc32"), OutputLine(straight.Out, "sound_crc32"));
@@ -421,16 +445,50 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
       const TRunnerRun loaded =
           run({"--frames", std::to_string(k + 1), "--load-state", std::to_string(k), "--wav", wav});
       ASSERT_EQ(loaded.Code, 0) << loaded.Err;
-      EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Frame60);
+      EXPECT_EQ(OutputLine(loaded.Out, "frame_crc32"), std::string("frame_crc32: ") + row.Picture);
       if (row.FrameSoundBytes) {
         EXPECT_EQ(ReadFile(wav).size(), 44 + (k + 1) * row.FrameSoundBytes);
       }
     }
-    const TRunnerRun never = run({"--frames", "61", "--save-state", std::string("60:") + row.NeverReached});
+    const TRunnerRun never = run({"--frames", frames, "--save-state", frame + ":" + row.NeverReached});
     EXPECT_EQ(never.Code, 1);
-    EXPECT_EQ(never.Err.substr(never.Err.find("runner: ")),
-              std::string("runner: frame 60 does not hold line ") + row.NeverReached +
-                  " (its lines run from 0 to 261)\n");
+    EXPECT_EQ(RunnerMessage(never.Err), "runner: frame " + frame + " does not hold line " + row.NeverReached +
+                                            " (its lines run from " + row.FrameLines + ")\n");
+  }
+}
+
+// --save-state takes FRAME alone (a save at the frame's start) or FRAME:LINE
+// with LINE from -1, the NES pre-render line's end, to 65535; anything else
+// is a command line the runner does not understand.
+TEST(RunnerStates, SaveStateTakesLinesFromMinusOneTo65535) {
+  struct TRow {
+    const char* Value;
+    bool Taken;
+    bool InFrame;
+    int32_t Line;
+  } rows[] = {
+      {"60", true, false, 0},
+      {"60:-1", true, true, -1},
+      {"60:65535", true, true, 65535},
+      {"60:-2", false, false, 0},
+      {"60:65536", false, false, 0},
+      {"60:1x", false, false, 0},
+      {"60:", false, false, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Value);
+    TRunnerOptions o;
+    std::string error;
+    EXPECT_EQ(Runner_ParseOptions({"--save-state", row.Value, "a.nes"}, o, error), row.Taken);
+    if (!row.Taken) {
+      EXPECT_EQ(error, "--save-state wants FRAME or FRAME:LINE");
+      continue;
+    }
+    EXPECT_EQ(o.SaveStateAt, 60u);
+    EXPECT_EQ(o.SaveStateInFrame, row.InFrame);
+    if (row.InFrame) {
+      EXPECT_EQ(o.SaveStateLine, row.Line);
+    }
   }
 }
 
@@ -441,11 +499,13 @@ TEST(RunnerStates, StateSavedAtALineLoadsIntoTheRestOfItsFrame) {
 //   blank's work over the last line into the next; the Super Famicom demo
 //   waits through its third frame, whose beam starts past the last line;
 //   the S-DD1 demo's DMA runs from the vertical blank past the frame's end,
-//   in both engines;
+//   in both engines; the NES pre-render line's end, -1, lasts a few dots,
+//   and in frame 60 no instruction of the demo's loop starts in them;
 // - the frame does not hold the line, its runs of lines named: a Commodore
 //   64 frame of 16,421 cycles holds about 255 of the 312 raster lines; the
 //   NES frame ends on the pre-render line, -1 from the frame start on; the
 //   Master System's V counter jumps from 218 to 469; a line past the last;
+//   Super Brovel's lines start at 0;
 // - the machine has no stop inside a frame: the Mega Drive's video chip
 //   gives no line, the SPC player has no picture.
 TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
@@ -462,12 +522,14 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
       {"sdd1/sdd1-demo.sfc", "", 2, "243", "no instruction of frame 2 starts on line 243"},
       {"sdd1/sdd1-demo.sfc", "--brovel", 2, "243", "no instruction of frame 2 starts on line 243"},
       {"c64/c64-demo.crt", "", 2, "150", "frame 2 does not hold line 150 (its lines run from 193 to 311 and 0 to 133)"},
+      {"nes/nes-demo.nes", "", 60, "-1", "no instruction of frame 60 starts on line -1"},
       {"nes/nes-demo.nes", "", 2, "300", "frame 2 does not hold line 300 (its lines run from 0 to 261 and -1)"},
       {"sms/sms-demo.sms", "", 2, "300",
        "frame 2 does not hold line 300 (its lines run from 153 to 218, 469 to 511 and 0 to 152)"},
       {"sfc/sfc-demo.sfc", "", 2, "100", "no instruction of frame 2 starts on line 100"},
       {"sfc/sfc-demo.sfc", "", 2, "300", "frame 2 does not hold line 300 (its lines run from 0 to 261)"},
       {"sfc/sfc-demo.sfc", "--brovel", 2, "262", "frame 2 does not hold line 262 (its lines run from 0 to 261)"},
+      {"sfc/sfc-demo.sfc", "--brovel", 2, "-1", "frame 2 does not hold line -1 (its lines run from 0 to 261)"},
       {"smd/smd-demo.md", "", 2, "100",
        "the Mega Drive has no stop inside a frame; save at a frame's start with --save-state 2"},
       {"spc/morvane-scale.spc", "", 2, "0",
@@ -483,27 +545,38 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
                                {"--frames", std::to_string(row.Frame + 1), "--save-state",
                                 std::to_string(row.Frame) + ":" + row.Line});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), std::string("runner: ") + row.Err + "\n");
+    EXPECT_EQ(RunnerMessage(r.Err), std::string("runner: ") + row.Err + "\n");
     EXPECT_EQ(r.Out, "");
   }
 }
 
 // A frame that a state saved inside it resumes holds the lines from the
-// state's line on; on that line it stops at once, where the state stands.
-// Both engines.
+// state's line on (the NES frame on over its last line to -1, the
+// pre-render line's end, and on from 0); on that line it stops at once,
+// where the state stands. Both engines.
 TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
-  for (const bool brovel : {false, true}) {
-    SCOPED_TRACE(brovel ? "Super Brovel" : "Morvane");
+  struct TRow {
+    const char* Demo;        // below demo/
+    const char* Engine;      // "" or "--brovel"
+    uint32_t Frame;          // the state is saved at this frame's line 100
+    const char* FrameLines;  // the lines the frame resumed from it holds
+  } rows[] = {
+      {"sfc/sfc-demo.sfc", "", 4, "100 to 261"},
+      {"sfc/sfc-demo.sfc", "--brovel", 4, "100 to 261"},
+      {"nes/nes-demo.nes", "", 60, "100 to 261 and -1 to 24"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(*row.Engine ? row.Engine : "Morvane") + " " + row.Demo);
     TempFolders temp;
-    const std::string image = temp.Path("demo.sfc");
-    WriteFile(image, ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
-    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, brovel, args); };
-    const TRunnerRun saved = run({"--frames", "5", "--save-state", "4:100"});
+    const std::string image = CopyDemo(temp, row.Demo);
+    auto run = [&](const std::vector<std::string>& args) { return RunOn(image, *row.Engine, args); };
+    const TRunnerRun saved =
+        run({"--frames", std::to_string(row.Frame + 1), "--save-state", std::to_string(row.Frame) + ":100"});
     ASSERT_EQ(saved.Code, 0) << saved.Err;
     const TRunnerRun before = run({"--frames", "1", "--load-state", "0", "--save-state", "0:50"});
     EXPECT_EQ(before.Code, 1);
-    EXPECT_EQ(before.Err.substr(before.Err.find("runner: ")),
-              "runner: frame 0 does not hold line 50 (its lines run from 100 to 261)\n");
+    EXPECT_EQ(RunnerMessage(before.Err),
+              std::string("runner: frame 0 does not hold line 50 (its lines run from ") + row.FrameLines + ")\n");
     const TRunnerRun at = run({"--frames", "1", "--load-state", "0", "--save-state", "0:100"});
     EXPECT_EQ(at.Code, 0) << at.Err;
     EXPECT_EQ(OutputLine(at.Out, "frame_crc32"), OutputLine(saved.Out, "frame_crc32"));
@@ -570,5 +643,55 @@ TEST(RunnerStates, StateThatDoesNotLoadEndsTheRun) {
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Err.substr(r.Err.find("runner: ")), row.Err);
     EXPECT_EQ(r.Out, "");
+  }
+}
+
+// A state asked for before a frame the run never reaches (--frames ends it
+// first, or --until-status does) is neither saved nor loaded: the run ends
+// with exit code 1 and says so, prints no report and writes no state file.
+// Both engines; the run's frames are named (one alone, none at all too).
+TEST(RunnerStates, FrameTheRunNeverReachesEndsTheRun) {
+  TempFolders temp;
+  WriteFile(temp.Path("demo.nes"), ReadFile(SourceFolder() + "/demo/nes/nes-demo.nes"));
+  WriteFile(temp.Path("demo.sfc"), ReadFile(SourceFolder() + "/demo/sfc/sfc-demo.sfc"));
+  // Reports status 00 in its first frame.
+  WriteFile(temp.Path("passes.nes"), NESImage(Program({
+                                         0xA9, 0x00, 0x8D, 0x00, 0x60,  // C01A status 0: passed
+                                         0x4C, 0x1F, 0xC0,              // C01F jmp *
+                                     })));
+  struct TRow {
+    const char* Image;  // in the temporary folder
+    std::vector<std::string> Args;
+    const char* Err;
+  } rows[] = {
+      {"demo.nes", {"--save-state", "600"},
+       "the run of 600 frames (0 to 599) never reaches frame 600; no state was saved"},
+      {"demo.nes", {"--frames", "10", "--save-state", "60:100"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was saved"},
+      {"demo.nes", {"--frames", "10", "--load-state", "60"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was loaded"},
+      {"demo.nes", {"--frames", "0", "--save-state", "0"}, "the run of 0 frames never reaches frame 0; no state was saved"},
+      {"demo.sfc", {"--brovel", "--save-state", "600"},
+       "the run of 600 frames (0 to 599) never reaches frame 600; no state was saved"},
+      {"demo.sfc", {"--brovel", "--frames", "10", "--save-state", "60:100"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was saved"},
+      {"demo.sfc", {"--brovel", "--frames", "10", "--load-state", "60"},
+       "the run of 10 frames (0 to 9) never reaches frame 60; no state was loaded"},
+      {"passes.nes", {"--until-status", "--cart-ram", "--frames", "200", "--save-state", "100"},
+       "the run of 1 frame (0) never reaches frame 100; no state was saved"},
+  };
+  for (const TRow& row : rows) {
+    std::vector<std::string> args = row.Args;
+    std::string options;
+    for (const std::string& a : args) options += a + " ";
+    SCOPED_TRACE(options + row.Image);
+    args.push_back(temp.Path(row.Image));
+    const TRunnerRun r = RunRunner(args);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(RunnerMessage(r.Err), std::string("runner: ") + row.Err + "\n");
+    EXPECT_EQ(r.Out, "");
+    const std::string stem = std::string(row.Image).substr(0, std::string(row.Image).find('.'));
+    EXPECT_FALSE(FileExists(temp.Path("data/morvane/Breakpoints/" + stem + ".bps")));
+    EXPECT_FALSE(FileExists(temp.Path(stem + ".S00")));
   }
 }

@@ -160,9 +160,9 @@ struct TCartUnits {
   void (*NesMapperInit)();
   void (*NesDecodePatterns)();
   void (*NesPictureReset)();
-  // NES mode after a state load: its register pages back in place of the
-  // Super Famicom's the loaded chunks installed.
-  void (*NesInstallPages)();
+  // NES mode after a state load: its register pages and line hook back in
+  // place of the Super Famicom's the loaded chunks installed.
+  void (*NesStateLoaded)();
   // The frame loop: FrameCounter := 0 and no frame in progress at power-on.
   void (*ResetFrameCounter)();
   // The trace log: a load restarts tracing (TraceState := 1 when tracing

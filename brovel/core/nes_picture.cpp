@@ -386,6 +386,13 @@ void Picture_InstallPages() {
   Bus.SysPagePeek[0x40] = PeekPage40;
 }
 
+void Picture_StateLoaded() {
+  Picture_InstallPages();
+  // The loaded Super Famicom chunks chose their own line hook (the blank
+  // line, in NES mode): the mask the program last wrote chooses again.
+  ApplyMask(R.Mask);
+}
+
 void Picture_VBlank() { R.Status &= 0x9F; }
 
 void NES_InstallUnits() {
@@ -394,7 +401,7 @@ void NES_InstallUnits() {
   CartUnits.NesMapperInit = NES_MapperInit;
   CartUnits.NesDecodePatterns = Picture_DecodePatterns;
   CartUnits.NesPictureReset = Picture_Reset;
-  CartUnits.NesInstallPages = Picture_InstallPages;
+  CartUnits.NesStateLoaded = Picture_StateLoaded;
   LineUnits.NesVBlank = Picture_VBlank;
 }
 

@@ -89,10 +89,12 @@ extern const uint32_t kNesColours[64];
 // 0 and mask 0 applied (the blank line); the colour cache; pages $20 and
 // $40 of SysPageRead/SysPageWrite. Mask and base stay.
 void Picture_Reset();
-// Pages $20 and $40 to the picture unit's registers and ports: at
-// power-on, and after a state load, whose Super Famicom chunks install
-// their own pages there.
+// Pages $20 and $40 to the picture unit's registers and ports (at
+// power-on).
 void Picture_InstallPages();
+// After a state load, whose Super Famicom chunks install their own pages
+// and line hook: the pages as above, and the line hook the mask chooses.
+void Picture_StateLoaded();
 // The whole pattern cache from pattern memory.
 void Picture_DecodePatterns();
 // The line hooks: the picture while the mask shows background or

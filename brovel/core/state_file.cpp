@@ -262,7 +262,7 @@ bool StateFile_Read(const std::string& name) {
   if (good) {
     FrameLoop_ClearRunState();
     for (const TTakenChunk& chunk : taken) chunk.Row->Load(chunk.Body, chunk.Length);
-    if (Cart.NesMode) CartUnits.NesInstallPages();
+    if (Cart.NesMode) CartUnits.NesStateLoaded();
   }
   CartShell.RefreshInspector();
   return good;

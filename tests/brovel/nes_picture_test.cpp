@@ -405,15 +405,17 @@ TEST_F(BrovelNESPicture, PatternsWrittenByTheProgramShowOnTheNextLine) {
 
 // ---- our demo ----
 
-// The demo's 300th frame, checked by eye: the starry sky, the waves
-// scrolled sideways over both screens, the brick floor, the four balls and
-// the ship, 224 lines from row 0, black below.
 // A state saved and loaded in NES mode leaves the picture unit's register
-// pages in place: the loaded Super Famicom chunks install their own there.
-TEST_F(BrovelNESPicture, StateLoadKeepsTheRegisterPages) {
+// pages and line hook in place: the loaded Super Famicom chunks install
+// their own there (and their line hook, the blank line, would leave the
+// picture black until the program wrote the mask again).
+TEST_F(BrovelNESPicture, StateLoadKeepsTheRegisterPagesAndTheLineHook) {
   LoadPicture();
+  BusWrite(0x2001, 0x18);  // background and sprites shown
+  ASSERT_EQ(FrameLoop.LineRenderer, Picture_RenderLine);
   ASSERT_TRUE(StateFile_Write(Path("nes.S00")));
   ASSERT_TRUE(StateFile_Read(Path("nes.S00")));
+  EXPECT_EQ(FrameLoop.LineRenderer, Picture_RenderLine);
   EXPECT_EQ(Bus.SysPageRead[0x20], Picture_ReadPage20);
   EXPECT_EQ(Bus.SysPageWrite[0x20], Picture_WritePage20);
   EXPECT_EQ(Bus.SysPageRead[0x40], Picture_ReadPage40);
@@ -426,27 +428,38 @@ TEST_F(BrovelNESPicture, StateLoadKeepsTheRegisterPages) {
   EXPECT_EQ(NesPpuRegs.SpriteMemory[0], 0x5A);
 }
 
+// The demo's 300th frame, checked by eye: the starry sky, the waves
+// scrolled sideways over both screens, the brick floor, the four balls and
+// the ship, 224 lines from row 0, black below.
 TEST_F(BrovelNESPicture, OurNESDemoThroughTheRunner) {
   const std::string demo = testing_support::SourceFolder() + "/demo/nes/nes-demo.nes";
-  auto run = [&](std::vector<std::string> args) {
+  auto run = [&](std::vector<std::string> args, const std::string& image) {
     args.insert(args.begin(), "--brovel");
-    args.push_back(demo);
+    args.push_back(image);
     testing::internal::CaptureStdout();
     const int code = Runner_Main(args);
     EXPECT_EQ(code, 0);
     return testing::internal::GetCapturedStdout();
   };
-  const std::string out = run({"--frames", "300", "--dump", "000000:1"});
+  const std::string out = run({"--frames", "300", "--dump", "000000:1"}, demo);
   EXPECT_NE(out.find("engine: Super Brovel\n"), std::string::npos) << out;
   EXPECT_NE(out.find("frame_crc32: D8326B6F\n"), std::string::npos) << out;
   // One NMI a frame, counted from the end of the start-up (two V-blanks
   // waited for, memory cleared): Morvane's count stands at $26.
   EXPECT_NE(out.find("dump 000000: 27\n"), std::string::npos) << out;
   // The pad steers the ship (its X at $0009).
-  const std::string still = run({"--frames", "120", "--dump", "000009:1"});
-  const std::string moved = run({"--frames", "120", "--press", "50:R:40", "--dump", "000009:1"});
+  const std::string still = run({"--frames", "120", "--dump", "000009:1"}, demo);
+  const std::string moved = run({"--frames", "120", "--press", "50:R:40", "--dump", "000009:1"}, demo);
   EXPECT_NE(still.find("dump 000009: 78\n"), std::string::npos) << still;
   EXPECT_EQ(moved.find("dump 000009: 78\n"), std::string::npos) << moved;
+  // A state loaded where it was saved, into the machine that ran there
+  // (the picture unit, which the state does not keep, is as it was): the
+  // frames after it are the straight run's, picture and all.
+  const std::string copy = Path("nes-demo.nes");
+  testing_support::WriteFile(copy, testing_support::ReadFile(demo));
+  run({"--frames", "61", "--save-state", "60"}, copy);
+  const auto crc = [](const std::string& report) { return report.substr(report.find("frame_crc32: ")); };
+  EXPECT_EQ(crc(run({"--frames", "63", "--load-state", "60"}, copy)), crc(run({"--frames", "63"}, copy)));
 }
 
 }  // namespace

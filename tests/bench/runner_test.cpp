@@ -552,8 +552,9 @@ TEST(RunnerStates, FrameThatDoesNotStopAtTheLineSaysWhy) {
 
 // A frame that a state saved inside it resumes holds the lines from the
 // state's line on (the NES frame on over its last line to -1, the
-// pre-render line's end, and on from 0); on that line it stops at once,
-// where the state stands. Both engines.
+// pre-render line's end, and on from 0); on that line it stops again
+// (Super Brovel at once; Morvane at the next instruction starting on it).
+// Both engines.
 TEST(RunnerStates, ResumedFrameHoldsTheLinesFromTheStatesLineOn) {
   struct TRow {
     const char* Demo;        // below demo/

@@ -14,10 +14,12 @@ std::string TestRomsFolder() {
   return std::string();
 }
 
-bool TestRomsRequired() {
-  const char* env = std::getenv("MORVANE_REQUIRE_TESTROMS");
+bool RequiredByEnvironment(const char* variable) {
+  const char* env = std::getenv(variable);
   const char* ci = std::getenv("CI");
   return (env && std::string(env) == "1") || (ci && std::string(ci) == "true");
 }
+
+bool TestRomsRequired() { return RequiredByEnvironment("MORVANE_REQUIRE_TESTROMS"); }
 
 }  // namespace testing_support

@@ -13,9 +13,11 @@ namespace testing_support {
 // environment's MORVANE_TESTROMS when set, else the folder configured at
 // build time (../shared/testroms beside the project).
 std::string TestRomsFolder();
+// True when the environment sets variable to 1 or CI=true: what a test
+// needs and does not find then fails it instead of skipping it.
+bool RequiredByEnvironment(const char* variable);
 // True when a missing shared test program must fail the test instead of
-// skipping it: the environment sets MORVANE_REQUIRE_TESTROMS=1 (.ci/run
-// does) or CI=true.
+// skipping it: MORVANE_REQUIRE_TESTROMS=1 (.ci/run sets it) or CI=true.
 bool TestRomsRequired();
 
 }  // namespace testing_support

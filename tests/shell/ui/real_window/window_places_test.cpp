@@ -21,12 +21,13 @@
 #include "frame/folders.h"
 #include "shell/settings.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/stored_places.h"
 #include "tests/shell/ui/real_window/x_display.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string PointText(const QPoint& p) { return std::to_string(p.x()) + "," + std::to_string(p.y()); }
+using ui_test::PointText;
 
 std::string RectText(const QRect& r) {
   return PointText(r.topLeft()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());

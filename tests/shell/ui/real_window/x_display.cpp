@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/testroms.h"
+
 namespace real_window {
 
 namespace {
 
 pid_t xvfbPid = 0, managerPid = 0;
-bool managerFrames = false;
 QMargins managerFrame;
 std::string managerHome;
 
@@ -99,7 +100,7 @@ bool StartDisplay() {
   return display && *display;
 }
 
-bool WaitForWindowManager() {
+void WaitForWindowManager() {
   // A window manager frames a window it manages: its frame is larger than
   // the window. A window shown before it was up may stay unframed, so a
   // new one is shown each time. One this process started and that ended
@@ -107,7 +108,7 @@ bool WaitForWindowManager() {
   const bool started = managerPid > 0;
   QElapsedTimer waited;
   waited.start();
-  while (!managerFrames && waited.elapsed() < 15000) {
+  while (!HaveWindowManager() && waited.elapsed() < 15000) {
     if (started && waitpid(managerPid, nullptr, WNOHANG) == managerPid) {
       managerPid = 0;
       break;
@@ -117,22 +118,16 @@ bool WaitForWindowManager() {
     probe.show();
     for (int i = 0; i < 10 && probe.frameGeometry() == probe.geometry(); i++) QTest::qWait(50);
     const QRect frame = probe.frameGeometry(), client = probe.geometry();
-    managerFrames = frame != client;
     managerFrame = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
                             frame.bottom() - client.bottom());
   }
-  return managerFrames;
 }
 
-bool HaveWindowManager() { return managerFrames; }
+bool HaveWindowManager() { return !managerFrame.isNull(); }
 
 QMargins WindowManagerFrame() { return managerFrame; }
 
-bool WindowManagerRequired() {
-  const char* env = std::getenv("MORVANE_REQUIRE_WINDOW_MANAGER");
-  const char* ci = std::getenv("CI");
-  return (env && std::string(env) == "1") || (ci && std::string(ci) == "true");
-}
+bool WindowManagerRequired() { return testing_support::RequiredByEnvironment("MORVANE_REQUIRE_WINDOW_MANAGER"); }
 
 void StopDisplay() {
   for (pid_t* pid : {&managerPid, &xvfbPid}) {

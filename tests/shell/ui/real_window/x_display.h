@@ -11,10 +11,9 @@ namespace real_window {
 // Starts the server and the window manager and points DISPLAY at them;
 // true when there is a display to run windows on.
 bool StartDisplay();
-// After the QApplication is made: true once the window manager frames a
-// window (it has had time to come up), false when none does within a few
-// seconds.
-bool WaitForWindowManager();
+// After the QApplication is made: waits until the window manager frames a
+// window (it has had time to come up), or a few seconds when none does.
+void WaitForWindowManager();
 // True when the window manager framed a window (WaitForWindowManager).
 bool HaveWindowManager();
 // The frame it put around that window: how far it reaches beyond the
